@@ -44,60 +44,15 @@ SkirmishLive& live = skirmish_live();
 
 }  // namespace
 
-const TemplateEntry* skirmish_sub_type_template(int32_t index) {
-    if (live.type_index < 0 || live.type_index >= static_cast<int32_t>(live.types.size()) || index < 0) {
-        return nullptr;
-    }
-    const PortGameTypeEntry& chosen = live.types[static_cast<size_t>(live.type_index)];
-    // The variants of the chosen type, as the classic list of its sub-types names them; a variant of no
-    // value is the type itself.
-    int32_t seen = 0;
-    for (int i = 0; i < game_template_count(); ++i) {
-        const TemplateEntry* entry = game_template_at(i);
-        if (entry != nullptr && entry->game_template.game_type == chosen.bytes[0] &&
-            entry->game_template.sub_type == chosen.bytes[1] && entry->game_template.parameter != 0 &&
-            seen++ == index) {
-            return entry;
-        }
-    }
-    return nullptr;
-}
-
 namespace {
 
 std::string context_name(const PortSetupContext* context) {
     return context != nullptr && context->name != nullptr ? context->name : "";
 }
 
-}  // namespace
-
-void skirmish_rebuild_sub_types() {
-    live.sub_types.clear();
-    if (live.type_index < 0 || live.type_index >= static_cast<int32_t>(live.types.size())) {
-        return;
-    }
-    for (const TemplateEntry* entry = skirmish_sub_type_template(0); entry != nullptr;
-         entry = skirmish_sub_type_template(static_cast<int32_t>(live.sub_types.size()))) {
-        live.sub_types.emplace_back(entry->label[0] != '\0' ? entry->label : entry->name);
-    }
-}
-
-namespace {
-
-void add_template(const TemplateEntry* entry, void* user) {
-    auto* types = static_cast<std::vector<PortGameTypeEntry>*>(user);
-    if (!create_game_offers(entry)) {
-        return;
-    }
-    PortGameTypeEntry type;
-    type.name = entry->name;
-    std::memcpy(type.bytes.data(), &entry->game_template, type.bytes.size());
-    types->push_back(std::move(type));
-}
-
 void rebuild_game_types() {
     live.types.clear();
-    for_each_template_with_subvalue_1(&add_template, &live.types);
+    for_each_template_with_subvalue_1(&add_game_type_entry, &live.types);
     // Team Match: a copy of the first Free For All, right after it.
     for (size_t i = 0; i < live.types.size(); ++i) {
         if (live.types[i].bytes[0] == kTypeFreeForAll) {
@@ -113,30 +68,7 @@ void rebuild_game_types() {
             return t.team_match != 0 || (t.bytes[0] != kTypeMelee && t.bytes[0] != kTypeFreeForAll);
         });
     }
-    for (const PortModeManifest& mode : installed_modes().modes) {
-        if (!mode.available) {
-            continue;
-        }
-        auto base = [&](int32_t type) {
-            return std::find_if(live.types.begin(), live.types.end(), [&](const PortGameTypeEntry& t) {
-                return t.team_match == 0 && t.mode_id.empty() && t.bytes[0] == type;
-            });
-        };
-        auto found = base(mode.game_type);
-        if (found == live.types.end()) {
-            found = base(kTypeMelee);
-        }
-        if (found == live.types.end()) {
-            continue;
-        }
-        PortGameTypeEntry entry = *found;
-        entry.name              = mode.name;
-        entry.mode_id           = mode.id;
-        entry.mode_name         = mode.game_type_name;
-        entry.mode_line         = mode.line;
-        entry.mode_about        = mode.about;
-        live.types.push_back(std::move(entry));
-    }
+    add_mode_game_types();
 }
 
 void choose_game_type(const std::string& name) {
@@ -147,8 +79,9 @@ void choose_game_type(const std::string& name) {
         }
     }
     if (live.type_index < 0 && name.empty()) {
+        // A mode's entry on Melee is no default: it would choose the mode unasked.
         for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == kTypeMelee) {
+            if (live.types[i].bytes[0] == kTypeMelee && live.types[i].mode_id.empty()) {
                 live.type_index = static_cast<int32_t>(i);
             }
         }
@@ -335,7 +268,7 @@ void skirmish_sync_mode() {
         if (named_at != live.type_index) {
             live.type_index           = named_at;
             live.state.game_type_name = live.types[static_cast<size_t>(named_at)].name;
-            skirmish_rebuild_sub_types();
+            rebuild_subtypes();
         }
         return;
     }
@@ -358,9 +291,10 @@ void skirmish_sync_mode() {
 }
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
-                       "the set-up page's players strip, options panel, map information and option tabs (the "
-                       "page shows the slots in order, the game speed and the map's title)");
+    SVC_NOT_BUILT_ONCE(
+        NOT_BUILT(23),
+        "the set-up page's players strip, map information, option tabs, game-mode card and "
+        "mutators card (the page shows the slots in order, the game options and the map's title)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
@@ -400,7 +334,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     // 7. - 9.
     rebuild_game_types();
     choose_game_type(remembered_type);
-    skirmish_rebuild_sub_types();
+    rebuild_subtypes();
     live.state.sub_type = remembered_sub >= 0 && remembered_sub < static_cast<int32_t>(live.sub_types.size())
                               ? remembered_sub
                               : 0;
@@ -463,7 +397,7 @@ const std::vector<PortGameTypeEntry>& skirmish_game_types() {
 int32_t skirmish_game_type_index() {
     return live.type_index;
 }
-const std::vector<std::string>& skirmish_sub_types() {
+const std::vector<PortGameTypeEntry>& skirmish_sub_types() {
     return live.sub_types;
 }
 const PortModeSelection& skirmish_mode() {

@@ -88,7 +88,7 @@ struct PortGameTypeEntry {
     std::array<uint8_t, 32> bytes{};  // the classic template: type, sub-type, sub-value (2 bytes), ...
     uint8_t                 team_match = 0;
     std::string             mode_id;
-    std::string             mode_name;
+    std::string             mode_tag;  // the manifest's game type tag
     std::string             mode_line;
     std::string             mode_about;
 };
@@ -146,7 +146,7 @@ const PortSkirmishSetup&                        skirmish_state();
 PortSkirmishSetup&                              skirmish_state_mutable();
 const std::vector<PortGameTypeEntry>&           skirmish_game_types();
 int32_t                                         skirmish_game_type_index();
-const std::vector<std::string>&                 skirmish_sub_types();
+const std::vector<PortGameTypeEntry>&           skirmish_sub_types();
 const PortModeChoice&                           skirmish_mode();
 int32_t                                         skirmish_watch_factor();
 int32_t                                         skirmish_options_tab();
@@ -162,8 +162,36 @@ inline constexpr uint8_t kGameTypeFreeForAll  = 3;
 inline constexpr uint8_t kGameTypeMapSettings = 10;
 inline constexpr int32_t kSlotColourCustom    = 65;
 
-// is_use_map_settings: the chosen type is Use Map Settings; setup_per_player_options: no room context and a
-// melee template chosen, so colours and starts apply per player; teams_in_use: Team Match chosen with
+// --- the game options (the type lists, the rules reason, the GAME OPTIONS panel)
+// ---------------------------- skirmish_chosen_type / skirmish_chosen_sub_type: the chosen entries, checked
+// against their lists on every read; null for a stale index.
+const PortGameTypeEntry* skirmish_chosen_type();
+const PortGameTypeEntry* skirmish_chosen_sub_type();
+// add_game_type_entry: the per-template function of the list's rebuild (a TemplateEntry offered, into the
+// vector of entries at `user`); add_mode_game_types: one entry per installed mode, each on the first plain
+// entry of the type it plays as, else on the first plain Melee, else left out.
+struct TemplateEntry;
+void add_game_type_entry(const TemplateEntry* entry, void* user);
+void add_mode_game_types();
+// rebuild_subtypes: the chosen type's variants for the present slot count, the chosen variant 0;
+// add_subtype_entry its per-variant function (a variant of value 0 skipped, Top vs Bottom kept below the
+// slot count).
+void rebuild_subtypes();
+void add_subtype_entry(const TemplateEntry* entry, void* user);
+// free_for_all_entry: the first plain Free For All entry, which a watched Melee plays as; -1 when none.
+int32_t free_for_all_entry();
+// setup_game_speed: the chosen speed, 6 when out of 0..6; the launch hands it to the game's run.
+int32_t setup_game_speed();
+// skirmish_option_row: a row of the panel: the title and its note, a drop-down of the words showing *value;
+// a choice is written to *value (locked for a room guest).
+void skirmish_option_row(const char* title, const char* element, const std::vector<std::string>& words,
+                         int32_t* value, const char* note);
+// skirmish_options_panel: the GAME OPTIONS panel laid out at (x, y), 438 wide, and its choices written into
+// the set-up; with_summary leaves the panel's foot to the mutators summary card.
+void skirmish_options_panel(float x, float y, float height, bool with_summary);
+
+// is_use_map_settings: the chosen type is Use Map Settings; setup_per_player_options: no room and a melee
+// template chosen, so colours and starts apply per player; teams_in_use: Team Match chosen with
 // per-player options, no sub-types and not Use Map Settings; team_match_has_teams: and two team names.
 bool is_use_map_settings();
 bool setup_per_player_options();

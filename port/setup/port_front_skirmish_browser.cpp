@@ -519,6 +519,8 @@ void skirmish_select_map(int32_t index) {
         s.quick_layout = 0;
         s.starts       = 0;
     }
+    // The variants depend on the slot count (Top vs Bottom keeps a bottom).
+    rebuild_subtypes();
     s.page = 1;
     live.error_line.clear();
     browser.modal = false;

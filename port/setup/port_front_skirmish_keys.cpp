@@ -219,7 +219,7 @@ void skirmish_mirror_room(const PortRoomSettings& room) {
         if (live.types[i].name == room.game_type_name && static_cast<int32_t>(i) != live.type_index) {
             live.type_index  = static_cast<int32_t>(i);
             s.game_type_name = live.types[i].name;
-            skirmish_rebuild_sub_types();
+            rebuild_subtypes();
         }
     }
     // 5.
@@ -239,7 +239,7 @@ void skirmish_mirror_room(const PortRoomSettings& room) {
                 if (static_cast<int32_t>(i) != live.type_index) {
                     live.type_index  = static_cast<int32_t>(i);
                     s.game_type_name = live.types[i].name;
-                    skirmish_rebuild_sub_types();
+                    rebuild_subtypes();
                 }
                 break;
             }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/ai/AiLevel.h"
 #include "engine/game/game_launch.h"
 #include "engine/game/gametype.h"
 #include "engine/menus/gluMap.h"
@@ -25,19 +24,11 @@
 
 namespace {
 
-constexpr size_t   kPathRoom    = 260;
-constexpr uint32_t kTeamsGrey   = 0xB4B4B4;
-constexpr uint32_t kNearBlack   = 0x010101;
-constexpr size_t   kMostSlots   = 8;
-constexpr int32_t  kMostMapSide = 256;
+constexpr size_t   kPathRoom  = 260;
+constexpr uint32_t kTeamsGrey = 0xB4B4B4;
+constexpr uint32_t kNearBlack = 0x010101;
 
 SkirmishLive& live = skirmish_live();
-
-const PortGameTypeEntry* chosen_type() {
-    return live.type_index >= 0 && live.type_index < static_cast<int32_t>(live.types.size())
-               ? &live.types[static_cast<size_t>(live.type_index)]
-               : nullptr;
-}
 
 GameTemplate template_of(const std::array<uint8_t, 32>& bytes) {
     GameTemplate t{};
@@ -51,15 +42,12 @@ bool melee_template(const std::array<uint8_t, 32>& bytes) {
 
 // The template of the chosen sub-type, when the type has sub-types.
 bool sub_type_template(std::array<uint8_t, 32>* bytes, std::string* name) {
-    if (live.sub_types.empty()) {
+    const PortGameTypeEntry* variant = skirmish_chosen_sub_type();
+    if (variant == nullptr) {
         return false;
     }
-    const TemplateEntry* entry = skirmish_sub_type_template(live.state.sub_type);
-    if (entry == nullptr) {
-        return false;
-    }
-    std::memcpy(bytes->data(), &entry->game_template, std::min(bytes->size(), sizeof(GameTemplate)));
-    *name = entry->label[0] != '\0' ? entry->label : entry->name;
+    *bytes = variant->bytes;
+    *name  = variant->name;
     return true;
 }
 
@@ -91,17 +79,12 @@ const char* creation_refusal(uint32_t code) {
 }  // namespace
 
 bool is_use_map_settings() {
-    const PortGameTypeEntry* chosen = chosen_type();
+    const PortGameTypeEntry* chosen = skirmish_chosen_type();
     return chosen != nullptr && chosen->bytes[0] == kGameTypeMapSettings;
 }
 
-bool setup_per_player_options() {
-    const PortGameTypeEntry* chosen = chosen_type();
-    return live.context == nullptr && chosen != nullptr && melee_template(chosen->bytes);
-}
-
 bool teams_in_use() {
-    const PortGameTypeEntry* chosen = chosen_type();
+    const PortGameTypeEntry* chosen = skirmish_chosen_type();
     return chosen != nullptr && chosen->team_match != 0 && setup_per_player_options() &&
            live.sub_types.empty() && !is_use_map_settings();
 }
@@ -126,48 +109,6 @@ int32_t first_enemy_computer() {
         }
     }
     return -1;
-}
-
-std::string vantrell_rules_reason() {
-    const PortSkirmishSetup& s = live.state;
-    if (!active_mod_id().empty()) {
-        return translate_format("the mod {0}, which brings its own data", {active_mod_id()});
-    }
-    if (const PortModeManifest* mode = live.mode.id.empty() ? nullptr : find_mode(live.mode.id);
-        mode != nullptr && mode->sim) {
-        return translate_format("the {0} game mode, which changes what the game does", {mode->name});
-    }
-    if (s.slots.size() > kMostSlots) {
-        return translate_format("{0} players (the original allows 8)", {std::to_string(s.slots.size())});
-    }
-    if (s.map.width > kMostMapSide || s.map.height > kMostMapSide) {
-        return translate_format("a {0} \xc3\x97 {1} map (the original allows 256)",
-                                {std::to_string(s.map.width), std::to_string(s.map.height)});
-    }
-    if (team_match_has_teams()) {
-        return translate("Team Match (the original has no teams in a game against computers)");
-    }
-    if (!is_use_map_settings()) {
-        for (const PortSetupSlot& slot : s.slots) {
-            if (slot.kind == kSetupSlotComputer && slot.level != 0) {
-                return translate_format("a computer at {0} (the original has one computer, its own)",
-                                        {translate(ai_level_name(slot.level))});
-            }
-        }
-    }
-    for (const PortSetupSlot& slot : s.slots) {
-        if (taking_part(slot) && slot.handicap < 100) {
-            return translate("a handicap (the original has none)");
-        }
-    }
-    if (!mutators_are_classic(s.mutators)) {
-        return translate_format("mutators ({0})", {describe_mutators(s.mutators, true)});
-    }
-    return {};
-}
-
-bool vantrell_rules_needed() {
-    return live.state.rules == 1 || !vantrell_rules_reason().empty();
 }
 
 bool skirmish_map_usable() {
@@ -206,23 +147,17 @@ void skirmish_build_launch(PortGameLaunch* launch, int32_t computers) {
     game_launch_free(launch);
     const PortSkirmishSetup&          s      = live.state;
     const std::vector<PortSetupSlot>& slots  = s.slots;
-    const PortGameTypeEntry*          chosen = chosen_type();
+    const PortGameTypeEntry*          chosen = skirmish_chosen_type();
     if (chosen == nullptr) {
         return;
     }
     // 1. - 2. the template: a watched Melee plays as the first plain Free For All
     std::array<uint8_t, 32> bytes = chosen->bytes;
     launch->title                 = chosen->name;
-    const bool watching = live.context == nullptr && !slots.empty() && slots[0].kind == kSetupSlotComputer;
-    const PortGameTypeEntry* free_for_all = nullptr;
-    if (watching && chosen->bytes[0] == kGameTypeMelee) {
-        for (const PortGameTypeEntry& entry : live.types) {
-            if (entry.bytes[0] == kGameTypeFreeForAll && entry.team_match == 0) {
-                free_for_all = &entry;
-                break;
-            }
-        }
-    }
+    const bool    watching = live.context == nullptr && !slots.empty() && slots[0].kind == kSetupSlotComputer;
+    const int32_t free_index = watching && chosen->bytes[0] == kGameTypeMelee ? free_for_all_entry() : -1;
+    const PortGameTypeEntry* free_for_all =
+        free_index >= 0 ? &live.types[static_cast<size_t>(free_index)] : nullptr;
     std::string sub_name;
     if (free_for_all != nullptr) {
         bytes         = free_for_all->bytes;
@@ -238,7 +173,7 @@ void skirmish_build_launch(PortGameLaunch* launch, int32_t computers) {
     launch->melee         = melee_template(bytes) ? 1 : 0;
     const bool per_player = setup_per_player_options();
     launch->per_player    = per_player ? 1 : 0;
-    launch->speed         = static_cast<uint32_t>(std::clamp(s.speed, 0, 6));
+    launch->speed         = static_cast<uint32_t>(setup_game_speed());
     launch->program_rules = vantrell_rules_needed() ? 1 : 0;
     launch->mutators      = s.mutators;
     // 4.
@@ -313,8 +248,9 @@ void skirmish_start() {
     char folder[kPathRoom] = {};
     std::snprintf(folder, sizeof folder, "%s", s.map.folder.c_str());
     const std::string map_file = entry->classic->file_name;
-    const uint32_t    code     = start_game_from_map_entry(entry->classic, local_player_name, nullptr,
-                                                           launch.game_type, s.speed, folder, sizeof folder);
+    const uint32_t    code =
+        start_game_from_map_entry(entry->classic, local_player_name, nullptr, launch.game_type,
+                                  setup_game_speed(), folder, sizeof folder);
     if (code != kGameDescStarted) {
         front_log("skirmish: CreateNewGame %s gave %08x", map_file.c_str(), code);
         return fail(translate(creation_refusal(code)));

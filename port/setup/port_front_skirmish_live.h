@@ -33,17 +33,18 @@ struct SkirmishLive {
     const PortSetupContext*                  context = nullptr;
     std::vector<PortGameTypeEntry>           types;
     int32_t                                  type_index = -1;
-    std::vector<std::string>                 sub_types;
+    std::vector<PortGameTypeEntry>           sub_types;
     PortModeSelection                        mode;
     bool                                     mode_taken    = false;
     bool                                     switches_read = false;
     int32_t                                  watch_factor  = 1;
     int32_t                                  result        = kSkirmishStay;
     std::string                              error_line;
-    int32_t                                  options_tab    = 0;
-    int32_t                                  options_scroll = 0;
-    int32_t                                  mutators_tab   = 0;
-    int32_t                                  mode_focus     = 0;
+    int32_t                                  options_tab          = 0;
+    float                                    options_scroll       = 0;  // the panel's scroll, UI units
+    float                                    options_scroll_limit = 0;
+    int32_t                                  mutators_tab         = 0;
+    int32_t                                  mode_focus           = 0;
     std::string                              open_dropdown;
     bool                                     big_preview = false;
     std::string                              preview_path;  // the map the set-up's preview was read for
@@ -59,11 +60,6 @@ inline std::string setup_file_name(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-// skirmish_sub_type_template: the chosen type's variant at that index of the sub-type list; null past it.
-struct TemplateEntry;
-// skirmish_rebuild_sub_types: the chosen type's sub-type list made again.
-void                 skirmish_rebuild_sub_types();
-const TemplateEntry* skirmish_sub_type_template(int32_t index);
 // skirmish_log_slots: the slots in one line of the front log, with the reason.
 void skirmish_log_slots(const char* reason);
 // map_browser_choose_named: VANTRELL_FRONT_MAP's choice: its folder browsed and the first map whose file name

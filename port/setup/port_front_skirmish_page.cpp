@@ -27,7 +27,6 @@ namespace {
 constexpr size_t      kPathRoom    = 260;
 constexpr const char* kTilesets[8] = {"Badlands",     "Space Platform", "Installation", "Ash World",
                                       "Jungle World", "Desert World",   "Ice World",    "Twilight World"};
-constexpr const char* kSpeeds[7]   = {"Slowest", "Slower", "Slow", "Normal", "Fast", "Faster", "Fastest"};
 
 SkirmishLive& live = skirmish_live();
 
@@ -127,24 +126,11 @@ void slot_list(const PortSetupGeometry& g) {
     ui_close();
 }
 
-// The options area: the game speed, the one option of the set-up shown until its options panel is built.
+// The options area: the GAME OPTIONS panel, and under it a room's own panel when the context brings one.
 void options_area(const PortSetupGeometry& g) {
-    const float   e = live.context != nullptr && live.context->panel != nullptr ? 462 : g.Yb - 149;
-    PortUiElement panel;
-    ui_place_panel(panel, "skoptions", g.X0, 139, 438, e, 12);
-    ui_open(panel);
-    text(translate("GAME OPTIONS"), kFontWide, 17, setup_title_colour(), 0.04f);
-    text(translate("Game speed"), kFontText, 15, setup_secondary_colour());
-    std::vector<std::string> speeds;
-    for (const char* speed : kSpeeds) {
-        speeds.emplace_back(translate(speed));
-    }
-    const int32_t picked = ui_dropdown("skspeed", 0, 300, speeds, std::clamp(live.state.speed, 0, 6),
-                                       kDropdownNormal, nullptr, nullptr, 0);
-    if (picked >= 0 && picked <= 6) {
-        live.state.speed = picked;
-    }
-    ui_close();
+    const bool  room_panel = live.context != nullptr && live.context->panel != nullptr;
+    const float e          = room_panel ? 462 : g.Yb - 149;
+    skirmish_options_panel(g.X0, 139, e, !room_panel);
     // The map's column: its title, until the map information is built.
     PortUiElement column;
     ui_place_panel(column, "skmapcol", g.X1, 139, g.C, e, 8);

@@ -474,9 +474,8 @@ bool skirmish_room_settings(PortRoomSettings* out) {
     }
     PortRoomSettings        room;
     std::array<uint8_t, 32> bytes = chosen->bytes;
-    if (const TemplateEntry* sub =
-            live.sub_types.empty() ? nullptr : skirmish_sub_type_template(live.state.sub_type)) {
-        std::memcpy(bytes.data(), &sub->game_template, std::min(bytes.size(), sizeof(GameTemplate)));
+    if (const PortGameTypeEntry* sub = skirmish_chosen_sub_type()) {
+        bytes = sub->bytes;
     }
     room.map_path       = live.state.map.path;
     room.map_title      = live.state.map.title;

@@ -17,6 +17,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/setup/port_front_skirmish.h"
+#include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_shell.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
@@ -85,8 +86,11 @@ protected:
         s.map.path           = "(2)Fen Crossing.kxm";
         s.map.title          = "Fen Crossing";
         s.slots.assign(2, PortSetupSlot{});
-        s.slots[0].kind       = kSetupSlotYou;
-        front_open_dropdown() = open != nullptr ? dropdown_key(open, open_index) : std::string();
+        s.slots[0].kind = kSetupSlotYou;
+        // as many game types as the demo install's list, so that the type list's items have their places
+        skirmish_live().types.assign(5, PortGameTypeEntry{});
+        skirmish_live().type_index = 0;
+        front_open_dropdown()      = open != nullptr ? dropdown_key(open, open_index) : std::string();
         for (int pass = 0; pass < 2; ++pass) {
             ui_draw_begin(w, h);
             ui_frame_reset();
@@ -108,6 +112,18 @@ protected:
         ui_layout_reset();
         return {static_cast<int>(data.box.x + data.box.w / 2), static_cast<int>(data.box.y + data.box.h / 2)};
     }
+    // The pointer moved first and left to rest there: a press counts for the element that a drawn frame put
+    // under the pointer, so a press that comes with its move may count for the place the pointer left.
+    void rest_then_click(std::pair<int, int> at) {
+        if (window_.empty()) {
+            window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                               " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        }
+        xdotool("mousemove --window " + window_ + " " + std::to_string(at.first) + " " +
+                std::to_string(at.second));
+        plat::sleep_ms(300);  // the pointer's place is taken on a frame the program draws after the move
+        click_at(at);
+    }
     void click_at(std::pair<int, int> at) {
         if (window_.empty()) {
             window_ = test_support::shell_line("DISPLAY=" + display_ +
@@ -118,13 +134,20 @@ protected:
     }
     // A drop-down's item chosen by two clicks: the row's answer in the front log, the clicks made again
     // (at most twice more) when a click came before the screen could take it.
-    void choose(int w, int h, const char* name, uint32_t item, const std::string& answer) {
+    void choose(int w, int h, const char* name, uint32_t item, const std::string& answer,
+                uint32_t index = 1) {
         const std::string items = std::string(name) + "_item";
+        choose_at(setup_point(w, h, name, index),
+                  setup_point(w, h, items.c_str(), static_cast<uint32_t>(item + kDropdownItemStride * index),
+                              name, index),
+                  name, answer);
+    }
+    void choose_at(std::pair<int, int> button, std::pair<int, int> item, const char* name,
+                   const std::string& answer) {
         for (int i = 0; i < 3 && !ended(); ++i) {
-            click_at(setup_point(w, h, name, 1));
+            rest_then_click(button);
             plat::sleep_ms(300);  // the list opens on a frame the program draws after the click
-            click_at(
-                setup_point(w, h, items.c_str(), static_cast<uint32_t>(item + kDropdownItemStride), name, 1));
+            rest_then_click(item);
             if (wait_for("vantrell_front.log", answer, 1, 10000)) {
                 return;
             }
@@ -289,6 +312,55 @@ TEST_F(FrontNavShown, TheWatchSwitchStartsAWatchedGameWithoutInput) {
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the watched game", test_support::test_output_path("front-nav-watched.png"), 60,
+        [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_FALSE(ended()) << said();
+}
+
+// The GAME OPTIONS panel by the mouse on the named map: Team Match from the game types, start positions by
+// slot, the game speed Normal; the start's line names them all, and the game plays.
+TEST_F(FrontNavShown, TheGameOptionsChosenByTheMouseAreTheGamesOptions) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "skirmish", 1);
+    ::setenv("VANTRELL_FRONT_MAP", "demo\\Fen Crossing.kxm", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_FRONT_MAP");
+    ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Fen Crossing.kxm: 1 you ", 1, kShowLimitMs)) << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << said();
+    // Melee, Free For All, then Team Match
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "sktype", 2, "skirmish: an option: game type Team Match", 0));
+    // The start positions' list opens only on a map whose picture the program read, which this process has
+    // not: its items lie where the speed list's lie from its button.
+    const std::pair<int, int> speed      = setup_point(w, h, "skspeed", 0);
+    const std::pair<int, int> speed_item = setup_point(w, h, "skspeed_item", 1, "skspeed", 0);
+    const std::pair<int, int> starts     = setup_point(w, h, "skstarts", 0);
+    ASSERT_NO_FATAL_FAILURE(choose_at(
+        starts,
+        {starts.first + speed_item.first - speed.first, starts.second + speed_item.second - speed.second},
+        "skstarts", "skirmish: an option: starts by slot"));
+    ASSERT_NO_FATAL_FAILURE(choose(w, h, "skspeed", 3, "skirmish: an option: speed 3\n", 0));
+    const uint64_t changed = plat::tick_count_ms();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the set-up page with its options chosen", test_support::test_output_path("front-nav-options.png"),
+        60,
+        [&](const test_support::Picture& p) { return p.w > 0 && plat::tick_count_ms() >= changed + 1500; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    click_at(setup_point(w, h, "skstart", 0));
+    ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: (2)Fen Crossing.kxm, Team Match, speed 3, ", 1,
+                         kStepLimitMs))
+        << said();
+    EXPECT_NE(front_log().find(", Vantrell rules, 2 teams, starts by slot, "), std::string::npos)
+        << front_log();
+    ASSERT_TRUE(wait_for("vantrell_startup.log", "game rules: ", 1, kShowLimitMs)) << said();
+    ASSERT_TRUE(wait_for("vantrell_front.log", "intro: the game goes after ", 1, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the Team Match game", test_support::test_output_path("front-nav-options-game.png"), 60,
         [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
