@@ -381,6 +381,12 @@ void choose_extra_computers(const uint8_t* races, int count) {
     extra_computers.assign(races, races + std::max(0, count));
 }
 
+void forget_extra_computers_after_game(int next_state) {
+    if (next_state != 5) {
+        extra_computers.clear();
+    }
+}
+
 namespace {
 
 // The set-up rows of a game whose set-up record names its computers by entry (a team plan, starts, levels

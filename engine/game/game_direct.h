@@ -44,6 +44,10 @@ uint8_t extra_computer_race(int index);
 // the order the start seats them, the highest extended slot first (random: the map's race for the slot);
 // whatever an earlier start chose goes.
 void choose_extra_computers(const uint8_t* races, int count);
+// forget_extra_computers_after_game: called after every game with the next top-level state: the extra
+// computers were that game's set-up's, and a later game of another screen (the classic create-game screen
+// on an extended map) would seat them; a game that follows directly (state 5) keeps them.
+void forget_extra_computers_after_game(int next_state);
 // The direct start's computers, seated when the game starts: classic opponents in the open slots, the extra
 // ones (extended players) named so. Called by start_game for a set-up that chose the races itself.
 void seat_chosen_computers();

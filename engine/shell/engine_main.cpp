@@ -157,6 +157,7 @@ void play_one_game() {
     }
     set_initial_view_width(640);
     reset_setup_after_game(next);
+    forget_extra_computers_after_game(next);
     finish_record_run();
     finish_bench_game();
     observe_game_ended();

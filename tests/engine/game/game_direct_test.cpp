@@ -315,6 +315,21 @@ TEST_F(DirectStart, RaceWordsAndLetters) {
     EXPECT_EQ(classic_race_of(2), 2);
 }
 
+// The extra computers a set-up chose belong to its game: after it they go, unless a game follows directly
+// and plays the same set-up again.
+TEST_F(DirectStart, TheExtraComputersGoAfterTheirGameUnlessAGameFollowsDirectly) {
+    const uint8_t races[] = {1, 2, 0};
+    for (const auto& [next, kept] : {std::pair{5, 3}, std::pair{4, 0}, std::pair{3, 0}, std::pair{0, 0}}) {
+        choose_extra_computers(races, 3);
+        forget_extra_computers_after_game(next);
+        EXPECT_EQ(extra_computer_count(), kept) << "next state " << next;
+        if (kept != 0) {
+            EXPECT_EQ(extra_computer_race(2), 0);
+        }
+    }
+    choose_extra_computers(nullptr, 0);
+}
+
 }  // namespace
 
 namespace {
