@@ -249,6 +249,11 @@ protected:
         ASSERT_TRUE(load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, &error))
             << error;
         observe_set_seed(kSeed);
+        // The speed a fresh process starts its games at: the stage's games are run frame by frame, past the
+        // run's start that sets it, so an earlier test's Fastest game would pace them otherwise; and no
+        // custom game's speed armed by a set-up that made a game it never ran.
+        game_speed = 4;
+        set_custom_game_speed(-1);
         for (int s = 0; s < kClassicPlayerSlots; ++s) {
             saved_slot_types_[s] = player_slots[s].type;
         }
