@@ -3,6 +3,8 @@
 // classic login passes with that profile, the skirmish's map page shows; a map chosen, the set-up page's
 // Enter plays the game, whose quit from its menu comes back on the set-up page; Escape twice goes back to
 // the classic main menu, which enters the front end again, and X there ends the program with code 0.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/replay/port_state_hash.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_shell.h"
@@ -28,6 +31,9 @@ namespace {
 
 constexpr uint64_t kShowLimitMs = 90000;
 constexpr uint64_t kStepLimitMs = 60000;
+// The watched game's frame whose state is dumped before its quit, and the real time it may take to come.
+constexpr unsigned long kDumpFrame    = 3000;
+constexpr uint64_t      kWatchLimitMs = 300000;
 
 class FrontNavShown : public test_support::ShownProgramTest {
 protected:
@@ -36,6 +42,7 @@ protected:
     void TearDown() override {
         ShownProgramTest::TearDown();
         ::unsetenv("VANTRELL_FRONT");
+        ::unsetenv("VANTRELL_SYNC_DUMP");
     }
 
     // Waits until `text` shows `count` times in the data folder's log `file`, or the program ends.
@@ -285,15 +292,22 @@ TEST_F(FrontNavShown, TheEnvironmentOpensTheSkirmishOnTheNamedMap) {
 }
 
 // Without input: VANTRELL_FRONT_WATCH on the named map makes slot 0 a computer and starts the game at once;
-// the made game is watched with the replay's controls at 16 times Fastest.
+// the made game is watched with the replay's controls at 16 times Fastest. Quit from its menu a few thousand
+// frames on, it leaves its replay in LastReplay, which the program plays to the watch's last frame through
+// the same state: the state words of a frame both reached, dumped in each, are the same.
 TEST_F(FrontNavShown, TheWatchSwitchStartsAWatchedGameWithoutInput) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    const std::string watched_dump = tmp_ / "watched-dump";
+    ASSERT_TRUE(plat::create_directories(watched_dump));
+    const std::string dump_switch = std::to_string(kDumpFrame) + ",";
+    ::setenv("VANTRELL_SYNC_DUMP", (dump_switch + watched_dump).c_str(), 1);
     ::setenv("VANTRELL_FRONT", "1", 1);
     ::setenv("VANTRELL_FRONT_OPEN", "skirmish", 1);
     ::setenv("VANTRELL_FRONT_MAP", "demo\\Fen Crossing.kxm", 1);
     ::setenv("VANTRELL_FRONT_WATCH", "10", 1);
     start_program({});
+    ::unsetenv("VANTRELL_SYNC_DUMP");
     ::unsetenv("VANTRELL_FRONT_OPEN");
     ::unsetenv("VANTRELL_FRONT_MAP");
     ::unsetenv("VANTRELL_FRONT_WATCH");
@@ -315,6 +329,55 @@ TEST_F(FrontNavShown, TheWatchSwitchStartsAWatchedGameWithoutInput) {
         [](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 20; },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
+
+    // The dumped frame passed (its list of capacities is the dump's last file), then the menu's Exit Replay
+    // as a player quits the watch, well before the computer wins
+    const std::string capacities = std::string("/replay") + kDumpCapacitiesSuffix;
+    ASSERT_TRUE(wait_until([&] { return plat::file_exists(watched_dump + capacities); }, kWatchLimitMs))
+        << said();
+    ASSERT_EQ(front_log().find("observe: the game ended at frame "), std::string::npos) << said();
+    for (const auto& [name, said_line] :
+         {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
+          std::pair{"e", "game menu: quit shown\n"}, std::pair{"e", "game menu: closed\n"}}) {
+        press(name, said_line);
+    }
+    ASSERT_TRUE(wait_for("vantrell_front.log", ", its replay in LastReplay\n", 1, kStepLimitMs)) << said();
+    const std::string log     = front_log();
+    const std::string over    = "observe: the watch is over at frame ";
+    const size_t      over_at = log.find(over);
+    ASSERT_NE(over_at, std::string::npos) << log;
+    const unsigned long last = std::strtoul(log.c_str() + over_at + over.size(), nullptr, 10);
+    EXPECT_GT(last, kDumpFrame) << log.substr(over_at);
+    const std::string    kept = tmp_ / "watched.rep";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::read_file(data_ + "maps/replays/LastReplay.rep", bytes)) << said();
+    ASSERT_TRUE(plat::write_file_atomic(kept, bytes.data(), bytes.size()));
+
+    // The kept replay played by the program, hidden, on a data folder of its own, dumping the same frame
+    const std::string replayed_dump = tmp_ / "replayed-dump";
+    const std::string replay_data   = tmp_ / "replay-data/";
+    const std::string out           = tmp_ / "replay-output.txt";
+    ASSERT_TRUE(plat::create_directories(replayed_dump));
+    ASSERT_TRUE(plat::create_directories(replay_data));
+    const std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u VANTRELL_GAME -u VANTRELL_SYNC_DUMP VANTRELL_WINDOW=hidden "
+        "timeout 600 '" +
+        std::string(VANTRELL_PROGRAM) + "' --data '" + replay_data +
+        "' --install classic --install-folder '" + install_ + "/' --replay '" + kept + "' --sync-dump '" +
+        dump_switch + replayed_dump + "' > '" + out + "' 2>&1";
+    const int         code   = std::system(command.c_str());
+    const std::string output = test_support::read_text(out);
+    ASSERT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 0) << code << "\n" << output;
+    EXPECT_NE(output.find("replay played: " + std::to_string(last) + " frames\n"), std::string::npos)
+        << "the watch's last frame " << last << "\n"
+        << output;
+    for (int32_t domain = 0; domain < kStateDomainCount; ++domain) {
+        const std::string name = std::string("/replay.") + state_dump_letter(domain);
+        const std::string live = test_support::read_text(watched_dump + name);
+        EXPECT_FALSE(live.empty()) << name;
+        EXPECT_TRUE(live == test_support::read_text(replayed_dump + name))
+            << state_domain_name(domain) << " differ at frame " << kDumpFrame;
+    }
 }
 
 // The GAME OPTIONS panel by the mouse on the named map: Team Match from the game types, start positions by
