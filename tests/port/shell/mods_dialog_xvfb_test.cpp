@@ -8,14 +8,11 @@
 // --mod, and this one ends.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +31,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/mods_folder.h"
+#include "tests/support/process_lookup.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_mods.h"
@@ -42,45 +40,6 @@ namespace {
 
 constexpr uint64_t kShowLimitMs = 120000;
 constexpr uint64_t kStepLimitMs = 90000;
-
-// The command line of a process one of whose arguments is `word`, its id in `found`; empty when none.
-std::vector<std::string> command_line_holding(const std::string& word, pid_t* found) {
-    DIR* dir = ::opendir("/proc");
-    if (dir == nullptr) {
-        return {};
-    }
-    std::vector<std::string> out;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name.empty() ||
-            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            continue;
-        }
-        // A file of /proc says it is empty: it is read to its end instead.
-        std::ifstream     in("/proc/" + name + "/cmdline", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.empty()) {
-            continue;
-        }
-        std::vector<std::string> words;
-        std::string              w;
-        for (char b : bytes) {
-            if (b == '\0') {
-                words.push_back(w);
-                w.clear();
-            } else {
-                w += b;
-            }
-        }
-        if (std::find(words.begin(), words.end(), word) != words.end()) {
-            *found = static_cast<pid_t>(std::stol(name));
-            out    = words;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return out;
-}
 
 class ModsDialogShown : public test_support::ShownProgramTest {
 protected:
@@ -264,7 +223,7 @@ TEST_F(ModsDialogShown, TheModsTabOpensTheDialogAndActivatingAModAsksForARestart
     std::vector<std::string> copy;
     const uint64_t           give_up = plat::tick_count_ms() + kStepLimitMs;
     while (copy.empty() && plat::tick_count_ms() < give_up) {
-        copy = command_line_holding(after_word, &copy_);
+        copy = test_support::command_line_holding(after_word, &copy_);
         plat::sleep_ms(40);  // the poll's interval, not a wait for the program
     }
     ASSERT_FALSE(copy.empty()) << said();

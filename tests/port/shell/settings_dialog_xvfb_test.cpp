@@ -1,10 +1,12 @@
 // The real program under Xvfb on lavapipe with a fresh data folder: the drop menu's Settings opens the dialog
 // over the home screen, each tab is captured; Interface's Game timer is clicked off and Sound's Music slider
-// dragged, Accept writes both into settings.json (read back with jq); Renderer's second word and Accept offer
-// the restart; a new Display shows the 15-second box, which puts the old display back and then offers the
-// restart; Toggle art bound to F7 switches the art in the demo game. The boxes come from the same dialog laid
-// out in this process at the window's size; each capture is kept.
+// dragged, Accept writes both into settings.json at once (read back with jq); Renderer's second word and
+// Accept offer the restart, whose Restart now starts a new copy and ends this one; a new Display shows the
+// 15-second box, which puts the old display back and then offers the restart; Toggle art bound to F7
+// switches the art in the demo game, whose F10 menu's Options opens the dialog over it. The boxes come from
+// the same dialog laid out in this process at the window's size; each capture is kept.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_settings.h"
@@ -23,8 +26,10 @@
 #include "port/shell/port_front_shell.h"
 #include "tests/port/hd/hd_demo_edition.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/file_replace_count.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_lookup.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 
@@ -43,6 +48,11 @@ protected:
     SettingsDialogShown() : ShownProgramTest("1024x768x24") {}
 
     void TearDown() override {
+        // A copy started by Restart now is this test's to end.
+        if (copy_ > 0) {
+            ::kill(copy_, SIGKILL);
+            plat::wait_for_process_exit(static_cast<uint32_t>(copy_), 10000);
+        }
         ShownProgramTest::TearDown();
         ::unsetenv("VANTRELL_VIVIDSET");
         settings_dialog_reset();
@@ -134,13 +144,16 @@ protected:
     bool wait_for(const std::string& text, uint64_t limit_ms) {
         return wait_until([&] { return front_log().find(text) != std::string::npos; }, limit_ms);
     }
-    // A capture whose area differs clearly from the last one kept.
-    bool step(const std::string& name, const test_support::DesignArea& area) {
+    // A capture whose area differs clearly from the last one kept; with `settle_ms`, one taken no sooner than
+    // that long from now, so that a frame drawn before the step cannot stand for it under a game that moves.
+    bool step(const std::string& name, const test_support::DesignArea& area, uint64_t settle_ms = 0) {
         const test_support::Picture before = last_;
+        const uint64_t              from   = plat::tick_count_ms() + settle_ms;
         return wait_for_capture(
             name, test_support::test_output_path("settings-dialog-" + name + ".png"), 150,
             [&](const test_support::Picture& p) {
-                return test_support::area_changed_thousandths(p, before, area) > 20;
+                return plat::tick_count_ms() >= from &&
+                       test_support::area_changed_thousandths(p, before, area) > 20;
             },
             std::chrono::milliseconds(0), [this] { return said(); });
     }
@@ -169,6 +182,7 @@ protected:
     }
 
     test_support::ChildLeakCheckOff no_leak_check_;
+    pid_t                           copy_ = -1;
 };
 
 TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
@@ -209,8 +223,14 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     ASSERT_TRUE(step("sound-again", {-300, 90, 700, 1050})) << said();
     drag_across(music, 0.2f, 0.8f);
     ASSERT_TRUE(step("music-dragged", {-260, 180, 150, 260})) << said();
+    // Each replacement of settings.json is queued by the kernel from here on, so a second write is counted
+    // however close it follows the first.
+    test_support::FileReplaceCount writes(data_, "settings.json");
+    ASSERT_TRUE(writes.watching());
     click_box(accept);
     ASSERT_TRUE(wait_for("settings: accepted, changes applied", kStepLimitMs)) << said();
+    EXPECT_EQ(writes.count(), 1) << said();
+    EXPECT_FALSE(writes.overflowed());
     EXPECT_TRUE(wait_until([&] { return stored_number("gameTimer") == 0; }, kStepLimitMs)) << said();
     const double level = stored_number("musicLevel");
     EXPECT_GT(level, 50) << test_support::read_text(data_ + "settings.json");
@@ -227,8 +247,30 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     click_box(accept);
     ASSERT_TRUE(wait_for("settings: restart offered for Renderer", kStepLimitMs)) << said();
     ASSERT_TRUE(step("restart-offer", {-430, 380, 430, 700})) << said();
-    key("l");
-    EXPECT_FALSE(ended()) << said();
+
+    // Restart now: a new copy starts, told to wait for this one, and this one ends well.
+    const std::string after_word = "--after=" + std::to_string(pid_);
+    key("r");
+    std::vector<std::string> copy;
+    const uint64_t           give_up = plat::tick_count_ms() + kStepLimitMs;
+    while (copy.empty() && plat::tick_count_ms() < give_up) {
+        copy = test_support::command_line_holding(after_word, &copy_);
+        plat::sleep_ms(40);  // the poll's interval, not a wait for the program
+    }
+    ASSERT_FALSE(copy.empty()) << said();
+    EXPECT_NE(std::find(copy.begin(), copy.end(), "--data"), copy.end()) << "the rest of the line stays";
+    ASSERT_TRUE(wait_for_end(kStepLimitMs)) << said();
+    EXPECT_EQ(exit_code_, 0) << said();
+    // The copy's start-up log names the old one it waited for; this one has ended, so the wait is the test's.
+    const auto copy_started = [&] {
+        const std::string log = startup_log();
+        return log.find("started: ") != std::string::npos && log.find(after_word) != std::string::npos;
+    };
+    const uint64_t logged_by = plat::tick_count_ms() + kShowLimitMs;
+    while (!copy_started() && plat::tick_count_ms() < logged_by) {
+        plat::sleep_ms(40);  // the poll's interval, not a wait for the program
+    }
+    EXPECT_TRUE(copy_started()) << startup_log();
 }
 
 // Hotkeys: Toggle art's field clicked and F7 pressed binds it; Interface: Custom opens the theme editor,
@@ -336,6 +378,15 @@ TEST_F(SettingsDialogShown, ToggleArtReboundToF7SwitchesTheArtInTheDemoGame) {
     key("F7");
     EXPECT_TRUE(wait_until([&] { return stored_number("art") == 1 - switched; }, kStepLimitMs))
         << test_support::read_text(data_ + "settings.json") << said();
+
+    // F10 and the menu's Options: the dialog over the game and its menu.
+    key("F10");
+    ASSERT_TRUE(wait_for("game menu: menu opened\n", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("game-menu", {-960, 0, 960, 1080}, 1000)) << said();
+    key("o");
+    // It opens on the tab it was last left on, here Hotkeys.
+    ASSERT_TRUE(wait_for("settings: open on hotkeys, over the game", kStepLimitMs)) << said();
+    ASSERT_TRUE(step("over-the-game", {-700, 60, 700, 1100}, 1000)) << said();
     EXPECT_FALSE(ended()) << said();
 }
 
