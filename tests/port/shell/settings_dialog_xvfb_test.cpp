@@ -47,6 +47,18 @@ class SettingsDialogShown : public test_support::ShownProgramTest {
 protected:
     SettingsDialogShown() : ShownProgramTest("1024x768x24") {}
 
+    // wait_for_home: the program's first frame, then the home screen once the intro is over (3 s), captured
+    // under `capture` at the window's size, which *w and *h get.
+    void wait_for_home(const std::string& capture, int* w, int* h) {
+        ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
+        const uint64_t after = plat::tick_count_ms() + 3000;
+        ASSERT_TRUE(window_size(w, h)) << front_log();
+        ASSERT_TRUE(wait_for_capture(
+            "the home screen", test_support::test_output_path(capture), 60,
+            [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == *w; },
+            std::chrono::milliseconds(0), [this] { return said(); }));
+    }
+
     void TearDown() override {
         // A copy started by Restart now is this test's to end.
         if (copy_ > 0) {
@@ -192,14 +204,8 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
     start_program({});
 
-    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
-    const uint64_t after = plat::tick_count_ms() + 3000;  // the intro's end
-    int            w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_for_capture(
-        "the home screen", test_support::test_output_path("settings-dialog-home.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(wait_for_home("settings-dialog-home.png", &w, &h));
     const PortLayoutBox timer  = dialog_box(w, h, "interface", "setcheck", kGameTimer);
     const PortLayoutBox music  = dialog_box(w, h, "sound", "setslider", kMusic);
     const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
@@ -282,14 +288,8 @@ TEST_F(SettingsDialogShown, AKeyIsBoundAndACustomColourTypedThenAcceptStoresBoth
     ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
     ::setenv("VANTRELL_FRONT", "", 1);
     start_program({});
-    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
-    const uint64_t after = plat::tick_count_ms() + 3000;
-    int            w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_for_capture(
-        "the home screen", test_support::test_output_path("settings-dialog-home-before.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(wait_for_home("settings-dialog-home-before.png", &w, &h));
     const test_support::Picture home   = last_;
     const PortLayoutBox         art    = dialog_box(w, h, "hotkeys", "setfield", kToggleArt);
     const PortLayoutBox         custom = dialog_box(w, h, "interface", "thopt", kThemeCustom);
@@ -342,14 +342,8 @@ TEST_F(SettingsDialogShown, ToggleArtReboundToF7SwitchesTheArtInTheDemoGame) {
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren", "menus": 1}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
     start_program({});
-    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
-    const uint64_t after = plat::tick_count_ms() + 3000;
-    int            w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_for_capture(
-        "the home screen", test_support::test_output_path("settings-dialog-home-f7.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(wait_for_home("settings-dialog-home-f7.png", &w, &h));
     const PortLayoutBox art    = dialog_box(w, h, "hotkeys", "setfield", kToggleArt);
     const PortLayoutBox accept = dialog_box(w, h, "game", "setaccept", 0);
 
@@ -399,14 +393,8 @@ TEST_F(SettingsDialogShown, ANewDisplayCountsDownAndGoesBackThenTheRestartIsOffe
     ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
     ::setenv("VANTRELL_FRONT", "", 1);
     start_program({});
-    ASSERT_TRUE(wait_for("frame 1: presented", kShowLimitMs)) << said();
-    const uint64_t after = plat::tick_count_ms() + 3000;
-    int            w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_for_capture(
-        "the home screen", test_support::test_output_path("settings-dialog-home-display.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= after && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(wait_for_home("settings-dialog-home-display.png", &w, &h));
     const PortLayoutBox display    = dialog_box(w, h, "graphics", "setdrop", kDisplay, -1, -1, kDisplay, 0);
     const PortLayoutBox borderless = dialog_box(w, h, "graphics", "setdropopt", 2, kDisplay, -1, kDisplay, 0);
     const PortLayoutBox renderer   = dialog_box(w, h, "graphics", "setdrop", kRenderer, -1, -1, kDisplay, 0);
