@@ -10,8 +10,30 @@
 
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
 
 namespace test_support {
+
+// lay_out_twice: `draw` laid out inside a root of w x h, twice over as the program's frames lay it out (the
+// second pass places what the first measured), with no pointer: the walks of the program find the box of an
+// element to click this way, at the window's size.
+template <typename Draw>
+void lay_out_twice(int w, int h, Draw&& draw, uint8_t direction = kUiTopToBottom) {
+    for (int pass = 0; pass < 2; ++pass) {
+        ui_draw_begin(w, h);
+        ui_frame_reset();
+        ui_begin_frame(-1, -1, false);
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = direction;
+        ui_open(root);
+        draw();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+}
 
 class KitFrames {
 public:

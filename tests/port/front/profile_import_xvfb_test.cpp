@@ -23,6 +23,7 @@
 #include "port/shell/port_front_shell.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_menus.h"
@@ -84,19 +85,7 @@ protected:
         if (importing) {
             classic_id_import_open();
         }
-        for (int pass = 0; pass < 2; ++pass) {
-            ui_draw_begin(w, h);
-            ui_frame_reset();
-            ui_begin_frame(-1, -1, false);
-            PortUiElement root = ui_decl("root", 0);
-            root.layout.width  = ui_grow();
-            root.layout.height = ui_grow();
-            ui_open(root);
-            profile_dialogs();
-            ui_close();
-            ui_end_layout();
-            ui_input_clear();
-        }
+        test_support::lay_out_twice(w, h, profile_dialogs, kUiLeftToRight);
         const PortLayoutElementData data = ui_element_box(ui_id(name, 0));
         EXPECT_TRUE(data.found) << name;
         profile_dialogs_reset();

@@ -24,6 +24,7 @@
 #include "port/shell/port_home.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 
@@ -73,20 +74,7 @@ protected:
         front_shell_reset();
         ui_layout_reset();
         theme_palette() = theme_designed_palette();
-        for (int pass = 0; pass < 2; ++pass) {
-            ui_draw_begin(w, h);
-            ui_frame_reset();
-            ui_begin_frame(-1, -1, false);
-            PortUiElement root    = ui_decl("root", 0);
-            root.layout.width     = ui_grow();
-            root.layout.height    = ui_grow();
-            root.layout.direction = kUiTopToBottom;
-            ui_open(root);
-            home_frame();
-            ui_close();
-            ui_end_layout();
-            ui_input_clear();
-        }
+        test_support::lay_out_twice(w, h, home_frame);
         const PortLayoutElementData data = ui_element_box(ui_id(name, index));
         EXPECT_TRUE(data.found) << name;
         notes_reset();

@@ -30,6 +30,7 @@
 #include "port/shell/port_mods_dialog.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/process_lookup.h"
 #include "tests/support/settings_store.h"
@@ -70,21 +71,10 @@ protected:
         if (dialog) {
             mods_dialog_open();
         }
-        for (int pass = 0; pass < 2; ++pass) {
-            ui_draw_begin(w, h);
-            ui_frame_reset();
-            ui_begin_frame(-1, -1, false);
-            PortUiElement root    = ui_decl("root", 0);
-            root.layout.width     = ui_grow();
-            root.layout.height    = ui_grow();
-            root.layout.direction = kUiTopToBottom;
-            ui_open(root);
+        test_support::lay_out_twice(w, h, [] {
             home_frame();
             mods_dialog();
-            ui_close();
-            ui_end_layout();
-            ui_input_clear();
-        }
+        });
     }
     PortLayoutBox box_of(const char* name, uint32_t index = 0) {
         const PortLayoutElementData d = ui_element_box(ui_id(name, index));
