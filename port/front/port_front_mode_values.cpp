@@ -65,6 +65,11 @@ const PortModeManifest* installed(const PortModeChoice& choice) {
     return choice.id.empty() ? nullptr : find_mode(choice.id);
 }
 
+// The players a mode counts: a mode whose enemy is a computer of the set-up does not count that one.
+int32_t counted_players(const PortModeManifest& mode, int32_t count, bool enemy) {
+    return mode.enemy_player && enemy && count > 0 ? count - 1 : count;
+}
+
 }  // namespace
 
 PortModeValue mode_value_from_json(std::string_view kind, const PortJson& value) {
@@ -454,7 +459,7 @@ std::string chosen_mode_title(const PortModeChoice& choice) {
 
 int32_t mode_player_count(const PortModeChoice& choice, int32_t count, bool enemy) {
     const PortModeManifest* mode = installed(choice);
-    return mode != nullptr && mode->enemy_player && enemy && count > 0 ? count - 1 : count;
+    return mode != nullptr ? counted_players(*mode, count, enemy) : count;
 }
 
 std::string mode_requirement(const PortModeManifest& mode, int32_t players) {
@@ -481,9 +486,7 @@ std::string mode_requirement_text(const std::string& id, int32_t count, bool ene
     if (mode == nullptr) {
         return {};
     }
-    PortModeChoice choice;
-    choice.id = id;
-    return mode_requirement(*mode, mode_player_count(choice, count, enemy));
+    return mode_requirement(*mode, counted_players(*mode, count, enemy));
 }
 
 std::string mode_start_refusal(const PortModeChoice& choice, int32_t count, bool enemy) {

@@ -97,7 +97,7 @@ bool skirmish_keys() {
         return true;
     }
     // 10.
-    if (live.context != nullptr && live.context->room_role == 2) {
+    if (setup_is_guest()) {
         if (ui_key_pressed('G') || ui_key_pressed(kEnterKey)) {
             start();
         } else if ((ui_key_pressed(kEscapeKey) || ui_key_pressed('B')) && live.context->leave != nullptr) {

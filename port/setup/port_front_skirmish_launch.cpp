@@ -55,10 +55,6 @@ bool human(const PortSetupSlot& slot) {
     return slot.kind == kSetupSlotYou || slot.kind == kSetupSlotPerson;
 }
 
-bool taking_part(const PortSetupSlot& slot) {
-    return slot.kind != kSetupSlotClosed && slot.kind != kSetupSlotOpen;
-}
-
 // The texts of the classic creation's refusals by their codes.
 const char* creation_refusal(uint32_t code) {
     switch (code) {
@@ -233,11 +229,8 @@ void skirmish_start() {
         return fail(translate("That map is no longer there."));
     }
     // 3.
-    int32_t playing = 0;
-    for (const PortSetupSlot& slot : slots) {
-        playing += taking_part(slot) ? 1 : 0;
-    }
-    if (const std::string needs = mode_start_refusal(live.mode, playing, first_enemy_computer() >= 0);
+    if (const std::string needs =
+            mode_start_refusal(live.mode, setup_playing_count(), first_enemy_computer() >= 0);
         !needs.empty()) {
         return fail(needs);
     }

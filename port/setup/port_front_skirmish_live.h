@@ -55,6 +55,23 @@ struct SkirmishLive {
 };
 
 SkirmishLive& skirmish_live();
+// setup_slot_plays: the slot's player takes part in the game (you, a computer or a room's person).
+inline bool setup_slot_plays(const PortSetupSlot& slot) {
+    return slot.kind != kSetupSlotClosed && slot.kind != kSetupSlotOpen;
+}
+// setup_playing_count: how many of the set-up's slots take part.
+inline int32_t setup_playing_count() {
+    int32_t count = 0;
+    for (const PortSetupSlot& slot : skirmish_live().state.slots) {
+        count += setup_slot_plays(slot) ? 1 : 0;
+    }
+    return count;
+}
+// setup_is_guest: the set-up is a room guest's mirror of the host's.
+inline bool setup_is_guest() {
+    const PortSetupContext* context = skirmish_live().context;
+    return context != nullptr && context->room_role == 2;
+}
 // setup_file_name: the part of a path after its last "\\" or "/" (the whole path when it has neither).
 inline std::string setup_file_name(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");

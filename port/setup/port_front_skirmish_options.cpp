@@ -39,29 +39,8 @@ constexpr const char* kSpeedWords[7] = {"Slowest", "Slower", "Slow", "Normal", "
 
 SkirmishLive& live = skirmish_live();
 
-bool guest() {
-    return live.context != nullptr && live.context->room_role == 2;
-}
-
 int32_t dropdown_look() {
-    return guest() ? kDropdownLocked : kDropdownNormal;
-}
-
-bool taking_part(const PortSetupSlot& slot) {
-    return slot.kind == kSetupSlotYou || slot.kind == kSetupSlotComputer || slot.kind == kSetupSlotPerson;
-}
-
-int32_t playing_count() {
-    int32_t count = 0;
-    for (const PortSetupSlot& slot : live.state.slots) {
-        count += taking_part(slot) ? 1 : 0;
-    }
-    return count;
-}
-
-// A mode is chosen when the choice names an installed mode.
-bool mode_is_chosen() {
-    return !live.mode.id.empty() && find_mode(live.mode.id) != nullptr;
+    return setup_is_guest() ? kDropdownLocked : kDropdownNormal;
 }
 
 bool watching() {
@@ -206,7 +185,7 @@ std::string vantrell_rules_reason() {
         }
     }
     for (const PortSetupSlot& slot : s.slots) {
-        if (taking_part(slot) && slot.handicap < 100) {
+        if (setup_slot_plays(slot) && slot.handicap < 100) {
             return translate("a handicap (the original has none)");
         }
     }
@@ -241,7 +220,7 @@ int32_t row_dropdown(const char* title, const char* element, const std::vector<s
     ui_open(row);
     ui_title_with_note(title, note, 0);
     const int32_t picked = ui_dropdown(element, 0, kDropdownWidth, words, shown, look, nullptr, nullptr, 0);
-    if (guest()) {
+    if (setup_is_guest()) {
         ui_request_tooltip(ui_id(element, 0).id, title, translate("The host chooses it."));
     }
     ui_close();
@@ -272,7 +251,7 @@ void change_game_type(int32_t index) {
         choose_mode(live.mode, id);
         live.mode_focus     = 0;
         live.options_scroll = 0;
-        if (mode_is_chosen()) {
+        if (mode_chosen(live.mode)) {
             live.options_tab = 2;
         } else if (live.options_tab == 2) {
             live.options_tab = 0;
@@ -290,7 +269,7 @@ void game_type_row() {
                             chosen->bytes[0] == kGameTypeMelee && free_for_all_entry() >= 0;
     ui_title_with_note(translate("Game type"),
                        watch_note ? translate("Free For All while you watch") : nullptr, 0);
-    const int32_t                 playing = playing_count();
+    const int32_t                 playing = setup_playing_count();
     const bool                    enemy   = first_enemy_computer() >= 0;
     std::vector<PortDropdownItem> items;
     for (const PortGameTypeEntry& entry : live.types) {
@@ -308,7 +287,7 @@ void game_type_row() {
     const int32_t  picked = ui_dropdown_items("sktype", 0, kDropdownWidth, items, live.type_index,
                                               dropdown_look(), nullptr, nullptr, kTypeListWidth);
     const uint32_t id     = ui_id("sktype", 0).id;
-    if (guest()) {
+    if (setup_is_guest()) {
         ui_request_tooltip(id, translate("Game type"), translate("The host chooses it."));
     } else if (!installed_modes().modes.empty()) {
         ui_request_tooltip(
@@ -357,12 +336,12 @@ void rules_row() {
     ui_title_with_note(translate("Rules"), nullptr, 0);
     const std::vector<std::string> words  = {translate("Classic"), "Vantrell"};
     const bool                     own    = live.state.rules == 1;
-    const bool                     lock   = !reason.empty() || guest();
+    const bool                     lock   = !reason.empty() || setup_is_guest();
     const int32_t                  shown  = !reason.empty() || own ? 1 : 0;
     const int32_t                  picked = ui_dropdown("skrules", 0, kDropdownWidth, words, shown,
                                        lock ? kDropdownLocked : kDropdownNormal, nullptr, nullptr, 0);
     const uint32_t                 id     = ui_id("skrules", 0).id;
-    if (guest()) {
+    if (setup_is_guest()) {
         ui_request_tooltip(id, translate("Rule set"),
                            translate("The host chooses the rules the room\xe2\x80\x99s match plays by."));
     } else if (!reason.empty()) {
@@ -486,7 +465,7 @@ void skirmish_options_panel(float x, float y, float height, bool with_summary) {
     ui_text(translate("GAME OPTIONS"), kFontWide, ui_font_size(16), 0.04f, p.noteTitle, -1, 0, kUiWrapNever);
     ui_close();
     // 3. A mode's settings make the panel long: its rows scroll inside a clip.
-    const bool scrolled = mode_is_chosen();
+    const bool scrolled = mode_chosen(live.mode);
     if (scrolled) {
         const bool over = ui_pointer_over(ui_id("skoptsclip", 0));
         live.options_scroll =

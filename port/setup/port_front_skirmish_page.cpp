@@ -38,10 +38,6 @@ std::string game_word() {
     return expansion_mode != 0 ? "Ashen Rim" : "Dunmarrow";
 }
 
-bool guest() {
-    return live.context != nullptr && live.context->room_role == 2;
-}
-
 void header(const PortSetupGeometry& g) {
     const PortSkirmishSetup& s = live.state;
     PortUiElement            head;
@@ -101,12 +97,12 @@ bool header_buttons() {
     PortUiElement change = ui_decl("skchange", 0);
     change.layout.width  = ui_fixed(ui_font_size(200));
     change.layout.height = ui_fixed(ui_font_size(40));
-    const bool changed   = ui_small_button(change, translate("Change Map"), 'A', !guest());
-    if (guest()) {
+    const bool changed   = ui_small_button(change, translate("Change Map"), 'A', !setup_is_guest());
+    if (setup_is_guest()) {
         ui_request_tooltip(change.id.id, translate("The map"), translate("The host chooses the map."));
     }
     ui_close();
-    return changed && !guest();
+    return changed && !setup_is_guest();
 }
 
 // The slot list: the rows in slot order, the observer row at the end of a plain skirmish's list.
@@ -308,7 +304,7 @@ void skirmish_setup_page() {
     const bool    started = ui_button(start, label, 'G', true, true);
     PortUiElement back;
     ui_place_box(back, "skback2", 40 + start_width + 6, g.Yb, 250, 52);
-    const bool backed = ui_button(back, translate(guest() ? "Leave" : "Back"), 'B', false, true);
+    const bool backed = ui_button(back, translate(setup_is_guest() ? "Leave" : "Back"), 'B', false, true);
     // 11.
     rules_strip(40 + start_width + 6 + 250 + 24, g.Yb);
     ui_close();
@@ -321,7 +317,7 @@ void skirmish_setup_page() {
         }
     } else if (backed) {
         front_open_dropdown().clear();
-        if (guest()) {
+        if (setup_is_guest()) {
             if (live.context->leave != nullptr) {
                 live.context->leave();
             }
