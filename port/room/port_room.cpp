@@ -24,12 +24,11 @@ PortRoom& room_record() {
     return room;
 }
 
-uint64_t now_ms() {
-    return plat::tick_count_ms();
-}
+uint64_t (*room_clock)() = nullptr;
 
-// A connection pending its first frame is kept this long.
-constexpr uint32_t kFirstFrameMs = 10000;
+uint64_t now_ms() {
+    return room_now_ms();
+}
 
 // The counter after a name on a line of /proc/meminfo, in kB; 0 when the line is not there.
 uint64_t meminfo_kb(std::string_view meminfo, std::string_view name) {
@@ -93,18 +92,6 @@ void poll_link_device(PortRoomDevice& device, bool ping_pass, uint64_t now) {
     }
 }
 
-PortRoomDevice& make_device(int32_t connection, bool web, uint32_t address) {
-    PortRoom&       room   = room_record();
-    const uint32_t  number = room.next_device++;
-    PortRoomDevice& device = room.devices[number];
-    device.id              = number;
-    device.connection      = connection;
-    device.web             = web;
-    device.ip              = format_ipv4(address);
-    room.changed           = true;
-    return device;
-}
-
 void take_page_events() {
     PortRoom& room = room_record();
     for (PageServerEvent& event : page_server_events()) {
@@ -113,7 +100,7 @@ void take_page_events() {
             continue;
         }
         if (event.kind == kPageOpened) {
-            make_device(event.connection, true, event.address);
+            room_make_device(event.connection, true, event.address);
             continue;
         }
         for (auto& [number, device] : room.devices) {
@@ -133,6 +120,26 @@ void take_page_events() {
 
 PortRoom& the_room() {
     return room_record();
+}
+
+uint64_t room_now_ms() {
+    return room_clock != nullptr ? room_clock() : plat::tick_count_ms();
+}
+
+void room_set_clock(uint64_t (*clock)()) {
+    room_clock = clock;
+}
+
+PortRoomDevice& room_make_device(int32_t connection, bool web, uint32_t address) {
+    PortRoom&       room   = room_record();
+    const uint32_t  number = room.next_device++;
+    PortRoomDevice& device = room.devices[number];
+    device.id              = number;
+    device.connection      = connection;
+    device.web             = web;
+    device.ip              = format_ipv4(address);
+    room.changed           = true;
+    return device;
 }
 
 void room_reset() {
@@ -309,46 +316,6 @@ void room_load_from(PortRoomLoad& load, std::string_view stat, std::string_view 
 
 void room_measure_load() {
     room_load_from(room_record().load, proc_text("/proc/stat"), proc_text("/proc/meminfo"));
-}
-
-//======================================================================================================
-// New connections
-//======================================================================================================
-void room_take_new_connections() {
-    PortRoom& room = room_record();
-    for (int32_t id = net_accept_lan(); id >= 0; id = net_accept_lan()) {
-        room.pending.push_back(id);
-    }
-    for (size_t i = 0; i < room.pending.size();) {
-        const int32_t        id   = room.pending[i];
-        uint8_t              type = 0;
-        std::vector<uint8_t> payload;
-        if (net_read_frame(id, type, payload)) {
-            room.pending.erase(room.pending.begin() + static_cast<long>(i));
-            if (type == kRoomMessageFrame) {
-                const PortRoomDevice& device = make_device(id, false, net_peer_address(id));
-                room_dispatch_message(
-                    device.id,
-                    std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-            } else if (type == kRelayJoin || type == kRelayCreate) {
-                // The room's matches make their relays when they start; until one has, no game number is
-                // a match's.
-                PortLanWriter w;
-                w.u32(kRelayRefusedCode).text("no such match");
-                net_send_frame(id, kRelayRefused, w.data());
-                net_close(id);
-            } else {
-                net_close(id);
-            }
-            continue;
-        }
-        if (net_is_open(id) && net_opened_within(id, kFirstFrameMs)) {
-            ++i;
-            continue;
-        }
-        room.pending.erase(room.pending.begin() + static_cast<long>(i));
-        net_close(id);
-    }
 }
 
 //======================================================================================================

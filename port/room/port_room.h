@@ -8,11 +8,15 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "port/lan/port_relay.h"
+#include "port/room/port_room_admission.h"
+#include "port/room/port_room_connections.h"
 #include "port/room/port_room_files.h"
 
 // The room server's exit codes.
@@ -26,25 +30,6 @@ inline constexpr uint64_t kRoomSecondMs   = 1000;  // the push without one, the 
 inline constexpr uint64_t kRoomPingMs     = 2000;
 inline constexpr uint64_t kConsoleGoneMs  = 60000;
 
-// One connected device: a game copy, the console, a host or seat copy, a tab game, or a browser page.
-struct PortRoomDevice {
-    uint32_t    id         = 0;
-    int32_t     connection = -1;  // a link connection, or a page connection when web; -1 once closed
-    bool        web        = false;
-    bool        admin      = false;  // the host's console
-    std::string name;
-    std::string ip;
-    std::string state;            // empty until its hello is answered; "refused" after a refusal
-    uint32_t    match       = 0;  // the match it is in, 0 for none
-    bool        ready       = false;
-    int32_t     frame       = 0;
-    bool        host_copy   = false;  // a match's own hidden copy, run by the room
-    bool        stream_seat = false;  // a hidden seat copy that streams to a page
-    std::string files_token;          // a page's way to the game files on the page server
-    bool        gone         = false;
-    uint64_t    ping_sent_at = 0;
-};
-
 // One match of the room.
 struct PortRoomMatch {
     uint32_t    number = 0;
@@ -52,6 +37,13 @@ struct PortRoomMatch {
     std::string name;
     std::string result;  // why it ended: set only while empty
     uint64_t    ended_at = 0;
+    // The number its copies name it by, and its relay while it starts and plays.
+    uint32_t                     game_number = 0;
+    std::optional<PortRelayGame> relay;
+    // The token its hidden host copy says hello with, and that copy once it is in.
+    std::string           copy_token;
+    uint32_t              copy_device = 0;
+    std::vector<uint32_t> watchers;
 };
 
 struct PortRoomLogEntry {
@@ -80,7 +72,7 @@ struct PortRoom {
     std::map<uint32_t, PortRoomDevice> devices;
     uint32_t                           next_device = 1;
     std::map<uint32_t, PortRoomMatch>  matches;
-    std::vector<int32_t>               pending;  // accepted, their first frame not yet there
+    std::vector<PortRoomPending>       pending;  // accepted, their first frame not yet there
     std::deque<PortRoomLogEntry>       log;
 
     bool     open            = true;
@@ -108,7 +100,6 @@ bool room_pass();
 int  room_stop();
 
 void room_poll_devices();
-void room_take_new_connections();
 // The match half of a tick: every match in ascending number.
 void room_poll_matches();
 
@@ -125,6 +116,8 @@ void room_log(std::string_view kind, std::string_view text, const std::vector<ui
 // The device or the match, or null when there is none (a device that is gone counts as none).
 PortRoomDevice* room_device(uint32_t number);
 PortRoomMatch*  room_match(uint32_t number);
+// A new device with the next number, as a link or a page connection from that peer (IPv4, network order).
+PortRoomDevice& room_make_device(int32_t connection, bool web, uint32_t address);
 // Sends one message to a device: a frame of type 32, or a page's WebSocket text.
 void room_device_send(const PortRoomDevice& device, std::string_view text);
 
@@ -132,6 +125,11 @@ void room_device_send(const PortRoomDevice& device, std::string_view text);
 std::string room_machine_name();
 // The room's name: the option, else the setting "name", else the machine's name and "'s room".
 std::string room_name_of(std::string_view option, const RoomSettings& settings, std::string_view machine);
+
+// Steady milliseconds as the room reads them; a test may put a clock of its own in place (null: the
+// system's).
+uint64_t room_now_ms();
+void     room_set_clock(uint64_t (*clock)());
 
 // The room's random generator, seeded once from the system on first use.
 std::mt19937& room_random();

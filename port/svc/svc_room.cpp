@@ -4,15 +4,11 @@
 #include "port/base/port_json.h"
 #include "port/base/port_lan_logs.h"
 
-void room_dispatch_message(uint32_t device, std::string_view text) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the admission of room devices");
-    PortJson          message;
-    const bool        read = json_parse(text, message);
-    const PortJson&   t    = json_member(message, "t");
-    const std::string type = read && t.kind == kJsonString ? t.text : std::string();
+void room_handle_message(uint32_t device, std::string_view type, const PortJson& message) {
+    (void)message;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's device messages");
     // Quoted as JSON, so that a type holding a line break cannot forge a line of the log.
-    log_printf(kRoomLog, "device %u sent %s; it is ignored: the admission of devices is not built yet",
-               device,
+    log_printf(kRoomLog, "device %u sent %s; it is ignored: the device messages are not built yet", device,
                json_quote(type).c_str());  // NOT_BUILT(25)
 }
 

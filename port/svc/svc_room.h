@@ -1,5 +1,5 @@
-// What the room server's loop calls of what comes later of the room: the admission of devices and the
-// handling of their messages, the room's state documents and the discovery answer that summarises them.
+// What the room server calls of what comes later of the room: the handling of its devices' messages after
+// the hello, the room's state documents and the discovery answer that summarises them.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-// Every message a device sends the room. Until admission is built it is logged on the room's channel and
-// ignored: no device is welcomed or refused.
-void room_dispatch_message(uint32_t device, std::string_view text);
+#include "port/base/port_json.h"
+
+// A device's message of any type but "hello" (the parsed object and its type, "" when it has none). Until
+// the device messages are built it is logged on the room's channel and ignored.
+void room_handle_message(uint32_t device, std::string_view type, const PortJson& message);
 
 // A feed block (link frame 34) from a device: a playing copy's record of its match, a watcher's state check,
 // or a host copy's picture and fight reports. Until the match feeds are built it is dropped.

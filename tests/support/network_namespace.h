@@ -86,6 +86,21 @@ inline void run_in_network_namespace(const std::function<void()>& body) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks inside the network namespace failed (see above)";
 }
 
+// Inside the test's namespace: a veth pair (10.77.0.1 and 10.77.0.2) up, with the route broadcasts take.
+// The commands are fixed text: nothing from outside reaches the shell.
+inline bool add_veth_pair() {
+    for (const char* command : {"ip link add vt0 type veth peer name vt1", "ip addr add 10.77.0.1/24 dev vt0",
+                                "ip addr add 10.77.0.2/24 dev vt1", "ip link set vt0 up",
+                                "ip link set vt1 up", "ip route add default dev vt0"}) {
+        const std::string line = std::string("/usr/sbin/") + command;
+        if (std::system(line.c_str()) != 0) {
+            ADD_FAILURE() << "failed: " << line;
+            return false;
+        }
+    }
+    return true;
+}
+
 // In a copy that run_copies started: its number; -1 elsewhere.
 inline int lan_copy_number() {
     const char* mark = std::getenv(kCopyMark);

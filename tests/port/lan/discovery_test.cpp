@@ -64,21 +64,6 @@ std::vector<PortDiscoveryAnswer> gather(int32_t ms, size_t expected = 0) {
     return all;
 }
 
-// Inside the test's namespace: a veth pair (10.77.0.1 and 10.77.0.2) up, with the route broadcasts take.
-// The commands are fixed text: nothing from outside reaches the shell.
-bool add_veth_pair() {
-    for (const char* command : {"ip link add vt0 type veth peer name vt1", "ip addr add 10.77.0.1/24 dev vt0",
-                                "ip addr add 10.77.0.2/24 dev vt1", "ip link set vt0 up",
-                                "ip link set vt1 up", "ip route add default dev vt0"}) {
-        const std::string line = std::string("/usr/sbin/") + command;
-        if (std::system(line.c_str()) != 0) {
-            ADD_FAILURE() << "failed: " << line;
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 // With a network beside the loopback device a broadcast query reaches a room listening on every address; a
@@ -89,7 +74,7 @@ TEST(LanDiscovery, ABroadcastFindsARoomOnTheNetworkAndTheLoopbackCopyOneThatBroa
         SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
     }
     run_in_network_namespace([] {
-        ASSERT_TRUE(add_veth_pair());
+        ASSERT_TRUE(test_support::add_veth_pair());
         ::setenv("VANTRELL_LAN_PORT", "7000", 1);
         ::unsetenv("VANTRELL_LAN_HOSTS");
         const std::vector<uint8_t> body = discovery_game_body(sample_game(0xB0A5));

@@ -61,8 +61,8 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     ASSERT_EQ(room_start(), -1);
     page_server_queue_event({kPageOpened, 5, "", address("192.168.4.7")});
     page_server_queue_event({kPageOpened, 6, "", address("192.168.4.8")});
-    page_server_queue_event({kPageMessage, 5, R"({"t":"hello"})", 0});
-    page_server_queue_event({kPageMessage, 99, R"({"t":"hello"})", 0});  // no such page: nothing
+    page_server_queue_event({kPageMessage, 5, R"({"t":"chat"})", 0});
+    page_server_queue_event({kPageMessage, 99, R"({"t":"chat"})", 0});  // no such page: nothing
     page_server_queue_event({kPageLogLine, 0, "GET /room from 192.168.4.7", 0});
     ASSERT_TRUE(ping_pass());
     ASSERT_EQ(the_room().devices.size(), 2u);
@@ -73,7 +73,7 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     EXPECT_EQ(page->ip, "192.168.4.7");
     EXPECT_EQ(room_device(2)->ip, "192.168.4.8");
     const std::string log = file_text(data_ / "vantrell_lan.log");
-    EXPECT_NE(log.find("room: device 1 sent \"hello\""), std::string::npos) << log;
+    EXPECT_NE(log.find("room: device 1 sent \"chat\""), std::string::npos) << log;
     EXPECT_EQ(log.find("device 2 sent"), std::string::npos) << log;
     EXPECT_NE(log.find("room: GET /room from 192.168.4.7\n"), std::string::npos) << log;
     // A page whose hello is unanswered is not pinged; one with a state is; a refused one is not.
@@ -125,7 +125,8 @@ TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionClo
         },
         kDeadlineMs));
     EXPECT_TRUE(the_room().devices.empty());
-    const std::string hello = room_bare_message("hello");
+    the_room().password     = "pw";
+    const std::string hello = R"({"t":"hello","version":"Vantrell-v0.7.3-beta","sim":24,"password":"pw"})";
     net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
     ASSERT_TRUE(lan_test::poll_until(
         [&] {
@@ -135,6 +136,9 @@ TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionClo
         kDeadlineMs));
     EXPECT_TRUE(the_room().pending.empty());
     EXPECT_EQ(the_room().devices.begin()->second.ip, "127.0.0.1");
+    // Its hello is answered in the pass that made it.
+    const lan_test::Frame answer = lan_test::next_frame(client, kDeadlineMs);
+    EXPECT_EQ(std::string(answer.payload.begin(), answer.payload.end()), R"({"t":"welcome","you":1})");
     // A link device is pinged whatever its state.
     ASSERT_TRUE(ping_pass());
     const lan_test::Frame ping = lan_test::next_frame(client, kDeadlineMs);

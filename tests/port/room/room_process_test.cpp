@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -138,16 +141,21 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     ASSERT_EQ(::stat(claim_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // A device: its first message makes it one, and the room pings it from then on.
+    // A device: its first message makes it one and is answered (the room made its own password, which
+    // this one is not), and the room pings it from then on.
     const int32_t client = net_connect(lan_test::loopback(), port_, 5000);
     ASSERT_GE(client, 0);
     const std::string hello = R"({"t":"hello","name":"Mirelle","password":"secret-word-11"})";
     net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    EXPECT_EQ(next_message(client), R"({"t":"refused","why":"That is not the room's password.",)"
+                                    R"("fix":"The host's console shows it, under Join This Room."})");
     lan_test::Frame ping;
     ASSERT_TRUE(lan_test::poll_until([&] { return net_read_frame(client, ping.type, ping.payload); }, 30000));
     EXPECT_EQ(ping.type, kRoomMessageFrame);
     EXPECT_EQ(std::string(ping.payload.begin(), ping.payload.end()), room_bare_message("ping"));
-    EXPECT_NE(log().find("room: device 1 sent \"hello\""), std::string::npos) << log();
+    EXPECT_NE(log().find("room: Mirelle couldn't join: That is not the room's password.\n"),
+              std::string::npos)
+        << log();
     // What a device typed as its password never reaches the log.
     EXPECT_EQ(log().find("secret-word-11"), std::string::npos);
 
@@ -170,32 +178,27 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
 }
 
 TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves) {
-    const pid_t room = start({"--room-key", "k"});
+    const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
-    const std::string hello = R"({"t":"hello","name":"Tamsin"})";
+    const std::string hello = R"({"t":"hello","name":"Tamsin","version":"Vantrell-v0.7.3-beta","sim":24,)"
+                              R"("password":"ember-gate-40"})";
     const int32_t     stays = net_connect(lan_test::loopback(), port_, 5000);
     const int32_t     goes  = net_connect(lan_test::loopback(), port_, 5000);
     ASSERT_GE(stays, 0);
     ASSERT_GE(goes, 0);
     net_send_frame(stays, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
-    ASSERT_TRUE(wait_for([&] { return log().find("room: device 1 sent \"hello\"") != std::string::npos; }))
-        << log();
+    EXPECT_EQ(next_message(stays), R"({"t":"welcome","you":1})");
     net_send_frame(goes, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
-    ASSERT_TRUE(wait_for([&] { return log().find("room: device 2 sent \"hello\"") != std::string::npos; }))
-        << log();
+    EXPECT_EQ(next_message(goes),
+              R"({"t":"refused","why":"Tamsin is already here.","fix":"Choose another name."})");
     net_close(goes);
     // A feed block, however it reads, goes to the match feeds: no message, and the link stays.
-    const std::string block = R"({"t":"hello"})";
+    const std::string block = R"({"t":"chat"})";
     net_send_frame(stays, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
     const int pings = pings_;
     EXPECT_EQ(next_message(stays, 5), "");
     EXPECT_GT(pings_, pings) << "the room stopped pinging after the feed block";
-    const std::string text = log();
-    size_t            sent = 0;
-    for (size_t at = text.find(" sent "); at != std::string::npos; at = text.find(" sent ", at + 1)) {
-        ++sent;
-    }
-    EXPECT_EQ(sent, 2u) << text;
+    EXPECT_EQ(log().find(" sent \"chat\""), std::string::npos) << log();
     // The stop: the device still in hears it; the one that went is not written to.
     ASSERT_EQ(::kill(room, SIGTERM), 0);
     EXPECT_EQ(next_message(stays), room_bare_message("closed"));
@@ -267,6 +270,179 @@ TEST_F(RoomProcess, AJoinForAMatchThatIsNotThereIsRefusedAndOtherFirstFramesAreC
     EXPECT_EQ(finish(room), 0);
     net_close(join);
     net_close(other);
+}
+
+// A link client of the test's that says one message on a connection of its own; the connection.
+int32_t say(uint32_t address, uint16_t port, const std::string& text) {
+    const int32_t id = net_connect(address, port, 5000);
+    if (id >= 0) {
+        net_send_frame(id, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    return id;
+}
+
+// A copy's hello of this build; the more members (",\"mod\":\"x\"") come first, so that the first of a
+// member given twice, the one the room reads, is theirs.
+std::string copy_hello(const std::string& name, const std::string& more = "") {
+    return R"({"t":"hello")" + more + R"(,"name":")" + name +
+           R"(","version":"Vantrell-v0.7.3-beta","sim":24,"password":"ember-gate-40"})";
+}
+
+// The room's answer to each hello, and its log entry, from the real process: names as the room keeps them,
+// the name already here, the password, the version, the mod and the data checks.
+TEST_F(RoomProcess, HellosAreAnsweredWithTheNameKeptAndTheFirstFailingCheck) {
+    ASSERT_TRUE(plat::create_directories(data()));
+    ASSERT_TRUE(plat::write_file_atomic(data() + "lanroom.json", std::string(R"({"fp":"5e1f00d2"})")));
+    const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const std::string welcome = R"({"t":"welcome","you":)";
+    struct Case {
+        const char* what;
+        std::string hello;
+        std::string answer;  // after {"t":"welcome","you":<n>} or in full for a refusal
+        std::string logged;
+    };
+    const std::string thirty  = "Abcdefghijklmnopqrstuvwxyzabcd";
+    const Case        cases[] = {
+               {"30 letters keep 24", copy_hello(thirty), "}", thirty.substr(0, 24) + " joined with Vantrell"},
+               {"quotes and controls only", copy_hello(R"(\"\u0001\\\"\t)"), "}",
+                "Player joined with Vantrell installed, on a PC."},
+               {"a 24th byte opening a letter", copy_hello(std::string(23, 'w') + "\xC3\xA9"), "}",
+                std::string(23, 'w') + " joined"},
+               {"an invalid byte", copy_hello("Ka\xFFl"), "}", "Ka\xEF\xBF\xBDl joined"},
+               {"Ann", copy_hello("Ann", R"(,"machine":"hearth")"), "}",
+                "Ann joined with Vantrell installed, on hearth."},
+               {"ANN after Ann", copy_hello("ANN"),
+                R"({"t":"refused","why":"Ann is already here.","fix":"Choose another name."})",
+                "ANN couldn't join: Ann is already here."},
+               {"no password", R"({"t":"hello","name":"Bryn","version":"Vantrell-v0.7.3-beta","sim":24})",
+                R"({"t":"refused","why":"The room asks for its password.",)"
+                       R"("fix":"The host's console shows it, under Join This Room."})",
+                "Bryn couldn't join: The room asks for its password."},
+               {"sim 23", copy_hello("Cato", R"(,"sim":23,"machine":"forge")"),
+                R"({"t":"refused","why":"forge has Vantrell-v0.7.3-beta, and the room plays Vantrell-v0.7.3-beta: )"
+                       R"(the two compute the game differently.","fix":"The host's page offers the room's version to install."})",
+                "Cato couldn't join: forge has"},
+               {"a mod the room has not", copy_hello("Dara", R"(,"mod":"Ashfall")"),
+                R"({"t":"refused","why":"The mod Ashfall is active on Dara.","fix":"Turn it off under Mods, then join."})",
+                "Dara couldn't join: The mod Ashfall is active on Dara."},
+               {"an empty fp", copy_hello("Esk", R"(,"fp":"")"), "}", "Esk joined"},
+               {"another fp", copy_hello("Fen", R"(,"fp":"0bad")"),
+                R"({"t":"refused","why":"Fen's game data is not the host's (fingerprint 0bad).",)"
+                       R"("fix":"The host's page has the game data to install."})",
+                "Fen couldn't join: Fen's game data"},
+               {"the console", copy_hello("Host", R"(,"key":"k")"), R"(,"admin":true})",
+                "room: the console is in\n"},
+    };
+    std::vector<int32_t> links;
+    int                  you = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        links.push_back(say(lan_test::loopback(), port_, c.hello));
+        ASSERT_GE(links.back(), 0);
+        ++you;
+        const std::string expected =
+            c.answer.substr(0, 1) == "{" ? c.answer : welcome + std::to_string(you) + c.answer;
+        EXPECT_EQ(next_message(links.back()), expected);
+        EXPECT_TRUE(wait_for([&] { return log().find(c.logged) != std::string::npos; }, 10)) << log();
+    }
+    // The password a device gave is never in the log.
+    EXPECT_EQ(log().find("ember-gate-40"), std::string::npos);
+
+    // Refused for a wrong password and let in from the same address: the old record has its answer, and
+    // its link is let go.
+    const int32_t first = say(lan_test::loopback(), port_, copy_hello("Gale", R"(,"password":"guess")"));
+    EXPECT_EQ(next_message(first), R"({"t":"refused","why":"That is not the room's password.",)"
+                                   R"("fix":"The host's console shows it, under Join This Room."})");
+    EXPECT_TRUE(net_is_open(first));
+    const int32_t again = say(lan_test::loopback(), port_, copy_hello("Gale"));
+    EXPECT_EQ(next_message(again), welcome + std::to_string(you + 2) + "}");
+    EXPECT_TRUE(lan_test::poll_until([&] { return !net_is_open(first); }, 30000))
+        << "the refused attempt's link stayed";
+    // A second hello of an admitted device is not answered.
+    const std::string hello = copy_hello("Gale");
+    net_send_frame(again, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    EXPECT_EQ(next_message(again, 2), "");
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    for (int32_t id : links) {
+        net_close(id);
+    }
+    net_close(first);
+    net_close(again);
+}
+
+// The room's key is the console only from this machine: from another address (a veth's, inside a network
+// namespace of the test's) the same hello is a player's, checked like any other.
+TEST_F(RoomProcess, TheKeyFromAnotherAddressIsAPlayer) {
+    if (::access("/usr/sbin/ip", X_OK) != 0 && std::getenv(test_support::kNamespaceMark) == nullptr) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        uint32_t away = 0;
+        ASSERT_TRUE(parse_ipv4("10.77.0.1", away));
+        const pid_t room = start({"--room-key", "k"},
+                                 {"VANTRELL_ROOM_PASSWORD=ember-gate-40", "VANTRELL_LAN_BIND=10.77.0.1"});
+        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        const int32_t link = say(away, port_, copy_hello("Host", R"(,"key":"k")"));
+        ASSERT_GE(link, 0);
+        EXPECT_EQ(next_message(link), R"({"t":"welcome","you":1})");
+        EXPECT_TRUE(
+            wait_for([&] { return log().find("Host joined with Vantrell") != std::string::npos; }, 10));
+        EXPECT_EQ(log().find("the console is in"), std::string::npos) << log();
+        ::kill(room, SIGTERM);
+        EXPECT_EQ(finish(room), 0);
+        net_close(link);
+    });
+}
+
+// Two hundred copies connecting and saying hello within a second are all answered within two seconds.
+TEST_F(RoomProcess, TwoHundredHellosInASecondAreAllAnsweredWithinTwoSeconds) {
+    const pid_t room = start({}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    constexpr int        kClients = 200;
+    std::vector<int32_t> links;
+    const auto           began = std::chrono::steady_clock::now();
+    // Spread over the second as copies arriving on a LAN are, one every 4 ms.
+    for (int k = 0; k < kClients; ++k) {
+        std::this_thread::sleep_until(began + std::chrono::milliseconds(4 * k));
+        links.push_back(say(lan_test::loopback(), port_, copy_hello("Crowd" + std::to_string(k))));
+        ASSERT_GE(links.back(), 0) << k;
+        net_poll();
+    }
+    const auto said = std::chrono::steady_clock::now();
+    EXPECT_LT(said - began, std::chrono::seconds(1)) << "the clients could not say hello within a second";
+    std::vector<std::string> answers(kClients);
+    const auto               until    = said + std::chrono::seconds(2);
+    int                      answered = 0;
+    while (answered < kClients && std::chrono::steady_clock::now() < until) {
+        net_poll();
+        for (int k = 0; k < kClients; ++k) {
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            while (answers[k].empty() && net_read_frame(links[k], type, payload)) {
+                std::string text(payload.begin(), payload.end());
+                if (type == kRoomMessageFrame && text != room_bare_message("ping")) {
+                    answers[k] = text;
+                    ++answered;
+                }
+            }
+        }
+        net_wait(5);
+    }
+    EXPECT_EQ(answered, kClients);
+    std::set<std::string> distinct;
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer.substr(0, 21), R"({"t":"welcome","you":)") << answer;
+        distinct.insert(answer);
+    }
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients));
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0);
+    for (int32_t id : links) {
+        net_close(id);
+    }
 }
 
 }  // namespace
