@@ -205,6 +205,9 @@ void room_admit_device(PortRoomDevice& device, const PortJson& message) {
     device.route          = room_device_text(hello.route);
     device.kind           = room_device_text(hello.kind);
     device.hello_at       = room_now_ms();
+    // A refusal's texts belong to the hello they answered.
+    device.why.clear();
+    device.fix.clear();
 
     // The console: the room's key, from this machine, over a link. Nothing else is asked of it.
     if (!room.key.empty() && !device.web && secrets_equal(hello.key, room.key) && is_room_copy_peer(device)) {

@@ -312,13 +312,22 @@ TEST_F(RoomAdmission, EachCheckRefusesWithItsTextsAndTheFirstFailingOneWins) {
 TEST_F(RoomAdmission, APageIsWelcomedWithItsFilesPathAndBackToken) {
     ASSERT_EQ(room_start(), -1);
     the_room().password = "pw";
+    // Refused first, then let in on the same page: the refusal's texts go with the hello they answered.
     page_server_queue_event({kPageOpened, 5, "", address("192.168.4.7")});
+    page_server_queue_event({kPageMessage, 5, R"({"t":"hello","name":"Nia","password":"guess"})", 0});
+    ASSERT_TRUE(room_pass());
+    ASSERT_NE(room_device(1), nullptr);
+    EXPECT_EQ(room_device(1)->state, "refused");
+    EXPECT_EQ(room_device(1)->why, "That is not the room's password.");
+    page_server_forget();
     page_server_queue_event(
         {kPageMessage, 5, R"({"t":"hello","name":"Nia","kind":"phone","version":"old","password":"pw"})", 0});
     ASSERT_TRUE(room_pass());
     const PortRoomDevice* page = room_device(1);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->state, "joined");
+    EXPECT_EQ(page->why, "");
+    EXPECT_EQ(page->fix, "");
     EXPECT_EQ(page->route, "stream");
     ASSERT_EQ(page->files_token.size(), 32u);
     ASSERT_EQ(page->back_token.size(), 32u);
