@@ -535,13 +535,16 @@ TEST_F(RoomAdmission, ARelayRequestGoesToItsMatchsRelayOrHearsNoSuchMatch) {
     }
 }
 
-// The console's first message makes a device with its dotted address, answered in the pass that made it.
+// The console's first message makes a device with its dotted address, answered in the pass that made it;
+// what it sent behind it is read as the device's.
 TEST_F(RoomAdmission, AConsolesFirstMessageIsADeviceAnsweredInThePassThatMadeIt) {
     ASSERT_EQ(room_start(), -1);
     the_room().key     = "room-key";
     const int32_t link = connect();
     ASSERT_GE(link, 0);
+    // The frame behind the first stays for the device's own reader.
     send_text(link, R"({"t":"hello","name":"Host","key":"room-key"})");
+    send_text(link, R"({"t":"chat","text":"behind"})");
     ASSERT_TRUE(passes_until([&] { return !the_room().devices.empty(); }));
     const PortRoomDevice& console = the_room().devices.begin()->second;
     EXPECT_EQ(console.ip, "127.0.0.1");
@@ -549,6 +552,10 @@ TEST_F(RoomAdmission, AConsolesFirstMessageIsADeviceAnsweredInThePassThatMadeIt)
     EXPECT_EQ(console.state, "joined");
     EXPECT_TRUE(the_room().console_was_in);
     EXPECT_EQ(next_text(link), R"({"t":"welcome","you":1,"admin":true})");
+    EXPECT_TRUE(passes_until([&] {
+        return file_text(data_ / "vantrell_lan.log").find("room: device 1 sent \"chat\"") !=
+               std::string::npos;
+    }));
     EXPECT_EQ(file_text(data_ / "vantrell_lan.log").find("room-key"), std::string::npos);
     net_close(link);
 }
