@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/game/saveload.h"
@@ -17,6 +18,7 @@
 #include "engine/video/font.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
+#include "port/base/port_json.h"
 #include "port/data/port_cascstore.h"
 #include "port/data/port_vqm.h"
 #include "port/data/port_zip.h"
@@ -247,6 +249,25 @@ TEST(FixtureCorpus, TheLanSeedsAreWholeFrameRuns) {
             EXPECT_GE(count, 1) << target;
         }
     }
+}
+
+// A room hello seed that is a whole message (bit 1 of its first byte clear) parses and says hello, so the
+// fuzzer starts inside admission rather than at the parser's first refusal.
+TEST(FixtureCorpus, TheRoomHelloSeedsThatAreMessagesAreHellos) {
+    test_support::TempFolder tmp;
+    int                      messages = 0;
+    for (const auto& seed : seeds_of(tmp, "room_hello_fuzz")) {
+        ASSERT_FALSE(seed.empty());
+        if ((seed[0] & 2) != 0) {
+            continue;
+        }
+        PortJson message;
+        ASSERT_TRUE(json_parse(
+            std::string_view(reinterpret_cast<const char*>(seed.data() + 1), seed.size() - 1), message));
+        EXPECT_EQ(json_string_or(json_member(message, "t"), ""), "hello");
+        ++messages;
+    }
+    EXPECT_GE(messages, 2);
 }
 
 }  // namespace
