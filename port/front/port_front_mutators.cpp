@@ -90,11 +90,18 @@ PortUiPadding pad(float left, float right, float top, float bottom) {
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0,
           float line_height = 0, uint8_t wrap = kUiWrapNever, int32_t underline = -1) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, underline, line_height, wrap);
+    ui_text(ui_frame_string(words), font, ui_scale(size), spacing, colour, underline, line_height, wrap);
 }
 
-// --- painters
-// ------------------------------------------------------------------------------------------------
+// The width, in ui_font_size units, that `words` take: the panel's texts go to ui_text at their design size,
+// which the kit scales once, while ui_text_width measures a text given at ui_font_size(size), already scaled;
+// so the size is handed over with the display's scale taken out.
+float laid_width(int32_t font, float size, const std::string& words) {
+    const float scale = ui_scale_factor() > 0 ? ui_scale_factor() : 1;
+    return ui_text_width(font, size / scale, words.c_str(), 0);
+}
+
+// --- painters ------------------------------------------------------------
 void dashed_line(float x0, float y0, float x1, float y1, const PortColour& colour, float thickness) {
     const float length = std::hypot(x1 - x0, y1 - y0);
     const float dash   = ui_font_size(kDashLength);
@@ -203,7 +210,7 @@ void paint_round(float x, float y, float w, float h, const PortUiPaint& paint) {
     draw_fill_rect(x, y, w, h, paint.style.faceTop, std::min(w, h) / 2);
 }
 
-// --- small pieces ----------------------------------------------------------------------------------------
+// --- small pieces ------------------------------------------------------------------------------------------
 int32_t display_position(int32_t row) {
     for (int32_t i = 0; i < 10; ++i) {
         if (kMutatorDisplayOrder[i] == row) {
@@ -259,6 +266,13 @@ bool apply_hovered_choice(PortMutators& shown, int32_t row) {
 }
 
 void title_block(bool may_change) {
+    // The title and the line under it share a row while it fits (it wraps under a narrow panel), so that the
+    // list keeps the height the rows are worked out from.
+    PortUiElement line   = ui_decl(nullptr, 0);
+    line.layout.width    = ui_grow();
+    line.layout.childGap = gap(14);
+    line.layout.alignY   = kUiAlignCentre;
+    ui_open(line);
     PortUiElement title = ui_decl("skmuttitle", 0);
     ui_open(title);
     text(translate("MUTATORS"), kFontWide, 16, bright(), 0.04f);
@@ -266,17 +280,28 @@ void title_block(bool may_change) {
     ui_request_tooltip(title.id.id, translate("Mutators"),
                        translate("They change the game past the classic rules, the same for every player, so "
                                  "they play by Vantrell\xe2\x80\x99s, and its replay and save keep them."));
+    PortUiElement words = ui_decl(nullptr, 0);
+    words.layout.width  = ui_grow();
+    ui_open(words);
     text(translate(may_change
                        ? "One set for every player. Any mutator plays by Vantrell rules, and the replay "
                          "keeps the set."
                        : "The host\xe2\x80\x99s set, the same for every player. Any mutator plays by "
                          "Vantrell rules."),
-         kFontText, 15, normal(), 0, 0, kUiWrapWords);
+         kFontText, 15, normal(), 0, 1, kUiWrapWords);
+    ui_close();
+    ui_close();
     gap_of(16);
 }
 
 bool presets_block(const PortMutatorsPanelInput& input) {
     PortMutators& set = *input.set;
+    // The word and the segments share a line, so that the list below keeps the height the rows are worked
+    // out from.
+    PortUiElement line   = ui_decl(nullptr, 0);
+    line.layout.childGap = gap(12);
+    line.layout.alignY   = kUiAlignCentre;
+    ui_open(line);
     text(translate("Presets"), kFontBold, 16, bright());
     std::vector<std::string> names;
     for (int32_t i = 0; i <= kMutatorPresetCount; ++i) {
@@ -294,7 +319,7 @@ bool presets_block(const PortMutatorsPanelInput& input) {
                                                    : "The host chooses the mutators.");
     const int32_t clicked =
         ui_segmented_choice("skpreset", labels, kMutatorPresetCount + 1, current, disabled, tip, 34);
-    gap_of(18);
+    ui_close();
     if (!input.may_change || clicked < 0 || clicked >= kMutatorPresetCount || clicked == match) {
         return false;
     }
@@ -343,7 +368,7 @@ bool list_block(const PortMutatorsPanelInput& input, float row_height, int32_t h
         PortUiElement header  = ui_decl(nullptr, 0);
         header.layout.padding = pad(4, 4, g == 0 ? 0 : 12, 5);
         ui_open(header);
-        text(ui_upper(translate(kGroups[g].name)), kFontWide, 12, dim(), 0.06f);
+        text(ui_upper(translate(kGroups[g].name)), kFontWide, 12, dim(), 0.06f, 1);
         ui_close();
         for (int32_t i = 0; i < kGroups[g].count; ++i) {
             const int32_t row = kMutatorDisplayOrder[kGroups[g].first + i];
@@ -572,7 +597,7 @@ int32_t mutator_choice_chips(const char* id, int32_t index_base, const std::vect
                              float wrap_width) {
     std::vector<float> widths;
     for (const std::string& word : words) {
-        widths.push_back(ui_text_width(kFontText, 15, word.c_str(), 0) + 22);
+        widths.push_back(laid_width(kFontText, 15, word) + 22);
     }
     std::vector<int32_t> starts = flow_into_rows(widths, wrap_width, kChipGap);
     starts.push_back(int32_t(words.size()));
@@ -657,8 +682,7 @@ void new_badge() {
     ui_close();
 }
 
-// --- the summary card
-// ----------------------------------------------------------------------------------------
+// --- the summary card ----------------------------------------------------
 
 int32_t mutator_changed_rows(const PortMutators& set) {
     int32_t n = 0;
@@ -712,8 +736,8 @@ bool mutators_summary_card(const PortMutatorsPanelInput& input) {
         for (int32_t row : kMutatorDisplayOrder) {
             if (mutator_row_differs(set, row)) {
                 rows.push_back(row);
-                widths.push_back(ui_text_width(kFontBold, 14, mutator_row_label(row).c_str(), 0) +
-                                 ui_text_width(kFontText, 14, mutator_value_label(set, row).c_str(), 0) + 20);
+                widths.push_back(laid_width(kFontBold, 14, mutator_row_label(row)) +
+                                 laid_width(kFontText, 14, mutator_value_label(set, row)) + 20);
             }
         }
         std::vector<int32_t> starts = flow_into_rows(widths, kCardWrap, kChipGap);

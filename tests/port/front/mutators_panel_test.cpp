@@ -422,3 +422,17 @@ TEST_F(MutatorsPanel, TheTabsUnderlineTheirLettersAndAnswerTheTabClicked) {
 }
 
 }  // namespace
+namespace {
+
+// The rows are worked out to fill the panel: at the set-up's usual heights the list ends inside the box.
+TEST_F(MutatorsPanel, TheListEndsInsideThePanel) {
+    for (float height : {636.0f, 700.0f, 740.0f}) {
+        height_ = height;
+        settle();
+        const PortLayoutBox panel = box("skmutbox"), list = box("skmutlist");
+        EXPECT_LE(list.y + list.h, panel.y + panel.h - ui_font_size(2)) << height;
+        EXPECT_GE(list.y, panel.y) << height;
+    }
+}
+
+}  // namespace

@@ -112,17 +112,27 @@ TEST_F(SkirmishMutatorsShown, ThePanelChangesTheSetAndTheGamePlaysIt) {
     ASSERT_TRUE(open_setup(nullptr)) << said();
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    // 1. U: the panel
+    // 1. U: the panel, where the game options were
+    const PortLayoutBox box     = panel_box(w, h, "skmutbox", 0);
+    const float         s       = std::min(w / 1920.0f, h / 1080.0f);
+    auto                area_of = [&](const PortLayoutBox& b) {
+        return test_support::DesignArea{(b.x - w / 2.0f) / s, b.y / s, (b.x + b.w - w / 2.0f) / s,
+                                        (b.y + b.h) / s};
+    };
+    auto shown_fits = [&](const test_support::Picture& p) {
+        return p.w == w && test_support::coloured_thousandths(p) > 10;
+    };
+    ASSERT_TRUE(wait_for_capture("the game options", test_support::test_output_path("mutators-options.png"),
+                                 60, shown_fits, std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture options = last_;
     ASSERT_TRUE(send("u")) << said();
-    const test_support::Picture plain = [&] {
-        EXPECT_TRUE(wait_for_capture(
-            "the MUTATORS panel", test_support::test_output_path("mutators-panel.png"), 60,
-            [&](const test_support::Picture& p) {
-                return p.w == w && test_support::coloured_thousandths(p) > 10;
-            },
-            std::chrono::milliseconds(0), [this] { return said(); }));
-        return last_;
-    }();
+    ASSERT_TRUE(wait_for_capture(
+        "the MUTATORS panel", test_support::test_output_path("mutators-panel.png"), 60,
+        [&](const test_support::Picture& p) {
+            return shown_fits(p) && test_support::area_changed_thousandths(p, options, area_of(box)) > 100;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture plain = last_;
     // 2. Gold Rush, clicked
     const PortLayoutBox gold = panel_box(w, h, "skpreset", 2);
     const PortLayoutBox tab  = panel_box(w, h, "skvtab", 1);
@@ -146,9 +156,7 @@ TEST_F(SkirmishMutatorsShown, ThePanelChangesTheSetAndTheGamePlaysIt) {
                          "start resources 1,000 / 500, supply cap 400, every base rich\n", 1, kStepLimitMs))
         << front_log();
     // 4. the tab's badge (five rows changed) lights the MUTATORS tab
-    const float                    s = std::min(w / 1920.0f, h / 1080.0f);
-    const test_support::DesignArea area{(tab.x - w / 2.0f) / s, tab.y / s, (tab.x + tab.w - w / 2.0f) / s,
-                                        (tab.y + tab.h) / s};
+    const test_support::DesignArea area = area_of(tab);
     ASSERT_TRUE(wait_for_capture(
         "the badge", test_support::test_output_path("mutators-changed.png"), 60,
         [&](const test_support::Picture& p) {
@@ -171,12 +179,8 @@ TEST_F(SkirmishMutatorsShown, ThePanelChangesTheSetAndTheGamePlaysIt) {
     ASSERT_TRUE(open_setup("3:supply=400")) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: mutators: supply cap 400\n", 1, kStepLimitMs))
         << front_log();
-    EXPECT_TRUE(wait_for_capture(
-        "the switch's panel", test_support::test_output_path("mutators-switch.png"), 60,
-        [&](const test_support::Picture& p) {
-            return p.w == w && test_support::coloured_thousandths(p) > 10;
-        },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_TRUE(wait_for_capture("the switch's panel", test_support::test_output_path("mutators-switch.png"),
+                                 60, shown_fits, std::chrono::milliseconds(0), [this] { return said(); }));
     // the selected row is Start resources: Right steps its start resources
     ASSERT_TRUE(send("Right"));
     EXPECT_TRUE(wait_for("vantrell_front.log",
