@@ -149,7 +149,7 @@ void read_switches() {
                 live.state.mutators = set;
             }
         }
-        live.mutators_tab = ((leading_number(text) % 10) + 10) % 10;
+        mutators_panel_select_row(leading_number(text));
         log_mutators();
     }
     if (const char* watch = std::getenv("VANTRELL_FRONT_WATCH");
@@ -408,9 +408,6 @@ int32_t skirmish_watch_factor() {
 }
 int32_t skirmish_options_tab() {
     return live.options_tab;
-}
-int32_t skirmish_mutators_tab() {
-    return live.mutators_tab;
 }
 int32_t skirmish_mode_focus() {
     return live.mode_focus;

@@ -17,6 +17,7 @@
 #include "port/data/port_modemap.h"
 #include "port/data/port_mutators.h"
 #include "port/front/port_front_mode_values.h"
+#include "port/front/port_front_mutators.h"
 #include "port/setup/port_front_skirmish_scan.h"
 
 // The chosen map's description, made by the map browser.
@@ -150,7 +151,6 @@ const std::vector<PortGameTypeEntry>&           skirmish_sub_types();
 const PortModeChoice&                           skirmish_mode();
 int32_t                                         skirmish_watch_factor();
 int32_t                                         skirmish_options_tab();
-int32_t                                         skirmish_mutators_tab();
 int32_t                                         skirmish_mode_focus();
 const std::string&                              skirmish_error_line();
 const PortSetupContext*                         skirmish_context();
@@ -189,6 +189,11 @@ void skirmish_option_row(const char* title, const char* element, const std::vect
 // skirmish_options_panel: the GAME OPTIONS panel laid out at (x, y), 438 wide, and its choices written into
 // the set-up; with_summary leaves the panel's foot to the mutators summary card.
 void skirmish_options_panel(float x, float y, float height, bool with_summary);
+// setup_mutators_input: the mutators panel's input from the set-up: its set (changed in place), changeable
+// unless a room guest's, the preview when it is the chosen map's, the map's title, the speed's English word
+// and whether the type is Use Map Settings. Built afresh wherever a panel, card or key handler needs it; the
+// texts point into the set-up and live while it does.
+PortMutatorsPanelInput setup_mutators_input();
 
 // is_use_map_settings: the chosen type is Use Map Settings; setup_per_player_options: no room and a melee
 // template chosen, so colours and starts apply per player; teams_in_use: Team Match chosen with

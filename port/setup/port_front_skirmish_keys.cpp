@@ -89,12 +89,27 @@ bool skirmish_keys() {
         }
         return true;
     }
-    // 8. - 9. the mode's and the mutators' panels take no keys of their own yet: Escape leaves them
-    if ((live.options_tab == 2 && installed_mode_chosen()) || live.options_tab == 1) {
+    // 8. the mode's panel takes no keys of its own yet: Escape leaves it
+    if (live.options_tab == 2 && installed_mode_chosen()) {
         if (ui_key_pressed(kEscapeKey)) {
             live.options_tab = 0;
         }
         return true;
+    }
+    // 9.
+    if (live.options_tab == kOptionsTabMutators) {
+        bool changed = false;
+        if (mutators_panel_keys(setup_mutators_input(), &changed)) {
+            if (changed) {
+                log_mutators();
+            }
+            return true;
+        }
+        // Any other key but Escape is the page's, as on the other tabs (G still starts the game).
+        if (ui_key_pressed(kEscapeKey)) {
+            live.options_tab = 0;
+            return true;
+        }
     }
     // 10.
     if (setup_is_guest()) {

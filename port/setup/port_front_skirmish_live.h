@@ -43,7 +43,6 @@ struct SkirmishLive {
     int32_t                                  options_tab          = 0;
     float                                    options_scroll       = 0;  // the panel's scroll, UI units
     float                                    options_scroll_limit = 0;
-    int32_t                                  mutators_tab         = 0;
     int32_t                                  mode_focus           = 0;
     std::string                              open_dropdown;
     bool                                     big_preview = false;

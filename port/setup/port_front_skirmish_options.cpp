@@ -207,6 +207,19 @@ int32_t setup_game_speed() {
                                                                                       : kFastest;
 }
 
+PortMutatorsPanelInput setup_mutators_input() {
+    const PortSkirmishSetup& s = live.state;
+    PortMutatorsPanelInput   input;
+    input.set         = &live.state.mutators;
+    input.may_change  = !setup_is_guest();
+    input.map_preview = !s.map.path.empty() && live.preview_path == s.map.path ? &live.preview : nullptr;
+    input.map_title   = s.map.title.c_str();
+    input.speed_name  = kSpeedWords[std::clamp(s.speed, 0, kFastest)];
+    const PortGameTypeEntry* chosen = skirmish_chosen_type();
+    input.use_map_settings          = chosen != nullptr && chosen->bytes[0] == kGameTypeMapSettings;
+    return input;
+}
+
 // --- the panel --------------------------------------------------------------------------------------------
 
 namespace {
@@ -517,15 +530,20 @@ void skirmish_options_panel(float x, float y, float height, bool with_summary) {
             inner.found && clip.found && inner.box.h > clip.box.h ? inner.box.h - clip.box.h : 0;
         live.options_scroll = std::min(live.options_scroll, live.options_scroll_limit);
     }
-    // 13. - 15. (the mutators summary card of step 14 comes with the mutators panel)
+    // 13. - 15.
     lock_teams_row();
-    if (with_summary && !scrolled) {
-        // The mutators summary card closes the panel at its foot; it comes with the mutators panel.
-        PortUiElement push = ui_decl(nullptr, 0);
-        push.layout.width  = ui_grow();
-        push.layout.height = ui_grow();
-        ui_open(push);
-        ui_close();
+    if (with_summary) {
+        // The mutators summary card closes the panel at its foot (a mode's clip already fills what is left).
+        if (!scrolled) {
+            PortUiElement push = ui_decl(nullptr, 0);
+            push.layout.width  = ui_grow();
+            push.layout.height = ui_grow();
+            ui_open(push);
+            ui_close();
+        }
+        if (mutators_summary_card(setup_mutators_input())) {
+            live.options_tab = kOptionsTabMutators;
+        }
     }
     ui_close();
 }

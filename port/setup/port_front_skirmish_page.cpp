@@ -15,6 +15,7 @@
 #include "port/data/port_moddata.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_mutators.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_ui_kit.h"
@@ -122,8 +123,15 @@ void slot_list(const PortSetupGeometry& g) {
     ui_close();
 }
 
-// The options area: the GAME OPTIONS panel, and under it a room's own panel when the context brings one.
+// The options area: the MUTATORS panel over the whole area while its tab is open; else the GAME OPTIONS
+// panel, and under it a room's own panel when the context brings one.
 void options_area(const PortSetupGeometry& g) {
+    if (live.options_tab == kOptionsTabMutators) {
+        if (mutators_panel(g.X0, 139, g.C + 448, g.Yb - 149, setup_mutators_input())) {
+            log_mutators();
+        }
+        return;
+    }
     const bool  room_panel = live.context != nullptr && live.context->panel != nullptr;
     const float e          = room_panel ? 462 : g.Yb - 149;
     skirmish_options_panel(g.X0, 139, e, !room_panel);
@@ -293,6 +301,19 @@ void skirmish_setup_page() {
     // 6. - 7.
     slot_list(g);
     options_area(g);
+    // 8.
+    const bool               with_mode   = mode_chosen(live.mode);
+    const std::string        mode_title  = with_mode ? chosen_mode_title(live.mode) : std::string();
+    const PortGameTypeEntry* chosen_type = skirmish_chosen_type();
+    const int32_t            tab         = options_tabs(
+                           g.X0, 93, g.C + 448, live.options_tab, s.mutators, nullptr, nullptr, mode_title.c_str(),
+        with_mode && chosen_type != nullptr ? chosen_type->mode_tag.c_str() : nullptr,
+        with_mode ? mode_changed_count(live.mode, mode_player_count(live.mode, setup_playing_count(),
+                                                                                       first_enemy_computer() >= 0))
+                                     : 0);
+    if (tab >= 0) {
+        live.options_tab = tab;
+    }
     // 9. - 10.
     PortUiElement start;
     const float   start_width = live.context != nullptr ? 320 : 250;

@@ -162,6 +162,7 @@ TEST_F(SkirmishOpen, TheMapSwitchChoosesByTheEndOfTheFileName) {
     };
     for (const Case& c : cases) {
         skirmish_reset();
+        mutators_panel_select_row(0);
         plat::set_env("VANTRELL_FRONT_MAP", c.map);
         plat::set_env("VANTRELL_FRONT_MUTATORS", "12:minerals=x2");
         skirmish_open(6, nullptr);
@@ -170,7 +171,7 @@ TEST_F(SkirmishOpen, TheMapSwitchChoosesByTheEndOfTheFileName) {
         EXPECT_EQ(skirmish_state().map.title, c.title) << c.map;
         if (c.page == 1) {
             EXPECT_EQ(skirmish_options_tab(), 1) << "the mutators tab";
-            EXPECT_EQ(skirmish_mutators_tab(), 2);
+            EXPECT_EQ(mutators_panel_state().selected_row, kRowRich) << "display position 2 (12 mod 10)";
             EXPECT_FALSE(mutators_are_classic(skirmish_state().mutators));
         } else {
             EXPECT_TRUE(mutators_are_classic(skirmish_state().mutators)) << "read only on the set-up page";

@@ -1,0 +1,96 @@
+// The MUTATORS panel: the one mutator set of a coming game, seen and changed in ten rows under four group
+// headers, five presets, and a brief of the selected (or hovered) row with its choices as chips or, for the
+// rich resources, drop-downs and the announcement check box. Beside it the two small pieces that put the set
+// in front of the player elsewhere: the summary card of the game options and the bar of option tabs.
+//
+// Every screen that shows the panel (the skirmish set-up, the benchmark screen) hands it a
+// PortMutatorsPanelInput each frame; the set is changed in place, only through the choice model of
+// port_mutators.h, so its clamps always hold. The panel's state (the selected row, the shown set) is one
+// copy for the whole run, shared by those screens. Hover previews read the last layout. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/data/port_mutators.h"
+
+struct PortMapPreview;
+
+// What a screen hands the panel. The summary card and the keys read only the set and may_change.
+struct PortMutatorsPanelInput {
+    PortMutators*         set              = nullptr;  // shown and changed in place
+    bool                  may_change       = true;     // false: everything read-only
+    const PortMapPreview* map_preview      = nullptr;  // the chosen map's, or none
+    const char*           map_title        = nullptr;  // none or empty: "this map"
+    const char*           speed_name       = nullptr;  // English; none: "Fastest"
+    bool                  use_map_settings = false;
+};
+
+// The panel's state, kept between frames and between the screens that show the panel. The shown set is the
+// set with the hovered choice (if any) applied, as the brief reads it this frame.
+struct PortMutatorsPanelState {
+    int32_t      selected_row = kRowMinerals;  // a row kind 0..9
+    int32_t      shown_row    = kRowMinerals;
+    PortMutators shown_set;
+    bool         previewing_row    = false;  // the shown row is a hovered one, not the selected
+    bool         previewing_choice = false;  // a hovered choice is applied to the shown set
+};
+PortMutatorsPanelState& mutators_panel_state();
+
+// The rows in display order (four groups: resources 0, 1, 9; the start 2, 4; supply 3, 5; fog, time and tech
+// 6, 7, 8).
+inline constexpr int32_t kMutatorDisplayOrder[10] = {kRowMinerals, kRowGas,    kRowRich,  kRowStart,
+                                                     kRowWorkers,  kRowSupply, kRowBoost, kRowFog,
+                                                     kRowBuild,    kRowTech};
+
+// mutators_panel: lays the panel out in the rectangle (UI units) for this frame and applies this frame's
+// clicks to the input's set; true when the set changed. Called inside a screen's layout pass.
+bool mutators_panel(float x, float y, float width, float height, const PortMutatorsPanelInput& input);
+// mutators_panel_keys: the arrow keys while the panel is shown. Up and Down move the selected row (always);
+// Left and Right step the selected row's choice from the nearest one (only when the set may change). True
+// when an arrow key was pressed this frame, with *changed set when the set changed.
+bool mutators_panel_keys(const PortMutatorsPanelInput& input, bool* changed);
+// mutators_panel_select_row: the row at display position ((position mod 10) + 10) mod 10 becomes selected.
+void mutators_panel_select_row(int32_t position);
+// mutators_panel_row_height: the rows' height in UI units for a panel of that height, 30..42.
+float mutators_panel_row_height(float height);
+
+// mutator_choice_chips: one chip per word, 38 high, flowing into rows at the wrap width (UI units); chip i is
+// the element (id, index_base + i). Current and Classic may be -1; bit i of harder marks choice i. Hover and
+// clicks only when clickable. The index clicked this frame, or -1.
+int32_t mutator_choice_chips(const char* id, int32_t index_base, const std::vector<std::string>& words,
+                             int32_t current, int32_t classic, uint32_t harder, bool clickable,
+                             float wrap_width);
+// mutator_dropdown_row: a label row (id + "l") and a drop-down (id) of the row kind's choice words, each cut
+// at its first blank when short_words; disabled unless the set may change and open holds. The index chosen
+// this frame, or -1.
+int32_t mutator_dropdown_row(const char* id, const char* label, const char* tooltip, float width, int32_t row,
+                             bool open, bool short_words, const PortMutatorsPanelInput& input);
+// new_badge: the small yellow "NEW" label.
+void new_badge();
+
+// mutator_changed_rows: how many of rows 0..9 differ from Classic.
+int32_t mutator_changed_rows(const PortMutators& set);
+// mutators_summary_status: the card's status chip ("NONE ON", the matching preset's name upper-cased, or
+// "{0} ON"); mutators_summary_button: its button's label.
+std::string mutators_summary_status(const PortMutators& set);
+std::string mutators_summary_button(const PortMutators& set, bool may_change);
+// mutators_summary_card: the game options' card of the mutators that are on; true when its button was used.
+bool mutators_summary_card(const PortMutatorsPanelInput& input);
+
+// The option tabs' ids: the game options, the mutators, the game mode.
+inline constexpr int32_t kOptionsTabGame     = 0;
+inline constexpr int32_t kOptionsTabMutators = 1;
+inline constexpr int32_t kOptionsTabMode     = 2;
+// options_tabs: the bar of tabs at (x, y), width in UI units; the mode tab only with a non-empty mode title.
+// The first tab's title and tooltip, the mode's title and tag may be null. The id of a tab clicked this frame
+// (never the current one), or -1.
+int32_t options_tabs(float x, float y, float width, int32_t current, const PortMutators& set,
+                     const char* title, const char* tooltip, const char* mode_title, const char* mode_tag,
+                     int32_t mode_badge);
+// options_tab_underline: the character (whole UTF-8 characters) of the label to underline for the letter:
+// the first that begins a word, else the first anywhere, else -1.
+int32_t options_tab_underline(const std::string& label, char letter);
+// options_tabs_summary: the bar's summary text, before it is cut to the width left.
+std::string options_tabs_summary(const PortMutators& set, const char* mode_title);
