@@ -811,7 +811,7 @@ void skirmish_slot_list(float x, float y, float width, float height) {
     // The rows that fit, for the next frame, from the space this layout gave the area.
     const PortLayoutElementData laid = ui_element_box(area.id);
     if (laid.found) {
-        const float                 unit      = ui_scale(1) > 0 ? ui_scale(1) : 1;
+        const float                 unit = ui_font_size(1) > 0 ? ui_font_size(1) : 1;  // pixels a design unit
         const float                 header    = compact ? kCompactHeader : kHeaderHeight;
         const PortLayoutElementData observers = ui_element_box(ui_id("skobsframe", 0));
         const float observers_height          = observers.found ? observers.box.h / unit : kObserversUnlaid;

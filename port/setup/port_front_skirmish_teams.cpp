@@ -160,6 +160,7 @@ void all_computers(const StripCounts& c) {
     }
     PortUiElement person = ui_decl("skallpers", 0);
     person.layout.width  = ui_fixed(ui_font_size(150));
+    person.layout.height = ui_fixed(ui_font_size(36));
     ui_small_button(person, translate("Its own script"), 0, false);
     ui_request_tooltip(
         person.id.id, translate("Every computer\xe2\x80\x99s personality"),
