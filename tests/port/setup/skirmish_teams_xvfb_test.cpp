@@ -78,6 +78,8 @@ protected:
             plat::sleep_ms(600);  // the pointer's place is taken on a frame the program draws after the move
             xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " +
                     std::to_string(x) + " " + std::to_string(y) + " click 1");
+            plat::sleep_ms(600);  // the click is taken on a frame drawn before the pointer leaves
+            rest();
             const bool shown = wait_until(
                 [&] {
                     Picture now = capture(test_support::test_output_path(keep));
@@ -96,11 +98,23 @@ protected:
                       << said();
         return false;
     }
-    Picture still(const std::string& name, const std::string& keep) {
+    // The pointer left where it lights nothing and shows no tooltip, so that captures differ only by what a
+    // click changed.
+    void rest() {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(w_ - 5) + " " +
+                std::to_string(h_ - 5));
+    }
+    // A capture taken a moment after the step before it, kept under `keep`: the window shows the last frame
+    // drawn a little later (the page's own motion never lets a capture hold still).
+    Picture settled(const std::string& name, const std::string& keep) {
+        if (!window_.empty()) {
+            rest();
+        }
+        const uint64_t after = plat::tick_count_ms() + 1500;
         EXPECT_TRUE(wait_for_capture(
             name, test_support::test_output_path(keep), kStepSeconds,
-            [](const Picture& p) { return p.w > 0; }, std::chrono::milliseconds(500),
-            [this] { return said(); }));
+            [&](const Picture& p) { return p.w > 0 && plat::tick_count_ms() >= after; },
+            std::chrono::milliseconds(0), [this] { return said(); }));
         return last_;
     }
 
@@ -119,7 +133,7 @@ TEST_F(SkirmishTeamsShown, TeamMatchTakesALayoutOfTheStartsFoldsTheListAndPlaysT
         wait_until([&] { return count_of(front_log(), "(8)Reed Marches.kxm: 1 you ") > 0; }, kShowLimitMs))
         << said();
     ASSERT_TRUE(window_size(&w_, &h_)) << front_log();
-    Picture page = still("the set-up page", "skirmish-teams-page.png");
+    Picture page = settled("the set-up page", "skirmish-teams-page.png");
     ASSERT_GT(page.w, 0);
     w_ = page.w;
     h_ = page.h;
@@ -138,7 +152,7 @@ TEST_F(SkirmishTeamsShown, TeamMatchTakesALayoutOfTheStartsFoldsTheListAndPlaysT
         << "the first layout of two teams: four and four";
 
     // 2. the quick layouts listed (the capture kept), and the third chosen
-    page = still("the teams", "skirmish-teams-match.png");
+    page = settled("the teams", "skirmish-teams-match.png");
     ASSERT_TRUE(
         click_until_changed(kQuick, page, {140, 175}, {450, 290}, "skirmish-teams-quick-layouts.png"));
     const Picture layouts = last_;
@@ -150,10 +164,10 @@ TEST_F(SkirmishTeamsShown, TeamMatchTakesALayoutOfTheStartsFoldsTheListAndPlaysT
         << "West vs East puts the north-east start in the east";
 
     // 3. folded into chips, and unfolded again
-    page = still("the layout chosen", "skirmish-teams-layout.png");
-    ASSERT_TRUE(click_until_changed(kFold, page, {20, 260}, {780, 450}, "skirmish-teams-folded.png"));
+    page = settled("the layout chosen", "skirmish-teams-layout.png");
+    ASSERT_TRUE(click_until_changed(kFold, page, {20, 240}, {780, 450}, "skirmish-teams-folded.png"));
     const Picture folded = last_;
-    ASSERT_TRUE(click_until_changed(kFold, folded, {20, 260}, {780, 450}, "skirmish-teams-unfolded.png"));
+    ASSERT_TRUE(click_until_changed(kFold, folded, {20, 240}, {780, 450}, "skirmish-teams-unfolded.png"));
 
     // 4. Start plays the teams the layout made, each player from their team's part of the map
     const std::string started = ", 2 teams, starts by slot, colours by team";
