@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/game_settings.h"
 #include "port/data/port_teams.h"
 #include "port/front/port_frontlobby.h"
 #include "port/setup/port_front_skirmish_live.h"
@@ -292,6 +293,22 @@ TEST_F(SetupTeams, TeamMatchSplitsTheSeatsOrTakesALayoutOfTheStarts) {
              frame();
              EXPECT_EQ(skirmish_state().team_names, (std::vector<std::string>{"Everyone"}))
                  << "the team match began once; the everyone layout stays";
+         }},
+        {"the layout's teams and starts reach the coming game",
+         [&] {
+             seat(4);
+             give_starts(kCorners);
+         },
+         [&] {
+             ASSERT_EQ(skirmish_state().team_names.size(), 2u);
+             click("skstart");
+             ASSERT_EQ(skirmish_result(), kSkirmishPrepared) << skirmish_error_line();
+             const GameSetupExtras& r = game_setup_extras();
+             for (size_t i = 0; i < 4; ++i) {
+                 EXPECT_EQ(r.entries[i].team, slot(i).team + 1) << i;
+                 EXPECT_EQ(r.entries[i].start, static_cast<int32_t>(i)) << "starts by slot";
+             }
+             EXPECT_NE(r.entries[0].team, r.entries[3].team) << "opposite corners on opposite sides";
          }},
     };
     for (const Case& c : cases) {
