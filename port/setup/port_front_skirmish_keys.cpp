@@ -223,13 +223,14 @@ void skirmish_mirror_room(const PortRoomSettings& room) {
         }
     }
     // 5.
-    s.speed            = room.speed >= 0 && room.speed <= 6 ? room.speed : 6;
+    s.speed          = room.speed >= 0 && room.speed <= 6 ? room.speed : 6;
+    s.rules          = room.program_rules != 0 ? 1 : 0;
+    s.mutators       = room.mutators;
+    s.mutators.units = 0;  // the room's unit limit is its host's
+    live.mode_taken  = true;
+    // who may watch, for the observers frame
     live.room_watching = room.watching;
-    live.room_delay    = room.delay;
-    s.rules            = room.program_rules != 0 ? 1 : 0;
-    s.mutators         = room.mutators;
-    s.mutators.units   = 0;  // the room's unit limit is its host's
-    live.mode_taken    = true;
+    live.room_delay    = std::max(0, room.delay);
     // 6.
     if (room.mode_id != live.mode.id || room.mode_settings != live.mode.settings ||
         room.mode_seed != live.mode.seed) {
