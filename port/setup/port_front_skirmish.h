@@ -81,6 +81,7 @@ struct PortSkirmishSetup {
     int32_t                    starts       = 0;  // 0 at random, 1 by slot
     int32_t                    colours      = 0;  // 0 by player, 1 by team
     uint8_t                    started_here = 0;
+    int32_t                    density      = 0;  // the slot rows: 0 Auto, 1 Rows, 2 Compact, 3 Columns
 };
 
 // One entry of the game type list.
@@ -274,6 +275,8 @@ struct PortRoomSettings {
     std::string                mode_settings;
     uint32_t                   mode_seed = 0;
     std::vector<PortLobbySeat> seats;
+    bool                       watching = true;  // the room's people who are not seated may watch
+    int32_t                    delay    = 10;    // how far behind the players they watch, in seconds
 };
 struct PortRaceChoice {
     std::string word;
@@ -282,7 +285,7 @@ struct PortRaceChoice {
 // race_choices: Skor, Velkar, Aurelic, the active mod's races (for you, or while fewer than seven computers
 // come before the slot), Random.
 std::vector<PortRaceChoice> race_choices(bool is_you, bool fewer_than_seven);
-// skirmish_compact_rows: the slot rows are compact (more than 8 slots).
+// skirmish_compact_rows: the slot rows are compact (density Compact, or Auto with more than 8 slots).
 bool skirmish_compact_rows();
 // skirmish_slot_row: one slot row laid out, and the changes made in it this frame applied and logged.
 void skirmish_slot_row(int32_t slot);
@@ -296,6 +299,39 @@ bool skirmish_room_settings(PortRoomSettings* out);
 // skirmish_sync_room_seats: the room's seats mirrored into the slots (nothing without a room context); a
 // guest's own race and handicap are taken only 1,500 ms after the player last chose them here.
 void skirmish_sync_room_seats(const std::vector<PortLobbySeat>& seats);
+
+// --- teams, the players strip and the slot list -----------------------------------------------------------
+struct PortTeamSetup;
+// skirmish_team_base_colour: team t's base colour, 0xRRGGBB, of the 16 (t mod 16).
+uint32_t skirmish_team_base_colour(int32_t team);
+// skirmish_team_shades: each team's slots that are not closed, in slot order, take the shades of its colour.
+void skirmish_team_shades();
+// reset_teams: every slot on team 0, "Everyone" alone, quick layout 0, colours by player.
+void reset_teams();
+// start_team_match: colours by team, then the first quick layout that is not the everyone layout, else the
+// seated slots split in two halves in slot order.
+void start_team_match();
+// quick_team_layouts: the layouts the chosen map's starts allow for the slot count (none without a usable
+// preview); each new answer is written to the front log. apply_quick_layout: layout r's teams and names.
+const std::vector<PortTeamSetup>& quick_team_layouts();
+void                              apply_quick_layout(int32_t index);
+// skirmish_new_team: "Team N" appended while there are fewer teams than slots (New Team, hotkey N).
+void skirmish_new_team();
+// fill_empty_enabled: a slot from slot 1 on is closed, not under Use Map Settings; fill_empty: each such
+// slot a computer of random race, in a free colour.
+bool fill_empty_enabled();
+void fill_empty();
+// skirmish_strip_text: the strip's two lines: "{0} of {1}" seated, and the counts line (a room's counts the
+// persons, the open seats and the other persons' ready seats; the skirmish's the closed seats as empty).
+struct PortStripText {
+    std::string seats, counts;
+};
+PortStripText skirmish_strip_text();
+// skirmish_players_strip: the strip above the slot rows, laid out for this width (the kit's units).
+void skirmish_players_strip(float width);
+// skirmish_slot_list: the box with the strip, the slot rows in team frames and the observers frame; it
+// works out how many rows fit for the next frame.
+void skirmish_slot_list(float x, float y, float width, float height);
 
 // skirmish_reset: the live state, the saved copies and the run's once-only steps as at the program's start.
 void skirmish_reset();

@@ -121,15 +121,15 @@ bool skirmish_keys() {
         return true;
     }
     // 11.
-    const std::vector<PortSetupSlot>& slots = live.state.slots;
-    const bool some_closed = std::any_of(slots.begin() + (slots.empty() ? 0 : 1), slots.end(),
-                                         [](const PortSetupSlot& s) { return s.kind == kSetupSlotClosed; });
-    const auto open_count  = std::count_if(slots.begin(), slots.end(),
-                                           [](const PortSetupSlot& s) { return s.kind != kSetupSlotClosed; });
+    const std::vector<PortSetupSlot>& slots      = live.state.slots;
+    const auto                        open_count = std::count_if(slots.begin(), slots.end(),
+                                                                 [](const PortSetupSlot& s) { return s.kind != kSetupSlotClosed; });
     if (ui_key_pressed('G') || ui_key_pressed(kEnterKey)) {
         start();
-    } else if (ui_key_pressed('F') && some_closed && !is_use_map_settings()) {
-        svc_not_built(NOT_BUILT(23), "the set-up's Fill Empty (F)");
+    } else if (ui_key_pressed('F') && fill_empty_enabled()) {
+        fill_empty();
+    } else if (ui_key_pressed('N') && teams_in_use() && live.state.team_names.size() < slots.size()) {
+        skirmish_new_team();
     } else if (ui_key_pressed('T') && open_count >= 2 && setup_per_player_options()) {
         svc_not_built(NOT_BUILT(23), "the set-up's Distinct Colours (T)");
     } else if (ui_key_pressed('A')) {
@@ -243,6 +243,9 @@ void skirmish_mirror_room(const PortRoomSettings& room) {
     s.mutators       = room.mutators;
     s.mutators.units = 0;  // the room's unit limit is its host's
     live.mode_taken  = true;
+    // who may watch, for the observers frame
+    live.room_watching = room.watching;
+    live.room_delay    = std::max(0, room.delay);
     // 6.
     if (room.mode_id != live.mode.id || room.mode_settings != live.mode.settings ||
         room.mode_seed != live.mode.seed) {

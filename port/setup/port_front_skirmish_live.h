@@ -51,6 +51,13 @@ struct SkirmishLive {
     uint64_t                                 race_chosen_ms     = 0;  // when the player last chose a race
     uint64_t                                 handicap_chosen_ms = 0;
     uint64_t mirror_read_ms = 0;  // the guest's last read of a missing preview
+    // The slot list's numbers from one frame to the next.
+    int32_t     visible_rows  = 8;
+    bool        folded        = false;
+    int32_t     frames_shown  = 1;
+    bool        room_watching = true;  // the room's settings as the mirror last read them
+    int32_t     room_delay    = 10;
+    std::string team_match_map;  // the map a team match began on while Team Match stays chosen
 };
 
 SkirmishLive& skirmish_live();

@@ -106,23 +106,6 @@ bool header_buttons() {
     return changed && !setup_is_guest();
 }
 
-// The slot list: the rows in slot order, the observer row at the end of a plain skirmish's list.
-void slot_list(const PortSetupGeometry& g) {
-    PortUiElement list;
-    ui_place_box(list, "skslots", 13, 93, g.X0 - 23, g.Yb - 103);
-    list.layout.direction = kUiTopToBottom;
-    list.layout.childGap  = ui_scale(6);
-    list.clip.vertical    = true;
-    ui_open(list);
-    for (size_t i = 0; i < live.state.slots.size(); ++i) {
-        skirmish_slot_row(static_cast<int32_t>(i));
-    }
-    if (live.context == nullptr && !live.state.slots.empty()) {
-        skirmish_observer_row(live.state.slots[0].kind == kSetupSlotComputer);
-    }
-    ui_close();
-}
-
 // The options area: the MUTATORS panel over the whole area while its tab is open; else the GAME OPTIONS
 // panel, and under it a room's own panel when the context brings one.
 void options_area(const PortSetupGeometry& g) {
@@ -281,11 +264,15 @@ void skirmish_setup_page() {
         load_setup_preview(s.map.path);
     }
     // 3.
-    if (teams_in_use() && s.team_names.size() < 2 && !map_browser_modal_open()) {
-        s.team_names = {translate_format("Team {0}", {"1"}), translate_format("Team {0}", {"2"})};
-        for (size_t i = 0; i < s.slots.size(); ++i) {
-            s.slots[i].team = static_cast<int32_t>(i % 2);
-        }
+    // A team match begins once for a map while Team Match stays chosen: the everyone layout chosen after it
+    // keeps the one team instead of being split again on the next frame.
+    if (!teams_in_use()) {
+        live.team_match_map.clear();
+    }
+    if (teams_in_use() && s.team_names.size() < 2 && !map_browser_modal_open() &&
+        live.team_match_map != s.map.path) {
+        live.team_match_map = s.map.path;
+        start_team_match();
         skirmish_log_slots("Team Match");
     }
     const float             scale = ui_scale_factor() > 0 ? ui_scale_factor() : 1;
@@ -299,7 +286,7 @@ void skirmish_setup_page() {
     header(g);
     const bool change = header_buttons();
     // 6. - 7.
-    slot_list(g);
+    skirmish_slot_list(13, 93, g.X0 - 23, g.Yb - 103);
     options_area(g);
     // 8.
     const bool               with_mode   = mode_chosen(live.mode);

@@ -15,6 +15,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/front/port_colour_picker.h"
+#include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
@@ -361,7 +362,8 @@ std::vector<PortRaceChoice> race_choices(bool is_you, bool fewer_than_seven) {
 }
 
 bool skirmish_compact_rows() {
-    return live.state.slots.size() > 8;
+    const int32_t density = live.state.density;
+    return density == 2 || (density == 0 && live.state.slots.size() > 8);
 }
 
 int32_t free_colour_for_slot(int32_t slot) {
@@ -563,5 +565,260 @@ void skirmish_sync_room_seats(const std::vector<PortLobbySeat>& seats) {
         } else {
             clear_person(slot);
         }
+    }
+}
+
+namespace {
+
+constexpr float kRowHeight         = 69;
+constexpr float kCompactRowHeight  = 40;
+constexpr float kHeaderHeight      = 51;
+constexpr float kCompactHeader     = 40;
+constexpr float kObserversUnlaid   = 86;
+constexpr float kListTopAndBottom  = 26;
+constexpr float kFramesToObservers = 10;
+
+// One frame of the list: its team (-1 for the one frame without teams) and its slots, in slot order.
+struct ListFrame {
+    int32_t             team = -1;
+    std::vector<size_t> slots;
+};
+
+std::vector<ListFrame> list_frames() {
+    const std::vector<PortSetupSlot>& slots = live.state.slots;
+    std::vector<ListFrame>            frames;
+    if (!team_match_has_teams()) {
+        ListFrame all;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            all.slots.push_back(i);
+        }
+        frames.push_back(std::move(all));
+        return frames;
+    }
+    // A slot whose team is past the names shows in no frame.
+    for (size_t t = 0; t < live.state.team_names.size(); ++t) {
+        ListFrame frame;
+        frame.team = static_cast<int32_t>(t);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].team == frame.team) {
+                frame.slots.push_back(i);
+            }
+        }
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+void paint_fold(float x, float y, float w, float h, const PortUiPaint& paint) {
+    const PortColour edge = setup_secondary_colour();
+    draw_frame_rect(x, y, w, h, edge, 4, 1);
+    // A bar for unfolded rows; a cross for rows folded into chips, which opens them again.
+    const float t = std::max(2.0f, h / 10);
+    draw_fill_rect(x + w / 4, y + (h - t) / 2, w / 2, t, setup_body_colour(), 0);
+    if (paint.flags != 0) {
+        draw_fill_rect(x + (w - t) / 2, y + h / 4, t, h / 2, setup_body_colour(), 0);
+    }
+}
+
+void chip_row() {
+    const std::vector<PortSetupSlot>& slots = live.state.slots;
+    PortUiElement                     row   = ui_decl("skchips", 0);
+    row.layout.childGap                     = ui_scale(6);
+    row.layout.padding                      = ui_padding(ui_scale(8), ui_scale(8), 0, ui_scale(6));
+    ui_open(row);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const PortSetupSlot& slot   = slots[i];
+        const bool           closed = slot.kind == kSetupSlotClosed;
+        PortUiElement        chip   = ui_decl("skchip1", static_cast<uint32_t>(i));
+        chip.layout.width           = ui_fixed(ui_font_size(12));
+        chip.layout.height          = ui_fixed(ui_font_size(12));
+        const PortColour border     = closed ? theme_palette_colour(0x5A3030, 1) : setup_secondary_colour();
+        chip.border                 = ui_border(border, 1, 1, 1, 1);
+        if (!closed && (slot.colour >= 0 || live.state.colours == 1)) {
+            const uint32_t shown  = live.state.colours == 1 && team_match_has_teams() && slot.team_shade != 0
+                                        ? static_cast<uint32_t>(slot.team_shade)
+                                        : slot_shown_colour(static_cast<int32_t>(i));
+            chip.backgroundColour = ui_colour(tint(shown));
+        }
+        ui_open(chip);
+        ui_close();
+    }
+    ui_close();
+}
+
+void frame_header(const ListFrame& frame, bool first, bool compact) {
+    PortUiElement head   = ui_decl("skteamhead", static_cast<uint32_t>(frame.team + 1));
+    head.layout.width    = ui_grow();
+    head.layout.height   = ui_fixed(ui_font_size(compact ? kCompactHeader : kHeaderHeight));
+    head.layout.padding  = ui_padding(ui_scale(8), ui_scale(8), 0, 0);
+    head.layout.childGap = ui_scale(10);
+    head.layout.alignY   = kUiAlignCentre;
+    ui_open(head);
+    if (first) {
+        PortUiElement fold = ui_decl("skfold", 0);
+        fold.layout.width  = ui_fixed(ui_font_size(28));
+        fold.layout.height = ui_fixed(ui_font_size(28));
+        fold.customData    = ui_custom_paint(&paint_fold, {}, 0, live.folded ? 1 : 0);
+        if (ui_clicked(fold.id)) {
+            live.folded = !live.folded;
+        }
+        ui_open(fold);
+        ui_close();
+        ui_request_tooltip(fold.id.id, translate(live.folded ? "Unfold" : "Fold"),
+                           translate("Folds the slot rows into colour chips, or shows them again."));
+    }
+    if (frame.team >= 0) {
+        ui_colour_swatch(skirmish_team_base_colour(frame.team), 16);
+        text(ui_upper(live.state.team_names[static_cast<size_t>(frame.team)]), kFontBold, 16,
+             setup_title_colour(), 0.04f);
+        const int32_t n = static_cast<int32_t>(frame.slots.size());
+        text(n == 0 ? std::string(translate("empty: choose it in a player\xe2\x80\x99s Team list"))
+                    : translate_format(n == 1 ? "{0} player" : "{0} players", {std::to_string(n)}),
+             kFontText, 15, setup_secondary_colour());
+    } else {
+        int32_t computers = 0;
+        for (const PortSetupSlot& slot : live.state.slots) {
+            computers += slot.kind == kSetupSlotComputer ? 1 : 0;
+        }
+        text(translate("PLAYERS"), kFontBold, 16, setup_title_colour(), 0.04f);
+        text(translate_format("{0} slots", {std::to_string(live.state.slots.size())}) + " \xc2\xb7 " +
+                 translate_format(computers == 1 ? "{0} computer" : "{0} computers",
+                                  {std::to_string(computers)}),
+             kFontText, 15, setup_secondary_colour());
+    }
+    ui_close();
+}
+
+void observers_frame() {
+    const std::vector<PortSetupSlot>& slots = live.state.slots;
+    const bool                        room  = live.context != nullptr && live.context->room_role != 0;
+    PortUiElement                     frame = ui_decl("skobsframe", 0);
+    frame.layout.width                      = ui_grow();
+    frame.layout.direction                  = kUiTopToBottom;
+    frame.layout.padding                    = ui_padding(ui_scale(12), ui_scale(12), 0, ui_scale(10));
+    ui_panel_look(frame, 1);
+    ui_corner_radius(frame, 4);
+    ui_open(frame);
+    PortUiElement head   = ui_decl("skobshead", 0);
+    head.layout.width    = ui_grow();
+    head.layout.height   = ui_fixed(ui_font_size(46));
+    head.layout.childGap = ui_scale(10);
+    head.layout.alignY   = kUiAlignCentre;
+    ui_open(head);
+    text(translate("OBSERVERS"), kFontBold, 16, setup_title_colour(), 0.04f);
+    const char* who = room ? (live.room_watching ? "Anyone in the room" : "Nobody")
+                      : live.context == nullptr && !slots.empty() && slots[0].kind == kSetupSlotComputer
+                          ? "You"
+                      : live.context == nullptr && !slots.empty() ? "Nobody"
+                                                                  : "Multiplayer only";
+    text(translate(who), kFontText, 15, setup_body_colour());
+    ui_close();
+    if (live.context == nullptr && !slots.empty()) {
+        skirmish_observer_row(slots[0].kind == kSetupSlotComputer);
+    } else {
+        const std::string why =
+            !room
+                ? std::string(translate("Observers watch a multiplayer game without playing. They come with "
+                                        "multiplayer, which is not available yet."))
+            : live.room_watching
+                ? translate_format(
+                      "The room\xe2\x80\x99s people who are not seated can watch the match once it "
+                      "starts, {0} s behind the players.",
+                      {std::to_string(live.room_delay)})
+                : std::string(translate("The host has turned watching off."));
+        ui_text(ui_frame_string(why), kFontText, ui_font_size(14), 0, setup_secondary_colour(), -1,
+                ui_font_size(14 * 1.35f), kUiWrapWords);
+    }
+    ui_close();
+}
+
+}  // namespace
+
+void skirmish_slot_list(float x, float y, float width, float height) {
+    PortSkirmishSetup& s = live.state;
+    PortUiElement      box;
+    ui_place_box(box, "skslots", x, y, width, height);
+    box.layout.direction = kUiTopToBottom;
+    ui_panel_look(box, 2);
+    ui_open(box);
+    skirmish_players_strip(width);
+    PortUiElement area    = ui_decl("skscroll", 0);
+    area.layout.width     = ui_grow();
+    area.layout.height    = ui_grow();
+    area.layout.direction = kUiTopToBottom;
+    area.layout.padding   = ui_padding(ui_scale(16), ui_scale(10), ui_scale(12), ui_scale(14));
+    area.layout.childGap  = ui_scale(10);
+    area.clip.vertical    = true;
+    const bool    compact = skirmish_compact_rows();
+    const int32_t count   = static_cast<int32_t>(s.slots.size());
+    const int32_t visible = std::max(1, live.visible_rows);
+    const int32_t highest = std::max(0, count - visible);
+    // Held to the list after every change, so that a shorter list or a larger window never leaves it past
+    // the last row.
+    s.slot_scroll = std::clamp(s.slot_scroll + ui_wheel_steps(ui_pointer_over(area.id), 1), 0, highest);
+    const int32_t first_shown = s.slot_scroll;
+    const int32_t end_shown   = std::min(count, first_shown + visible);
+    ui_open(area);
+    const std::vector<ListFrame> frames = list_frames();
+    int32_t                      drawn  = 0;
+    int32_t                      at     = 0;  // the position of the frame's first row in team order
+    for (const ListFrame& frame : frames) {
+        std::vector<size_t> rows;
+        for (size_t k = 0; k < frame.slots.size(); ++k) {
+            const int32_t position = at + static_cast<int32_t>(k);
+            if (position >= first_shown && position < end_shown) {
+                rows.push_back(frame.slots[k]);
+            }
+        }
+        at += static_cast<int32_t>(frame.slots.size());
+        if (rows.empty() && !(frame.slots.empty() && !live.folded)) {
+            continue;
+        }
+        const bool    first  = drawn == 0;
+        PortUiElement box    = ui_decl("skteamframe", static_cast<uint32_t>(frame.team + 1));
+        box.layout.width     = ui_grow();
+        box.layout.direction = kUiTopToBottom;
+        box.layout.padding   = ui_padding(ui_scale(4), ui_scale(4), 0, ui_scale(10));
+        box.layout.childGap  = ui_scale(6);
+        ui_panel_look(box, 1);
+        ui_open(box);
+        frame_header(frame, first, compact);
+        if (live.folded) {
+            if (first) {
+                chip_row();
+            }
+        } else {
+            if (first && (first_shown > 0 || end_shown < count)) {
+                text(translate_format("{0} to {1} shown, the wheel scrolls",
+                                      {std::to_string(first_shown + 1), std::to_string(end_shown)}),
+                     kFontText, 14, setup_secondary_colour());
+            }
+            if (is_use_map_settings()) {
+                text(translate("Use Map Settings: the map seats the players and runs the game."), kFontText,
+                     15, setup_secondary_colour());
+            }
+            for (size_t slot : rows) {
+                skirmish_slot_row(static_cast<int32_t>(slot));
+            }
+        }
+        ui_close();
+        ++drawn;
+    }
+    live.frames_shown = std::max(1, drawn);
+    observers_frame();
+    ui_close();
+    ui_close();
+    // The rows that fit, for the next frame, from the space this layout gave the area.
+    const PortLayoutElementData laid = ui_element_box(area.id);
+    if (laid.found) {
+        const float                 unit = ui_font_size(1) > 0 ? ui_font_size(1) : 1;  // pixels a design unit
+        const float                 header    = compact ? kCompactHeader : kHeaderHeight;
+        const PortLayoutElementData observers = ui_element_box(ui_id("skobsframe", 0));
+        const float observers_height          = observers.found ? observers.box.h / unit : kObserversUnlaid;
+        const float space                     = laid.box.h / unit - kListTopAndBottom -
+                            (header + 20) * static_cast<float>(live.frames_shown) - kFramesToObservers -
+                            observers_height;
+        const int32_t fit = static_cast<int32_t>(space / (compact ? kCompactRowHeight : kRowHeight));
+        live.visible_rows = fit < 2 ? 1 : fit;
     }
 }

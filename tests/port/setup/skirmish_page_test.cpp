@@ -153,7 +153,19 @@ TEST_F(SetupPage, RowsPastEightAreCompactAndNewComputersTakeAFreeColour) {
     frame();
     EXPECT_TRUE(skirmish_compact_rows());
     EXPECT_FALSE(shown("skava", 1)) << "no round badge in a compact row";
+    EXPECT_FALSE(shown("skslot", 11)) << "past the rows that fit";
+    // the wheel towards the user brings the last slot into the list, away from the user back to the first
+    const PortLayoutBox list = box("skscroll");
+    ui_frame_input().wheel   = -120 * 12;
+    frame(list.x + list.w / 2, list.y + list.h / 2);
+    ui_frame_input().wheel = 0;
+    frame();
     EXPECT_TRUE(shown("skslot", 11));
+    ui_frame_input().wheel = 120 * 12;
+    frame(list.x + list.w / 2, list.y + list.h / 2);
+    ui_frame_input().wheel = 0;
+    frame();
+    EXPECT_TRUE(shown("skslot", 0));
 
     // colours 0 to 7 held by the seated slots: slot 2's own (2) is free while no seated slot has it
     struct Case {
