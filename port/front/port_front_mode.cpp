@@ -472,10 +472,14 @@ bool mode_setting_control(const std::string& owner, int32_t row, const PortModeS
                 panel.seed_text  = value.text;
             }
             ui_text_field(field, panel.seed_text, kSeedDigits, translate(kDrawnAtStart), true);
-            // Only digits make a run's number: anything else typed is dropped again.
-            panel.seed_text = mode_seed_digits(panel.seed_text);
-            if (panel.seed_text != value.text) {
-                value.text = panel.seed_text;
+            // Only digits make a run's number: anything else typed is dropped again. The value is the number
+            // the digits stand for, so that a typed "0" or "07" is not taken for a change in every frame.
+            panel.seed_text         = mode_seed_digits(panel.seed_text);
+            const size_t      first = panel.seed_text.find_first_not_of('0');
+            const std::string number =
+                first == std::string::npos ? std::string() : panel.seed_text.substr(first);
+            if (number != value.text) {
+                value.text = number;
                 changed    = true;
             }
         } else {
