@@ -9,6 +9,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_mode_functions.h"
+#include "port/front/port_front_mode.h"
 
 namespace {
 
@@ -409,6 +410,7 @@ void choose_mode(PortModeChoice& choice, const std::string& id) {
     choice.id             = id;
     choice.settings       = remembered != settings_memory.end() ? remembered->second : std::string();
     choice.seed           = 0;
+    reset_mode_panel();
     save_mode_choice(choice);
 }
 

@@ -15,6 +15,7 @@
 #include "port/data/port_modes.h"
 #include "port/data/port_modraces.h"
 #include "port/front/port_colour_picker.h"
+#include "port/front/port_front_mode.h"
 #include "port/front/port_profiles.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_nav.h"
@@ -132,7 +133,7 @@ void read_switches() {
             }
         }
         skirmish_sync_mode();
-        live.mode_focus         = leading_number(text);
+        set_mode_focus_row(leading_number(text));
         const bool mode_playing = !live.mode.id.empty() && find_mode(live.mode.id) != nullptr;
         live.options_tab        = text[0] != '-' && mode_playing ? 2 : 0;
         log_mode();
@@ -279,22 +280,18 @@ void skirmish_sync_mode() {
     if (chosen_mode.empty() && !id.empty()) {
         // The chosen mode is not offered (removed, or what it needs is missing): this run plays without it,
         // and the saved choice stays for a run that offers it again, since the player chose nothing.
-        live.mode       = PortModeChoice{};
-        live.mode_focus = 0;
+        live.mode = PortModeChoice{};
+        reset_mode_panel();
         log_mode();
     } else if (!chosen_mode.empty()) {
         // The game type chose another mode: the panel starts again at its first setting.
         choose_mode(live.mode, chosen_mode);
-        live.mode_focus = 0;
         log_mode();
     }
 }
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
-    SVC_NOT_BUILT_ONCE(
-        NOT_BUILT(23),
-        "the set-up page's map information, option tabs, game-mode card and mutators card (the page shows "
-        "the slot list, the game options and the map's title)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(23), "the set-up page's map information (the page shows the map's title)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
@@ -410,7 +407,7 @@ int32_t skirmish_options_tab() {
     return live.options_tab;
 }
 int32_t skirmish_mode_focus() {
-    return live.mode_focus;
+    return mode_panel_state().focused_row;
 }
 const std::string& skirmish_error_line() {
     return live.error_line;

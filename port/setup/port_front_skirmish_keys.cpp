@@ -89,10 +89,16 @@ bool skirmish_keys() {
         }
         return true;
     }
-    // 8. the mode's panel takes no keys of its own yet: Escape leaves it
+    // 8. The mode's tab: Escape leaves it, the panel has its own keys.
     if (live.options_tab == 2 && installed_mode_chosen()) {
         if (ui_key_pressed(kEscapeKey)) {
             live.options_tab = 0;
+        } else {
+            bool changed = false;
+            mode_box_keys(skirmish_mode_panel_input(), &changed);
+            if (changed) {
+                log_mode();
+            }
         }
         return true;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_front_mode.h"
 #include "port/front/port_theme.h"
 #include "port/setup/port_front_skirmish.h"
 
@@ -43,7 +44,6 @@ struct SkirmishLive {
     int32_t                                  options_tab          = 0;
     float                                    options_scroll       = 0;  // the panel's scroll, UI units
     float                                    options_scroll_limit = 0;
-    int32_t                                  mode_focus           = 0;
     std::string                              open_dropdown;
     bool                                     big_preview = false;
     std::string                              preview_path;  // the map the set-up's preview was read for
@@ -61,6 +61,9 @@ struct SkirmishLive {
 };
 
 SkirmishLive& skirmish_live();
+// skirmish_mode_panel_input: what the game-mode panel is given this frame: the choice, whether this copy may
+// change it, the chosen map and its preview, the players and whether their starts are fixed.
+PortModePanelInput skirmish_mode_panel_input();
 // setup_slot_plays: the slot's player takes part in the game (you, a computer or a room's person).
 inline bool setup_slot_plays(const PortSetupSlot& slot) {
     return slot.kind != kSetupSlotClosed && slot.kind != kSetupSlotOpen;

@@ -15,6 +15,7 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modes.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_mode.h"
 #include "port/front/port_front_mode_values.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
@@ -262,7 +263,6 @@ void change_game_type(int32_t index) {
         // The settings left behind are remembered for the run, the new mode's come back, and the choice is
         // saved; the mode panel starts again at its first setting.
         choose_mode(live.mode, id);
-        live.mode_focus     = 0;
         live.options_scroll = 0;
         if (mode_chosen(live.mode)) {
             live.options_tab = 2;
@@ -460,6 +460,24 @@ void skirmish_option_row(const char* title, const char* element, const std::vect
     }
 }
 
+PortModePanelInput skirmish_mode_panel_input() {
+    PortModePanelInput input;
+    input.choice            = &live.mode;
+    input.editable          = !setup_is_guest();
+    const PortSetupMap& map = live.state.map;
+    if (!map.path.empty() && live.preview_path == map.path) {
+        input.preview = &live.preview;
+    }
+    input.map_path     = map.path;
+    input.map_name     = map.title;
+    input.map_width    = map.width;
+    input.map_height   = map.height;
+    input.tileset      = map.tileset;
+    input.players      = mode_player_count(live.mode, setup_playing_count(), first_enemy_computer() >= 0);
+    input.fixed_starts = live.state.starts == 1 && !is_use_map_settings();
+    return input;
+}
+
 void skirmish_options_panel(float x, float y, float height, bool with_summary) {
     const PortThemePalette& p = theme_palette();
     // 1. - 2.
@@ -496,8 +514,11 @@ void skirmish_options_panel(float x, float y, float height, bool with_summary) {
         inner.layout.childGap  = ui_scale(4);
         ui_open(inner);
     }
-    // 4. - 11. (the mode card of step 5 comes with the game-mode panel)
+    // 4. - 11.
     game_type_row();
+    if (mode_chosen(live.mode) && mode_card(skirmish_mode_panel_input())) {
+        live.options_tab = 2;
+    }
     if (teams_in_use()) {
         ui_request_tooltip(
             ui_id("sktype", 0).id, translate("Team Match"),

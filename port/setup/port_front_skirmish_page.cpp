@@ -117,13 +117,22 @@ void options_area(const PortSetupGeometry& g) {
     }
     const bool  room_panel = live.context != nullptr && live.context->panel != nullptr;
     const float e          = room_panel ? 462 : g.Yb - 149;
-    skirmish_options_panel(g.X0, 139, e, !room_panel);
-    // The map's column: its title, until the map information is built.
-    PortUiElement column;
-    ui_place_panel(column, "skmapcol", g.X1, 139, g.C, e, 8);
-    ui_open(column);
-    text(live.state.map.title, kFontBold, 20, setup_title_colour());
-    ui_close();
+    if (live.options_tab == 2 && mode_chosen(live.mode)) {
+        // The mode's own tab: its box where the options stand, its map panel in place of the map's column.
+        const PortModePanelInput input = skirmish_mode_panel_input();
+        if (mode_box(g.X0, 139, 438, e, input)) {
+            log_mode();
+        }
+        mode_map_panel(g.X1, 139, g.C, e, input);
+    } else {
+        skirmish_options_panel(g.X0, 139, e, !room_panel);
+        // The map's column: its title, until the map information is built.
+        PortUiElement column;
+        ui_place_panel(column, "skmapcol", g.X1, 139, g.C, e, 8);
+        ui_open(column);
+        text(live.state.map.title, kFontBold, 20, setup_title_colour());
+        ui_close();
+    }
     if (live.context != nullptr && live.context->panel != nullptr) {
         live.context->panel(g.X0, 139 + e + 6, g.C + 448, g.Yb - 10 - (139 + e + 6));
     }

@@ -376,7 +376,11 @@ TEST_F(GameOptions, ThePanelWritesTheChoicesAndLocksWhatCannotChange) {
              EXPECT_EQ(skirmish_mode().id, "rush-mode");
              EXPECT_EQ(skirmish_options_tab(), 2);
              EXPECT_TRUE(logged("skirmish: mode: rush-mode"));
+             EXPECT_TRUE(shown("skmodebox") && !shown("skopts")) << "the mode's tab in place of the options";
+             key(27);  // Escape: back to the game options
+             EXPECT_EQ(skirmish_options_tab(), 0);
              EXPECT_TRUE(shown("skoptsclip")) << "a mode's rows scroll";
+             EXPECT_TRUE(shown("skmodecard")) << "with the mode's card";
              ASSERT_TRUE(pick("sktype", index_of("Melee")));
              EXPECT_TRUE(skirmish_mode().id.empty());
              EXPECT_EQ(skirmish_options_tab(), 0);
