@@ -293,8 +293,8 @@ void skirmish_sync_mode() {
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     SVC_NOT_BUILT_ONCE(
         NOT_BUILT(23),
-        "the set-up page's players strip, map information, option tabs, game-mode card and "
-        "mutators card (the page shows the slots in order, the game options and the map's title)");
+        "the set-up page's players strip, option tabs, game-mode card and mutators card (the page "
+        "shows the slots in order, the game options and the map's information)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
