@@ -133,7 +133,8 @@ void picker_box(int32_t slot) {
     box.layout.width     = ui_fixed(ui_font_size(464) + ui_font_size(14));
     box.layout.padding   = ui_padding(ui_scale(14), ui_scale(14), ui_scale(14), ui_scale(14));
     box.layout.childGap  = ui_scale(10);
-    box.backgroundColour = ui_colour(p.panelFace);
+    // the drop-down lists' solid face: the rows under the picker do not show through it
+    box.backgroundColour = ui_colour(p.listFace);
     box.border           = ui_border(p.panelEdge, 1, 1, 1, 1);
     ui_corner_radius(box, 6);
     // a press inside the box is the box's, so that it does not close the picker as an outside click
