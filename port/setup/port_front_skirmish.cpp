@@ -291,7 +291,9 @@ void skirmish_sync_mode() {
 }
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(23), "the set-up page's map information (the page shows the map's title)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
+                       "the mutators' effect card and illustrations (the MUTATORS tab shows each row's "
+                       "description)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored

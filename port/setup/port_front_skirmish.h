@@ -18,6 +18,7 @@
 #include "port/data/port_mutators.h"
 #include "port/front/port_front_mode_values.h"
 #include "port/front/port_front_mutators.h"
+#include "port/front/port_frontlobby.h"
 #include "port/setup/port_front_skirmish_scan.h"
 
 // The chosen map's description, made by the map browser.
@@ -289,10 +290,47 @@ std::vector<PortRaceChoice> race_choices(bool is_you, bool fewer_than_seven);
 bool skirmish_compact_rows();
 // skirmish_slot_row: one slot row laid out, and the changes made in it this frame applied and logged.
 void skirmish_slot_row(int32_t slot);
-// free_colour_for_slot: the slot's own colour when no other seated slot has it, else its default, else the
-// lowest free colour. slot_shown_colour: the slot's colour as 0xRRGGBB.
+// free_colour_for_slot: the slot's own colour (an own colour too) when no other seated slot has that index,
+// else its default, else the lowest free colour; -1 when all are taken. slot_shown_colour: the slot's colour
+// as 0xRRGGBB: its team shade when colours go by team under Team Match, else grey for none, its own RGB or
+// the game colour's.
 int32_t  free_colour_for_slot(int32_t slot);
 uint32_t slot_shown_colour(int32_t slot);
+
+// --- the players' colours -------------------------------------------------------------------------------
+// slot_close_colour: the first other slot whose colour is within 0.08 of this slot's (closed slots and slots
+// without a colour left out, and nothing without per-player options), else -1.
+int32_t slot_close_colour(int32_t slot);
+// slot_colour_text: "#RRGGBB" of an own colour, else the colour's name.
+std::string slot_colour_text(int32_t slot);
+// skirmish_colour_swatch: the slot row's colour column: the swatch, its close-colour mark, and the picker
+// "skpicker" with its two tabs while this slot's picker is the open drop-down.
+void skirmish_colour_swatch(int32_t slot);
+// picker_other_players: the slots other than `slot` that are not closed and have a colour, in slot order.
+std::vector<int32_t> picker_other_players(int32_t slot);
+// colour_grid_tab / custom_colour_tab: the picker's two tabs for the slot, against the other players.
+void colour_grid_tab(int32_t slot, const std::vector<int32_t>& others);
+void custom_colour_tab(int32_t slot, const std::vector<int32_t>& others);
+// skirmish_picker_keys: the open picker's keys (U uses the own colour); true when it took one.
+bool skirmish_picker_keys();
+// Distinct Colours: the button "skdistinct" (hotkey T), when it may run, and the action, which gives every
+// slot after the first the colour farthest from those already taken.
+void distinct_colours_button();
+bool distinct_colours_enabled();
+void distinct_colours();
+
+// --- the map information --------------------------------------------------------------------------------
+// start_numbers_by_slot: one marker per slot (its number, its team's colour under Team Match) when the starts
+// go by slot on a usable map; empty otherwise.
+std::vector<PortPreviewMark> start_numbers_by_slot();
+// setup_preview_box: the preview box of the map (none: an empty box) with the slots' start markers at the
+// marker layer.
+void setup_preview_box(const char* name, const PortSetupMap* map, float width, float height, int16_t layer,
+                       bool large_markers);
+// map_info_panel: the panel "skinfo" at (x, y): the preview, the map's facts, how starts are given, Enlarge.
+void map_info_panel(float x, float y, float width, float height);
+// map_big_preview: the modal "skbig" with the big preview and the seated players, while it is open.
+void map_big_preview();
 // skirmish_room_settings: the room's match as the set-up describes it; false without a room context, a map,
 // a game type, or when the map's name leads to no file.
 bool skirmish_room_settings(PortRoomSettings* out);
@@ -329,6 +367,9 @@ struct PortStripText {
 PortStripText skirmish_strip_text();
 // skirmish_players_strip: the strip above the slot rows, laid out for this width (the kit's units).
 void skirmish_players_strip(float width);
+// distinct_colours_in_first_row: whether the strip's first row, measured, has room for Distinct Colours at
+// this width; else the button stands in the second row.
+bool distinct_colours_in_first_row(float width);
 // skirmish_slot_list: the box with the strip, the slot rows in team frames and the observers frame; it
 // works out how many rows fit for the next frame.
 void skirmish_slot_list(float x, float y, float width, float height);

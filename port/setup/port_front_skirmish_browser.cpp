@@ -647,8 +647,8 @@ void map_browser_preview() {
     PortMapListEntry* e = entry_at(state().map_row);
     if (e != nullptr && is_map(*e) && is_read(*e)) {
         const PortSetupMap map = map_entry_describe(*e);
-        map_preview_box("skbrpreview", nullptr, map.tileset, map.title.c_str(), map.width, map.height, 500,
-                        480, 0, false, false, nullptr, nullptr);
+        // the markers float over the box: above the modal browser's card when it is the modal
+        setup_preview_box("skbrpreview", &map, 500, 480, browser.modal ? 75 : 30, false);
         text(map.title, kFontBold, 24, title_colour());
         if (status_of(*e) != kStatusRead) {
             text(translate(status_of(*e) == kStatusMany ? "That map has more players than Vantrell holds."

@@ -52,7 +52,10 @@ bool skirmish_keys() {
     if (ui_frame_input().keys.empty()) {
         return false;
     }
-    // 2. - 4.
+    // 2. - 4. the open colour picker first, then any open drop-down
+    if (skirmish_picker_keys()) {
+        return true;
+    }
     if (ui_close_dropdown_on_escape()) {
         return true;
     }
@@ -127,17 +130,15 @@ bool skirmish_keys() {
         return true;
     }
     // 11.
-    const std::vector<PortSetupSlot>& slots      = live.state.slots;
-    const auto                        open_count = std::count_if(slots.begin(), slots.end(),
-                                                                 [](const PortSetupSlot& s) { return s.kind != kSetupSlotClosed; });
+    const std::vector<PortSetupSlot>& slots = live.state.slots;
     if (ui_key_pressed('G') || ui_key_pressed(kEnterKey)) {
         start();
     } else if (ui_key_pressed('F') && fill_empty_enabled()) {
         fill_empty();
     } else if (ui_key_pressed('N') && teams_in_use() && live.state.team_names.size() < slots.size()) {
         skirmish_new_team();
-    } else if (ui_key_pressed('T') && open_count >= 2 && setup_per_player_options()) {
-        svc_not_built(NOT_BUILT(23), "the set-up's Distinct Colours (T)");
+    } else if (ui_key_pressed('T') && distinct_colours_enabled()) {
+        distinct_colours();
     } else if (ui_key_pressed('A')) {
         map_browser_set_modal_open(true);
         live.error_line.clear();

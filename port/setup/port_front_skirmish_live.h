@@ -27,6 +27,10 @@ inline PortColour setup_accent_colour() {
 inline PortColour setup_dim_colour() {
     return theme_palette_colour(0x2C445B, 1);
 }
+// The warning of colours hard to tell apart: a rim, a badge, a note.
+inline PortColour setup_warning_colour() {
+    return theme_palette_colour(0xF8A030, 1);
+}
 
 struct SkirmishLive {
     PortSkirmishSetup                        state;
@@ -58,6 +62,14 @@ struct SkirmishLive {
     bool        room_watching = true;  // the room's settings as the mirror last read them
     int32_t     room_delay    = 10;
     std::string team_match_map;  // the map a team match began on while Team Match stays chosen
+    // The colour picker of a slot: the drop-down key of the slot it edits ("colour#" and the index), its tab
+    // (0 the game's colours, 1 any colour), the colour it opened on, the own colour being made, and whether
+    // that colour may be used (as the last layout found).
+    std::string picker_slot;
+    int32_t     picker_tab       = 0;
+    uint32_t    picker_start     = 0;
+    uint32_t    picked_colour    = 0;
+    bool        picker_use_ready = false;
 };
 
 SkirmishLive& skirmish_live();
@@ -86,6 +98,8 @@ inline std::string setup_file_name(const std::string& path) {
     const size_t cut = path.find_last_of("\\/");
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
+// setup_tileset_name: the tileset's name (0..7, the low three bits of the index), translated.
+const char* setup_tileset_name(int32_t tileset);
 // skirmish_log_slots: the slots in one line of the front log, with the reason.
 void skirmish_log_slots(const char* reason);
 // map_browser_choose_named: VANTRELL_FRONT_MAP's choice: its folder browsed and the first map whose file name

@@ -25,9 +25,7 @@
 
 namespace {
 
-constexpr size_t      kPathRoom    = 260;
-constexpr const char* kTilesets[8] = {"Badlands",     "Space Platform", "Installation", "Ash World",
-                                      "Jungle World", "Desert World",   "Ice World",    "Twilight World"};
+constexpr size_t kPathRoom = 260;
 
 SkirmishLive& live = skirmish_live();
 
@@ -56,7 +54,7 @@ void header(const PortSetupGeometry& g) {
         game,
         translate_format("{0} starts", {std::to_string(s.slots.size())}),
         std::to_string(s.map.width) + " \xc3\x97 " + std::to_string(s.map.height),
-        translate(kTilesets[s.map.tileset & 7]),
+        setup_tileset_name(s.map.tileset),
         map_kind_text(setup_file_name(s.map.path)),
     };
     std::string facts;
@@ -126,12 +124,7 @@ void options_area(const PortSetupGeometry& g) {
         mode_map_panel(g.X1, 139, g.C, e, input);
     } else {
         skirmish_options_panel(g.X0, 139, e, !room_panel);
-        // The map's column: its title, until the map information is built.
-        PortUiElement column;
-        ui_place_panel(column, "skmapcol", g.X1, 139, g.C, e, 8);
-        ui_open(column);
-        text(live.state.map.title, kFontBold, 20, setup_title_colour());
-        ui_close();
+        map_info_panel(g.X1, 139, g.C, e);
     }
     if (live.context != nullptr && live.context->panel != nullptr) {
         live.context->panel(g.X0, 139 + e + 6, g.C + 448, g.Yb - 10 - (139 + e + 6));
@@ -325,6 +318,7 @@ void skirmish_setup_page() {
     // 11.
     rules_strip(40 + start_width + 6 + 250 + 24, g.Yb);
     ui_close();
+    map_big_preview();
     // 12.
     if (started) {
         if (live.context != nullptr && live.context->start != nullptr) {

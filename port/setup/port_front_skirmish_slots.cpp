@@ -193,9 +193,7 @@ void colour_cell(size_t i) {
         text(team < live.state.team_names.size() ? live.state.team_names[team] : std::string(), kFontText, 15,
              tint(static_cast<uint32_t>(slot.team_shade)));
     } else if (slot.colour >= 0 && setup_per_player_options()) {
-        ui_colour_swatch(slot_shown_colour(static_cast<int32_t>(i)), 22);
-        text(slot.colour == kSlotColourCustom ? translate("Own colour") : player_colour_name(slot.colour),
-             kFontText, 15, setup_body_colour());
+        skirmish_colour_swatch(static_cast<int32_t>(i));
     } else {
         text(translate(is_use_map_settings() ? "The map\xe2\x80\x99s" : "By slot"), kFontText, 15,
              setup_secondary_colour());
@@ -379,12 +377,13 @@ int32_t free_colour_for_slot(int32_t slot) {
     if (slot < 0 || slot >= static_cast<int32_t>(slots.size())) {
         return -1;
     }
+    // Only the index is compared: two own colours (65) clash whatever their RGB.
     const int32_t own = slots[static_cast<size_t>(slot)].colour;
-    if (own >= 0 && own < kNumbered && !taken(own)) {
+    if (own >= 0 && !taken(own)) {
         return own;
     }
     const int32_t fallback = default_colour(static_cast<size_t>(slot));
-    if (!taken(fallback)) {
+    if (fallback >= 0 && !taken(fallback)) {
         return fallback;
     }
     for (int32_t colour = 0; colour < kNumbered; ++colour) {
@@ -392,7 +391,7 @@ int32_t free_colour_for_slot(int32_t slot) {
             return colour;
         }
     }
-    return fallback;
+    return -1;
 }
 
 uint32_t slot_shown_colour(int32_t slot) {
@@ -401,6 +400,9 @@ uint32_t slot_shown_colour(int32_t slot) {
         return player_colour_swatch(-1);
     }
     const PortSetupSlot& s = slots[static_cast<size_t>(slot)];
+    if (live.state.colours == 1 && team_match_has_teams() && s.team_shade != 0) {
+        return static_cast<uint32_t>(s.team_shade) & 0xFFFFFFu;
+    }
     return s.colour == kSlotColourCustom ? s.custom_colour & 0xFFFFFFu : player_colour_swatch(s.colour);
 }
 

@@ -12,6 +12,7 @@
 #include "port/data/port_players.h"
 #include "port/data/port_teams.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_mode.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
@@ -383,6 +384,23 @@ PortStripText skirmish_strip_text() {
     return words;
 }
 
+// The first row's own measure, in the strip's font-scaled units: its padding, the first block, Fill Empty,
+// "All computers:", the three drop-downs and Distinct Colours with the gaps between them. When all fit, the
+// button ends the first row; else it stands in the second.
+bool distinct_colours_in_first_row(float width) {
+    const PortStripText words = skirmish_strip_text();
+    const float         block = std::max(ui_text_width(kFontBold, 19, words.seats.c_str(), 0),
+                                         ui_text_width(kFontText, 14, words.counts.c_str(), 0));
+    const float         pads  = 2 * 19.8f;  // a small button's padding either side of its label
+    const float         fill  = ui_text_width(kFontText, 14.4f, translate("Fill Empty"), 0) + pads;
+    const float         label = ui_text_width(kFontText, 15, translate("All computers:"), 0);
+    const std::string   most =
+        translate_format("Distinct Colours ({0})", {std::to_string(live.state.slots.size())});
+    const float distinct = ui_text_width(kFontText, 14.4f, most.c_str(), 0) + pads;
+    const float children = block + fill + label + 130 + 200 + 150 + distinct;
+    return 2 * 16 + children + 6 * 8 <= width;
+}
+
 void skirmish_players_strip(float width) {
     const StripCounts c = strip_counts();
     if (live.context != nullptr && live.context->room_role != 0) {
@@ -404,11 +422,18 @@ void skirmish_players_strip(float width) {
     ui_close();
     fill_button();
     all_computers(c);
+    const bool distinct_first = distinct_colours_in_first_row(width);
+    if (distinct_first) {
+        distinct_colours_button();
+    }
     ui_close();
     PortUiElement second = strip_row("skstrip2", 8);
     ui_open(second);
     if (teams_in_use()) {
         team_controls();
+    }
+    if (!distinct_first) {
+        distinct_colours_button();
     }
     density_choice();
     ui_close();

@@ -18,6 +18,7 @@
 #include "port/data/port_modraces.h"
 #include "port/data/port_players.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_frontlobby.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
@@ -110,6 +111,7 @@ protected:
         }
         skirmish_reset();
         reset_mode_choice();
+        front_open_dropdown().clear();  // a drop-down or colour picker left open takes the next test's keys
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
