@@ -335,6 +335,7 @@ TEST_F(SetupColours, StartMarkersGoBySlotAndThePanelOpensTheBigPreview) {
     };
     for (const Case& c : cases) {
         choose_type(c.type, c.team_match);
+        frame();  // a team match begins with its colours by team: the case's own choice follows
         live.state.starts  = c.starts;
         live.state.colours = 0;
         slot(2).kind       = c.type == kGameTypeMapSettings ? kSetupSlotComputer : kSetupSlotClosed;

@@ -33,7 +33,7 @@ protected:
     void lay_out() override {
         if (list_only_) {
             skirmish_keys();
-            skirmish_slot_list(13, 93, 1000, list_height_);
+            skirmish_slot_list(13, 93, list_width_, list_height_);
             return;
         }
         SkirmishStage::lay_out();
@@ -95,6 +95,7 @@ protected:
                           [&](const std::string& line) { return line.find(part) != std::string::npos; }));
     }
     bool  list_only_   = false;
+    float list_width_  = 1000;
     float list_height_ = 800;
 };
 
@@ -195,6 +196,35 @@ TEST_F(SetupTeams, TheStripCountsTheSeatsAndActsOnEveryComputer) {
         frame();
         frame();
         c.check();
+    }
+}
+
+// Distinct Colours ends the strip's first row when the row, measured, has room for it, else it stands in the
+// second row; the T key and the button act the same in either place.
+TEST_F(SetupTeams, DistinctColoursEndsTheFirstRowOnlyWhenItFits) {
+    for (const float width : {2400.0f, 700.0f}) {
+        SCOPED_TRACE(width);
+        skirmish_reset();
+        skirmish_open(6, nullptr);
+        map_browser_choose_named("(8)Square.kxm");
+        seat(4);
+        slot(2).colour = slot(1).colour;  // a close pair: the button counts them
+        list_only_     = true;
+        list_width_    = width;
+        frame();
+        frame();
+        const bool first = distinct_colours_in_first_row(width);
+        EXPECT_EQ(first, width > 1000) << "the wide list fits the row, the narrow one does not";
+        const PortLayoutElementData button = ui_element_box(ui_id("skdistinct", 0));
+        const PortLayoutElementData row    = ui_element_box(ui_id("skstrip", 0));
+        const PortLayoutElementData second = ui_element_box(ui_id("skstrip2", 0));
+        ASSERT_TRUE(button.found && row.found && second.found);
+        const PortLayoutElementData& holder = first ? row : second;
+        EXPECT_GE(button.box.y, holder.box.y);
+        EXPECT_LE(button.box.y + button.box.h, holder.box.y + holder.box.h + 0.5f);
+        click("skdistinct");
+        EXPECT_NE(slot(2).colour, slot(1).colour) << "the pair is spread apart";
+        EXPECT_TRUE(logged("Distinct Colours"));
     }
 }
 
