@@ -56,7 +56,7 @@ TEST_F(SetupModePanel, TheTabHoldsTheBoxAndTheMapPanelAndItsKeysChangeTheChoice)
     EXPECT_EQ(skirmish_options_tab(), 2) << "the switch opens the mode's tab";
     EXPECT_EQ(skirmish_mode_focus(), 1) << "on the row it names";
     EXPECT_TRUE(shown("skmodebox") && shown("skmodeinfo") && shown("skmodepic"));
-    EXPECT_FALSE(shown("skopts") || shown("skmapcol")) << "in place of the options and the map's column";
+    EXPECT_FALSE(shown("skopts") || shown("skinfo")) << "in place of the options and the map's column";
     struct Step {
         int32_t     key;
         int32_t     tab;
@@ -84,7 +84,7 @@ TEST_F(SetupModePanel, TheTabHoldsTheBoxAndTheMapPanelAndItsKeysChangeTheChoice)
             EXPECT_TRUE(logged(s.logged)) << s.logged;
         }
     }
-    EXPECT_TRUE(shown("skopts") && shown("skmapcol"));
+    EXPECT_TRUE(shown("skopts") && shown("skinfo"));
     EXPECT_FALSE(shown("skmodebox"));
 }
 
