@@ -28,7 +28,6 @@ constexpr uint32_t kLookHarder   = 8;
 constexpr uint32_t kLookDashed   = 16;
 constexpr uint32_t kLookClassic  = 32;
 constexpr uint32_t kLookCurrent  = 64;
-constexpr uint32_t kLookLit      = 128;
 
 constexpr int32_t kChipStride   = 16;  // chip i of row r is "skmutchip" r * 16 + i
 constexpr float   kListWidth    = 300;
@@ -174,18 +173,6 @@ void paint_chip(float x, float y, float w, float h, const PortUiPaint& paint) {
         draw_fill_rect(x + w - dot - ui_font_size(4), y + ui_font_size(4), dot, dot, classic_blue(), dot / 2);
     } else if ((f & kLookHarder) != 0) {
         draw_fill_rect(x + w - dot - ui_font_size(4), y + ui_font_size(4), dot, dot, harder_red(), dot / 2);
-    }
-}
-
-// An option card: a panel with a frame, lit (brighter frame, an accent bar down its left) when something
-// differs from Classic.
-void paint_option_card(float x, float y, float w, float h, const PortUiPaint& paint) {
-    const PortThemePalette& p   = theme_palette();
-    const bool              lit = (paint.flags & kLookLit) != 0;
-    draw_fill_rect(x, y, w, h, p.cardShade, ui_font_size(4));
-    draw_frame_rect(x, y, w, h, lit ? accent(0.6f) : p.lineDim, ui_font_size(4), one_px());
-    if (lit) {
-        draw_fill_rect(x, y, ui_font_size(3), h, accent(), 0);
     }
 }
 
@@ -714,7 +701,8 @@ bool mutators_summary_card(const PortMutatorsPanelInput& input) {
     card.layout.direction   = kUiTopToBottom;
     card.layout.padding     = pad(16, 16, 14, 14);
     card.layout.childGap    = gap(10);
-    card.customData         = ui_custom_paint(&paint_option_card, {}, 0, n > 0 ? kLookLit : 0);
+    // The mode's card and this one are one look: lit when something differs from the defaults.
+    card.customData = ui_custom_paint(&paint_mode_card, {}, 0, n > 0 ? kModePaintChanged : 0);
     ui_open(card);
     PortUiElement header = ui_decl(nullptr, 0);
     header.layout.width  = ui_grow();
