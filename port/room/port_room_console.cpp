@@ -1,0 +1,125 @@
+#include "port/room/port_room_console.h"
+
+#include "port/base/port_rules.h"
+#include "port/room/port_room.h"
+#include "port/room/port_room_matches.h"
+#include "port/room/port_room_messages.h"
+#include "port/svc/svc_room.h"
+
+namespace {
+
+constexpr std::string_view kCommands[] = {"newmatch", "match",  "mappic",   "slot",     "start", "end",
+                                          "drop",     "remove", "password", "settings", "stop",  "run"};
+
+// A number member cut to an integer and held within int32; `fallback` when it is no number.
+int32_t whole(const PortJson& value, int32_t fallback) {
+    if (value.kind != kJsonNumber || !(value.number == value.number)) {
+        return fallback;
+    }
+    if (value.number >= 2147483647.0) {
+        return 2147483647;
+    }
+    if (value.number <= -2147483648.0) {
+        return -2147483647 - 1;
+    }
+    return static_cast<int32_t>(value.number);
+}
+
+void new_match(PortRoomDevice& console, const PortJson& message) {
+    PortRoomMatch&  match = room_new_match(message);
+    const PortJson& play  = json_member(message, "play");
+    if (play.kind == kJsonBool && play.flag) {
+        room_sit(console, match, 0);
+    }
+    for (auto& [number, device] : the_room().devices) {
+        if (!device.gone && number != console.id && device.state == "joined") {
+            room_sit(device, match, -1);
+        }
+    }
+    room_device_send(console, RoomMessageWriter("made").number("match", match.number).finish());
+}
+
+void set_slot(PortRoomMatch& match, const PortJson& message) {
+    const PortJson& given = json_member(message, "slot");
+    if (match.state != "lobby" || given.kind != kJsonNumber || !(given.number > -1.0 && given.number < 8.0)) {
+        return;
+    }
+    const int32_t     slot  = static_cast<int32_t>(given.number);
+    PortRoomSeat&     seat  = match.seats[slot];
+    const PortJson&   owner = json_member(message, "owner");
+    const std::string kind  = owner.kind == kJsonString ? owner.text : seat.kind;
+    if (kind == "player") {
+        const int32_t dev = whole(json_member(message, "dev"), 0);
+        if (PortRoomDevice* device = dev > 0 ? room_device(static_cast<uint32_t>(dev)) : nullptr) {
+            room_sit(*device, match, slot);
+        }
+    } else {
+        if (seat.kind == "player") {
+            if (PortRoomDevice* device = room_device(seat.device)) {
+                room_unseat_device(*device);
+            }
+        }
+        seat.kind   = kind;
+        seat.device = 0;
+    }
+    if (const PortJson& race = json_member(message, "race"); race.kind == kJsonString) {
+        seat.race = race.text;
+    }
+    if (const PortJson& handicap = json_member(message, "handicap"); handicap.kind == kJsonNumber) {
+        seat.handicap = snap_handicap(whole(handicap, 100));
+    }
+    seat.team   = whole(json_member(message, "team"), seat.team);
+    seat.colour = whole(json_member(message, "colour"), seat.colour);
+}
+
+}  // namespace
+
+bool room_is_console_command(std::string_view type) {
+    for (std::string_view command : kCommands) {
+        if (type == command) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void room_console_command(PortRoomDevice& console, std::string_view type, const PortJson& message) {
+    PortRoom&      room   = the_room();
+    const int32_t  number = whole(json_member(message, "match"), 0);
+    PortRoomMatch* match  = number > 0 ? room_match(static_cast<uint32_t>(number)) : nullptr;
+    if (type == "newmatch") {
+        new_match(console, message);
+    } else if (type == "slot" && match != nullptr) {
+        set_slot(*match, message);
+    } else if (type == "end" && match != nullptr) {
+        room_end_match(*match, "the host ended it");
+    } else if (type == "drop" && match != nullptr) {
+        if (match->state != "live" && match->state != "starting") {
+            room_release_players(*match);
+            room_close_relay(*match);
+            room.matches.erase(match->number);
+        }
+    } else if (type == "remove") {
+        const int32_t dev = whole(json_member(message, "dev"), 0);
+        if (PortRoomDevice* device = dev > 0 ? room_device(static_cast<uint32_t>(dev)) : nullptr) {
+            room_device_send(*device, room_bare_message("removed"));
+            room_device_leaves(*device, "the host removed them");
+        }
+    } else if (type == "password") {
+        room.password = room_make_password(room_random());
+        room_log("info", "The room has a new password.");
+    } else if (type == "stop") {
+        if (json_string_or(json_member(message, "when"), "") == "after") {
+            room.stop_after_last = true;
+            room_log("info", "The server stops after the last match; nobody new can join.");
+        } else {
+            room.stop = true;
+        }
+    } else if (type == "run") {
+        room.open            = true;
+        room.stop_after_last = false;
+    } else if (type == "match" || type == "mappic" || type == "start" || type == "settings") {
+        room_console_command_not_built(type);
+    }
+    room.changed = true;
+}
