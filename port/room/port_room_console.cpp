@@ -72,6 +72,64 @@ void set_slot(PortRoomMatch& match, const PortJson& message) {
     seat.colour = whole(json_member(message, "colour"), seat.colour);
 }
 
+// The match's settings, each member only when it is of its kind; "players" counts only beside "map".
+void change_match(PortRoomMatch& match, const PortJson& message) {
+    if (const PortJson& map = json_member(message, "map"); map.kind == kJsonString) {
+        // The picture was of the old map; its starts stay until the next picture.
+        if (map.text != match.map) {
+            match.pic.clear();
+        }
+        match.map = map.text;
+        if (const PortJson& name = json_member(message, "mapName"); name.kind == kJsonString) {
+            match.map_name = name.text;
+        }
+        match.map_players = whole(json_member(message, "players"), match.map_players);
+        for (int i = 0; i < kRoomSeats; ++i) {
+            PortRoomSeat& seat = match.seats[i];
+            if (i < match.map_players) {
+                if (seat.kind == "closed") {
+                    seat.kind = "open";
+                }
+                continue;
+            }
+            if (seat.kind == "player") {
+                if (PortRoomDevice* device = room_device(seat.device)) {
+                    room_unseat_device(*device);
+                }
+            }
+            seat.kind   = "closed";
+            seat.device = 0;
+        }
+    }
+    if (const PortJson& type = json_member(message, "type"); type.kind == kJsonString) {
+        match.type = type.text;
+    }
+    if (const PortJson& speed = json_member(message, "speed"); speed.kind == kJsonString) {
+        match.speed = speed.text;
+    }
+    match.key     = whole(json_member(message, "key"), match.key);
+    match.speed_n = whole(json_member(message, "speedN"), match.speed_n);
+    if (const PortJson& rules = json_member(message, "rules"); rules.kind == kJsonString) {
+        match.rules = rules.text == "vantrell";
+    }
+    if (json_member(message, "mutators").kind == kJsonObject) {
+        room_console_command_not_built("match mutators");
+    }
+    if (const PortJson& mode = json_member(message, "mode"); mode.kind == kJsonString) {
+        match.mode = mode.text;
+    }
+    if (const PortJson& name = json_member(message, "modeName"); name.kind == kJsonString) {
+        match.mode_name = name.text;
+    }
+    if (const PortJson& settings = json_member(message, "modeSettings"); settings.kind == kJsonString) {
+        match.mode_settings = settings.text;
+    }
+    match.mode_seed = whole(json_member(message, "modeSeed"), match.mode_seed);
+    if (const PortJson& name = json_member(message, "name"); name.kind == kJsonString) {
+        match.name = name.text;
+    }
+}
+
 }  // namespace
 
 bool room_is_console_command(std::string_view type) {
@@ -89,6 +147,8 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
     PortRoomMatch* match  = number > 0 ? room_match(static_cast<uint32_t>(number)) : nullptr;
     if (type == "newmatch") {
         new_match(console, message);
+    } else if (type == "match" && match != nullptr) {
+        change_match(*match, message);
     } else if (type == "slot" && match != nullptr) {
         set_slot(*match, message);
     } else if (type == "end" && match != nullptr) {
@@ -118,7 +178,7 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
     } else if (type == "run") {
         room.open            = true;
         room.stop_after_last = false;
-    } else if (type == "match" || type == "mappic" || type == "start" || type == "settings") {
+    } else if (type == "mappic" || type == "start" || type == "settings") {
         room_console_command_not_built(type);
     }
     room.changed = true;

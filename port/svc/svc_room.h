@@ -26,8 +26,8 @@ void room_tick_match(uint32_t match);
 void room_start_hidden_seat(uint32_t device, uint32_t match);
 void room_open_tab_game(uint32_t device, uint32_t match);
 
-// The console's commands that come with the launches and the served files ("match", "mappic", "start",
-// "settings"): until they are built they are noted on the room's channel and change nothing.
+// The console's commands that come with the launches and the served files ("mappic", "start", "settings")
+// and a match's mutators: until they are built they are noted on the room's channel and change nothing.
 void room_console_command_not_built(std::string_view type);
 
 // The full "room" message for a device; empty (nothing is pushed) until the state documents are built.

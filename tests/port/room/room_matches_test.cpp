@@ -314,6 +314,57 @@ TEST_F(RoomMatches, TheConsolesSlotEndDropPasswordAndStopChangeTheRoomAndNobodyE
     EXPECT_TRUE(the_room().stop);
 }
 
+// "players" counts only beside "map"; fewer players stand up those in the seats that close.
+TEST_F(RoomMatches, TheConsolesMatchSettingsChangeTheMapsPlayersAndStandUpThoseBeyondThem) {
+    put_device(1, "joined", true);
+    PortRoomMatch& match = make(R"({"players":4})");
+    for (uint32_t id = 2; id <= 5; ++id) {
+        ASSERT_TRUE(room_sit(put_device(id, "joined"), match, -1));
+    }
+    match.pic = "/maps/1.png?v=1";
+    struct Case {
+        const char* what;
+        const char* message;
+        const char* seats;
+        int32_t     players;
+    };
+    const Case cases[] = {
+        {"players without a map", R"({"t":"match","match":1,"players":2})", "PPPPxxxx", 4},
+        {"two players on a new map", R"({"t":"match","match":1,"map":"/maps/fen.vqm","players":2})",
+         "PPxxxxxx", 2},
+        {"back to four", R"({"t":"match","match":1,"map":"/maps/fen.vqm","players":4.6})", "PPooxxxx", 4},
+        {"players of the wrong kind", R"({"t":"match","match":1,"map":"/maps/fen.vqm","players":"8"})",
+         "PPooxxxx", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        send(1, c.message);
+        EXPECT_EQ(kinds(match), c.seats);
+        EXPECT_EQ(match.map_players, c.players);
+    }
+    for (uint32_t id : {4u, 5u}) {
+        EXPECT_EQ(the_room().devices[id].state, "joined") << id;
+        EXPECT_EQ(the_room().devices[id].match, 0u) << id;
+    }
+    EXPECT_EQ(match.pic, "");
+    send(
+        1,
+        R"({"t":"match","match":1,"mapName":"Fen","type":"ums","speed":"fast","key":9.9,"speedN":3,)"
+        R"("rules":"vantrell","mode":"koth","modeName":"King","modeSettings":"{}","modeSeed":5,"name":"Fen"})");
+    EXPECT_EQ(match.map_name, "");  // only beside "map"
+    EXPECT_EQ(match.type, "ums");
+    EXPECT_EQ(match.speed, "fast");
+    EXPECT_EQ(match.key, 9);
+    EXPECT_EQ(match.speed_n, 3);
+    EXPECT_TRUE(match.rules);
+    EXPECT_EQ(match.mode + match.mode_name + match.mode_settings, "kothKing{}");
+    EXPECT_EQ(match.mode_seed, 5);
+    EXPECT_EQ(match.name, "Fen");
+    send(1, R"({"t":"match","match":1,"rules":"classic","key":"1"})");
+    EXPECT_FALSE(match.rules);
+    EXPECT_EQ(match.key, 9);
+}
+
 TEST_F(RoomMatches, ANewMatchToPlaySeatsTheConsoleFirstThenTheJoinedAndAnswersMade) {
     put_device(1, "joined", true);
     for (uint32_t id = 2; id <= 5; ++id) {
