@@ -1,5 +1,6 @@
 // The room's matches in this process: how the console's settings make one, sitting down and standing up, a
 // match's end and its relay's grace, and the console's commands that make and change matches and seats.
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -413,6 +414,30 @@ TEST_F(RoomMatches, AnAdmittedPlayerIsOfferedTheFirstMatchWithAnOpenSeat) {
     EXPECT_EQ(ana.state, "lobby");
     EXPECT_EQ(ana.match, 2u);
     EXPECT_EQ(room_match(2)->seats[0].device, ana.id);
+
+    // Her match ends while its relay still holds the game: her copy is told once, however often it ends.
+    PortRoomMatch& match                     = *room_match(2);
+    match.state                              = "live";
+    match.relay                              = relay_create(0x77, "tok", "match 2");
+    the_room().devices.begin()->second.state = "playing";
+    room_end_match(match, "the host ended it");
+    room_end_match(match, "the host ended it");
+    // A mark sent behind the ends: what came before it is all the ends sent.
+    room_device_send(the_room().devices.begin()->second, R"({"t":"mark"})");
+    std::vector<std::string> heard;
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            room_pass();
+            lan_test::Frame f;
+            while (net_read_frame(link, f.type, f.payload)) {
+                heard.emplace_back(f.payload.begin(), f.payload.end());
+            }
+            return !heard.empty() && heard.back() == R"({"t":"mark"})";
+        },
+        kDeadlineMs));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string(R"({"t":"end","match":2})")), 1)
+        << heard.size();
+    EXPECT_EQ(the_room().devices.begin()->second.state, "joined");
     net_close(link);
 }
 
