@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "port/base/port_lan_logs.h"
+#include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_room.h"
@@ -182,16 +184,77 @@ void room_tick_relay(PortRoomMatch& match) {
     if (!match.relay) {
         return;
     }
+    PortRoom& room = the_room();
     relay_tick(*match.relay);
-    const bool playing = match.state == "starting" || match.state == "live";
-    if (relay_is_deserted(*match.relay) && playing) {
-        room_end_match(match, "");
+    // A later record for a frame replaces an earlier one.
+    for (PortRelayAgreedHash& agreed : relay_agreed_hashes(*match.relay)) {
+        match.agreed_hashes[static_cast<int32_t>(agreed.frame)] = std::move(agreed.record);
     }
-    if (match.relay && match.end_grace_from != 0 &&
-        (relay_is_deserted(*match.relay) || room_now_ms() - match.end_grace_from > kRoomEndGraceMs)) {
-        room_close_relay(match);
+    for (const std::string& name : relay_dropped_names(*match.relay)) {
+        if (match.state != "live") {
+            continue;
+        }
+        for (const PortRoomSeat& seat : match.seats) {
+            PortRoomDevice* device = seat.kind == "player" ? room_device(seat.device) : nullptr;
+            PortRoomDevice* copy   = device != nullptr ? room_device_copy(*device) : nullptr;
+            if (copy == nullptr || (device->name != name && copy->name != name)) {
+                continue;
+            }
+            log_printf(kRoomLog,
+                       "match %u: %s's game lost its connection to the match but not to the room; it leaves "
+                       "the match",
+                       match.number, name.c_str());
+            room_device_send(
+                *copy, RoomMessageWriter("end").number("match", match.number).text("why", "lost").finish());
+            if (device->web && device != copy) {
+                room_device_send(*device, RoomMessageWriter("error")
+                                              .text("text",
+                                                    "Your game lost its connection to the match, so it has "
+                                                    "left it. The others play on.")
+                                              .finish());
+            }
+            break;
+        }
+    }
+    const uint64_t now = room_now_ms();
+    if (match.state == "starting" && (match.relay->game.mode & kModeClosed) != 0) {
+        match.state   = "live";
+        match.live_at = now;
+        std::vector<uint32_t> players;
+        std::string           names;
+        for (const PortRoomSeat& seat : match.seats) {
+            if (const PortRoomDevice* device = seat.kind == "player" ? room_device(seat.device) : nullptr) {
+                players.push_back(device->id);
+                names += (names.empty() ? "" : ", ") + device->name;
+            }
+        }
+        room_log("start",
+                 match.name == match.map_name
+                     ? match.name + " started: " + names + "."
+                     : match.name + " started on " + match.map_name + ": " + names + ".",
+                 players);
+        room_start_host_copy(match.number);
+    } else if (match.state == "starting" && !match.relay->refusal_detail.empty()) {
+        const std::string detail = match.relay->refusal_detail;
+        log_printf(kRoomLog, "match %u: %s", match.number, detail.c_str());
+        room_end_match(match, detail);
+        match.state = "lobby";
+    } else if (match.state == "starting" && now - match.started_at > kRoomStartLimitMs) {
+        log_printf(kRoomLog, "match %u did not start within 90 s", match.number);
+        room_end_match(match, "it did not start");
+        match.state = "lobby";
+        return;
+    } else {
+        const bool playing = match.state == "starting" || match.state == "live";
+        if (match.relay && relay_is_deserted(*match.relay) && playing) {
+            room_end_match(match, "");
+        }
+        if (match.relay && match.end_grace_from != 0 &&
+            (relay_is_deserted(*match.relay) || now - match.end_grace_from > kRoomEndGraceMs)) {
+            room_close_relay(match);
+        }
     }
     if (match.relay) {
-        the_room().changed = true;
+        room.changed = true;
     }
 }

@@ -19,7 +19,8 @@ struct PortRoomDevice;
 inline constexpr int      kRoomSeats         = 8;
 inline constexpr int32_t  kRoomMatchKey      = 65538;
 inline constexpr int32_t  kRoomMatchSpeed    = 6;
-inline constexpr uint64_t kRoomEndGraceMs    = 8000;  // a relay stays this long after an end
+inline constexpr uint64_t kRoomEndGraceMs    = 8000;   // a relay stays this long after an end
+inline constexpr uint64_t kRoomStartLimitMs  = 90000;  // from the start to the game begun
 inline constexpr uint32_t kRoomRelayLeftCode = 0x40000001;
 
 // One of a match's eight seats.
@@ -104,5 +105,7 @@ void room_close_relay(PortRoomMatch& match);
 PortRoomDevice* room_device_copy(const PortRoomDevice& device);
 // Whether the device is a copy the room runs itself.
 bool device_run_by_room(const PortRoomDevice& device);
-// The matches' relays of one tick: their turns, their end and their close after the grace.
+// A match's relay in one tick: its turns and agreed hashes, the copies it lost, the game begun (live), a copy
+// of another version refused or 90 s gone without a beginning (back to the lobby), its end when every copy
+// left it and its close after the grace.
 void room_tick_relay(PortRoomMatch& match);

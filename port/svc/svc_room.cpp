@@ -35,6 +35,11 @@ void room_open_tab_game(uint32_t device, uint32_t match) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's tab games");
 }
 
+void room_start_host_copy(uint32_t match) {
+    (void)match;
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "a room match's host copy");
+}
+
 void room_console_command_not_built(std::string_view type) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the console's launch and settings commands");
     log_printf(kRoomLog, "the console sent %s; it is not built yet",

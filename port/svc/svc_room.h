@@ -25,6 +25,9 @@ void room_tick_match(uint32_t match);
 // its browser tab ("tab"); until the seat processes are built the page has a seat and no copy.
 void room_start_hidden_seat(uint32_t device, uint32_t match);
 void room_open_tab_game(uint32_t device, uint32_t match);
+// A live match's own hidden copy, which watches it for the room; not started until the seat processes are
+// built.
+void room_start_host_copy(uint32_t match);
 
 // The console's commands that come with the launches and the served files ("mappic", "start", "settings")
 // and a match's mutators: until they are built they are noted on the room's channel and change nothing.

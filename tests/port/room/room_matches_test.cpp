@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/process.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
+#include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_console.h"
 #include "port/room/port_room_matches.h"
@@ -236,12 +238,66 @@ TEST_F(RoomMatches, AnEndKeepsItsFirstResultAndADesertedLiveMatchEndsInTheTick) 
     EXPECT_EQ(held.state, "ended");
     EXPECT_EQ(held.end_grace_from, 100000u);
     fake_now() += kRoomEndGraceMs;
+    // The players' agreed hashes are kept by frame, a later record replacing an earlier one.
+    held.relay->agreed = {{120, {1}}, {120, {2}}, {240, {3}}};
     room_poll_matches();
     EXPECT_TRUE(held.relay.has_value());
+    EXPECT_EQ(held.agreed_hashes, (std::map<int32_t, PortRoomHashRecord>{{120, {2}}, {240, {3}}}));
     fake_now() += 1;
     room_poll_matches();
     EXPECT_FALSE(held.relay.has_value());
     EXPECT_EQ(held.end_grace_from, 0u);
+}
+
+// A starting match goes live when its game began, back to its lobby when the relay refused a copy of another
+// version or 90 s passed, and waits otherwise.
+TEST_F(RoomMatches, AStartingMatchGoesLiveOrBackToItsLobbyFromItsRelay) {
+    struct Case {
+        const char* what;
+        const char* name;
+        uint32_t    mode;
+        const char* refusal;
+        uint64_t    waited;
+        const char* state;
+        const char* result;
+        const char* entry;  // the start or end entry, "" for none
+    };
+    const Case cases[] = {
+        {"begun", "Ridge", kModeClosed, "", 0, "live", "", "Ridge started on Fen: P1, P2."},
+        {"begun on its own map's name", "Fen", kModeClosed, "", 0, "live", "", "Fen started: P1, P2."},
+        {"begun and late", "Ridge", kModeClosed, "", 91000, "live", "", "Ridge started on Fen: P1, P2."},
+        {"a copy refused", "Ridge", 0, "Vantrell-v0.7.2 was refused", 0, "lobby",
+         "Vantrell-v0.7.2 was refused", "Ridge: Vantrell-v0.7.2 was refused"},
+        {"90 s gone", "Ridge", 0, "", 90001, "lobby", "it did not start", "Ridge: it did not start"},
+        {"90 s to the millisecond", "Ridge", 0, "", 90000, "starting", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        room_reset();
+        fake_now() = 100000;
+        PortRoomMatch& match =
+            make(std::string(R"({"map":"/maps/fen.vqm","mapName":"Fen","name":")") + c.name + R"("})");
+        ASSERT_TRUE(room_sit(put_device(1, "joined"), match, 0));
+        ASSERT_TRUE(room_sit(put_device(2, "joined"), match, 1));
+        match.state                 = "starting";
+        match.started_at            = fake_now();
+        match.relay                 = relay_create(0x51, "tok", "match 1");
+        match.relay->game.mode      = c.mode;
+        match.relay->refusal_detail = c.refusal;
+        fake_now() += c.waited;
+        room_poll_matches();
+        EXPECT_EQ(match.state, c.state);
+        EXPECT_EQ(match.result, c.result);
+        EXPECT_EQ(match.live_at, std::string(c.state) == "live" ? fake_now() : 0u);
+        std::vector<std::string> entries = entry_texts(std::string(c.state) == "live" ? "start" : "end");
+        EXPECT_EQ(entries, std::string(c.entry).empty() ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{c.entry});
+        if (std::string(c.state) == "live") {
+            EXPECT_EQ(the_room().log.back().devices, (std::vector<uint32_t>{1, 2}));
+        }
+        // Back in the lobby, the seats are kept.
+        EXPECT_EQ(kinds(match), "PPoooooo");
+    }
 }
 
 TEST_F(RoomMatches, TheConsolesSlotEndDropPasswordAndStopChangeTheRoomAndNobodyElsesDo) {
@@ -415,11 +471,15 @@ TEST_F(RoomMatches, AnAdmittedPlayerIsOfferedTheFirstMatchWithAnOpenSeat) {
     EXPECT_EQ(ana.match, 2u);
     EXPECT_EQ(room_match(2)->seats[0].device, ana.id);
 
-    // Her match ends while its relay still holds the game: her copy is told once, however often it ends.
+    // Her match plays: a copy the relay lost is told why, and an end is told once, however often it ends.
     PortRoomMatch& match                     = *room_match(2);
     match.state                              = "live";
     match.relay                              = relay_create(0x77, "tok", "match 2");
     the_room().devices.begin()->second.state = "playing";
+    // The relay lost her copy while the room did not: her copy is told to leave the match.
+    match.relay->dropped_names = {"Ana"};
+    room_poll_matches();
+    EXPECT_EQ(match.state, "live");
     room_end_match(match, "the host ended it");
     room_end_match(match, "the host ended it");
     // A mark sent behind the ends: what came before it is all the ends sent.
@@ -435,6 +495,8 @@ TEST_F(RoomMatches, AnAdmittedPlayerIsOfferedTheFirstMatchWithAnOpenSeat) {
             return !heard.empty() && heard.back() == R"({"t":"mark"})";
         },
         kDeadlineMs));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string(R"({"t":"end","match":2,"why":"lost"})")),
+              1);
     EXPECT_EQ(std::count(heard.begin(), heard.end(), std::string(R"({"t":"end","match":2})")), 1)
         << heard.size();
     EXPECT_EQ(the_room().devices.begin()->second.state, "joined");
