@@ -41,17 +41,21 @@ PortRoomMatch& room_new_match(const PortJson& settings) {
     if (match.name.empty()) {
         match.name = "Match " + std::to_string(number);
     }
-    match.map             = text_member(settings, "map", "");
-    match.map_name        = text_member(settings, "mapName", "");
-    match.type            = text_member(settings, "type", "melee");
-    match.speed           = text_member(settings, "speed", "fastest");
-    match.mode            = text_member(settings, "mode", "");
-    match.mode_name       = text_member(settings, "modeName", "");
-    match.mode_settings   = text_member(settings, "modeSettings", "");
-    match.key             = whole_member(settings, "key", kRoomMatchKey);
-    match.speed_n         = whole_member(settings, "speedN", kRoomMatchSpeed);
-    match.mode_seed       = whole_member(settings, "modeSeed", 0);
-    match.rules           = text_member(settings, "rules", "") == "vantrell";
+    match.map           = text_member(settings, "map", "");
+    match.map_name      = text_member(settings, "mapName", "");
+    match.type          = text_member(settings, "type", "melee");
+    match.speed         = text_member(settings, "speed", "fastest");
+    match.mode          = text_member(settings, "mode", "");
+    match.mode_name     = text_member(settings, "modeName", "");
+    match.mode_settings = text_member(settings, "modeSettings", "");
+    match.key           = whole_member(settings, "key", kRoomMatchKey);
+    match.speed_n       = whole_member(settings, "speedN", kRoomMatchSpeed);
+    match.mode_seed     = whole_member(settings, "modeSeed", 0);
+    match.rules         = text_member(settings, "rules", "") == "vantrell";
+    // The mutators keep their classic values until the room reads the set.
+    if (json_member(settings, "mutators").kind == kJsonObject) {
+        room_console_command_not_built("match mutators");
+    }
     const int32_t players = whole_member(settings, "players", kRoomSeats);
     match.map_players     = players >= 2 && players <= kRoomSeats ? players : kRoomSeats;
     for (int i = 0; i < kRoomSeats; ++i) {
