@@ -11,20 +11,6 @@ namespace {
 constexpr std::string_view kCommands[] = {"newmatch", "match",  "mappic",   "slot",     "start", "end",
                                           "drop",     "remove", "password", "settings", "stop",  "run"};
 
-// A number member cut to an integer and held within int32; `fallback` when it is no number.
-int32_t whole(const PortJson& value, int32_t fallback) {
-    if (value.kind != kJsonNumber || !(value.number == value.number)) {
-        return fallback;
-    }
-    if (value.number >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (value.number <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int32_t>(value.number);
-}
-
 void new_match(PortRoomDevice& console, const PortJson& message) {
     PortRoomMatch&  match = room_new_match(message);
     const PortJson& play  = json_member(message, "play");
@@ -49,7 +35,7 @@ void set_slot(PortRoomMatch& match, const PortJson& message) {
     const PortJson&   owner = json_member(message, "owner");
     const std::string kind  = owner.kind == kJsonString ? owner.text : seat.kind;
     if (kind == "player") {
-        const int32_t dev = whole(json_member(message, "dev"), 0);
+        const int32_t dev = json_int32_or(json_member(message, "dev"), 0);
         if (PortRoomDevice* device = dev > 0 ? room_device(static_cast<uint32_t>(dev)) : nullptr) {
             room_sit(*device, match, slot);
         }
@@ -66,10 +52,10 @@ void set_slot(PortRoomMatch& match, const PortJson& message) {
         seat.race = race.text;
     }
     if (const PortJson& handicap = json_member(message, "handicap"); handicap.kind == kJsonNumber) {
-        seat.handicap = snap_handicap(whole(handicap, 100));
+        seat.handicap = snap_handicap(json_int32_or(handicap, 100));
     }
-    seat.team   = whole(json_member(message, "team"), seat.team);
-    seat.colour = whole(json_member(message, "colour"), seat.colour);
+    seat.team   = json_int32_or(json_member(message, "team"), seat.team);
+    seat.colour = json_int32_or(json_member(message, "colour"), seat.colour);
 }
 
 // The match's settings, each member only when it is of its kind; "players" counts only beside "map".
@@ -83,7 +69,7 @@ void change_match(PortRoomMatch& match, const PortJson& message) {
         if (const PortJson& name = json_member(message, "mapName"); name.kind == kJsonString) {
             match.map_name = name.text;
         }
-        match.map_players = whole(json_member(message, "players"), match.map_players);
+        match.map_players = json_int32_or(json_member(message, "players"), match.map_players);
         for (int i = 0; i < kRoomSeats; ++i) {
             PortRoomSeat& seat = match.seats[i];
             if (i < match.map_players) {
@@ -107,8 +93,8 @@ void change_match(PortRoomMatch& match, const PortJson& message) {
     if (const PortJson& speed = json_member(message, "speed"); speed.kind == kJsonString) {
         match.speed = speed.text;
     }
-    match.key     = whole(json_member(message, "key"), match.key);
-    match.speed_n = whole(json_member(message, "speedN"), match.speed_n);
+    match.key     = json_int32_or(json_member(message, "key"), match.key);
+    match.speed_n = json_int32_or(json_member(message, "speedN"), match.speed_n);
     if (const PortJson& rules = json_member(message, "rules"); rules.kind == kJsonString) {
         match.rules = rules.text == "vantrell";
     }
@@ -124,7 +110,7 @@ void change_match(PortRoomMatch& match, const PortJson& message) {
     if (const PortJson& settings = json_member(message, "modeSettings"); settings.kind == kJsonString) {
         match.mode_settings = settings.text;
     }
-    match.mode_seed = whole(json_member(message, "modeSeed"), match.mode_seed);
+    match.mode_seed = json_int32_or(json_member(message, "modeSeed"), match.mode_seed);
     if (const PortJson& name = json_member(message, "name"); name.kind == kJsonString) {
         match.name = name.text;
     }
@@ -143,7 +129,7 @@ bool room_is_console_command(std::string_view type) {
 
 void room_console_command(PortRoomDevice& console, std::string_view type, const PortJson& message) {
     PortRoom&      room   = the_room();
-    const int32_t  number = whole(json_member(message, "match"), 0);
+    const int32_t  number = json_int32_or(json_member(message, "match"), 0);
     PortRoomMatch* match  = number > 0 ? room_match(static_cast<uint32_t>(number)) : nullptr;
     if (type == "newmatch") {
         new_match(console, message);
@@ -160,7 +146,7 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
             room.matches.erase(match->number);
         }
     } else if (type == "remove") {
-        const int32_t dev = whole(json_member(message, "dev"), 0);
+        const int32_t dev = json_int32_or(json_member(message, "dev"), 0);
         if (PortRoomDevice* device = dev > 0 ? room_device(static_cast<uint32_t>(dev)) : nullptr) {
             room_device_send(*device, room_bare_message("removed"));
             room_device_leaves(*device, "the host removed them");

@@ -15,19 +15,8 @@ std::string text_member(const PortJson& settings, std::string_view name, std::st
     return value.kind == kJsonString ? value.text : std::string(fallback);
 }
 
-// A number member truncated to an integer, held within int32 so that no cast overflows.
 int32_t whole_member(const PortJson& settings, std::string_view name, int32_t fallback) {
-    const PortJson& value = json_member(settings, name);
-    if (value.kind != kJsonNumber || !(value.number == value.number)) {
-        return fallback;
-    }
-    if (value.number >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (value.number <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return static_cast<int32_t>(value.number);
+    return json_int32_or(json_member(settings, name), fallback);
 }
 
 }  // namespace
