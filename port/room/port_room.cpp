@@ -215,6 +215,7 @@ void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
         return;
     }
     PortRoom& room = room_record();
+    room_unseat_device(device);
     if (!device.files_token.empty()) {
         page_server_forget_token(device.files_token);
     }
@@ -240,27 +241,6 @@ void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
             net_close(device.connection);
         }
         device.connection = -1;
-    }
-    room.changed = true;
-}
-
-void room_end_match(PortRoomMatch& match, std::string_view reason) {
-    PortRoom& room = room_record();
-    if (match.state == "starting" || match.state == "live") {
-        match.state    = "ended";
-        match.ended_at = now_ms();
-        if (match.result.empty()) {
-            match.result = std::string(reason);
-        }
-        room_log("end", match.name + (reason.empty() ? std::string(" ended.") : ": " + std::string(reason)));
-    }
-    for (auto& [number, device] : room.devices) {
-        if (device.match == match.number && device.state == "playing") {
-            device.state = "joined";
-            device.match = 0;
-            device.ready = false;
-            device.frame = 0;
-        }
     }
     room.changed = true;
 }
@@ -360,6 +340,9 @@ void room_poll_matches() {
     for (uint32_t number : numbers) {
         if (room_match(number) != nullptr) {
             room_tick_match(number);
+        }
+        if (PortRoomMatch* match = room_match(number)) {
+            room_tick_relay(*match);
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_connections.h"
 #include "port/room/port_room_files.h"
+#include "port/room/port_room_matches.h"
 
 // The room server's exit codes.
 inline constexpr int      kRoomStopped    = 0;
@@ -29,22 +30,6 @@ inline constexpr uint64_t kRoomPushMs     = 150;   // after a change
 inline constexpr uint64_t kRoomSecondMs   = 1000;  // the push without one, the load, the discovery answer
 inline constexpr uint64_t kRoomPingMs     = 2000;
 inline constexpr uint64_t kConsoleGoneMs  = 60000;
-
-// One match of the room.
-struct PortRoomMatch {
-    uint32_t    number = 0;
-    std::string state;  // "lobby", "starting", "live" or "ended"; "starting" and "live" hold the room
-    std::string name;
-    std::string result;  // why it ended: set only while empty
-    uint64_t    ended_at = 0;
-    // The number its copies name it by, and its relay while it starts and plays.
-    uint32_t                     game_number = 0;
-    std::optional<PortRelayGame> relay;
-    // The token its hidden host copy says hello with, and that copy once it is in.
-    std::string           copy_token;
-    uint32_t              copy_device = 0;
-    std::vector<uint32_t> watchers;
-};
 
 struct PortRoomLogEntry {
     uint64_t              time = 0;  // steady milliseconds
@@ -72,7 +57,8 @@ struct PortRoom {
     std::map<uint32_t, PortRoomDevice> devices;
     uint32_t                           next_device = 1;
     std::map<uint32_t, PortRoomMatch>  matches;
-    std::vector<PortRoomPending>       pending;  // accepted, their first frame not yet there
+    uint32_t                           next_match = 1;  // never reused, also after a drop
+    std::vector<PortRoomPending>       pending;         // accepted, their first frame not yet there
     std::deque<PortRoomLogEntry>       log;
 
     bool     open            = true;
@@ -107,8 +93,9 @@ void room_poll_matches();
 // with the reason, the console's absence is noted when it was the last one in, its connection is closed,
 // and it is removed at the end of the tick.
 void room_device_leaves(PortRoomDevice& device, std::string_view reason);
-// A starting or live match ends with the reason (its result, kept when it has one already); whoever plays
-// it is back in the room, in no match.
+// A match ends with the reason: a starting or live one is "ended" (its result kept when it has one
+// already), its relay closed or, while copies still play in it, told to end and given a grace; whoever
+// plays it is back in the room, in no match.
 void room_end_match(PortRoomMatch& match, std::string_view reason);
 
 // Appends an entry to the room log (and its text to the room's channel); the room is marked changed.

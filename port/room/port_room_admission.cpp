@@ -9,6 +9,8 @@
 #include "port/base/port_string.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_console.h"
+#include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
 #include "port/svc/svc_room.h"
@@ -96,6 +98,12 @@ void admit(PortRoomDevice& device) {
         welcome.text("files", "/files/" + device.files_token + "/").text("back", device.back_token);
     }
     room_device_send(device, welcome.finish());
+    // A seat at the first match, in number order, that has an open one for it.
+    for (auto& [number, match] : room.matches) {
+        if (room_sit(device, match, -1)) {
+            break;
+        }
+    }
     room.changed = true;
 }
 
@@ -245,6 +253,13 @@ void room_dispatch_message(uint32_t number, std::string_view text) {
     }
     const std::string type = room_message_type_of(message);
     if (type != "hello") {
+        // The console's commands are the console's alone: from anyone else they are ignored.
+        if (room_is_console_command(type)) {
+            if (device->admin) {
+                room_console_command(*device, type, message);
+            }
+            return;
+        }
         room_handle_message(number, type, message);
         return;
     }

@@ -446,3 +446,53 @@ TEST_F(RoomProcess, TwoHundredHellosInASecondAreAllAnsweredWithinTwoSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The console on this machine makes matches (a player's same message is ignored), a player who joins is
+// welcomed, the console renews the password, removes the player and stops the room.
+TEST_F(RoomProcess, TheConsoleMakesMatchesRemovesAPlayerAndStopsTheRoom) {
+    const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const int32_t console = say(lan_test::loopback(), port_, R"({"t":"hello","name":"Host","key":"k"})");
+    ASSERT_GE(console, 0);
+    EXPECT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
+    const std::string newmatch = R"({"t":"newmatch","players":4})";
+    net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(newmatch.data()),
+                   newmatch.size());
+    EXPECT_EQ(next_message(console), R"({"t":"made","match":1})");
+
+    const int32_t player = say(lan_test::loopback(), port_, copy_hello("Ana"));
+    ASSERT_GE(player, 0);
+    EXPECT_EQ(next_message(player), R"({"t":"welcome","you":2})");
+    net_send_frame(player, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(newmatch.data()),
+                   newmatch.size());
+    // The player's message made nothing: the console's next match is the second.
+    net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(newmatch.data()),
+                   newmatch.size());
+    EXPECT_EQ(next_message(console), R"({"t":"made","match":2})");
+
+    for (const std::string text : {R"({"t":"password"})", R"({"t":"remove","dev":2})"}) {
+        net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
+    }
+    EXPECT_EQ(next_message(player), R"({"t":"removed"})");
+    EXPECT_TRUE(wait_for([&] {
+        lan_test::next_frame(player, 100);
+        return !net_is_open(player);
+    }));
+    EXPECT_TRUE(wait_for([&] {
+        return log().find("room: Ana left the room: the host removed them\n") != std::string::npos;
+    })) << log();
+    EXPECT_NE(log().find("room: The room has a new password.\n"), std::string::npos) << log();
+    EXPECT_EQ(log().find("ember-gate-40"), std::string::npos);
+
+    const std::string stop = R"({"t":"stop","when":"soon"})";
+    net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(stop.data()), stop.size());
+    EXPECT_EQ(next_message(console), room_bare_message("closed"));
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    net_close(console);
+    net_close(player);
+}
+
+}  // namespace
