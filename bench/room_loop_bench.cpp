@@ -118,6 +118,7 @@ void BM_RoomIdlePassAfter200Hellos(benchmark::State& state) {
     uint32_t loopback   = 0;
     parse_ipv4("127.0.0.1", loopback);
     std::vector<int32_t> links;
+    const uint64_t       began = plat::tick_count_ms();
     for (int k = 0; k < 200; ++k) {
         const int32_t id = net_connect(loopback, lan_port(), 2000);
         if (id < 0) {
@@ -143,13 +144,16 @@ void BM_RoomIdlePassAfter200Hellos(benchmark::State& state) {
         state.SkipWithError("not every copy was let in");
         return;
     }
+    // From the first connection to the last copy let in (the goal: within 2 s of a second of hellos).
+    const double             all_in_ms = static_cast<double>(plat::tick_count_ms() - began);
     bench_support::PairTimes times;
     for (auto _ : state) {
         bench_support::time_pair(
             state, times, [] { benchmark::DoNotOptimize(room_pass()); },
             [] { benchmark::DoNotOptimize(::poll(nullptr, 0, static_cast<int>(kRoomWaitMs))); });
     }
-    state.counters["devices"] = static_cast<double>(in);
+    state.counters["devices"]   = static_cast<double>(in);
+    state.counters["all_in_ms"] = all_in_ms;
     state.counters["ms_per_pass"] =
         state.iterations() ? times.ours * 1000.0 / static_cast<double>(state.iterations()) : 0;
     bench_support::report_time(state, times, "poll_5ms");

@@ -18,6 +18,7 @@
 #include "engine/console/status.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/los.h"
+#include "engine/menus/glue.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/TechState.h"
@@ -92,6 +93,8 @@ protected:
 
     void SetUp() override {
         ConsoleStage::SetUp();
+        // The speeds' names are read from this test's data, not from a table an earlier game read.
+        free_glue_texts(0);
         kept_state_ = program_state;
         std::memcpy(kept_slots_, player_slots, sizeof kept_slots_);
         kept_vision_  = replay_viewer_bits;
