@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_modlist.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 
 namespace {
@@ -96,6 +99,66 @@ void take_room_message(const std::vector<uint8_t>& payload) {
         seat.notices.emplace_back(translate("The host removed you from the room."));
     } else if (t == "closed") {
         seat.notices.emplace_back(translate("The room has closed."));
+    }
+}
+
+void store_match_picture(const std::vector<uint8_t>& payload) {
+    PortLanReader    r(payload);
+    PortMatchPicture p;
+    r.u8();
+    p.match             = r.u32();
+    p.slot              = r.u8();
+    p.player            = r.text();
+    p.width             = r.u16();
+    p.height            = r.u16();
+    const uint32_t size = r.u32();
+    p.rgb               = r.bytes(size);
+    if (r.overflow() || uint64_t(size) != uint64_t(p.width) * p.height * 3) {
+        return;
+    }
+    p.serial = ++seat.picture_serial;
+    for (PortMatchPicture& kept : seat.pictures) {
+        if (kept.match == p.match && kept.slot == p.slot) {
+            kept = std::move(p);
+            return;
+        }
+    }
+    if (seat.pictures.size() >= kSeatPicturesKept) {
+        seat.pictures.erase(seat.pictures.begin());
+    }
+    seat.pictures.push_back(std::move(p));
+}
+
+// A name the room gives is one plain file name in lan/maps/: nothing that climbs out, hides or names a
+// folder, and no control bytes.
+bool safe_map_name(const std::string& name) {
+    if (name.empty() || name[0] == '.' || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (const char c : name) {
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void receive_room_map_file(const std::vector<uint8_t>& payload) {
+    PortLanReader              r(payload);
+    const std::string          name  = r.text();
+    const uint32_t             size  = r.u32();
+    const std::vector<uint8_t> bytes = r.bytes(size);
+    if (r.overflow() || !safe_map_name(name)) {
+        return;
+    }
+    const std::string folder = get_data_folder() + "lan/maps/";
+    if (get_data_folder().empty() || !plat::create_directories(folder)) {
+        return;
+    }
+    const std::string path = folder + name;
+    // Through a temporary name: a copy that ends mid-write never leaves half a map in place of the old one.
+    if (plat::write_file_atomic(path, bytes.data(), bytes.size())) {
+        seat.last_map_file = path;
     }
 }
 
@@ -230,9 +293,15 @@ void seat_poll() {
     while (seat.connection >= 0 && net_read_frame(seat.connection, type, payload)) {
         if (type == kSeatMessageFrame) {
             take_room_message(payload);
+        } else if (type == kSeatMapFrame) {
+            receive_room_map_file(payload);
         } else if (type == kSeatFeedFrame) {
-            seat.feed.push_back(std::move(payload));
-            payload = {};
+            if (!payload.empty() && payload[0] == kSeatPictureKind) {
+                store_match_picture(payload);
+            } else {
+                seat.feed.push_back(std::move(payload));
+                payload = {};
+            }
         }
     }
     if (!net_is_open(seat.connection)) {
@@ -328,4 +397,11 @@ int32_t seat_followed_match() {
 }
 void seat_clear_follow() {
     seat.follow_match = 0;
+}
+
+const std::vector<PortMatchPicture>& seat_match_pictures() {
+    return seat.pictures;
+}
+const std::string& seat_last_map_file() {
+    return seat.last_map_file;
 }

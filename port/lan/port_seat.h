@@ -12,7 +12,22 @@
 
 // Room messages travel as link frames of this type, feed blocks as the second.
 inline constexpr uint8_t kSeatMessageFrame = 32;
+inline constexpr uint8_t kSeatMapFrame     = 33;
 inline constexpr uint8_t kSeatFeedFrame    = 34;
+// A feed block of this first byte is a match's picture, kept here for the screens, not queued.
+inline constexpr uint8_t kSeatPictureKind  = 5;
+inline constexpr size_t  kSeatPicturesKept = 64;
+
+// One player's picture of a match as the room sent it: RGB rows top down, width x height x 3 bytes.
+struct PortMatchPicture {
+    uint32_t             match = 0;
+    uint8_t              slot  = 0;
+    std::string          player{};
+    uint16_t             width  = 0;
+    uint16_t             height = 0;
+    std::vector<uint8_t> rgb{};
+    int32_t              serial = 0;
+};
 
 inline constexpr const char* kSeatVersion     = "Vantrell-v0.7.3-beta";
 inline constexpr int32_t     kSeatSimRevision = 24;
@@ -20,12 +35,12 @@ inline constexpr int32_t     kSeatSimRevision = 24;
 // Who this copy is in a room, filled once by the program's start from its options and the front end's
 // profile. The role values are those of --lan-copy, --lan-stream and --lan-tab ("number:token").
 struct PortSeatIdentity {
-    std::string lan_name;
-    std::string profile_name;
-    std::string local_player_name;
-    std::string lan_copy;
-    std::string lan_stream;
-    std::string lan_tab;
+    std::string lan_name{};
+    std::string profile_name{};
+    std::string local_player_name{};
+    std::string lan_copy{};
+    std::string lan_stream{};
+    std::string lan_tab{};
 };
 void seat_set_identity(const PortSeatIdentity& identity);
 
@@ -43,6 +58,9 @@ struct PortSeatLink {
     std::vector<PortJson>             launches;
     std::vector<std::string>          notices;
     std::vector<std::vector<uint8_t>> feed;
+    std::vector<PortMatchPicture>     pictures;
+    int32_t                           picture_serial = 0;
+    std::string                       last_map_file;
     int32_t                           follow_match = 0;
     int32_t                           made_match   = 0;
     bool                              end          = false;
@@ -61,22 +79,24 @@ void seat_send_json(const std::string& text);
 void seat_send_result(const std::string& text);
 void seat_set_status_frame(uint32_t frame);
 
-bool                     seat_is_connected();
-bool                     seat_is_waiting();
-bool                     seat_is_admin();
-int32_t                  seat_device_id();
-bool                     seat_lost_room();
-const std::string&       seat_room_address();
-const PortJson&          room_state_json();
-const std::string&       seat_refusal(std::string* fix = nullptr);
-std::vector<std::string> seat_take_notices();
-bool                     seat_take_launch(PortJson& out);
-bool                     seat_take_feed_block(std::vector<uint8_t>& out);
-bool                     seat_take_end();
-int32_t                  seat_take_made_match();
-int32_t                  seat_followed_match();
-void                     seat_clear_follow();
-std::string              seat_player_name();
+bool                                 seat_is_connected();
+bool                                 seat_is_waiting();
+bool                                 seat_is_admin();
+int32_t                              seat_device_id();
+bool                                 seat_lost_room();
+const std::string&                   seat_room_address();
+const PortJson&                      room_state_json();
+const std::string&                   seat_refusal(std::string* fix = nullptr);
+std::vector<std::string>             seat_take_notices();
+bool                                 seat_take_launch(PortJson& out);
+bool                                 seat_take_feed_block(std::vector<uint8_t>& out);
+bool                                 seat_take_end();
+int32_t                              seat_take_made_match();
+int32_t                              seat_followed_match();
+void                                 seat_clear_follow();
+std::string                          seat_player_name();
+const std::vector<PortMatchPicture>& seat_match_pictures();
+const std::string&                   seat_last_map_file();
 
 // The hello as this copy sends it (for the password and key given).
 std::string seat_hello_text(const std::string& password, const std::string& key);

@@ -11,6 +11,8 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/installed_program.h"
 
 namespace {
 
@@ -318,6 +320,89 @@ TEST_F(SeatScripted, TheStatusGoesAtMostEveryTwoSecondsOnlyForANewFrameAndAgainA
         },
         4000));
     EXPECT_EQ(next, R"({"t":"status","frame":6})");
+}
+
+// A feed block of a picture: kind 5, the match, the slot, the name, the size, the length and the bytes.
+std::vector<uint8_t> picture_block(uint32_t match, uint8_t slot, const std::string& name, uint16_t w,
+                                   uint16_t h, uint32_t length, size_t bytes) {
+    std::vector<uint8_t> b  = {kSeatPictureKind};
+    const auto           le = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    le(match, 4);
+    b.push_back(slot);
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0);
+    le(w, 2);
+    le(h, 2);
+    le(length, 4);
+    b.insert(b.end(), bytes, 0x7F);
+    return b;
+}
+
+TEST_F(SeatScripted, PicturesAreKeptSixtyFourDeepOnePerMatchAndSlotAndOnlyWhenWhole) {
+    join();
+    const int32_t before = seat_match_pictures().empty() ? 0 : seat_match_pictures().back().serial;
+    // Whole pictures of 64 different players, then the 65th drops the oldest.
+    for (uint32_t i = 0; i < 65; ++i) {
+        net_send_frame(room_, kSeatFeedFrame, picture_block(100 + i, 1, "P" + std::to_string(i), 2, 1, 6, 6));
+    }
+    deliver({});
+    ASSERT_EQ(seat_match_pictures().size(), 64u);
+    EXPECT_EQ(seat_match_pictures().front().match, 101u);
+    EXPECT_EQ(seat_match_pictures().back().player, "P64");
+    EXPECT_EQ(seat_match_pictures().back().width, 2);
+    EXPECT_EQ(seat_match_pictures().back().rgb.size(), 6u);
+    const int32_t last = seat_match_pictures().back().serial;
+    EXPECT_GT(last, before);
+    // The same match and slot again: replaced in place with a new serial.
+    net_send_frame(room_, kSeatFeedFrame, picture_block(110, 1, "Again", 1, 1, 3, 3));
+    // A length that is not width x height x 3, and a block cut short: dropped.
+    net_send_frame(room_, kSeatFeedFrame, picture_block(900, 1, "Wrong", 2, 2, 6, 6));
+    std::vector<uint8_t> cut = picture_block(901, 1, "Cut", 2, 1, 6, 6);
+    cut.pop_back();
+    net_send_frame(room_, kSeatFeedFrame, cut);
+    deliver({});
+    ASSERT_EQ(seat_match_pictures().size(), 64u);
+    EXPECT_EQ(seat_match_pictures()[9].match, 110u);
+    EXPECT_EQ(seat_match_pictures()[9].player, "Again");
+    EXPECT_EQ(seat_match_pictures()[9].serial, last + 1);
+    std::vector<uint8_t> block;
+    EXPECT_FALSE(seat_take_feed_block(block)) << "a picture is no feed block";
+}
+
+TEST_F(SeatScripted, AMapFileFromTheRoomIsWrittenUnderLanMapsOnlyByAPlainName) {
+    test_support::TestDataFolder data;
+    join();
+    const auto map_frame = [](const std::string& name, uint32_t length, const std::string& bytes) {
+        std::vector<uint8_t> b(name.begin(), name.end());
+        b.push_back(0);
+        for (int i = 0; i < 4; ++i) {
+            b.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        }
+        b.insert(b.end(), bytes.begin(), bytes.end());
+        return b;
+    };
+    const std::string before = seat_last_map_file();
+    for (const char* name : {"a..b", "x:y", ".hidden", "", "sub/Arena.kxm", "sub\\Arena.kxm", "tab\tname"}) {
+        net_send_frame(room_, kSeatMapFrame, map_frame(name, 4, "MAPS"));
+    }
+    // Shorter than its length says.
+    net_send_frame(room_, kSeatMapFrame, map_frame("Short.kxm", 9, "MAPS"));
+    deliver({});
+    EXPECT_EQ(seat_last_map_file(), before);
+    EXPECT_FALSE(plat::directory_exists(get_data_folder() + "lan/maps/"))
+        << "no refused name makes the folder";
+
+    net_send_frame(room_, kSeatMapFrame, map_frame("Arena.kxm", 4, "OLD!"));
+    net_send_frame(room_, kSeatMapFrame, map_frame("Arena.kxm", 5, "MAPS2"));
+    deliver({});
+    const std::string path = get_data_folder() + "lan/maps/Arena.kxm";
+    EXPECT_EQ(seat_last_map_file(), path);
+    EXPECT_EQ(test_support::file_text(path), "MAPS2");
+    EXPECT_EQ(plat::list_directory(get_data_folder() + "lan/maps/").size(), 1u) << "no temporary left behind";
 }
 
 }  // namespace
