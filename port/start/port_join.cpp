@@ -101,7 +101,8 @@ void start_join_from_options() {
         log_startup_step("room", "no room answered at %s", o.join.c_str());
         return;
     }
-    log_startup_step("room", "connected to %s as %s", o.join.c_str(), seat_player_name().c_str());
+    log_startup_step("room", "connected to %s as %s, game data fingerprint %s", o.join.c_str(),
+                     seat_player_name().c_str(), game_data_fingerprint().c_str());
     // A thread timer: it fires in whichever loop pumps the messages (the front end's, a dialog's, the
     // game's).
     seat_timer = plat::set_window_timer(nullptr, 0, kSeatPassMs, &seat_pass);

@@ -157,12 +157,21 @@ TEST_F(SeatRoom, TheProgramStartedWithJoinIsWelcomedOrSaysWhyItWasRefused) {
     // It said goodbye as it ended.
     EXPECT_TRUE(wait_for([&] { return room_log().find("room: Tamsin left the room.") != std::string::npos; }))
         << room_log();
-    EXPECT_EQ(log("vantrell_startup.log").find(kPassword), std::string::npos);
+    const std::string started = log("vantrell_startup.log");
+    EXPECT_EQ(started.find(kPassword), std::string::npos);
+    const std::string fp_step = ", game data fingerprint ";
+    const size_t      fp_at   = started.find(fp_step);
+    ASSERT_NE(fp_at, std::string::npos) << started;
+    const std::string fp = started.substr(fp_at + fp_step.size(), 8);
+    EXPECT_EQ(fp.find_first_not_of("0123456789ABCDEF"), std::string::npos) << fp;
 
     const test_support::ProgramFinished refused = run({"--map", fen, "--record", "2000", "--join", target,
                                                        "--room-password", "not-it", "--lan-name", "Orla"},
                                                       env);
     EXPECT_EQ(refused.code, 0) << refused.out << refused.err;
+    // The same install gives another process the same fingerprint.
+    EXPECT_NE(log("vantrell_startup.log").find(fp_step + fp), std::string::npos)
+        << log("vantrell_startup.log");
     const std::string said =
         "the room at 127.0.0.1 refused this copy: That is not the room's password. The "
         "host's console shows it, under Join This Room.";
