@@ -366,20 +366,17 @@ bool take_option(const LaunchOptionSpec& entry, const std::string& word, Command
 // for, so that a run is never quietly another than the one asked for. The names are those of the README's
 // list.
 constexpr const char*   kLanRoom          = "LAN room server, seats and streaming";
-constexpr const char*   kMultiplayer      = "Multiplayer screens";
 constexpr const char*   kControl          = "Live control channel and debug tools";
 constexpr const char*   kBenchmarks       = "Benchmarks";
 constexpr const char*   kLab              = "AI lab";
 constexpr const char*   kTrainer          = "Trainer";
 constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
 constexpr WaitingOption kWaitingOptions[] = {
-    {"--lan-name", NOT_BUILT(25), kLanRoom},
     {"--lan-copy", NOT_BUILT(25), kLanRoom},
     {"--lan-stream", NOT_BUILT(25), kLanRoom},
     {"--lan-tab", NOT_BUILT(25), kLanRoom},
     {"--lan-ready", NOT_BUILT(25), kLanRoom},
     {"--lan-watch", NOT_BUILT(25), kLanRoom},
-    {"--join", NOT_BUILT(26), kMultiplayer},
     {"--canvas", NOT_BUILT(27), kControl},
     {"--control", NOT_BUILT(27), kControl},
     {"--bench-frames", NOT_BUILT(28), kBenchmarks},

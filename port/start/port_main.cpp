@@ -31,6 +31,7 @@
 #include "port/start/port_first_start.h"
 #include "port/start/port_install_archives.h"
 #include "port/start/port_install_finder.h"
+#include "port/start/port_join.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_locale_glyphs.h"
 #include "port/start/port_settings_hooks.h"
@@ -449,6 +450,9 @@ int port_main(int argc, char** argv) {
     log_startup_step("mods", "%zu installed in %s; active: %s", mods.mods.size() - 2,
                      mask_user_profile(std::string_view(mods_folder())).c_str(),
                      mods.mods[static_cast<size_t>(active)].id.c_str());
+    start_join_from_options();
     log_startup_step("game", "the game's own start");
-    return end_with(start_engine());
+    const int code = start_engine();
+    finish_join();
+    return end_with(code);
 }

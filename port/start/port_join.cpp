@@ -1,0 +1,126 @@
+#include "port/start/port_join.h"
+
+#include <cstdio>
+
+#include "engine/net/game_settings.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_launch_record.h"
+#include "port/front/port_profiles.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "port/start/port_main.h"
+#include "port/start/port_startup_log.h"
+
+namespace {
+
+constexpr uint32_t kSeatPassMs = 10;
+
+uint64_t seat_timer   = 0;
+bool     told_welcome = false;
+bool     told_refusal = false;
+bool     told_lost    = false;
+
+// What changed at the seat since the last pass, told once each.
+void tell_seat_news() {
+    if (!told_welcome && seat_is_connected()) {
+        told_welcome = true;
+        front_log("room: welcomed by %s as device %d%s", seat_room_address().c_str(), seat_device_id(),
+                  seat_is_admin() ? ", an admin" : "");
+    }
+    std::string        fix;
+    const std::string& why = seat_refusal(&fix);
+    if (!told_refusal && !why.empty()) {
+        told_refusal = true;
+        std::fprintf(stderr, "vantrell: the room at %s refused this copy: %s %s\n",
+                     seat_room_address().c_str(), why.c_str(), fix.c_str());
+        front_log("room: refused by %s: %s %s", seat_room_address().c_str(), why.c_str(), fix.c_str());
+    }
+    if (!told_lost && seat_lost_room()) {
+        told_lost = true;
+        front_log("room: the link to %s broke", seat_room_address().c_str());
+    }
+    for (const std::string& notice : seat_take_notices()) {
+        front_log("room: %s", notice.c_str());
+    }
+}
+
+void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
+    seat_poll();
+    tell_seat_news();
+}
+
+}  // namespace
+
+bool parse_join_target(const std::string& value, std::string& address, int32_t& port) {
+    const size_t colon = value.find(':');
+    address            = value.substr(0, colon);
+    port               = 0;
+    if (colon == std::string::npos) {
+        return !address.empty();
+    }
+    const std::string digits = value.substr(colon + 1);
+    if (address.empty() || digits.empty() || digits.size() > 5) {
+        return false;
+    }
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    port = std::stoi(digits);
+    return port <= 65535;
+}
+
+void start_join_from_options() {
+    const LaunchOptions& o = get_launch_options();
+    if (o.join.empty()) {
+        return;
+    }
+    std::string address;
+    int32_t     port = 0;
+    uint32_t    ip   = 0;
+    if (!parse_join_target(o.join, address, port) || !parse_ipv4(address.c_str(), ip)) {
+        fatal_start_errorf("room",
+                           "--join takes a dotted address and, if wanted, a port (10.0.0.5:6112), not %s.",
+                           o.join.c_str());
+    }
+    PortSeatIdentity identity;
+    identity.lan_name          = o.lan_name;
+    identity.profile_name      = current_profile_name();
+    identity.local_player_name = local_player_name;
+    identity.lan_copy          = o.lan_copy;
+    identity.lan_stream        = o.lan_stream;
+    identity.lan_tab           = o.lan_tab;
+    seat_set_identity(identity);
+    net_startup();
+    if (!seat_connect(address, port, o.room_password, o.room_key)) {
+        std::fprintf(stderr, "vantrell: no room answered at %s\n", o.join.c_str());
+        front_log("room: no room answered at %s", o.join.c_str());
+        log_startup_step("room", "no room answered at %s", o.join.c_str());
+        return;
+    }
+    log_startup_step("room", "connected to %s as %s, game data fingerprint %s", o.join.c_str(),
+                     seat_player_name().c_str(), game_data_fingerprint().c_str());
+    // A thread timer: it fires in whichever loop pumps the messages (the front end's, a dialog's, the
+    // game's).
+    seat_timer = plat::set_window_timer(nullptr, 0, kSeatPassMs, &seat_pass);
+}
+
+void finish_join() {
+    if (seat_timer != 0) {
+        plat::remove_window_timer(nullptr, seat_timer);
+        seat_timer = 0;
+    }
+    if (seat_room_address().empty()) {
+        return;
+    }
+    seat_leave();
+    // The goodbye goes out over the link layer's next passes; a little while, never for long.
+    const uint64_t until = plat::tick_count_ms() + 500;
+    while (net_connection_count() > 0 && plat::tick_count_ms() < until) {
+        net_poll();
+        net_wait(5);
+    }
+}

@@ -1,0 +1,17 @@
+// --join: the copy becomes a seat of the LAN room it names, once at start, and polls the seat on every pass
+// of the message loop from then on; the room's welcome, refusal or loss is told on the front log (and a
+// refusal on stderr too, since the player asked for this room).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The address and port of a --join value ("address" or "address:port", port 0 for the LAN port); false
+// when the value has another form.
+bool parse_join_target(const std::string& value, std::string& address, int32_t& port);
+
+// Connects when the launch options ask for a room; does nothing otherwise. A --join of another form ends
+// the start with an error.
+void start_join_from_options();
+// Says goodbye to the room, if any, and lets the link layer send it.
+void finish_join();

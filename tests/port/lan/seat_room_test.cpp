@@ -1,0 +1,193 @@
+// The seat against the real room: `vantrell --room` as a child on a loopback port of the test's, joined by
+// this process's own seat and by the program started with --join on the demo install.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/installed_program.h"
+
+namespace {
+
+using test_support::file_text;
+
+constexpr const char* kPassword = "ember-gate-40";
+
+class SeatRoom : public test_support::InstalledProgramTest {
+protected:
+    void SetUp() override {
+        net_startup();
+        seat_set_identity({});
+        port_ = lan_test::free_port();
+        start_room();
+    }
+    void TearDown() override {
+        seat_leave();
+        seat_take_notices();
+        seat_set_identity({});
+        if (room_ > 0) {
+            ::kill(room_, SIGKILL);
+            ::waitpid(room_, nullptr, 0);
+        }
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+    }
+
+    std::string room_folder() const { return tmp_.path() + "room/"; }
+    std::string room_log() const { return file_text(room_folder() + "vantrell_lan.log"); }
+
+    void start_room() {
+        const std::string out = tmp_.path() + "room.out";
+        room_                 = ::fork();
+        if (room_ == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
+                                             "--room",         "--room-key", "k"};
+            std::vector<char*>       argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ASSERT_TRUE(wait_for([&] {
+            return room_log().find("room: The server started: ") != std::string::npos;
+        })) << room_log()
+            << file_text(out);
+    }
+
+    // Polls the seat until the condition holds, up to the deadline.
+    static bool seat_until(const std::function<bool()>& done, int seconds = 30) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            seat_poll();
+            net_wait(5);
+        }
+        return true;
+    }
+    bool wait_for(const std::function<bool()>& done, int seconds = 60) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            plat::sleep_ms(50);
+        }
+        return true;
+    }
+
+    pid_t    room_ = -1;
+    uint16_t port_ = 0;
+};
+
+TEST_F(SeatRoom, ASeatIsWelcomedAnswersPingsIsRefusedAWrongPasswordAndHearsTheRoomClose) {
+    seat_set_identity({.lan_name = "Tamsin"});
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+    ASSERT_TRUE(seat_until([] { return seat_is_connected(); })) << room_log();
+    EXPECT_GT(seat_device_id(), 0);
+    EXPECT_FALSE(seat_is_admin());
+    EXPECT_EQ(seat_refusal(), "");
+    // The room's pings come once in a while; each is answered, as the room's log shows.
+    ASSERT_TRUE(seat_until([&] { return room_log().find("sent \"pong\"") != std::string::npos; }, 60))
+        << room_log();
+    EXPECT_NE(room_log().find("room: Tamsin joined with Vantrell installed, on "), std::string::npos)
+        << room_log();
+
+    // Another copy with the wrong password: refused with the room's texts, the link left to the room.
+    seat_set_identity({.lan_name = "Orla"});
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, "not-it", ""));
+    ASSERT_TRUE(seat_until([] { return !seat_refusal().empty(); })) << room_log();
+    std::string fix;
+    EXPECT_EQ(seat_refusal(&fix), "That is not the room's password.");
+    EXPECT_EQ(fix, "The host's console shows it, under Join This Room.");
+    EXPECT_FALSE(seat_is_connected());
+    EXPECT_FALSE(seat_is_waiting());
+
+    // Welcomed again, then the room stops: its goodbye becomes a notice and the broken link a lost room.
+    seat_set_identity({.lan_name = "Tamsin"});
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+    ASSERT_TRUE(seat_until([] { return seat_is_connected(); })) << room_log();
+    ASSERT_EQ(::kill(room_, SIGTERM), 0);
+    std::vector<std::string> notices;
+    ASSERT_TRUE(seat_until([&] {
+        for (std::string& n : seat_take_notices()) {
+            notices.push_back(n);
+        }
+        return seat_lost_room();
+    }));
+    EXPECT_EQ(notices, std::vector<std::string>{"The room has closed."});
+    EXPECT_FALSE(seat_is_connected());
+}
+
+TEST_F(SeatRoom, TheProgramStartedWithJoinIsWelcomedOrSaysWhyItWasRefused) {
+    const std::string                   fen    = map("maps/demo/(2)Fen Skirmish.kxm");
+    const std::string                   target = "127.0.0.1:" + std::to_string(port_);
+    const std::vector<std::string>      env    = {"SDL_AUDIODRIVER=dummy"};
+    const test_support::ProgramFinished in     = run({"--map", fen, "--record", "2000", "--join", target,
+                                                      "--room-password", kPassword, "--lan-name", "Tamsin"},
+                                                     env);
+    EXPECT_EQ(in.code, 0) << in.out << in.err;
+    const std::string front = log("vantrell_front.log");
+    EXPECT_NE(front.find("front: room: welcomed by 127.0.0.1 as device "), std::string::npos) << front;
+    EXPECT_NE(room_log().find("room: Tamsin joined with Vantrell installed, on "), std::string::npos)
+        << room_log();
+    // It said goodbye as it ended.
+    EXPECT_TRUE(wait_for([&] { return room_log().find("room: Tamsin left the room.") != std::string::npos; }))
+        << room_log();
+    const std::string started = log("vantrell_startup.log");
+    EXPECT_EQ(started.find(kPassword), std::string::npos);
+    const std::string fp_step = ", game data fingerprint ";
+    const size_t      fp_at   = started.find(fp_step);
+    ASSERT_NE(fp_at, std::string::npos) << started;
+    const std::string fp = started.substr(fp_at + fp_step.size(), 8);
+    EXPECT_EQ(fp.find_first_not_of("0123456789ABCDEF"), std::string::npos) << fp;
+
+    const test_support::ProgramFinished refused = run({"--map", fen, "--record", "2000", "--join", target,
+                                                       "--room-password", "not-it", "--lan-name", "Orla"},
+                                                      env);
+    EXPECT_EQ(refused.code, 0) << refused.out << refused.err;
+    // The same install gives another process the same fingerprint.
+    EXPECT_NE(log("vantrell_startup.log").find(fp_step + fp), std::string::npos)
+        << log("vantrell_startup.log");
+    const std::string said =
+        "the room at 127.0.0.1 refused this copy: That is not the room's password. The "
+        "host's console shows it, under Join This Room.";
+    EXPECT_NE(refused.err.find("vantrell: " + said + "\n"), std::string::npos) << refused.err;
+    EXPECT_NE(log("vantrell_front.log").find("front: room: refused by 127.0.0.1: That is not"),
+              std::string::npos)
+        << log("vantrell_front.log");
+}
+
+TEST_F(SeatRoom, AJoinOfAnotherFormEndsTheStartAndNamesIt) {
+    for (const char* join : {"127.0.0.1:99x", "127.0.0.1:70000", "room.local:6112", ":6112"}) {
+        const test_support::ProgramFinished f = run({"--join", join});
+        EXPECT_NE(f.code, 0) << join;
+        EXPECT_NE((f.out + f.err).find(std::string("--join takes a dotted address")), std::string::npos)
+            << join << ": " << f.out << f.err;
+    }
+}
+
+}  // namespace
