@@ -471,7 +471,8 @@ void effect_card() {
     PortUiElement words = ui_decl(nullptr, 0);
     words.layout.width  = ui_grow();
     ui_open(words);
-    text(mutator_effect_text(st.shown_set, row), kFontText, 15, bright(), 0, 1.4f, kUiWrapWords);
+    panel_state.effect_text = mutator_effect_text(st.shown_set, row);
+    text(panel_state.effect_text, kFontText, 15, bright(), 0, 1.4f, kUiWrapWords);
     ui_close();
     ui_close();
 }

@@ -47,6 +47,8 @@ struct PortMutatorsPanelState {
     // Set only while the effect card's height is measured: the rich-base preview then answers with its
     // placeholder and starts nothing.
     bool measuring = false;
+    // The effect card's text as this frame shows it.
+    std::string effect_text;
 };
 PortMutatorsPanelState& mutators_panel_state();
 
