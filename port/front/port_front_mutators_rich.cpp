@@ -53,9 +53,11 @@ struct PortRichPreviewShared {
     int32_t                       started = 0;
 };
 
+// Made on first use and never destroyed: a program that leaves through exit() while a job runs, before
+// rich_preview_join, neither destroys a joinable thread handle nor the record the job is writing into.
 PortRichPreviewShared& rich_preview_shared() {
-    static PortRichPreviewShared shared;
-    return shared;
+    static PortRichPreviewShared* const shared = new PortRichPreviewShared;
+    return *shared;
 }
 
 // The main thread's cache: the answers for the shown map, by settings key.
