@@ -193,6 +193,25 @@ void paint_tab(float x, float y, float w, float h, const PortUiPaint& paint) {
     draw_frame_rect(x, y, w, h, p.lineDim, r, one_px());
 }
 
+// The effect card: a panel with a bar 3 wide at its left, red when the shown value is harder, bright while a
+// hovered choice is previewed (then dashed), the accent colour when changed, grey-blue when Classic.
+void paint_effect_card(float x, float y, float w, float h, const PortUiPaint& paint) {
+    const PortThemePalette& p = theme_palette();
+    const uint32_t          f = paint.flags;
+    draw_fill_rect(x, y, w, h, p.seatFill, ui_font_size(3));
+    draw_frame_rect(x, y, w, h, p.seatEdge, ui_font_size(3), one_px());
+    const PortColour bar  = (f & kLookHarder) != 0    ? harder_red()
+                            : (f & kLookDashed) != 0  ? bright()
+                            : (f & kLookChanged) != 0 ? accent()
+                                                      : classic_blue();
+    const float      side = ui_font_size(3);
+    if ((f & kLookDashed) != 0) {
+        dashed_line(x + side / 2, y, x + side / 2, y + h, bar, side);
+    } else {
+        draw_fill_rect(x, y, side, h, bar, 0);
+    }
+}
+
 void paint_round(float x, float y, float w, float h, const PortUiPaint& paint) {
     draw_fill_rect(x, y, w, h, paint.style.faceTop, std::min(w, h) / 2);
 }
@@ -421,6 +440,30 @@ bool rich_choices(const PortMutatorsPanelInput& input) {
     return changed;
 }
 
+// 13. The effect card: the worked-out sentence of the shown set's row, never shorter than the longest
+// sentence any of the row's choices gives, so that it does not jump while the pointer moves.
+void effect_card() {
+    const PortMutatorsPanelState& st      = panel_state;
+    const int32_t                 row     = st.shown_row;
+    const bool                    changed = mutator_row_differs(st.shown_set, row);
+    const bool                    harder  = changed && mutator_row_is_below_classic(st.shown_set, row);
+    PortUiElement                 card    = ui_decl("skmuteff", 0);
+    card.layout.width                     = ui_grow();
+    card.layout.height  = PortUiSizing{effect_card_min_height(st.shown_set, row), 0, kUiSizeFit};
+    card.layout.padding = pad(14, 14, 10, 10);
+    const uint32_t flags =
+        (harder ? kLookHarder : 0) | (st.previewing_choice ? kLookDashed : 0) | (changed ? kLookChanged : 0);
+    card.customData = ui_custom_paint(&paint_effect_card, {}, 0, flags);
+    ui_open(card);
+    PortUiElement words = ui_decl(nullptr, 0);
+    words.layout.width  = ui_grow();
+    ui_open(words);
+    panel_state.effect_text = mutator_effect_text(st.shown_set, row);
+    text(panel_state.effect_text, kFontText, 15, bright(), 0, 1.4f, kUiWrapWords);
+    ui_close();
+    ui_close();
+}
+
 bool brief_block(const PortMutatorsPanelInput& input, float width) {
     const int32_t row      = panel_state.shown_row;
     PortUiElement brief    = ui_decl("skmutbrief", 0);
@@ -468,6 +511,7 @@ bool brief_block(const PortMutatorsPanelInput& input, float width) {
             changed = true;
         }
     }
+    effect_card();
     ui_close();
     return changed;
 }
@@ -476,6 +520,79 @@ bool brief_block(const PortMutatorsPanelInput& input, float width) {
 
 PortMutatorsPanelState& mutators_panel_state() {
     return panel_state;
+}
+
+int32_t text_line_count(const std::string& words, int32_t font, float pixel_size, float width) {
+    auto width_of = [&](const std::string& line) {
+        return text_width(font, pixel_size, 0, line.c_str(), int32_t(line.size()));
+    };
+    int32_t     lines = 0;
+    std::string line;
+    size_t      at = 0;
+    while (at <= words.size()) {
+        size_t end = words.find(' ', at);
+        if (end == std::string::npos) {
+            end = words.size();
+        }
+        const std::string word = words.substr(at, end - at);
+        at                     = end + 1;
+        if (word.empty()) {
+            continue;
+        }
+        if (line.empty()) {
+            line = word;
+            ++lines;
+        } else if (width_of(line + ' ' + word) <= width) {
+            line += ' ';
+            line += word;
+        } else {
+            line = word;
+            ++lines;
+        }
+    }
+    return lines;
+}
+
+float effect_card_min_height(const PortMutators& shown, int32_t row) {
+    PortMutatorsPanelState&     st  = panel_state;
+    const PortLayoutElementData box = ui_element_box(ui_id("skmuteff", 0));
+    if (!box.found) {
+        return 0;
+    }
+    if (row != st.card_row || box.box.w != st.card_width) {
+        st.card_row   = row;
+        st.card_width = box.box.w;
+        st.card_floor = 0;
+    }
+    const float inner = box.box.w - 2 * ui_px(ui_scale(14));
+    const float size  = std::round(ui_scaled(ui_scale(15)));
+    int32_t     most  = 0;
+    auto        count = [&](const PortMutators& set) {
+        most = std::max(most, text_line_count(mutator_effect_text(set, row), kFontText, size, inner));
+    };
+    st.measuring = true;
+    for (int32_t i = 0; i < mutator_row_choice_count(row); ++i) {
+        PortMutators set = shown;
+        apply_mutator_choice(set, row, i);
+        count(set);
+        if (row != kRowRich || set.rich < 1 || set.rich > 3) {
+            continue;
+        }
+        for (int32_t c = 0; c < mutator_row_choice_count(kRowRichChance); ++c) {
+            PortMutators chance = set;
+            apply_mutator_choice(chance, kRowRichChance, c);
+            count(chance);
+        }
+        for (int32_t d = 0; set.rich == 2 && d < mutator_row_choice_count(kRowRichRadius); ++d) {
+            PortMutators distance = set;
+            apply_mutator_choice(distance, kRowRichRadius, d);
+            count(distance);
+        }
+    }
+    st.measuring     = false;
+    st.card_floor    = std::max(st.card_floor, box.box.h);
+    const float line = std::round(ui_scaled(ui_scale(15) * 1.4f));
+    return std::max(float(most) * line + 2 * ui_px(ui_scale(10)), st.card_floor);
 }
 
 float mutators_panel_row_height(float height) {
@@ -505,6 +622,12 @@ bool mutators_panel(float x, float y, float width, float height, const PortMutat
     st.shown_set = *input.set;
     st.previewing_choice =
         !st.previewing_row && input.may_change && apply_hovered_choice(st.shown_set, st.shown_row);
+    // 4. Published for the effect texts and the rich-base preview.
+    st.shown_map_preview = input.map_preview;
+    st.shown_map_title   = input.map_title != nullptr ? input.map_title : "";
+    st.shown_speed_name =
+        input.speed_name != nullptr && *input.speed_name != 0 ? input.speed_name : "Fastest";
+    st.shown_use_map_settings = input.use_map_settings;
     // 5.
     PortUiElement box;
     ui_place_box(box, "skmutbox", x, y, width, height);

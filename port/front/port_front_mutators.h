@@ -35,6 +35,20 @@ struct PortMutatorsPanelState {
     PortMutators shown_set;
     bool         previewing_row    = false;  // the shown row is a hovered one, not the selected
     bool         previewing_choice = false;  // a hovered choice is applied to the shown set
+    // Published with the shown set each frame for the effect texts and the rich-base preview.
+    const PortMapPreview* shown_map_preview = nullptr;
+    std::string           shown_map_title;                     // empty when none
+    std::string           shown_speed_name       = "Fastest";  // English
+    bool                  shown_use_map_settings = false;
+    // The effect card's height floor: the row and width it was measured for and the tallest height seen.
+    int32_t card_row   = -1;
+    float   card_width = -1;
+    float   card_floor = 0;
+    // Set only while the effect card's height is measured: the rich-base preview then answers with its
+    // placeholder and starts nothing.
+    bool measuring = false;
+    // The effect card's text as this frame shows it.
+    std::string effect_text;
 };
 PortMutatorsPanelState& mutators_panel_state();
 
@@ -69,6 +83,48 @@ int32_t mutator_dropdown_row(const char* id, const char* label, const char* tool
                              bool open, bool short_words, const PortMutatorsPanelInput& input);
 // new_badge: the small yellow "NEW" label.
 void new_badge();
+
+// --- the effect texts
+// mutator_effect_text: the effect card's sentences for row kind 0..9 of the set, read with the map title,
+// speed name, Use Map Settings flag and map preview the panel published this frame; empty for other rows.
+std::string mutator_effect_text(const PortMutators& set, int32_t row);
+// duration_words: how long a resource or a build lasts against Classic, from its factor in percent.
+std::string duration_words(int32_t percent);
+// speed_frame_millis: a game frame's length at the speed of that English name; 42 for any other name.
+int32_t speed_frame_millis(const char* speed_name);
+// worker_train_seconds: frames at that speed in seconds, one decimal.
+std::string worker_train_seconds(int32_t frames, const char* speed_name);
+// text_line_count: the lines the words take wrapped at the width (pixels) in the font at the pixel size:
+// split at blanks, each line filled while the next word and its blank fit.
+int32_t text_line_count(const std::string& words, int32_t font, float pixel_size, float width);
+// effect_card_min_height: the effect card's least height (pixels) for the shown set's row, enough for the
+// longest text any of the row's choices gives, never below the tallest height seen at this row and width;
+// 0 before the card is first laid out.
+float effect_card_min_height(const PortMutators& shown, int32_t row);
+
+// --- the rich-base preview
+// One base of an answer: its place in pixels, kind (0 a start's main, 1 a natural, 2 any other) and rich
+// weight (above 0 when it may turn rich).
+struct PortRichBaseMark {
+    int32_t x = 0, y = 0;
+    int32_t kind   = 2;
+    int32_t weight = 0;
+};
+// rich_preview_result: the marks of the map's rich bases under the set, from the cache; none when rich is
+// off, there is no map, no start or no ground, or the answer is still being worked out (a job then runs on
+// the worker thread). *message gets the answer's reason when no base can turn rich. While the effect card
+// is measured the answer is a placeholder of 99 possible bases. Main thread only.
+const std::vector<PortRichBaseMark>* rich_preview_result(const PortMapPreview* preview,
+                                                         const PortMutators& set, std::string* message);
+// rich_preview_reading: whether the last rich_preview_result found no answer while a job was reading.
+bool rich_preview_reading();
+// rich_preview_settings_key: the cache key of a set's rich settings ("2/100/50/3/48"; "4/100/").
+std::string rich_preview_settings_key(const PortMutators& set);
+// rich_preview_join: waits for a job still running and empties the cache; the program calls it once its
+// frame loop has stopped, so that no job outlives the records it writes into.
+void rich_preview_join();
+// rich_preview_jobs_started: jobs started this run, for the tests.
+int32_t rich_preview_jobs_started();
 
 // mutator_changed_rows: how many of rows 0..9 differ from Classic.
 int32_t mutator_changed_rows(const PortMutators& set);

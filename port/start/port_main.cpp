@@ -23,6 +23,7 @@
 #include "port/data/port_modlist.h"
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_check.h"
+#include "port/front/port_front_mutators.h"
 #include "port/hud/port_hud_check_tool.h"
 #include "port/room/port_room.h"
 #include "port/setup/port_front_skirmish.h"
@@ -306,7 +307,11 @@ std::string command_tail(const std::string& line) {
 
 int start_engine() {
     std::string tail = command_tail(plat::process_command_line());
-    return shell_calls.engine_main(nullptr, 0, tail.c_str(), 10);
+    const int   code = shell_calls.engine_main(nullptr, 0, tail.c_str(), 10);
+    // The frame loop has stopped: a rich-base preview job still running is waited for here, before the
+    // records it writes into are destroyed with the program's statics.
+    rich_preview_join();
+    return code;
 }
 
 //======================================================================================================

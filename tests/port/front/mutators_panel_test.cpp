@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "port/data/port_modemap.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_mutators.h"
 #include "port/front/port_frontlobby.h"
@@ -432,6 +433,215 @@ TEST_F(MutatorsPanel, TheListEndsInsideThePanel) {
         const PortLayoutBox panel = box("skmutbox"), list = box("skmutlist");
         EXPECT_LE(list.y + list.h, panel.y + panel.h - ui_font_size(2)) << height;
         EXPECT_GE(list.y, panel.y) << height;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The effect card says what the shown row's value does, its numbers worked out from the set, the speed, the
+// map and the game type the screen hands the panel.
+TEST_F(MutatorsPanel, TheEffectCardWorksTheShownRowsNumbersOut) {
+    PortMapPreview wide;  // a map without starts: its rich texts cannot be read ahead
+    wide.name   = "wide";
+    wide.width  = 128;
+    wide.height = 96;
+    struct Case {
+        const char*           what;
+        int32_t               position;  // display position of the row
+        PortMutators          set;
+        const char*           speed;
+        const char*           title;
+        const PortMapPreview* preview;
+        bool                  map_settings;
+        std::string           text;
+    };
+    auto with = [](auto change) {
+        PortMutators set;
+        change(set);
+        return set;
+    };
+    const Case cases[] = {
+        {"minerals 100%", 0, PortMutators(), nullptr, nullptr, nullptr, false,
+         "A field holds 1,500, the small ones 750: a base lasts as long as Classic."},
+        {"minerals 800%", 0, with([](PortMutators& m) { m.minerals = 800; }), nullptr, nullptr, nullptr,
+         false, "A field holds 12,000, the small ones 6,000: a base lasts eight times as long."},
+        {"minerals 120%, between steps", 0, with([](PortMutators& m) { m.minerals = 120; }), nullptr, nullptr,
+         nullptr, false,
+         "A field holds 1,800, the small ones 900: a base lasts \xc3\x97"
+         "1.2 as long."},
+        {"endless geysers", 1, with([](PortMutators& m) { m.gas = 0; }), nullptr, nullptr, nullptr, false,
+         "Geysers never run dry."},
+        {"start 50 / 0: singular", 3, PortMutators(), nullptr, nullptr, nullptr, false,
+         "Each player begins with 50 minerals and 0 gas: 1 worker\xe2\x80\x99s worth."},
+        {"start 10,000 / 10,000: plural", 3,
+         with([](PortMutators& m) { m.start_minerals = m.start_gas = 10000; }), nullptr, nullptr, nullptr,
+         false, "Each player begins with 10,000 minerals and 10,000 gas: 200 workers\xe2\x80\x99 worth."},
+        {"two workers on Use Map Settings", 4, with([](PortMutators& m) { m.workers = 2; }), nullptr, nullptr,
+         nullptr, true,
+         "Each player begins with 2 workers beside the town hall. Not on this game: Use Map Settings keeps "
+         "the "
+         "map\xe2\x80\x99s own start units."},
+        {"four workers on Use Map Settings: nothing to say", 4, PortMutators(), nullptr, nullptr, nullptr,
+         true, "Each player begins with 4 workers beside the town hall."},
+        {"no supply cap", 5, with([](PortMutators& m) { m.supply = 0; }), nullptr, nullptr, nullptr, false,
+         "No cap: an army is held back only by the supply built."},
+        {"boost 75%: whole supply, rounded down", 6, with([](PortMutators& m) { m.boost = 75; }), nullptr,
+         nullptr, nullptr, false,
+         "A hollet, spirel or driftmaw gives 14, a keephall 17, a dorvane 15, a broodwell 1: whole supply, "
+         "rounded down."},
+        {"no boost", 6, PortMutators(), nullptr, nullptr, nullptr, false,
+         "A hollet, spirel or driftmaw gives 8, a keephall 10, a dorvane 9, a broodwell 1, as Classic."},
+        {"build x0.25 at Normal", 8, with([](PortMutators& m) { m.build = 25; }), "Normal", nullptr, nullptr,
+         false, "Everything takes a quarter as long: an Obrel trains in 5.0 s at Normal, Classic 20.1 s."},
+        {"build x0.5 at a speed of no name known: 42 ms", 8, with([](PortMutators& m) { m.build = 50; }),
+         "Ludicrous", nullptr, nullptr, false,
+         "Everything takes half as long: an Obrel trains in 6.3 s at Ludicrous, Classic 12.6 s."},
+        {"Classic build, no speed: Fastest", 8, PortMutators(), nullptr, nullptr, nullptr, false,
+         "As Classic: an Obrel trains in 12.6 s at Fastest."},
+        {"no research", 9, with([](PortMutators& m) { m.tech = 3; }), nullptr, nullptr, nullptr, false,
+         "Neither upgrades nor the abilities that need research."},
+        {"rich off", 2, PortMutators(), nullptr, "Alder", nullptr, false, "Every base as the map made it."},
+        {"every base rich, on the title", 2, with([](PortMutators& m) { m.rich = 4; }), nullptr, "Alder",
+         nullptr, false,
+         "Every mineral field and geyser on Alder is rich: a trip brings 11 minerals or 16 gas, Classic 8."},
+        {"every base rich, no title", 2, with([](PortMutators& m) { m.rich = 4; }), nullptr, "", nullptr,
+         false,
+         "Every mineral field and geyser on this map is rich: a trip brings 11 minerals or 16 gas, Classic "
+         "8."},
+        {"a quarter of a 128 x 96 map", 2, with([](PortMutators& m) {
+             m.rich        = 2;
+             m.rich_radius = -25;
+         }),
+         nullptr, "Wide", &wide, false,
+         "Any base a quarter of the map (28 tiles) or more from every start may turn rich, at 50%. Read from "
+         "the map as the game starts."},
+        {"a quarter without a map: only the words", 2, with([](PortMutators& m) {
+             m.rich        = 2;
+             m.rich_radius = -25;
+         }),
+         nullptr, nullptr, nullptr, false,
+         "Any base a quarter of the map or more from every start may turn rich, at 50%. Read from the map as "
+         "the game starts."},
+        {"past the naturals without a map", 2, with([](PortMutators& m) {
+             m.rich        = 1;
+             m.rich_chance = 75;
+         }),
+         nullptr, nullptr, nullptr, false,
+         "Any base that is no start\xe2\x80\x99s main or natural may turn rich, at 75%. Read from the map as "
+         "the "
+         "game starts."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_                    = c.set;
+        input_.speed_name       = c.speed;
+        input_.map_title        = c.title;
+        input_.map_preview      = c.preview;
+        input_.use_map_settings = c.map_settings;
+        mutators_panel_select_row(c.position);
+        settle();
+        EXPECT_TRUE(shown("skmuteff"));
+        EXPECT_EQ(mutators_panel_state().effect_text, c.text);
+    }
+    // a hovered chip's value is what the card reads
+    set_       = PortMutators();
+    input_     = {};
+    input_.set = &set_;
+    mutators_panel_select_row(0);
+    settle();
+    hover("skmutchip", kRowMinerals * 16 + 7);
+    EXPECT_EQ(mutators_panel_state().effect_text, "Fields never run dry: a base can be mined all game.");
+    EXPECT_EQ(set_.minerals, 100);
+}
+
+TEST_F(MutatorsPanel, DurationsAndTrainingTimesAreWorded) {
+    const std::pair<int32_t, const char*> words[] = {{25, "a quarter as long"},
+                                                     {50, "half as long"},
+                                                     {75, "three quarters as long"},
+                                                     {100, "as long as Classic"},
+                                                     {150, "half again as long"},
+                                                     {200, "twice as long"},
+                                                     {300, "three times as long"},
+                                                     {400, "four times as long"},
+                                                     {800, "eight times as long"},
+                                                     {120,
+                                                      "\xc3\x97"
+                                                      "1.2 as long"},
+                                                     {10,
+                                                      "\xc3\x97"
+                                                      "0.1 as long"},
+                                                     {250,
+                                                      "\xc3\x97"
+                                                      "2.5 as long"}};
+    for (const auto& [percent, text] : words) {
+        EXPECT_EQ(duration_words(percent), text) << percent;
+    }
+    const std::pair<const char*, int32_t> speeds[] = {{"Slowest", 167}, {"Slower", 111}, {"Slow", 83},
+                                                      {"Normal", 67},   {"Fast", 56},    {"Faster", 48},
+                                                      {"Fastest", 42},  {"normal", 42},  {"", 42}};
+    for (const auto& [name, millis] : speeds) {
+        EXPECT_EQ(speed_frame_millis(name), millis) << name;
+    }
+    EXPECT_EQ(speed_frame_millis(nullptr), 42);
+    EXPECT_EQ(worker_train_seconds(300, "Slowest"), "50.1");
+    EXPECT_EQ(worker_train_seconds(75, "Normal"), "5.0");
+}
+
+// The card is as tall as the longest text of the row's choices, so it keeps its height while the pointer
+// walks over them, and it holds the height it reached until the row changes.
+TEST_F(MutatorsPanel, TheEffectCardKeepsItsHeightOverTheRowsChoices) {
+    for (const int32_t position : {0, 3, 8}) {
+        SCOPED_TRACE(position);
+        set_ = PortMutators();
+        mutators_panel_select_row(position);
+        settle();
+        settle();
+        const int32_t row    = mutators_panel_state().selected_row;
+        const float   height = box("skmuteff").h;
+        EXPECT_GT(height, 0);
+        for (int32_t i = 0; i < mutator_row_choice_count(row); ++i) {
+            hover("skmutchip", uint32_t(row * 16 + i));
+            EXPECT_FLOAT_EQ(box("skmuteff").h, height) << i;
+        }
+        EXPECT_GE(height, effect_card_min_height(mutators_panel_state().shown_set, row));
+    }
+    // the rich row measures its texts with the placeholder of 99 bases and starts no job for it
+    PortMapPreview map;
+    map.name           = "measured";
+    map.width          = 64;
+    map.height         = 64;
+    map.starts         = {{0, 100, 100}, {1, 1900, 1900}};
+    input_.map_preview = &map;
+    set_.rich          = 2;
+    mutators_panel_select_row(2);
+    const int32_t jobs = rich_preview_jobs_started();
+    settle();
+    settle();
+    EXPECT_EQ(rich_preview_jobs_started(), jobs) << "a map whose ground does not read starts nothing";
+    EXPECT_FALSE(mutators_panel_state().measuring);
+    rich_preview_join();
+}
+
+TEST_F(MutatorsPanel, LinesAreCountedAsTheWordsWrap) {
+    const float size = 20;
+    const float word = text_width(kFontText, size, 0, "aaaa", 4);
+    const float both = text_width(kFontText, size, 0, "aaaa aaaa", 9);
+    struct Case {
+        const char* words;
+        float       width;
+        int32_t     lines;
+    };
+    const Case cases[] = {{"", 100, 0},
+                          {"aaaa", word, 1},
+                          {"aaaa aaaa", both, 1},
+                          {"aaaa aaaa", both - 1, 2},
+                          {"aaaa  aaaa aaaa", both, 2},
+                          {"aaaa aaaa aaaa", word / 2, 3}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(text_line_count(c.words, kFontText, size, c.width), c.lines)
+            << c.words << " at " << c.width;
     }
 }
 

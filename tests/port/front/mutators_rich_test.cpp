@@ -1,0 +1,218 @@
+// The rich-base preview behind the MUTATORS panel's effect card, on maps of the demo install's tileset: the
+// card says it is reading the map while the worker works the bases out, then gives the count the game's
+// own rules give; answers are kept by map and settings, one job at a time, and measuring the card's height
+// starts none.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/map/map_preview.h"
+#include "port/data/port_modemap.h"
+#include "port/data/port_rich_analysis.h"
+#include "port/data/port_rich_bases.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_front_mutators.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/mod_game_stage.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+
+namespace {
+
+// A 64-tile map of open ground with two starts at opposite corners, a line of fields by each, each start's
+// natural a few tiles out, and a line of fields at each of the far places given.
+PortMapPreview map_with_far_bases(const std::string& name, const std::vector<std::pair<int, int>>& far) {
+    fixture::ScenarioPlan plan;
+    plan.version = 63;
+    plan.width   = 64;
+    plan.height  = 64;
+    plan.tiles.assign(64 * 64, 0);
+    uint32_t serial = 1;
+    auto     unit   = [&](int type, int x, int y, uint8_t owner) {
+        plan.units.push_back(
+                  fixture::MapUnitPlan{serial++, uint16_t(x), uint16_t(y), uint16_t(type), 0, 0, owner});
+    };
+    unit(fixture::kDemoStartLocation, 200, 200, 0);
+    unit(fixture::kDemoStartLocation, 1848, 1848, 1);
+    auto fields = [&](int x, int y) {
+        for (int i = 0; i < 5; ++i) {
+            unit(fixture::kDemoMinerals, x + 32 * i, y, 11);
+        }
+    };
+    fields(200, 300);
+    fields(1700, 1748);
+    fields(600, 650);
+    fields(1250, 1400);
+    for (const auto& [x, y] : far) {
+        fields(x, y);
+    }
+    const std::vector<uint8_t> bytes   = fixture::write_scenario(plan);
+    PortMapPreview             preview = map_preview_from_chk(bytes.data(), bytes.size());
+    preview.name                       = name;
+    return preview;
+}
+
+// How many bases the game's own rules let turn rich on the map under the set.
+int32_t rules_count(const PortMapPreview& preview, const PortMutators& set, std::string* message) {
+    std::vector<uint8_t> walk;
+    EXPECT_TRUE(mode_map_calls.preview_walk_grid(preview, &walk));
+    std::vector<RichStart> starts;
+    for (const PortMapStart& s : preview.starts) {
+        starts.push_back({s.x, s.y});
+    }
+    std::vector<RichPreviewResource> resources;
+    for (const PortMapResource& r : preview.resources) {
+        resources.push_back({r.x, r.y, r.geyser, int32_t(r.amount)});
+    }
+    std::vector<RichPreviewBase> bases;
+    *message      = preview_rich_bases(preview.width, preview.height, walk, starts, resources, set, &bases);
+    int32_t count = 0;
+    for (const RichPreviewBase& b : bases) {
+        count += b.chance > 0 ? 1 : 0;
+    }
+    return count;
+}
+
+class MutatorsRich : public test_support::ModGameStage, protected test_support::KitFrames {
+protected:
+    void SetUp() override {
+        ModGameStage::SetUp();
+        rich_preview_join();
+        ui_frame_input() = {};
+        ui_layout_reset();
+        font_load_all();
+        theme_apply(0, {});
+        theme_palette() = theme_designed_palette();
+        front_open_dropdown().clear();
+        mutators_panel_select_row(2);
+        root_direction_  = kUiTopToBottom;
+        input_.set       = &set_;
+        input_.map_title = "Alder";
+    }
+    void TearDown() override {
+        rich_preview_join();
+        mutators_panel_select_row(0);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        ModGameStage::TearDown();
+    }
+    bool offer_keys() override { return false; }
+    void lay_out() override {
+        front_layout_begin(nullptr);
+        mutators_panel(100, 100, 873, 760, input_);
+    }
+    const std::string& text() const { return mutators_panel_state().effect_text; }
+    bool               reading() const { return text().find("Reading this map") != std::string::npos; }
+    // Frames until the card has its answer, within a deadline.
+    void until_read() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (reading() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+            frame();
+        }
+        ASSERT_FALSE(reading()) << "no answer within the deadline";
+    }
+
+    PortMutators           set_;
+    PortMutatorsPanelInput input_;
+};
+
+TEST_F(MutatorsRich, TheCardReadsTheMapThenSaysHowManyBasesMayTurnRich) {
+    const PortMapPreview one = map_with_far_bases("one far base", {{976, 1024}});
+    const PortMapPreview two = map_with_far_bases("two far bases", {{250, 1700}, {1650, 300}});
+    struct Case {
+        const char*           what;
+        const PortMapPreview* map;
+        int32_t               rich;
+        int32_t               radius;
+        std::string           where;  // empty: no base may turn rich
+    };
+    const Case cases[] = {
+        {"past the naturals, one base: singular", &one, 1, 48,
+         "base that is no start\xe2\x80\x99s main or natural"},
+        {"past the naturals, two bases: plural", &two, 1, 48,
+         "bases that are no start\xe2\x80\x99s main or natural"},
+        {"outside a radius of 32 tiles", &two, 2, 32, "bases 32 tiles or more from every start"},
+        {"outside a radius of 80 tiles: none is far enough", &two, 2, 80, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_               = PortMutators();
+        set_.rich          = c.rich;
+        set_.rich_radius   = c.radius;
+        input_.map_preview = c.map;
+        frame();
+        EXPECT_TRUE(reading()) << text();
+        until_read();
+        std::string   message;
+        const int32_t count = rules_count(*c.map, set_, &message);
+        EXPECT_EQ(message.empty(), !c.where.empty()) << message;
+        if (message.empty()) {
+            ASSERT_GT(count, 0);
+            EXPECT_EQ(text(),
+                      "Up to " + std::to_string(count) + " " + c.where +
+                          " on Alder may turn rich, each at 50%: a trip brings 11 minerals or 16 gas, "
+                          "Classic 8.");
+        } else {
+            EXPECT_EQ(text(), message + " No base turns rich, so no player starts ahead.");
+        }
+    }
+}
+
+// Every base's answer does not hang on chance, rules or distance: changing them starts no job. Answers are
+// kept for the map while the pointer goes back to a choice seen, the measuring of the card over every choice
+// starts nothing, and another map's answer waits for its own job.
+TEST_F(MutatorsRich, AnswersAreKeptByMapAndSettingsAndOneJobRunsAtATime) {
+    const PortMapPreview one = map_with_far_bases("one far base", {{976, 1024}});
+    const PortMapPreview two = map_with_far_bases("two far bases", {{250, 1700}, {1650, 300}});
+    input_.map_preview       = &one;
+    set_.rich                = 4;
+    frame();
+    until_read();
+    EXPECT_EQ(
+        text(),
+        "Every mineral field and geyser on Alder is rich: a trip brings 11 minerals or 16 gas, Classic 8.");
+    set_.rich = 1;
+    frame();
+    until_read();
+    const int32_t jobs = rich_preview_jobs_started();
+    for (const int32_t chance : {25, 75, 100}) {
+        set_.rich        = 4;
+        set_.rich_chance = chance;
+        set_.rich_radius = chance;
+        frame();
+        frame();
+    }
+    set_      = PortMutators();
+    set_.rich = 1;
+    frame();
+    EXPECT_FALSE(reading()) << "past the naturals at 50% is kept";
+    EXPECT_EQ(rich_preview_jobs_started(), jobs) << "nothing new was asked, the card's measuring included";
+    EXPECT_EQ(rich_preview_settings_key(set_), "1/100/50/3/48");
+    PortMutators every = set_;
+    every.rich         = 4;
+    EXPECT_EQ(rich_preview_settings_key(every), "4/100/");
+    // another map: its own job, whose count is its own
+    input_.map_preview = &two;
+    frame();
+    EXPECT_TRUE(reading());
+    input_.map_preview = &one;  // back while two's job may still run: its answer is dropped
+    frame();
+    until_read();
+    std::string message;
+    EXPECT_EQ(text().rfind("Up to " + std::to_string(rules_count(one, set_, &message)) + " base ", 0), 0u)
+        << text();
+    input_.map_preview = &two;
+    frame();
+    until_read();
+    EXPECT_EQ(text().rfind("Up to " + std::to_string(rules_count(two, set_, &message)) + " bases ", 0), 0u)
+        << text();
+}
+
+}  // namespace
