@@ -292,8 +292,8 @@ void skirmish_sync_mode() {
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
-                       "the mutators' effect card and illustrations (the MUTATORS tab shows each row's "
-                       "description)");
+                       "the mutators' illustrations and the rich bases' map sketch (the MUTATORS tab's card "
+                       "gives each row's effect in words)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
