@@ -18,6 +18,7 @@
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
 
@@ -25,39 +26,14 @@ namespace {
 
 using test_support::file_text;
 
-constexpr int32_t kDeadlineMs = 30000;
+using room_stage::fake_now;
+using room_stage::kDeadlineMs;
 
-uint64_t& fake_now() {
-    static uint64_t now = 0;
-    return now;
-}
-uint64_t read_fake_now() {
-    return fake_now();
-}
-
-class RoomAdmission : public ::testing::Test {
+class RoomAdmission : public room_stage::RoomStage {
 protected:
-    void SetUp() override {
-        room_reset();
-        page_server_forget();
-        plat::forget_stop_signal();
-        port_                  = lan_test::free_port();
-        const std::string port = std::to_string(port_);
-        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-    }
-    void TearDown() override {
-        room_set_clock(nullptr);
-        room_reset();
-        page_server_forget();
-        net_shutdown();
-        ::unsetenv("VANTRELL_LAN_PORT");
-        ::unsetenv("VANTRELL_LAN_BIND");
-    }
     // The room started on the test's clock, at 100 s.
     void start_on_fake_clock() {
-        fake_now() = 100000;
-        room_set_clock(&read_fake_now);
+        use_fake_clock();
         ASSERT_EQ(room_start(), -1);
     }
     int32_t     connect() const { return net_connect(lan_test::loopback(), port_, 2000); }
@@ -100,9 +76,6 @@ protected:
             },
             kDeadlineMs);
     }
-
-    test_support::TestDataFolder data_;
-    uint16_t                     port_ = 0;
 };
 
 uint32_t address(const char* dotted) {

@@ -14,6 +14,7 @@
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
 
@@ -21,34 +22,15 @@ namespace {
 
 using test_support::file_text;
 
-// How long a test waits for the room on a loaded machine before it counts as failed.
-constexpr int32_t kDeadlineMs = 30000;
+using room_stage::kDeadlineMs;
 
-class RoomLoop : public ::testing::Test {
+class RoomLoop : public room_stage::RoomStage {
 protected:
-    void SetUp() override {
-        room_reset();
-        page_server_forget();
-        plat::forget_stop_signal();
-        port_ = std::to_string(lan_test::free_port());
-        ::setenv("VANTRELL_LAN_PORT", port_.c_str(), 1);
-        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-    }
-    void TearDown() override {
-        room_reset();
-        page_server_forget();
-        net_shutdown();
-        ::unsetenv("VANTRELL_LAN_PORT");
-        ::unsetenv("VANTRELL_LAN_BIND");
-    }
     // A pass, made a ping pass and a push pass.
     static bool ping_pass() {
         the_room().last_ping = 0;
         return room_pass();
     }
-
-    test_support::TestDataFolder data_;
-    std::string                  port_;
 };
 
 uint32_t address(const char* dotted) {
@@ -115,7 +97,7 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
 
 TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionCloses) {
     ASSERT_EQ(room_start(), -1);
-    const int32_t client = net_connect(lan_test::loopback(), static_cast<uint16_t>(std::stoi(port_)), 2000);
+    const int32_t client = net_connect(lan_test::loopback(), port_, 2000);
     ASSERT_GE(client, 0);
     // Connected but silent: pending, no device.
     ASSERT_TRUE(lan_test::poll_until(
@@ -229,7 +211,7 @@ TEST_F(RoomLoop, ALeavingPlayerIsLoggedWithItsReasonAndTheRoomsOwnCopiesAreNot) 
 
 TEST_F(RoomLoop, ALinkPlayerWhoseConnectionClosesLeavesAndItsFeedBlocksAreNoMessages) {
     ASSERT_EQ(room_start(), -1);
-    const int32_t client = net_connect(lan_test::loopback(), static_cast<uint16_t>(std::stoi(port_)), 2000);
+    const int32_t client = net_connect(lan_test::loopback(), port_, 2000);
     ASSERT_GE(client, 0);
     const std::string hello = R"({"t":"hello","name":"Rook"})";
     net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());

@@ -19,40 +19,19 @@
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
 
 namespace {
 
-constexpr int32_t kDeadlineMs = 30000;
+using room_stage::fake_now;
+using room_stage::kDeadlineMs;
 
-uint64_t& fake_now() {
-    static uint64_t now = 0;
-    return now;
-}
-uint64_t read_fake_now() {
-    return fake_now();
-}
-
-class RoomMatches : public ::testing::Test {
+class RoomMatches : public room_stage::RoomStage {
 protected:
     void SetUp() override {
-        room_reset();
-        page_server_forget();
-        plat::forget_stop_signal();
-        fake_now() = 100000;
-        room_set_clock(&read_fake_now);
-        port_                  = lan_test::free_port();
-        const std::string port = std::to_string(port_);
-        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-    }
-    void TearDown() override {
-        room_set_clock(nullptr);
-        room_reset();
-        page_server_forget();
-        net_shutdown();
-        ::unsetenv("VANTRELL_LAN_PORT");
-        ::unsetenv("VANTRELL_LAN_BIND");
+        RoomStage::SetUp();
+        use_fake_clock();
     }
     // A device as admission leaves it: a page (whose messages the page server stand-in keeps) unless `link`.
     static PortRoomDevice& put_device(uint32_t id, const char* state, bool admin = false) {
@@ -93,9 +72,6 @@ protected:
         }
         return texts;
     }
-
-    test_support::TestDataFolder data_;
-    uint16_t                     port_ = 0;
 };
 
 // The settings members each read as the console gives them, a member of the wrong kind as missing.

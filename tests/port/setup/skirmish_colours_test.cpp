@@ -70,19 +70,6 @@ protected:
         }
                   frame();
     }
-    void choose_type(uint8_t type, bool team_match) {
-        SkirmishLive& live = skirmish_live();
-        for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == type && (live.types[i].team_match != 0) == team_match &&
-                live.types[i].mode_id.empty()) {
-                live.type_index           = static_cast<int32_t>(i);
-                live.state.game_type_name = live.types[i].name;
-                live.sub_types.clear();
-                return;
-            }
-        }
-        FAIL() << int{type};
-    }
     // The border drawn on an element's box this frame: its width in pixels and colour; width 0 when none.
     struct Edge {
         float    width = 0;

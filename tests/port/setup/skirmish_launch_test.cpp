@@ -37,19 +37,6 @@ protected:
         map_browser_choose_named(map);
         ASSERT_EQ(skirmish_state().page, 1) << map;
     }
-    void choose_type(uint8_t type, bool team_match = false) {
-        SkirmishLive& live = skirmish_live();
-        for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == type && (live.types[i].team_match != 0) == team_match &&
-                live.types[i].mode_id.empty()) {
-                live.type_index           = static_cast<int32_t>(i);
-                live.state.game_type_name = live.types[i].name;
-                live.sub_types.clear();
-                return;
-            }
-        }
-        FAIL() << "no game type " << int{type};
-    }
     PortSetupSlot& slot(size_t i) { return skirmish_state_mutable().slots.at(i); }
 
     std::optional<test_support::TestModsFolder> mods_;

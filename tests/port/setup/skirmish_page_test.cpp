@@ -38,17 +38,6 @@ protected:
             << name << " " << index << " " << item;
         click(items.c_str(), static_cast<uint32_t>(item + kDropdownItemStride * index));
     }
-    void choose_type(uint8_t type) {
-        SkirmishLive& live = skirmish_live();
-        for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == type && live.types[i].team_match == 0) {
-                live.type_index = static_cast<int32_t>(i);
-                live.sub_types.clear();
-                return;
-            }
-        }
-        FAIL() << int{type};
-    }
 };
 
 TEST_F(SetupPage, TheMapColumnKeepsItsWidthBetweenItsBounds) {

@@ -24,6 +24,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/setup/port_front_skirmish.h"
+#include "port/setup/port_front_skirmish_live.h"
 #include "tests/engine/menus/map_stage.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
@@ -154,6 +155,21 @@ protected:
         profile_set_last_race(race);
     }
     void use_profile(const char* name) { settings_set_text("vantrell", "profile", name); }
+    // The game type chosen as the options panel chooses it: the classic entry of this type, Team Match or
+    // not.
+    void choose_type(uint8_t type, bool team_match = false) {
+        SkirmishLive& live = skirmish_live();
+        for (size_t i = 0; i < live.types.size(); ++i) {
+            if (live.types[i].bytes[0] == type && (live.types[i].team_match != 0) == team_match &&
+                live.types[i].mode_id.empty()) {
+                live.type_index           = static_cast<int32_t>(i);
+                live.state.game_type_name = live.types[i].name;
+                live.sub_types.clear();
+                return;
+            }
+        }
+        FAIL() << "no game type " << int{type};
+    }
 
     // A frame as the front end runs screen 1: the keys, then the layout inside the root; the stage's
     // clock moves 16 ms a frame.

@@ -54,19 +54,6 @@ protected:
         frame();
         return open;
     }
-    void choose_type(uint8_t type, bool team_match) {
-        SkirmishLive& live = skirmish_live();
-        for (size_t i = 0; i < live.types.size(); ++i) {
-            if (live.types[i].bytes[0] == type && (live.types[i].team_match != 0) == team_match &&
-                live.types[i].mode_id.empty()) {
-                live.type_index           = static_cast<int32_t>(i);
-                live.state.game_type_name = live.types[i].name;
-                live.sub_types.clear();
-                return;
-            }
-        }
-        FAIL() << "no game type " << int{type};
-    }
     // n slots: you, then computers in their default colours.
     void seat(size_t n) {
         slots().assign(n, PortSetupSlot{});
