@@ -44,7 +44,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
         ui_frame_input() = {};
         ui_layout_reset();
+        // The designed colours whatever an earlier test left in the palette: applying theme 0 again does
+        // nothing when it is the theme applied, and the halo's glows sum differently in other colours.
         theme_apply(0, {});
+        theme_palette()               = theme_designed_palette();
         saved_                        = start_hooks.program_file_path;
         folder                        = tmp_.path() + "/";
         start_hooks.program_file_path = &picture_path;
