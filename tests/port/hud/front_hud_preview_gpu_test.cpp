@@ -453,8 +453,11 @@ TEST_F(HudLivePreview, OverARunningGameTheTabShowsTheNoteInPlaceOfTheBox) {
     ASSERT_NE(waiting_hud_preview(), nullptr);
     take_hud_preview();
 
-    // The dialog opened over the game: the note alone, no box and no request; the options still show.
+    // The dialog opened over the game: the note alone, no box and no request; the options still show. The
+    // design is chosen after each opening: where the program's hooks are in place (an earlier test of this
+    // process may have put them there), opening the dialog starts the HUD tab afresh from the saved design.
     settings_open(true, "hud");
+    hud_pending_set("design", "mech");
     frame();
     EXPECT_FALSE(ui_element_box(ui_id("hudpreviewbox", 0)).found);
     EXPECT_EQ(waiting_hud_preview(), nullptr);
@@ -463,6 +466,7 @@ TEST_F(HudLivePreview, OverARunningGameTheTabShowsTheNoteInPlaceOfTheBox) {
 
     // Opened over the menus again, the preview comes back.
     settings_open(false, "hud");
+    hud_pending_set("design", "mech");
     frame();
     frame();
     EXPECT_TRUE(ui_element_box(ui_id("hudpreviewbox", 0)).found);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "port/base/port_hotkeys.h"
+#include "port/front/port_front_settings.h"
 #include "port/front/port_settings_table.h"
 #include "port/start/port_settings_hooks.h"
 
@@ -13,7 +14,10 @@ namespace {
 TEST(SettingsHooks, TheStartFillsEveryTie) {
     const SettingsHooks saved_settings = settings_hooks();
     const HotkeyHooks   saved_keys     = hotkey_hooks();
-    settings_hooks()                   = SettingsHooks{};
+    // The start fills the Settings dialog's ties as well: they go back too, or a later test of the dialog
+    // in this process would run the program's HUD chooser at every opening.
+    const SettingsDialogHooks saved_dialog = settings_dialog_hooks();
+    settings_hooks()                       = SettingsHooks{};
     install_settings_hooks();
     SettingsHooks filled        = settings_hooks();
     filled.save_classic_options = [] {};
@@ -26,8 +30,9 @@ TEST(SettingsHooks, TheStartFillsEveryTie) {
     }
     EXPECT_NE(hotkey_hooks().profile_folder, nullptr);
     EXPECT_NE(hotkey_hooks().replay_playing, nullptr);
-    settings_hooks() = saved_settings;
-    hotkey_hooks()   = saved_keys;
+    settings_hooks()        = saved_settings;
+    hotkey_hooks()          = saved_keys;
+    settings_dialog_hooks() = saved_dialog;
 }
 
 }  // namespace
