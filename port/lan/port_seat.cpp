@@ -23,8 +23,7 @@ constexpr int32_t  kConnectTimeoutMs = 2000;
 constexpr uint64_t kStatusEveryMs    = 2000;
 
 void send_text(const std::string& text) {
-    net_send_frame(seat.connection, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                   text.size());
+    seat_send_frame(kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 const char* machine_arch() {
@@ -319,10 +318,14 @@ void seat_poll() {
     }
 }
 
-void seat_send_json(const std::string& text) {
+void seat_send_frame(uint8_t type, const uint8_t* payload, size_t n) {
     if (seat.connection >= 0) {
-        send_text(text);
+        net_send_frame(seat.connection, type, payload, n);
     }
+}
+
+void seat_send_json(const std::string& text) {
+    send_text(text);
 }
 
 void seat_send_result(const std::string& text) {

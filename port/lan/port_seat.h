@@ -4,6 +4,7 @@
 // two calls of seat_poll.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,11 @@ bool seat_connect(const std::string& address, int32_t port, const std::string& p
 void seat_leave();
 void seat_poll();
 void seat_send_json(const std::string& text);
+// A payload as a link frame of this type, when connected (the match feed's blocks go as type 34).
+void        seat_send_frame(uint8_t type, const uint8_t* payload, size_t n);
+inline void seat_send_frame(uint8_t type, const std::vector<uint8_t>& payload) {
+    seat_send_frame(type, payload.data(), payload.size());
+}
 void seat_send_result(const std::string& text);
 void seat_set_status_frame(uint32_t frame);
 

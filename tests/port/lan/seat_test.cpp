@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "port/base/port_json.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -403,6 +404,32 @@ TEST_F(SeatScripted, AMapFileFromTheRoomIsWrittenUnderLanMapsOnlyByAPlainName) {
     EXPECT_EQ(seat_last_map_file(), path);
     EXPECT_EQ(test_support::file_text(path), "MAPS2");
     EXPECT_EQ(plat::list_directory(get_data_folder() + "lan/maps/").size(), 1u) << "no temporary left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// A feed block goes to the room as a frame of its own type, bytes as written; without a room nothing goes,
+// and after leaving the room hears only the goodbye.
+TEST_F(SeatScripted, AFrameGoesToTheRoomWithItsTypeOnlyWhileConnected) {
+    PortLanWriter block;
+    block.u8(1).u32(7).text("Fen Skirmish").u16(0x0203);
+    const std::vector<uint8_t> bytes = block.take();
+    seat_send_frame(kSeatFeedFrame, bytes);
+    join();
+    seat_send_frame(kSeatFeedFrame, bytes);
+    seat_send_frame(kSeatMapFrame, {});
+    lan_test::Frame f = lan_test::next_frame(room_);
+    EXPECT_EQ(f.type, kSeatFeedFrame);
+    EXPECT_EQ(f.payload, bytes);
+    f = lan_test::next_frame(room_);
+    EXPECT_EQ(f.type, kSeatMapFrame);
+    EXPECT_TRUE(f.payload.empty());
+    seat_leave();
+    seat_send_frame(kSeatFeedFrame, bytes);
+    EXPECT_EQ(take(), R"({"t":"leave"})");
+    EXPECT_EQ(lan_test::next_frame(room_, 300).type, 0);
 }
 
 }  // namespace
