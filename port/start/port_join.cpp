@@ -1,14 +1,17 @@
 #include "port/start/port_join.h"
 
 #include <cstdio>
+#include <map>
 
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
+#include "port/base/port_json.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_profiles.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/start/port_main.h"
 #include "port/start/port_startup_log.h"
@@ -46,9 +49,47 @@ void tell_seat_news() {
     }
 }
 
+// A room's texts on one line of the log, whatever bytes the room sent.
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+// What the multiplayer page's list of rooms would show, told on the front log as it changes: each room
+// heard, each new verdict on it, each room no longer heard. Keyed as the list is: "address:port".
+std::map<std::string, std::string> told_rooms;
+
+void tell_rooms_found() {
+    std::map<std::string, std::string> heard;
+    for (const PortFoundRoom& room : list_found_rooms()) {
+        const std::string where = room.address + ":" + std::to_string(room.port);
+        std::string said = where + " " + json_quote(json_string_or(json_member(room.document, "name"), ""));
+        std::string verdict = room.title;
+        if (!room.can_join) {
+            verdict += ": " + room.text + " " + room.fix;
+        }
+        said += ": " + one_line(verdict);
+        if (told_rooms[where] != said) {
+            front_log("rooms: %s", said.c_str());
+        }
+        heard[where] = std::move(said);
+    }
+    for (const auto& [where, said] : told_rooms) {
+        if (!said.empty() && heard.find(where) == heard.end()) {
+            front_log("rooms: %s is no longer heard", where.c_str());
+        }
+    }
+    told_rooms = std::move(heard);
+}
+
 void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
     seat_poll();
     tell_seat_news();
+    tell_rooms_found();
 }
 
 }  // namespace
@@ -99,12 +140,13 @@ void start_join_from_options() {
         std::fprintf(stderr, "vantrell: no room answered at %s\n", o.join.c_str());
         front_log("room: no room answered at %s", o.join.c_str());
         log_startup_step("room", "no room answered at %s", o.join.c_str());
-        return;
+    } else {
+        log_startup_step("room", "connected to %s as %s, game data fingerprint %s", o.join.c_str(),
+                         seat_player_name().c_str(), game_data_fingerprint().c_str());
     }
-    log_startup_step("room", "connected to %s as %s, game data fingerprint %s", o.join.c_str(),
-                     seat_player_name().c_str(), game_data_fingerprint().c_str());
     // A thread timer: it fires in whichever loop pumps the messages (the front end's, a dialog's, the
-    // game's).
+    // game's). It lists the rooms found even when this one did not answer, as the page that joins shows the
+    // rooms of the network beside the address typed.
     seat_timer = plat::set_window_timer(nullptr, 0, kSeatPassMs, &seat_pass);
 }
 

@@ -1,6 +1,8 @@
 // --join: the copy becomes a seat of the LAN room it names, once at start, and polls the seat on every pass
 // of the message loop from then on; the room's welcome, refusal or loss is told on the front log (and a
-// refusal on stderr too, since the player asked for this room).
+// refusal on stderr too, since the player asked for this room). Each pass also lists the rooms found on the
+// LAN, as the page that joins a room shows them, and the front log tells each room heard with whether this
+// copy can join it, each new verdict and each room no longer heard.
 #pragma once
 
 #include <cstdint>
