@@ -7,6 +7,7 @@
 // rooms here are answerers of the test's own, child processes that answer a query as a room does: "VQLA",
 // format 2, kind 2 and the room's summary as JSON with its NUL.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <poll.h>
@@ -33,6 +34,8 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 
@@ -337,12 +340,79 @@ TEST(RoomsFoundLan, TwoRoomsAreListedJudgedForgottenAndAskedOnlyWhileListing) {
 
 namespace {
 
-class RoomsFoundProgram : public test_support::InstalledProgramTest {};
+// The program on the demo install as a child that runs until the test stops it: a recording run of a long
+// game, so that rooms can come and go while it plays.
+class RoomsFoundProgram : public test_support::InstalledProgramTest {
+protected:
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    void start(std::vector<std::string> more, const std::vector<std::string>& env) {
+        std::vector<std::string> args = {VANTRELL_PROGRAM,
+                                         "--data",
+                                         data(),
+                                         "--install",
+                                         "classic",
+                                         "--install-folder",
+                                         shared_->path() + "install/"};
+        args.insert(args.end(), more.begin(), more.end());
+        std::vector<std::string> pairs = env;
+        pid_                           = ::fork();
+        if (pid_ == 0) {
+            const int o = ::open(out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(o, 1);
+            ::dup2(o, 2);
+            ::setenv("VANTRELL_WINDOW", "hidden", 1);
+            ::unsetenv("VANTRELL_PATH_BUDGET");
+            for (std::string& pair : pairs) {
+                ::putenv(pair.data());
+            }
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    // Waits until the front log holds every line, 60 s at most.
+    bool front_says(const std::vector<std::string>& lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::string front = log("vantrell_front.log");
+            bool              all   = true;
+            for (const std::string& line : lines) {
+                all = all && front.find("front: " + line + "\n") != std::string::npos;
+            }
+            if (all) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > until || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                return false;
+            }
+            plat::sleep_ms(50);
+        }
+    }
+    int stop() {
+        ::kill(pid_, SIGTERM);
+        const int code = test_support::child_exit_code(pid_, {out()}, 60);
+        pid_           = -1;
+        return code;
+    }
+    std::string out() const { return tmp_.path() + "program.out"; }
+
+    pid_t pid_ = -1;
+};
 
 }  // namespace
 
-// The program started with --join lists the rooms it hears on its front log with their verdicts: a room
-// whose summary has no fingerprint plays here, one with another is refused for its game data.
+// The program started with --join tells the rooms it hears on its front log with their verdicts, each new
+// verdict, and each room no longer heard; a room whose summary has no fingerprint plays here, one with
+// another is refused for its game data.
 TEST_F(RoomsFoundProgram, TheProgramStartedWithJoinTellsTheRoomsItFindsOnItsFrontLog) {
     if (!have_ip()) {
         SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
@@ -352,21 +422,26 @@ TEST_F(RoomsFoundProgram, TheProgramStartedWithJoinTellsTheRoomsItFindsOnItsFron
         const std::string ours = R"("version":"Vantrell-v0.7.3-beta","sim":24)";
         RoomAnswerer      ember("10.77.0.1", room_summary("Ember Den", 7001, ours, 1));
         RoomAnswerer      ash("10.77.0.2", room_summary("Ash\nHall", 7000, ours + R"(,"fp":"00000000")", 2));
-        const test_support::ProgramFinished f = run(
-            {"--map", map("maps/demo/(2)Fen Skirmish.kxm"), "--record", "2000", "--join", "10.77.0.1:7001",
-             "--lan-name", "Tamsin"},
-            {"SDL_AUDIODRIVER=dummy", "VANTRELL_LAN_PORT=7000", "VANTRELL_LAN_HOSTS=10.77.0.1,10.77.0.2"});
-        EXPECT_EQ(f.code, 0) << f.out << f.err;
-        const std::string front = log("vantrell_front.log");
+        start({"--map", map("maps/demo/(64)Thornfield Gap.kxm"), "--record", "100000", "--join",
+               "10.77.0.1:7001", "--lan-name", "Tamsin"},
+              {"SDL_AUDIODRIVER=dummy", "VANTRELL_LAN_PORT=7000", "VANTRELL_LAN_HOSTS=10.77.0.1,10.77.0.2"});
         // No room listens on the address joined: the join says so, and the rooms heard are still told.
-        EXPECT_NE(front.find("front: room: no room answered at 10.77.0.1:7001"), std::string::npos) << front;
-        EXPECT_NE(front.find("front: rooms: 10.77.0.1:7001 \"Ember Den\": Plays here\n"), std::string::npos)
-            << front;
-        EXPECT_NE(
-            front.find(
-                "front: rooms: 10.77.0.2:7000 \"Ash\\u000aHall\": Other game data: Its game data is not "
-                "this copy's (fingerprint 00000000). Its host's page has the game data to install.\n"),
-            std::string::npos)
-            << front;
+        ASSERT_TRUE(front_says(
+            {"room: no room answered at 10.77.0.1:7001", "rooms: 10.77.0.1:7001 \"Ember Den\": Plays here",
+             "rooms: 10.77.0.2:7000 \"Ash\\u000aHall\": Other game data: Its game data is not "
+             "this copy's (fingerprint 00000000). Its host's page has the game data to install."}))
+            << log("vantrell_front.log") << test_support::file_text(out());
+        ASSERT_TRUE(ember.say(room_summary("Ember Den", 7001, R"("version":"Vantrell-v0.6","sim":24)", 1)));
+        ash.stop();
+        EXPECT_TRUE(
+            front_says({"rooms: 10.77.0.1:7001 \"Ember Den\": Another version: Its host plays Vantrell-v0.6, "
+                        "and this copy is Vantrell-v0.7.3-beta: the two compute the game differently. Its "
+                        "host's page offers its version to install beside this one.",
+                        "rooms: 10.77.0.2:7000 is no longer heard"}))
+            << log("vantrell_front.log") << test_support::file_text(out());
+        // A recording run stopped by the signal ends with the signal's code.
+        EXPECT_EQ(stop(), 128 + SIGTERM) << test_support::file_text(out());
+        const std::string front = log("vantrell_front.log");
+        EXPECT_EQ(front.find("no longer heard"), front.rfind("no longer heard")) << front;
     });
 }
