@@ -35,6 +35,39 @@ bool read_room_body(const std::vector<uint8_t>& body, PortJson& out) {
     return json_parse(std::string_view(json, end), out);
 }
 
+// The verdict of the first rule that applies, with its texts translated.
+void judge_found_room(PortFoundRoom& room, const std::string& version, bool sim_matches,
+                      const std::string& mod, const std::string& fingerprint, const PortRoomsJudge& judge) {
+    room.can_join = false;
+    if (version != kLanVersion || !sim_matches) {
+        room.title = translate("Another version");
+        room.text  = translate_format(
+             "Its host plays {0}, and this copy is {1}: the two compute the game differently.",
+             {version, kLanVersion});
+        room.fix = translate("Its host's page offers its version to install beside this one.");
+    } else if (mod != judge.mod_label) {
+        room.title = translate("Needs a mod");
+        if (!mod.empty()) {
+            room.text =
+                translate_format("Its host plays the mod {0}, which this copy does not have active.", {mod});
+            room.fix = translate_format("Activate {0} under Mods, then join.", {mod});
+        } else {
+            room.text = translate_format("This copy has the mod {0} active, and the room plays without one.",
+                                         {judge.mod_label});
+            room.fix  = translate("Turn it off under Mods, then join.");
+        }
+    } else if (!fingerprint.empty() && fingerprint != judge.fingerprint) {
+        room.title = translate("Other game data");
+        room.text  = translate_format("Its game data is not this copy's (fingerprint {0}).", {fingerprint});
+        room.fix   = translate("Its host's page has the game data to install.");
+    } else {
+        room.can_join = true;
+        room.title    = translate("Plays here");
+        room.text.clear();
+        room.fix.clear();
+    }
+}
+
 }  // namespace
 
 void PortRoomsFound::take(const std::vector<PortDiscoveryAnswer>& answers, uint64_t now_ms) {
@@ -85,38 +118,6 @@ std::vector<PortFoundRoom> PortRoomsFound::list(uint64_t now_ms, const PortRooms
         ++it;
     }
     return out;
-}
-
-void judge_found_room(PortFoundRoom& room, const std::string& version, bool sim_matches,
-                      const std::string& mod, const std::string& fingerprint, const PortRoomsJudge& judge) {
-    room.can_join = false;
-    if (version != kLanVersion || !sim_matches) {
-        room.title = translate("Another version");
-        room.text  = translate_format(
-             "Its host plays {0}, and this copy is {1}: the two compute the game differently.",
-             {version, kLanVersion});
-        room.fix = translate("Its host's page offers its version to install beside this one.");
-    } else if (mod != judge.mod_label) {
-        room.title = translate("Needs a mod");
-        if (!mod.empty()) {
-            room.text =
-                translate_format("Its host plays the mod {0}, which this copy does not have active.", {mod});
-            room.fix = translate_format("Activate {0} under Mods, then join.", {mod});
-        } else {
-            room.text = translate_format("This copy has the mod {0} active, and the room plays without one.",
-                                         {judge.mod_label});
-            room.fix  = translate("Turn it off under Mods, then join.");
-        }
-    } else if (!fingerprint.empty() && fingerprint != judge.fingerprint) {
-        room.title = translate("Other game data");
-        room.text  = translate_format("Its game data is not this copy's (fingerprint {0}).", {fingerprint});
-        room.fix   = translate("Its host's page has the game data to install.");
-    } else {
-        room.can_join = true;
-        room.title    = translate("Plays here");
-        room.text.clear();
-        room.fix.clear();
-    }
 }
 
 std::vector<PortFoundRoom> list_found_rooms() {

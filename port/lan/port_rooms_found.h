@@ -58,10 +58,6 @@ private:
     bool                         queried_    = false;
 };
 
-// The verdict on one room summary for this copy: title, text and fix translated.
-void judge_found_room(PortFoundRoom& room, const std::string& version, bool sim_matches,
-                      const std::string& mod, const std::string& fingerprint, const PortRoomsJudge& judge);
-
 // One call per frame of a screen that shows rooms: polls the link layer, takes the answers, queries when due
 // and gives the rooms heard within the last 5 s, judged against this copy. No call, no query.
 std::vector<PortFoundRoom> list_found_rooms();
