@@ -419,6 +419,12 @@ TEST_F(RoomLaunch, TheConsolesStartAnswersARefusalAndItsMapPicturesCountUp) {
     EXPECT_EQ(match.state, "starting");
     EXPECT_EQ(match.asker, console.id);
     EXPECT_TRUE(frames_at(far_end(0)).empty());
+    // A match's mutators from the console, held to their ranges; anything but an object keeps them.
+    send(console.id, R"({"t":"match","match":1,"mutators":{"minerals":250,"workers":-5}})");
+    PortMutators wanted = normalise_mutators(PortMutators{250, 100, 50, 0, 200, -5});
+    EXPECT_EQ(match.mutators, wanted);
+    send(console.id, R"({"t":"match","match":1,"mutators":"classic"})");
+    EXPECT_EQ(match.mutators, wanted);
 
     struct Case {
         const char* what;
