@@ -13,6 +13,7 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
 #include "port/svc/svc_room.h"
@@ -338,8 +339,14 @@ void room_poll_matches() {
         numbers.push_back(number);
     }
     for (uint32_t number : numbers) {
+        if (PortRoomMatch* match = room_match(number)) {
+            room_send_lobby_maps(*match);
+        }
         if (room_match(number) != nullptr) {
-            room_tick_match(number);
+            room_feed_watchers(number);
+        }
+        if (PortRoomMatch* match = room_match(number)) {
+            room_tick_pending_start(*match);
         }
         if (PortRoomMatch* match = room_match(number)) {
             room_tick_relay(*match);

@@ -1,10 +1,15 @@
 #include "port/room/port_room_console.h"
 
+#include "platform/folders.h"
 #include "port/base/port_rules.h"
+#include "port/base/port_start_hooks.h"
+#include "port/data/port_mutators.h"
+#include "port/data/port_vqm_convert.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_launch.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_room.h"
+#include "port/svc/svc_pages.h"
 
 namespace {
 
@@ -98,8 +103,8 @@ void change_match(PortRoomMatch& match, const PortJson& message) {
     if (const PortJson& rules = json_member(message, "rules"); rules.kind == kJsonString) {
         match.rules = rules.text == "vantrell";
     }
-    if (json_member(message, "mutators").kind == kJsonObject) {
-        room_console_command_not_built("match mutators");
+    if (const PortJson& mutators = json_member(message, "mutators"); mutators.kind == kJsonObject) {
+        match.mutators = mutators_from_json(mutators);
     }
     if (const PortJson& mode = json_member(message, "mode"); mode.kind == kJsonString) {
         match.mode = mode.text;
@@ -114,6 +119,54 @@ void change_match(PortRoomMatch& match, const PortJson& message) {
     if (const PortJson& name = json_member(message, "name"); name.kind == kJsonString) {
         match.name = name.text;
     }
+}
+
+// The console's picture of the match's map, for pages: taken only for the map the match has now.
+void publish_map_picture(PortRoomMatch& match, const PortJson& message) {
+    const PortJson& map    = json_member(message, "map");
+    const PortJson& starts = json_member(message, "starts");
+    if (map.kind != kJsonString || map.text != match.map || starts.kind != kJsonArray) {
+        return;
+    }
+    const std::vector<uint8_t> png = vqm_decode_base64(json_string_or(json_member(message, "png"), ""));
+    if (png.empty()) {
+        return;
+    }
+    const std::string path = "/maps/" + std::to_string(match.number) + ".png";
+    page_server_put_bytes(path, "image/png", png);
+    // A new address for each picture, so that browsers fetch it rather than keep the last one.
+    ++match.pic_counter;
+    match.pic        = path + "?v=" + std::to_string(match.pic_counter);
+    match.pic_starts = json_write(starts);
+}
+
+void start_match(PortRoomDevice& console, PortRoomMatch& match, const PortJson& message) {
+    match.asker             = console.id;
+    const PortJson&   force = json_member(message, "force");
+    const std::string error = room_start_match(match, force.kind == kJsonBool && force.flag);
+    if (!error.empty()) {
+        room_device_send(console, RoomMessageWriter("error").text("text", error).finish());
+    }
+}
+
+// The room's settings from the console's text. Only an object is taken: lanroom.json holding anything else
+// would not read at the room's next start.
+void replace_settings(const PortJson& message) {
+    PortRoom&       room = the_room();
+    const PortJson& raw  = json_member(message, "raw");
+    PortJson        parsed;
+    if (raw.kind == kJsonString && !raw.text.empty() && json_parse(std::string_view(raw.text), parsed) &&
+        parsed.kind == kJsonObject) {
+        json_move_assign(room.settings.json, parsed);
+        room.settings.text = raw.text;
+        room.settings.fault.clear();
+        write_room_settings(room.settings, data_path(kRoomSettingsFile));
+    }
+    if (const std::string name = room_setting_text(room.settings, "name", ""); !name.empty()) {
+        room.name = name;
+    }
+    const auto game = plat::get_env("VANTRELL_GAME");
+    serve_game_files(room.settings, game ? *game : std::string());
 }
 
 }  // namespace
@@ -135,6 +188,12 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
         new_match(console, message);
     } else if (type == "match" && match != nullptr) {
         change_match(*match, message);
+    } else if (type == "mappic" && match != nullptr) {
+        publish_map_picture(*match, message);
+    } else if (type == "start" && match != nullptr) {
+        start_match(console, *match, message);
+    } else if (type == "settings") {
+        replace_settings(message);
     } else if (type == "slot" && match != nullptr) {
         set_slot(*match, message);
     } else if (type == "end" && match != nullptr) {
@@ -164,8 +223,6 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
     } else if (type == "run") {
         room.open            = true;
         room.stop_after_last = false;
-    } else if (type == "mappic" || type == "start" || type == "settings") {
-        room_console_command_not_built(type);
     }
     room.changed = true;
 }

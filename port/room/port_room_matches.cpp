@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "port/base/port_lan_logs.h"
+#include "port/data/port_mutators.h"
 #include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_room.h"
 
@@ -30,21 +32,18 @@ PortRoomMatch& room_new_match(const PortJson& settings) {
     if (match.name.empty()) {
         match.name = "Match " + std::to_string(number);
     }
-    match.map           = text_member(settings, "map", "");
-    match.map_name      = text_member(settings, "mapName", "");
-    match.type          = text_member(settings, "type", "melee");
-    match.speed         = text_member(settings, "speed", "fastest");
-    match.mode          = text_member(settings, "mode", "");
-    match.mode_name     = text_member(settings, "modeName", "");
-    match.mode_settings = text_member(settings, "modeSettings", "");
-    match.key           = whole_member(settings, "key", kRoomMatchKey);
-    match.speed_n       = whole_member(settings, "speedN", kRoomMatchSpeed);
-    match.mode_seed     = whole_member(settings, "modeSeed", 0);
-    match.rules         = text_member(settings, "rules", "") == "vantrell";
-    // The mutators keep their classic values until the room reads the set.
-    if (json_member(settings, "mutators").kind == kJsonObject) {
-        room_console_command_not_built("match mutators");
-    }
+    match.map             = text_member(settings, "map", "");
+    match.map_name        = text_member(settings, "mapName", "");
+    match.type            = text_member(settings, "type", "melee");
+    match.speed           = text_member(settings, "speed", "fastest");
+    match.mode            = text_member(settings, "mode", "");
+    match.mode_name       = text_member(settings, "modeName", "");
+    match.mode_settings   = text_member(settings, "modeSettings", "");
+    match.key             = whole_member(settings, "key", kRoomMatchKey);
+    match.speed_n         = whole_member(settings, "speedN", kRoomMatchSpeed);
+    match.mode_seed       = whole_member(settings, "modeSeed", 0);
+    match.rules           = text_member(settings, "rules", "") == "vantrell";
+    match.mutators        = mutators_from_json(json_member(settings, "mutators"));
     const int32_t players = whole_member(settings, "players", kRoomSeats);
     match.map_players     = players >= 2 && players <= kRoomSeats ? players : kRoomSeats;
     for (int i = 0; i < kRoomSeats; ++i) {
@@ -209,6 +208,7 @@ void room_tick_relay(PortRoomMatch& match) {
             break;
         }
     }
+    room_send_join_launches(match);
     const uint64_t now = room_now_ms();
     if (match.state == "starting" && (match.relay->game.mode & kModeClosed) != 0) {
         match.state   = "live";

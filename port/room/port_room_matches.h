@@ -105,7 +105,8 @@ void room_close_relay(PortRoomMatch& match);
 PortRoomDevice* room_device_copy(const PortRoomDevice& device);
 // Whether the device is a copy the room runs itself.
 bool device_run_by_room(const PortRoomDevice& device);
-// A match's relay in one tick: its turns and agreed hashes, the copies it lost, the game begun (live), a copy
+// A match's relay in one tick: its turns and agreed hashes, the copies it lost, the join launches once the
+// game is made, the game begun (live), a copy
 // of another version refused or 90 s gone without a beginning (back to the lobby), its end when every copy
 // left it and its close after the grace.
 void room_tick_relay(PortRoomMatch& match);

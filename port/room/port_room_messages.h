@@ -12,8 +12,9 @@
 
 #include "port/base/port_json.h"
 
-// The link frame types of a room message and of a match feed block.
+// The link frame types of a room message, of a map file the room sends and of a match feed block.
 inline constexpr uint8_t kRoomMessageFrame = 32;
+inline constexpr uint8_t kRoomMapFrame     = 33;
 inline constexpr uint8_t kRoomFeedFrame    = 34;
 
 enum class RoomMessageWay : uint8_t { to_room, from_room };

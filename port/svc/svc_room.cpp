@@ -18,9 +18,9 @@ void take_feed_block(uint32_t device, const std::vector<uint8_t>& block) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's match feeds");
 }
 
-void room_tick_match(uint32_t match) {
+void room_feed_watchers(uint32_t match) {
     (void)match;
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the launch steps of the room's tick");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the watchers' feed of the room's matches");
 }
 
 void room_start_hidden_seat(uint32_t device, uint32_t match) {
@@ -38,12 +38,6 @@ void room_open_tab_game(uint32_t device, uint32_t match) {
 void room_start_host_copy(uint32_t match) {
     (void)match;
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "a room match's host copy");
-}
-
-void room_console_command_not_built(std::string_view type) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the console's launch and settings commands");
-    log_printf(kRoomLog, "the console sent %s; it is not built yet",
-               json_quote(type).c_str());  // NOT_BUILT(25)
 }
 
 std::string room_full_json(uint32_t device) {

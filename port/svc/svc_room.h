@@ -17,9 +17,8 @@ void room_handle_message(uint32_t device, std::string_view type, const PortJson&
 // or a host copy's picture and fight reports. Until the match feeds are built it is dropped.
 void take_feed_block(uint32_t device, const std::vector<uint8_t>& block);
 
-// The per-match work of a tick for one match that comes with the launches: its lobby maps, its watchers'
-// feed, a pending start and the steps of its start; nothing is done until launching is built.
-void room_tick_match(uint32_t match);
+// The watchers' feed of one match in the room's tick; nothing is done until the match feeds are built.
+void room_feed_watchers(uint32_t match);
 
 // A page seated at a match plays through a hidden seat copy on the room's machine ("stream") or a game in
 // its browser tab ("tab"); until the seat processes are built the page has a seat and no copy.
@@ -28,10 +27,6 @@ void room_open_tab_game(uint32_t device, uint32_t match);
 // A live match's own hidden copy, which watches it for the room; not started until the seat processes are
 // built.
 void room_start_host_copy(uint32_t match);
-
-// The console's commands that come with the launches and the served files ("mappic", "start", "settings")
-// and a match's mutators: until they are built they are noted on the room's channel and change nothing.
-void room_console_command_not_built(std::string_view type);
 
 // The full "room" message for a device; empty (nothing is pushed) until the state documents are built.
 std::string room_full_json(uint32_t device);

@@ -18,7 +18,10 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/data/port_mutators.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
@@ -26,6 +29,7 @@
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_vqm.h"
 
 namespace {
 
@@ -494,6 +498,172 @@ TEST_F(RoomProcess, TheConsoleMakesMatchesRemovesAPlayerAndStopsTheRoom) {
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     net_close(console);
     net_close(player);
+}
+
+// The next frame on the connection that is not a room's ping, of any type; type 0 when none came in time.
+lan_test::Frame next_non_ping(int32_t id, int seconds = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        lan_test::Frame f = lan_test::next_frame(id, 200);
+        if (f.type != 0 && !(f.type == kRoomMessageFrame &&
+                             std::string(f.payload.begin(), f.payload.end()) == room_bare_message("ping"))) {
+            return f;
+        }
+    }
+    return {};
+}
+
+// The next frame of that type on a relay link, the relay's pings, statuses and news passed over.
+lan_test::Frame next_of_type(int32_t id, uint8_t type, int seconds = 30) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        lan_test::Frame f = lan_test::next_frame(id, 200);
+        if (f.type == type) {
+            return f;
+        }
+    }
+    return {};
+}
+
+void say_on(int32_t id, const std::string& text) {
+    net_send_frame(id, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// A relay request of a copy: the create (with the game's name and statistics) or the join, for the game
+// number and token its launch gave.
+std::vector<uint8_t> relay_request(uint8_t type, const std::string& name, const std::string& token,
+                                   uint32_t game) {
+    PortRelayRequest head;
+    head.name        = name;
+    head.password    = token;
+    head.game_number = game;
+    PortLanWriter w;
+    relay_write_request(w, head);
+    if (type == kRelayCreate) {
+        PortRelayCreateBody body;
+        body.game_name     = "Fen Crossing";
+        body.statistics    = "Ana,2";
+        body.game_password = token;
+        body.mode          = kModeMadeByCreator | kModePassword;
+        body.players       = 2;
+        relay_write_create_body(w, body);
+    }
+    return w.take();
+}
+
+// A match from the console to its end over the real room process: the console makes it, sets its map and
+// starts it; the creating copy gets the map and then its launch, makes the game in the match's relay with
+// the launch's token; the other gets its join launch with the game's name and statistics and joins; the
+// game begun makes the match live; turns step; both leave and the match ends, its relay gone.
+TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLeave) {
+    const std::string          map_path = tmp_.path() + fixture::kDemoVqmName;
+    const std::vector<uint8_t> map      = fixture::demo_map_vqm();
+    ASSERT_TRUE(plat::write_file_atomic(map_path, map.data(), map.size()));
+    const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const int32_t console = say(lan_test::loopback(), port_, copy_hello("Host", R"(,"key":"k")"));
+    ASSERT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
+    const int32_t ana = say(lan_test::loopback(), port_, copy_hello("Ana"));
+    ASSERT_EQ(next_message(ana), R"({"t":"welcome","you":2})");
+    const int32_t bram = say(lan_test::loopback(), port_, copy_hello("Bram"));
+    ASSERT_EQ(next_message(bram), R"({"t":"welcome","you":3})");
+
+    // The console's match seats both; its map goes to each in the lobby.
+    say_on(console, R"({"t":"newmatch"})");
+    EXPECT_EQ(next_message(console), R"({"t":"made","match":1})");
+    say_on(console, R"({"t":"match","match":1,"map":)" + json_quote(map_path) +
+                        R"(,"mapName":"Fen Crossing","players":2})");
+    for (int32_t copy : {ana, bram}) {
+        const lan_test::Frame lobby = next_non_ping(copy);
+        ASSERT_EQ(lobby.type, kRoomMapFrame) << copy;
+        PortLanReader r(lobby.payload);
+        EXPECT_EQ(r.text(), fixture::kDemoVqmName);
+        EXPECT_EQ(r.bytes(r.u32()), map);
+        EXPECT_FALSE(r.overflow());
+    }
+
+    // The start: the creating copy's map, then its launch, on its one link.
+    say_on(console, R"({"t":"start","match":1,"force":true})");
+    const lan_test::Frame map_frame = next_non_ping(ana);
+    ASSERT_EQ(map_frame.type, kRoomMapFrame);
+    EXPECT_EQ(map_frame.payload.size(), std::string(fixture::kDemoVqmName).size() + 1 + 4 + map.size());
+    const lan_test::Frame created = next_non_ping(ana);
+    ASSERT_EQ(created.type, kRoomMessageFrame);
+    const std::string create_text(created.payload.begin(), created.payload.end());
+    PortJson          launch;
+    ASSERT_TRUE(json_parse(create_text, launch)) << create_text;
+    const std::string token = json_string_or(json_member(launch, "token"), "");
+    const double      game  = json_number_or(json_member(launch, "game"), 0);
+    ASSERT_EQ(token.size(), 32u);
+    ASSERT_GT(game, 0);
+    const std::string head = R"({"t":"launch","match":1,"role":")";
+    const std::string rest =
+        R"(","port":)" + std::to_string(port_) + R"(,"token":")" + token + R"(","game":)" +
+        std::to_string(static_cast<uint32_t>(game)) +
+        R"(,"mapFile":"(2)Fen Crossing.vqm","mapName":"Fen Crossing","type":"melee","speed":"fastest",)"
+        R"("key":65538,"speedN":6,"rules":"classic","mutators":)" +
+        mutators_to_json(PortMutators{}) +
+        R"(,"mode":"","modeSettings":"","modeSeed":0,"race":6,"seats":[)"
+        R"({"slot":0,"kind":"player","race":6,"handicap":100,"name":"Ana","colour":-1,"team":0},)"
+        R"({"slot":1,"kind":"player","race":6,"handicap":100,"name":"Bram","colour":-1,"team":0}],"humans":2)";
+    EXPECT_EQ(create_text, head + "create" + rest + "}");
+
+    // The creating copy makes the game in the match's relay, through the room's port.
+    const int32_t ana_relay = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(ana_relay, 0);
+    net_send_frame(ana_relay, kRelayCreate,
+                   relay_request(kRelayCreate, "Ana", token, static_cast<uint32_t>(game)));
+    EXPECT_EQ(next_of_type(ana_relay, kRelayAdmitted).type, kRelayAdmitted);
+    // Then the other copy hears of it, and joins.
+    const lan_test::Frame joining = next_non_ping(bram);
+    ASSERT_EQ(joining.type, kRoomMessageFrame);
+    EXPECT_EQ(std::string(joining.payload.begin(), joining.payload.end()),
+              head + "join" + rest + R"(,"name":"Fen Crossing","stats":"Ana,2"})");
+    const int32_t bram_relay = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(bram_relay, 0);
+    net_send_frame(bram_relay, kRelayJoin,
+                   relay_request(kRelayJoin, "Bram", token, static_cast<uint32_t>(game)));
+    EXPECT_EQ(next_of_type(bram_relay, kRelayAdmitted).type, kRelayAdmitted);
+
+    // The creator closes the game as it begins: the match is live.
+    net_send_frame(ana_relay, kRelayMode, std::vector<uint8_t>{0x0C, 0, 0, 0});
+    EXPECT_TRUE(wait_for([&] {
+        return log().find("room: Match 1 started on Fen Crossing: Ana, Bram.\n") != std::string::npos;
+    })) << log();
+    for (int32_t copy : {ana_relay, bram_relay}) {
+        net_send_frame(copy, kRelayTurn, std::vector<uint8_t>{1, 2, 3});
+    }
+    for (int32_t copy : {ana_relay, bram_relay}) {
+        EXPECT_EQ(next_of_type(copy, kRelayStep).type, kRelayStep) << copy;
+    }
+
+    // Both leave the game: the match ends with no reason, and its relay is gone.
+    PortLanWriter leave;
+    leave.u32(kLeaveMatchEnded);
+    for (int32_t copy : {ana_relay, bram_relay}) {
+        net_send_frame(copy, kRelayLeave, leave.data());
+    }
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Match 1 ended.\n") != std::string::npos; })) << log();
+    const int32_t late = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(late, 0);
+    net_send_frame(late, kRelayJoin, relay_request(kRelayJoin, "Cato", token, static_cast<uint32_t>(game)));
+    const lan_test::Frame refused = next_of_type(late, kRelayRefused);
+    ASSERT_GE(refused.payload.size(), 4u);
+    EXPECT_EQ(std::string(refused.payload.begin() + 4, refused.payload.end()),
+              std::string("no such match\0", 14));
+
+    const std::string logged = log();
+    EXPECT_NE(logged.find("room: match 1 (Match 1) launched on Fen Crossing; Ana makes the game\n"),
+              std::string::npos)
+        << logged;
+    EXPECT_EQ(logged.find(token), std::string::npos);
+    // The console heard nothing of the start: it was not refused.
+    EXPECT_EQ(next_message(console, 1), "");
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    for (int32_t id : {console, ana, bram, ana_relay, bram_relay, late}) {
+        net_close(id);
+    }
 }
 
 }  // namespace
