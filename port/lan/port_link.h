@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
-inline constexpr uint64_t kLinkAcceptedFrameLimit = 0x10000;    // a framed accepted connection
-inline constexpr uint64_t kLinkLargeFrameLimit    = 0x4000000;  // outgoing, or raised: 64 MiB
-inline constexpr size_t   kLinkMaxConnections     = 512;        // accepting refuses beyond this
-inline constexpr uint16_t kLinkDefaultPort        = 6112;
+inline constexpr uint64_t kLinkAcceptedFrameLimit = 0x10000;  // a framed accepted connection
+// Outgoing, or raised: 64 MiB and room for a frame's head, so that a room's map file of the full 64 MiB
+// still reaches a copy with its name and length before it.
+inline constexpr uint64_t kLinkLargeFrameHead  = 0x1000;
+inline constexpr uint64_t kLinkLargeFrameLimit = 0x4000000 + kLinkLargeFrameHead;
+inline constexpr size_t   kLinkMaxConnections  = 512;  // accepting refuses beyond this
+inline constexpr uint16_t kLinkDefaultPort     = 6112;
 
 // Listener kinds: framed (the LAN listener, the loopback listener) or raw bytes (a web server).
 inline constexpr int32_t kListenFramed = 0;

@@ -117,8 +117,8 @@ TEST(LinkLayer, LengthsOutsideTheLimitBreakTheConnection) {
         {0x10001, false, false},
         {1, false, true},
         {0x10001, true, true},
-        {0x4000000, true, true},
-        {0x4000000 + 1, true, false},
+        {0x4000000 + 0x1000, true, true},
+        {0x4000000 + 0x1000 + 1, true, false},
         {0xFFFFFFFF, false, false},
     };
     for (const Case& c : cases) {
