@@ -489,6 +489,13 @@ bool brief_block(const PortMutatorsPanelInput& input, float width) {
     }
     ui_close();
     text(translate(kDescriptions[row]), kFontText, 16, normal(), 0, 1.4f, kUiWrapWords);
+    // The illustration takes the height the choices and the effect card leave.
+    PortUiElement picture = ui_decl("skmutart", 0);
+    picture.layout.width  = ui_grow();
+    picture.layout.height = ui_grow();
+    picture.customData    = ui_custom_paint(&mutator_illustration, {}, 0, uint32_t(row));
+    ui_open(picture);
+    ui_close();
     bool changed = false;
     if (row == kRowRich) {
         changed = rich_choices(input);
@@ -607,6 +614,9 @@ bool mutators_panel(float x, float y, float width, float height, const PortMutat
     if (input.set == nullptr) {
         return false;
     }
+    // The illustrations' art is made once, on the first frame that shows the panel.
+    mutator_icon_atlas_load();
+    fog_mask_build();
     PortMutatorsPanelState& st = panel_state;
     st.selected_row            = std::clamp(st.selected_row, 0, 9);
     // 2. The row shown: the last hovered row, else the selected one.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "port/data/port_mutators.h"
+#include "port/front/port_ui_kit.h"
 
 struct PortMapPreview;
 
@@ -125,6 +126,77 @@ std::string rich_preview_settings_key(const PortMutators& set);
 void rich_preview_join();
 // rich_preview_jobs_started: jobs started this run, for the tests.
 int32_t rich_preview_jobs_started();
+
+// --- the illustrations and their art
+// The icon atlas: 36 cells of 64 x 64 in one 384 x 384 RGBA picture (cell k at column k mod 6, row k div 6),
+// picture slot 41, each cell's frame size kept; the fog mask: 384 x 148, black, two masks in its alpha
+// (Normal fog left, Explored right), picture slot 42.
+inline constexpr int32_t kIconAtlasSlot  = 41;
+inline constexpr int32_t kFogMaskSlot    = 42;
+inline constexpr int32_t kIconAtlasSide  = 384;
+inline constexpr int32_t kIconCellSide   = 64;
+inline constexpr int32_t kIconCells      = 36;
+inline constexpr int32_t kFogMaskWidth   = 384;
+inline constexpr int32_t kFogMaskHeight  = 148;
+inline constexpr int32_t kIconPaletteLen = 1024;
+// How a .grp frame's colour indexes become a cell's texels.
+inline constexpr int32_t kCellGreys   = 0;  // 255 - (c mod 4) x 40
+inline constexpr int32_t kCellRemap   = 1;  // c below 16 through the icon remap, then the palette
+inline constexpr int32_t kCellPalette = 2;
+struct PortIconAtlas {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kIconAtlasSide) * kIconAtlasSide * 4, 0);
+    int32_t              width[kIconCells]  = {};
+    int32_t              height[kIconCells] = {};
+    bool                 available          = false;
+};
+// The files the atlas is cut from, whole (empty when missing).
+struct PortIconFiles {
+    std::vector<uint8_t> wireframes;     // "unit\wirefram\wirefram.grp"
+    std::vector<uint8_t> command_icons;  // "unit\cmdbtns\cmdicons.grp"
+    std::vector<uint8_t> icons;          // "game\icons.grp"
+    std::vector<uint8_t> palette;        // "tileset\badlands.wpe"
+    std::vector<uint8_t> remap;          // "unit\cmdbtns\vicon.pcx"
+};
+// grp_frame_to_atlas_cell: the frame of the .grp file's bytes cut into the cell in the mode; palette is 1,024
+// bytes of RGBx (needed by the remap and palette modes), remap 16 indexes. False, the cell untouched, when
+// the frame count, its entry, a width or height outside 1..64 or the data's end refuse it; a run-length row
+// that leaves the file ends the frame there.
+bool grp_frame_to_atlas_cell(const std::vector<uint8_t>& file, int32_t frame, int32_t cell, int32_t mode,
+                             const uint8_t* palette, const uint8_t* remap, PortIconAtlas* atlas);
+// icon_atlas_cut: the 21 cells the illustrations use, cut from the files; available when any cell got a
+// frame. Cells 12..20 only with a palette of at least 1,024 bytes.
+PortIconAtlas icon_atlas_cut(const PortIconFiles& files);
+// mutator_icon_atlas_load: once a run, the files read through the file layer, cut and (when available) put
+// in slot 41. mutator_icon_atlas: what it made. mutator_icon_atlas_forget: the next load reads again.
+void                 mutator_icon_atlas_load();
+const PortIconAtlas& mutator_icon_atlas();
+void                 mutator_icon_atlas_forget();
+// fog_mask_alpha: the mask's alpha at column j (0..383), row i; fog_mask_build: once a run, the mask into
+// slot 42.
+uint8_t fog_mask_alpha(int32_t j, int32_t i);
+void    fog_mask_build();
+// draw_atlas_icon: the cell's frame fitted into the box (pixels), centred on x, standing on bottom; below a
+// fraction of 1 the whole icon is faint and only its left fraction in the colour. False when the atlas is
+// not available or the cell is empty.
+bool draw_atlas_icon(int32_t cell, float x, float bottom, float box_width, float box_height,
+                     const PortColour& colour, float fraction);
+// One icon of a mineral field or geyser drawing: its row (0 the upper), place in the row, the row's count
+// and the part drawn lit (1 whole).
+struct PortResourceIcon {
+    int32_t row = 0, column = 0, in_row = 1;
+    float   fraction = 1;
+};
+// resource_icon_places: the icons of a resource factor in percent: ceil(p / 100) (one for 0), from three in
+// two rows whose upper holds half rounded down, the last one the fraction (p mod 100) / 100 when not whole.
+std::vector<PortResourceIcon> resource_icon_places(int32_t percent);
+// supply_bar_scale: the supply bar's length in supply: max(220, 1.1 x cap), 820 with no cap.
+double supply_bar_scale(int32_t cap);
+// mutator_illustration: the painter of the brief's illustration element; paint.flags holds the row kind.
+// Reads the panel's shown set, map preview and speed name.
+void mutator_illustration(float x, float y, float w, float h, const PortUiPaint& paint);
+// rich_map_sketch: the map's sketch of side c (pixels) at (x, y) with the bases the set may turn rich
+// marked (the preview's answer, else a sample of thirteen); the number drawn rich.
+int32_t rich_map_sketch(float x, float y, float side, const PortMutators& set);
 
 // mutator_changed_rows: how many of rows 0..9 differ from Classic.
 int32_t mutator_changed_rows(const PortMutators& set);

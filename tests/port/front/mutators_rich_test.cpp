@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "port/data/port_modemap.h"
 #include "port/data/port_rich_analysis.h"
 #include "port/data/port_rich_bases.h"
+#include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_mutators.h"
 #include "port/front/port_frontlobby.h"
@@ -77,6 +79,23 @@ int32_t rules_count(const PortMapPreview& preview, const PortMutators& set, std:
         count += b.chance > 0 ? 1 : 0;
     }
     return count;
+}
+
+// The rich marks the sketch drew this frame: gold squares turned by 45 degrees inside the illustration.
+int32_t rich_marks_drawn() {
+    const PortLayoutElementData art   = ui_element_box(ui_id("skmutart", 0));
+    int32_t                     count = 0, found = 0;
+    const PortDrawItem*         items = draw_items(&count);
+    for (int32_t i = 0; art.found && i < count; ++i) {
+        const PortDrawItem& it     = items[i];
+        const bool          inside = it.rect[0] >= art.box.x && it.rect[0] <= art.box.x + art.box.w &&
+                            it.rect[1] >= art.box.y && it.rect[1] <= art.box.y + art.box.h;
+        found += inside && it.shape[2] == kUiFilled && std::abs(it.uv[0] - 0.7853982f) < 1e-4f &&
+                         it.color[0] == 1 && std::abs(it.color[1] - 0.8235f) < 1e-4f
+                     ? 1
+                     : 0;
+    }
+    return found;
 }
 
 class MutatorsRich : public test_support::ModGameStage, protected test_support::KitFrames {
@@ -213,6 +232,32 @@ TEST_F(MutatorsRich, AnswersAreKeptByMapAndSettingsAndOneJobRunsAtATime) {
     until_read();
     EXPECT_EQ(text().rfind("Up to " + std::to_string(rules_count(two, set_, &message)) + " bases ", 0), 0u)
         << text();
+}
+
+// The brief's sketch marks the sample's bases by the rule while the worker reads the map (past the naturals:
+// the farthest and the four others), then the bases the game's own rules let turn rich.
+TEST_F(MutatorsRich, TheSketchMarksTheSampleWhileReadingThenTheMapsBases) {
+    const PortMapPreview two = map_with_far_bases("two far bases", {{250, 1700}, {1650, 300}});
+    const struct { int32_t rich, sample; } cases[] = {{1, 5}, {3, 1}, {2, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rich);
+        rich_preview_join();
+        set_               = PortMutators();
+        set_.rich          = c.rich;
+        input_.map_preview = &two;
+        frame();
+        // Still reading when the sketch asked, after the card: the job may end between the two.
+        if (rich_preview_reading()) {
+            EXPECT_EQ(rich_marks_drawn(), c.sample);
+        }
+        until_read();
+        frame();
+        std::string message;
+        EXPECT_EQ(rich_marks_drawn(), rules_count(two, set_, &message)) << message;
+    }
+    set_.rich = 0;
+    frame();
+    EXPECT_EQ(rich_marks_drawn(), 0) << "off: the sample without a rich base";
 }
 
 }  // namespace
