@@ -103,13 +103,17 @@ protected:
         return wait_for([&] { return log().find("room: The server started: ") != std::string::npos; });
     }
 
-    // The next room message on the connection that is not a ping, waiting up to the deadline.
+    // The next room message on the connection that is neither a ping nor the room's push of its state,
+    // waiting up to the deadline.
     std::string next_message(int32_t id, int seconds = 30) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < until) {
             lan_test::Frame f = lan_test::next_frame(id, 200);
             if (f.type == kRoomMessageFrame) {
                 std::string text(f.payload.begin(), f.payload.end());
+                if (text.starts_with(R"({"t":"room",)")) {
+                    continue;
+                }
                 if (text != room_bare_message("ping")) {
                     return text;
                 }
