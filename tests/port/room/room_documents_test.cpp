@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "port/base/port_json.h"
+#include "port/lan/port_discovery.h"
+#include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_documents.h"
+#include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -327,6 +330,47 @@ TEST_F(RoomDocuments, AMatchShowsItsSeatsChatRelayAndItsTimesFromOneInstant) {
     the_room().matches[1].relay.reset();
     keep("no relay", room_full_json(3), with("'hashes' not in m1 and 'rtt' not in m1"));
     EXPECT_EQ(python_verdict(), "");
+}
+
+// The room answers discovery while it takes people; once it stops after its last match (a match still
+// plays) its next refresh takes the answer away, and a query hears nothing.
+TEST_F(RoomDocuments, TheDiscoveryAnswerGoesWhileTheRoomTakesNobodyNew) {
+    match(1, "live");
+    uint32_t loopback = 0;
+    ASSERT_TRUE(parse_ipv4("127.0.0.1", loopback));
+    // Queries until one is answered or the deadline passes; the room's passes read and answer them.
+    auto answer = [&](int32_t ms) {
+        std::vector<uint8_t> body;
+        lan_test::poll_until(
+            [&] {
+                discovery_query();
+                for (int k = 0; k < 10 && body.empty(); ++k) {
+                    the_room().last_second = 0;  // the refresh in every pass
+                    room_pass();
+                    for (const PortDiscoveryAnswer& a : discovery_take_answers()) {
+                        if (a.sender == loopback) {
+                            body = a.body;
+                        }
+                    }
+                }
+                return !body.empty();
+            },
+            ms);
+        return body;
+    };
+    const std::vector<uint8_t> open = answer(room_stage::kDeadlineMs);
+    ASSERT_FALSE(open.empty());
+    EXPECT_EQ(open, room_discovery_body());
+    the_room().stop_after_last = true;
+    // The refresh, and what was answered before it read and put aside.
+    the_room().last_second = 0;
+    room_pass();
+    for (int k = 0; k < 20; ++k) {
+        room_pass();
+    }
+    discovery_take_answers();
+    EXPECT_TRUE(answer(1500).empty());
+    EXPECT_TRUE(room_pass()) << "a match still plays";
 }
 
 TEST(RoomDocumentTexts, NumbersFlagsAndDelaysAreWrittenAsTheDocumentsShowThem) {
