@@ -216,12 +216,19 @@ TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves
               R"({"t":"refused","why":"Tamsin is already here.","fix":"Choose another name."})");
     net_close(goes);
     // A feed block, however it reads, goes to the match feeds: no message, and the link stays.
-    const std::string block = R"({"t":"chat"})";
+    const std::string block = R"({"t":"race","race":"skor"})";
     net_send_frame(stays, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
     const int pings = pings_;
     EXPECT_EQ(next_message(stays, 5), "");
     EXPECT_GT(pings_, pings) << "the room stopped pinging after the feed block";
-    EXPECT_EQ(log().find(" sent \"chat\""), std::string::npos) << log();
+    // The message behind it is the device's; the block changed nothing of it.
+    const std::string status = R"({"t":"status","frame":5})";
+    net_send_frame(stays, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(status.data()), status.size());
+    const PortJson after = next_room(stays, [](const PortJson& r) {
+        return json_number_or(json_member(json_element(json_member(r, "devices"), 0), "frame"), 0) == 5;
+    });
+    EXPECT_EQ(json_string_or(json_member(json_element(json_member(after, "devices"), 0), "race"), ""),
+              "random");
     // The stop: the device still in hears it; the one that went is not written to.
     ASSERT_EQ(::kill(room, SIGTERM), 0);
     EXPECT_EQ(next_message(stays), room_bare_message("closed"));
