@@ -111,8 +111,8 @@ TEST_F(SeatRoom, ASeatIsWelcomedAnswersPingsIsRefusedAWrongPasswordAndHearsTheRo
     EXPECT_GT(seat_device_id(), 0);
     EXPECT_FALSE(seat_is_admin());
     EXPECT_EQ(seat_refusal(), "");
-    // The seat's report of its frame reaches the room, and the room's state, pushed back, shows it.
-    seat_set_status_frame(37);
+    // The seat's status report reaches the room, and the room's state, pushed back, shows it.
+    seat_send_json(R"({"t":"status","frame":37})");
     ASSERT_TRUE(seat_until(
         [&] {
             const PortJson& devices = json_member(room_state_json(), "devices");
