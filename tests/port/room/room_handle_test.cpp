@@ -13,6 +13,8 @@
 #include "port/svc/svc_pages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/installed_program.h"
 
 namespace {
 
@@ -283,6 +285,15 @@ TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {
     for (size_t k = sent; k < page_server_sent_texts().size(); ++k) {
         EXPECT_EQ(page_server_sent_texts()[k].second.find(R"("t":"rtc")"), std::string::npos);
     }
+
+    // A page's note goes to the room's log, cut to 300 bytes without splitting a letter and quoted, so that
+    // its line break forges no line; a copy's note is not taken.
+    say(pia, R"({"t":"note","text":")" + std::string(299, 'n') + R"(\u00e9\nroom: forged"})");
+    say(ana, R"({"t":"note","text":"from a copy"})");
+    const std::string log = test_support::file_text(data_ / "vantrell_lan.log");
+    EXPECT_NE(log.find("room: Pia's page: \"" + std::string(299, 'n') + "\"\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("forged"), std::string::npos) << log;
+    EXPECT_EQ(log.find("from a copy"), std::string::npos) << log;
 
     // A type the room does not know, and a console command from a player, change nothing; leave is gone.
     const size_t matches = the_room().matches.size();
