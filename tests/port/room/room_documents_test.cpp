@@ -180,6 +180,8 @@ TEST_F(RoomDocuments, TheRoomMessagesHoldTheirMembersInOrderForEachReceiver) {
          "full_ok(d, False) and [v['id'] for v in d['devices']] == [2, 3, 4, 5, 9] and d['people'] == 2 and "
          "d['you'] == 3 and keys(d['devices'][2])[23:] == ['why','fix'] and d['devices'][2]['state'] == "
          "'refused' and 'why' not in d['devices'][1]");
+    EXPECT_EQ(room_full_json(6), "") << "a device that is gone is sent nothing";
+    EXPECT_EQ(room_full_json(99), "");
     keep_body("the summary",
               "keys(d) == SUMMARY and d['people'] == 2 and d['matches'] == 0 and "
               "d['cup'] is False and d['sim'] == 24 and d['game'] == 'Ashen Rim'");
