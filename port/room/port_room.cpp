@@ -13,6 +13,7 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/room/port_room_documents.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"

@@ -9,7 +9,7 @@
 #include "port/base/port_string.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
-#include "port/room/port_room_console.h"
+#include "port/room/port_room_handle.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
@@ -253,13 +253,6 @@ void room_dispatch_message(uint32_t number, std::string_view text) {
     }
     const std::string type = room_message_type_of(message);
     if (type != "hello") {
-        // The console's commands are the console's alone: from anyone else they are ignored.
-        if (room_is_console_command(type)) {
-            if (device->admin) {
-                room_console_command(*device, type, message);
-            }
-            return;
-        }
         room_handle_message(number, type, message);
         return;
     }

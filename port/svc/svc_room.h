@@ -1,5 +1,5 @@
-// What the room server calls of what comes later of the room: the handling of its devices' messages after
-// the hello, the room's state documents and the discovery answer that summarises them.
+// What the room server calls of what comes later of the room: the match feeds, the launch steps, the seat
+// copies, the console's launch commands, and whether its page server can give browsers the game.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +8,6 @@
 #include <vector>
 
 #include "port/base/port_json.h"
-
-// A device's message of any type but "hello" (the parsed object and its type, "" when it has none). Until
-// the device messages are built it is logged on the room's channel and ignored.
-void room_handle_message(uint32_t device, std::string_view type, const PortJson& message);
 
 // A feed block (link frame 34) from a device: a playing copy's record of its match, a watcher's state check,
 // or a host copy's picture and fight reports. Until the match feeds are built it is dropped.
@@ -28,8 +24,6 @@ void room_open_tab_game(uint32_t device, uint32_t match);
 // built.
 void room_start_host_copy(uint32_t match);
 
-// The full "room" message for a device; empty (nothing is pushed) until the state documents are built.
-std::string room_full_json(uint32_t device);
-
-// The discovery answer's summary of the room; the room answers no query until it is built.
-void update_discovery_answer();
+// Whether the room's page server holds the browser build of the game; false while the page server is not
+// built.
+bool page_server_can_play();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "port/base/port_json.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -110,9 +111,22 @@ TEST_F(SeatRoom, ASeatIsWelcomedAnswersPingsIsRefusedAWrongPasswordAndHearsTheRo
     EXPECT_GT(seat_device_id(), 0);
     EXPECT_FALSE(seat_is_admin());
     EXPECT_EQ(seat_refusal(), "");
-    // The room's pings come once in a while; each is answered, as the room's log shows.
-    ASSERT_TRUE(seat_until([&] { return room_log().find("sent \"pong\"") != std::string::npos; }, 60))
-        << room_log();
+    // The seat's status report reaches the room, and the room's state, pushed back, shows it.
+    seat_send_json(R"({"t":"status","frame":37})");
+    ASSERT_TRUE(seat_until(
+        [&] {
+            const PortJson& devices = json_member(room_state_json(), "devices");
+            for (size_t k = 0; k < json_count(devices); ++k) {
+                const PortJson& device = json_element(devices, k);
+                if (json_number_or(json_member(device, "id"), 0) == seat_device_id() &&
+                    json_number_or(json_member(device, "frame"), 0) == 37) {
+                    return json_string_or(json_member(device, "name"), "") == "Tamsin";
+                }
+            }
+            return false;
+        },
+        60))
+        << room_log() << json_write(room_state_json());
     EXPECT_NE(room_log().find("room: Tamsin joined with Vantrell installed, on "), std::string::npos)
         << room_log();
 

@@ -387,13 +387,12 @@ TEST_F(RoomAdmission, OnlyAnAdmittedLinkMaySendFramesPastAFreshLinksLimit) {
                                      std::string(R"(,"password":")") + c.password + "\""));
         ASSERT_FALSE(next_text(client).empty());
         const uint32_t id = std::prev(the_room().devices.end())->first;
-        send_text(client, R"({"t":"chat","text":")" + std::string(100000, 'a') + "\"}");
+        send_text(client, R"({"t":"race","race":")" + std::string(100000, 'a') + "\"}");
         if (c.stays) {
             EXPECT_TRUE(passes_until([&] {
-                return file_text(data_ / "vantrell_lan.log").find("device " + std::to_string(id) + " sent") !=
-                       std::string::npos;
+                const PortRoomDevice* device = room_device(id);
+                return device != nullptr && device->race.size() == 100000;
             }));
-            EXPECT_NE(room_device(id), nullptr);
         } else {
             EXPECT_TRUE(passes_until([&] { return room_device(id) == nullptr; }));
         }
@@ -517,7 +516,7 @@ TEST_F(RoomAdmission, AConsolesFirstMessageIsADeviceAnsweredInThePassThatMadeIt)
     ASSERT_GE(link, 0);
     // The frame behind the first stays for the device's own reader.
     send_text(link, R"({"t":"hello","name":"Host","key":"room-key"})");
-    send_text(link, R"({"t":"chat","text":"behind"})");
+    send_text(link, R"({"t":"race","race":"Velkar"})");
     ASSERT_TRUE(passes_until([&] { return !the_room().devices.empty(); }));
     const PortRoomDevice& console = the_room().devices.begin()->second;
     EXPECT_EQ(console.ip, "127.0.0.1");
@@ -525,10 +524,7 @@ TEST_F(RoomAdmission, AConsolesFirstMessageIsADeviceAnsweredInThePassThatMadeIt)
     EXPECT_EQ(console.state, "joined");
     EXPECT_TRUE(the_room().console_was_in);
     EXPECT_EQ(next_text(link), R"({"t":"welcome","you":1,"admin":true})");
-    EXPECT_TRUE(passes_until([&] {
-        return file_text(data_ / "vantrell_lan.log").find("room: device 1 sent \"chat\"") !=
-               std::string::npos;
-    }));
+    EXPECT_TRUE(passes_until([&] { return room_device(1) != nullptr && room_device(1)->race == "velkar"; }));
     EXPECT_EQ(file_text(data_ / "vantrell_lan.log").find("room-key"), std::string::npos);
     net_close(link);
 }

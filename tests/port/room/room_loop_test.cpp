@@ -33,6 +33,17 @@ protected:
     }
 };
 
+// What the room sent its pages apart from its pushes of the room's state.
+std::vector<std::pair<int32_t, std::string>> sent_but_pushes() {
+    std::vector<std::pair<int32_t, std::string>> sent;
+    for (const auto& entry : page_server_sent_texts()) {
+        if (!entry.second.starts_with(R"({"t":"room",)")) {
+            sent.push_back(entry);
+        }
+    }
+    return sent;
+}
+
 uint32_t address(const char* dotted) {
     uint32_t a = 0;
     parse_ipv4(dotted, a);
@@ -43,8 +54,6 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     ASSERT_EQ(room_start(), -1);
     page_server_queue_event({kPageOpened, 5, "", address("192.168.4.7")});
     page_server_queue_event({kPageOpened, 6, "", address("192.168.4.8")});
-    page_server_queue_event({kPageMessage, 5, R"({"t":"chat"})", 0});
-    page_server_queue_event({kPageMessage, 99, R"({"t":"chat"})", 0});  // no such page: nothing
     page_server_queue_event({kPageLogLine, 0, "GET /room from 192.168.4.7", 0});
     ASSERT_TRUE(ping_pass());
     ASSERT_EQ(the_room().devices.size(), 2u);
@@ -55,17 +64,21 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     EXPECT_EQ(page->ip, "192.168.4.7");
     EXPECT_EQ(room_device(2)->ip, "192.168.4.8");
     const std::string log = file_text(data_ / "vantrell_lan.log");
-    EXPECT_NE(log.find("room: device 1 sent \"chat\""), std::string::npos) << log;
-    EXPECT_EQ(log.find("device 2 sent"), std::string::npos) << log;
     EXPECT_NE(log.find("room: GET /room from 192.168.4.7\n"), std::string::npos) << log;
     // A page whose hello is unanswered is not pinged; one with a state is; a refused one is not.
-    EXPECT_TRUE(page_server_sent_texts().empty());
+    EXPECT_TRUE(sent_but_pushes().empty());
     the_room().devices[1].state = "joined";
     the_room().devices[2].state = "refused";
     ASSERT_TRUE(ping_pass());
-    ASSERT_EQ(page_server_sent_texts().size(), 1u);
-    EXPECT_EQ(page_server_sent_texts()[0], std::make_pair(5, room_bare_message("ping")));
+    ASSERT_EQ(sent_but_pushes().size(), 1u);
+    EXPECT_EQ(sent_but_pushes()[0], std::make_pair(5, room_bare_message("ping")));
     EXPECT_NE(room_device(1)->ping_sent_at, 0u);
+    // A page's message is its device's; one from a connection no page has does nothing.
+    page_server_queue_event({kPageMessage, 5, R"({"t":"race","race":"Aurelic"})", 0});
+    page_server_queue_event({kPageMessage, 99, R"({"t":"race","race":"skor"})", 0});
+    ASSERT_TRUE(room_pass());
+    EXPECT_EQ(room_device(1)->race, "aurelic");
+    EXPECT_EQ(the_room().devices.size(), 2u);
 
     // A page that closes is gone and removed in the same tick; a refused one stays, gone, in the map.
     page_server_queue_event({kPageClosed, 6, "", 0});
@@ -85,10 +98,11 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     ASSERT_TRUE(room_pass());
     the_room().stop = true;
     EXPECT_FALSE(room_pass());
-    const size_t before = page_server_sent_texts().size();
+    const size_t before = sent_but_pushes().size();
     EXPECT_EQ(room_stop(), kRoomStopped);
-    const std::vector<std::pair<int32_t, std::string>> closed(
-        page_server_sent_texts().begin() + static_cast<long>(before), page_server_sent_texts().end());
+    const std::vector<std::pair<int32_t, std::string>> all = sent_but_pushes();
+    const std::vector<std::pair<int32_t, std::string>> closed(all.begin() + static_cast<long>(before),
+                                                              all.end());
     const std::vector<std::pair<int32_t, std::string>> expected = {{5, room_bare_message("closed")},
                                                                    {8, room_bare_message("closed")}};
     EXPECT_EQ(closed, expected);
@@ -225,17 +239,17 @@ TEST_F(RoomLoop, ALinkPlayerWhoseConnectionClosesLeavesAndItsFeedBlocksAreNoMess
     device.name            = "Rook";
     device.state           = "joined";
     // A feed block and then a message: only the message reaches the dispatcher, and the device stays.
-    const std::string block = R"({"t":"status"})";
+    const std::string block = R"({"t":"race","race":"skor"})";
     net_send_frame(client, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
-    const std::string status = R"({"t":"pong"})";
+    const std::string status = R"({"t":"status","frame":7})";
     net_send_frame(client, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(status.data()), status.size());
     ASSERT_TRUE(lan_test::poll_until(
         [&] {
             room_pass();
-            return file_text(data_ / "vantrell_lan.log").find("sent \"pong\"") != std::string::npos;
+            return the_room().devices.begin()->second.frame == 7;
         },
         kDeadlineMs));
-    EXPECT_EQ(file_text(data_ / "vantrell_lan.log").find("sent \"status\""), std::string::npos);
+    EXPECT_EQ(the_room().devices.begin()->second.race, "random");
     ASSERT_EQ(the_room().devices.size(), 1u);
     EXPECT_FALSE(the_room().devices.begin()->second.gone);
 

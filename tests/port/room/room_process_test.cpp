@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/data/port_mutators.h"
+#include "port/lan/port_discovery.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
@@ -28,6 +29,7 @@
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_vqm.h"
 
@@ -107,13 +109,34 @@ protected:
         return wait_for([&] { return log().find("room: The server started: ") != std::string::npos; });
     }
 
-    // The next room message on the connection that is not a ping, waiting up to the deadline.
+    // The next "room" message on the connection for which the check holds, parsed; absent when none came
+    // within the deadline.
+    PortJson next_room(int32_t id, const std::function<bool(const PortJson&)>& check, int seconds = 30) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            lan_test::Frame f = lan_test::next_frame(id, 200);
+            PortJson        room;
+            if (f.type == kRoomMessageFrame &&
+                json_parse(
+                    std::string_view(reinterpret_cast<const char*>(f.payload.data()), f.payload.size()),
+                    room) &&
+                json_string_or(json_member(room, "t"), "") == "room" && check(room)) {
+                return room;
+            }
+        }
+        return {};
+    }
+    // The next room message on the connection that is neither a ping nor the room's push of its state,
+    // waiting up to the deadline.
     std::string next_message(int32_t id, int seconds = 30) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (std::chrono::steady_clock::now() < until) {
             lan_test::Frame f = lan_test::next_frame(id, 200);
             if (f.type == kRoomMessageFrame) {
                 std::string text(f.payload.begin(), f.payload.end());
+                if (text.starts_with(R"({"t":"room",)")) {
+                    continue;
+                }
                 if (text != room_bare_message("ping")) {
                     return text;
                 }
@@ -197,12 +220,19 @@ TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves
               R"({"t":"refused","why":"Tamsin is already here.","fix":"Choose another name."})");
     net_close(goes);
     // A feed block, however it reads, goes to the match feeds: no message, and the link stays.
-    const std::string block = R"({"t":"chat"})";
+    const std::string block = R"({"t":"race","race":"skor"})";
     net_send_frame(stays, kRoomFeedFrame, reinterpret_cast<const uint8_t*>(block.data()), block.size());
     const int pings = pings_;
     EXPECT_EQ(next_message(stays, 5), "");
     EXPECT_GT(pings_, pings) << "the room stopped pinging after the feed block";
-    EXPECT_EQ(log().find(" sent \"chat\""), std::string::npos) << log();
+    // The message behind it is the device's; the block changed nothing of it.
+    const std::string status = R"({"t":"status","frame":5})";
+    net_send_frame(stays, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(status.data()), status.size());
+    const PortJson after = next_room(stays, [](const PortJson& r) {
+        return json_number_or(json_member(json_element(json_member(r, "devices"), 0), "frame"), 0) == 5;
+    });
+    EXPECT_EQ(json_string_or(json_member(json_element(json_member(after, "devices"), 0), "race"), ""),
+              "random");
     // The stop: the device still in hears it; the one that went is not written to.
     ASSERT_EQ(::kill(room, SIGTERM), 0);
     EXPECT_EQ(next_message(stays), room_bare_message("closed"));
@@ -664,6 +694,107 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
     for (int32_t id : {console, ana, bram, ana_relay, bram_relay, late}) {
         net_close(id);
     }
+}
+
+// A player's copy of the running room hears the whole room pushed to it: itself by its number, the
+// console's match, and its own chat and seat there once it sat down and spoke.
+TEST_F(RoomProcess, EveryAdmittedDeviceIsPushedTheRoomWithItsChatAndSeats) {
+    const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const int32_t console = say(lan_test::loopback(), port_, R"({"t":"hello","name":"Host","key":"k"})");
+    ASSERT_GE(console, 0);
+    EXPECT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
+    const std::string newmatch = R"({"t":"newmatch","players":4})";
+    net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(newmatch.data()),
+                   newmatch.size());
+    EXPECT_EQ(next_message(console), R"({"t":"made","match":1})");
+    const int32_t player = say(lan_test::loopback(), port_, copy_hello("Ana"));
+    ASSERT_GE(player, 0);
+    EXPECT_EQ(next_message(player), R"({"t":"welcome","you":2})");
+    const PortJson first =
+        next_room(player, [](const PortJson& r) { return json_count(json_member(r, "matches")) == 1; });
+    ASSERT_EQ(first.kind, kJsonObject);
+    EXPECT_EQ(json_number_or(json_member(first, "you"), 0), 2);
+    EXPECT_EQ(json_member(first, "passwordText").kind, kJsonAbsent) << "a player is shown no password";
+    EXPECT_EQ(json_number_or(json_member(first, "people"), 0), 1);
+    for (const std::string text : {R"({"t":"sit","match":1,"slot":2})", R"({"t":"race","race":"Aurelic"})",
+                                   R"({"t":"chat","text":"ready when you are"})"}) {
+        net_send_frame(player, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    const PortJson seated = next_room(player, [](const PortJson& r) {
+        return json_count(json_member(json_element(json_member(r, "matches"), 0), "chat")) == 1;
+    });
+    ASSERT_EQ(seated.kind, kJsonObject);
+    const PortJson& match = json_element(json_member(seated, "matches"), 0);
+    EXPECT_EQ(json_write(json_member(match, "chat")), R"([["Ana","ready when you are"]])");
+    const PortJson& seat = json_element(json_member(match, "seats"), 2);
+    EXPECT_EQ(json_string_or(json_member(seat, "name"), ""), "Ana");
+    EXPECT_EQ(json_string_or(json_member(seat, "race"), ""), "aurelic");
+    // The console's own push carries the admin's members.
+    const PortJson admin = next_room(console, [](const PortJson&) { return true; });
+    EXPECT_EQ(json_string_or(json_member(admin, "passwordText"), ""), "ember-gate-40");
+    EXPECT_EQ(json_member(admin, "load").kind, kJsonObject);
+    ::kill(room, SIGTERM);
+    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    net_close(console);
+    net_close(player);
+}
+
+// Another program on the LAN (a finder of the test's, on a veth pair inside a network namespace) asks for
+// rooms and hears this one's summary, its members in their order.
+TEST_F(RoomProcess, AFinderOnTheLanHearsTheRoomsSummary) {
+    if (::access("/usr/sbin/ip", X_OK) != 0 && std::getenv(test_support::kNamespaceMark) == nullptr) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        const pid_t room = start({"--room-key", "k", "--room-name", "Ember Hall"},
+                                 {"VANTRELL_ROOM_PASSWORD=ember-gate-40", "VANTRELL_LAN_BIND=10.77.0.1"});
+        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        const std::string port = std::to_string(port_);
+        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+        ::setenv("VANTRELL_LAN_HOSTS", "10.77.0.1", 1);
+        uint32_t away = 0;
+        ASSERT_TRUE(parse_ipv4("10.77.0.1", away));
+        std::vector<uint8_t> body;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                discovery_query();
+                for (int k = 0; k < 5 && body.empty(); ++k) {
+                    net_poll();
+                    for (const PortDiscoveryAnswer& answer : discovery_take_answers()) {
+                        if (answer.sender == away) {
+                            body = answer.body;
+                        }
+                    }
+                    net_wait(20);
+                }
+                return !body.empty();
+            },
+            20));
+        ::unsetenv("VANTRELL_LAN_HOSTS");
+        ::unsetenv("VANTRELL_LAN_PORT");
+        ASSERT_GE(body.size(), 5u);
+        EXPECT_EQ(body[0], 2);
+        EXPECT_EQ(body[1], 0);
+        EXPECT_EQ(body[2], 2);
+        EXPECT_EQ(body.back(), 0);
+        PortJson summary;
+        ASSERT_TRUE(json_parse(
+            std::string_view(reinterpret_cast<const char*>(body.data()) + 3, body.size() - 4), summary));
+        std::vector<std::string> names;
+        for (const PortJsonMember& member : summary.members) {
+            names.push_back(member.name);
+        }
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"name", "machine", "port", "web", "version", "sim", "fp", "mod",
+                                            "game", "rules", "people", "matches", "password", "cup"}));
+        EXPECT_EQ(json_string_or(json_member(summary, "name"), ""), "Ember Hall");
+        EXPECT_EQ(json_number_or(json_member(summary, "port"), 0), port_);
+        EXPECT_EQ(json_number_or(json_member(summary, "people"), -1), 0);
+        ::kill(room, SIGTERM);
+        EXPECT_EQ(finish(room), 0);
+    });
 }
 
 }  // namespace

@@ -1,0 +1,229 @@
+#include "port/room/port_room_handle.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/ascii.h"
+#include "port/base/port_cp949.h"
+#include "port/base/port_lan_logs.h"
+#include "port/base/port_rules.h"
+#include "port/room/port_room.h"
+#include "port/room/port_room_admission.h"
+#include "port/room/port_room_console.h"
+#include "port/room/port_room_documents.h"
+#include "port/room/port_room_matches.h"
+#include "port/room/port_room_messages.h"
+#include "port/svc/svc_room.h"
+
+namespace {
+
+constexpr const char* kNotPlayedNow = "That match is not being played now.";
+constexpr const char* kWatchingOff  = "The host has turned watching off.";
+constexpr const char* kYouPlay      = "You are playing in a match.";
+
+void answer_error(const PortRoomDevice& device, std::string_view text) {
+    room_device_send(device, RoomMessageWriter("error").text("text", text).finish());
+}
+
+// The match a message names by its "match" number, or null (missing, not a number, or no such match).
+PortRoomMatch* named_match(const PortJson& message) {
+    const int32_t number = json_int32_or(json_member(message, "match"), 0);
+    return number > 0 ? room_match(static_cast<uint32_t>(number)) : nullptr;
+}
+
+bool is_played(const PortRoomMatch* match) {
+    return match != nullptr && (match->state == "live" || match->state == "starting");
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text) {
+        c = plat::ascii_lower(c);
+    }
+    return text;
+}
+
+void chat(const PortRoomDevice& device, const PortJson& message) {
+    PortRoomMatch*  match = device.match != 0 ? room_match(device.match) : named_match(message);
+    const PortJson& text  = json_member(message, "text");
+    if (match == nullptr || text.kind != kJsonString || text.text.empty()) {
+        return;
+    }
+    match->chat.emplace_back(device.admin ? std::string("Host") : device.name, room_device_text(text.text));
+}
+
+void status(PortRoomDevice& device, const PortJson& message) {
+    // A seat copy's frame is its page's; this room runs no seat process for a page yet, so it has none.
+    if (device.stream_seat) {
+        return;
+    }
+    device.frame = json_int32_or(json_member(message, "frame"), 0);
+    if (const PortJson& page = json_member(message, "page"); page.kind == kJsonString) {
+        device.page = room_device_text(page.text);
+    }
+    if (device.web) {
+        if (const PortJson& kind = json_member(message, "kind");
+            kind.kind == kJsonString && !kind.text.empty()) {
+            device.kind = room_device_text(kind.text);
+        }
+        const std::string route = json_string_or(json_member(message, "route"), "");
+        // A page that plays keeps its way of playing until the match is over.
+        if ((route == "stream" || route == "tab") && route != device.route && device.state != "playing") {
+            device.route = route;
+            if (route == "tab") {
+                room_open_tab_game(device.id, device.match);
+            } else if (device.state == "lobby") {
+                room_start_hidden_seat(device.id, 0);
+            }
+        }
+    }
+    const std::string state = json_string_or(json_member(message, "state"), "");
+    if (state == "joined" || state == "installing") {
+        device.state = state;
+    }
+}
+
+void note(const PortRoomDevice& device, const PortJson& message) {
+    if (!device.web) {
+        return;
+    }
+    std::string text = room_device_text(json_string_or(json_member(message, "text"), ""));
+    text.resize(utf8_cut_size(text, kRoomNoteBytes));
+    // Quoted, so that a line break in a note cannot forge a line of the log.
+    log_printf(kRoomLog, "%s's page: %s", device.name.c_str(), json_quote(text).c_str());
+}
+
+void result(PortRoomDevice& device, const PortJson& message) {
+    if (PortRoomMatch* match = device.match != 0 ? room_match(device.match) : nullptr; match != nullptr) {
+        const PortJson& text = json_member(message, "text");
+        // The first result wins: a second copy's report of the same end does not rewrite it.
+        if (text.kind == kJsonString && !text.text.empty() && match->result.empty()) {
+            match->result = room_device_text(text.text);
+        }
+    }
+    device.state = "joined";
+    device.match = 0;
+    device.frame = 0;
+}
+
+void watch(PortRoomDevice& device, const PortJson& message) {
+    if (device.web) {
+        room_watch_for_page(device, message);
+        return;
+    }
+    PortRoomMatch* match = named_match(message);
+    if (!is_played(match) || device.state == "playing") {
+        answer_error(device, kNotPlayedNow);
+        return;
+    }
+    if (!room_watching_allowed(the_room().settings) && !device.admin) {
+        answer_error(device, kWatchingOff);
+        return;
+    }
+    room_unseat_device(device);
+    match->watchers.push_back(device.id);
+    // Its feed starts again from the beginning.
+    match->watcher_progress.erase(device.id);
+    device.state = "watching";
+    device.match = match->number;
+    room_log("watch",
+             (device.admin ? std::string("The host") : device.name) + " is watching " + match->name + ".",
+             {device.id});
+}
+
+void unwatch(PortRoomDevice& device) {
+    room_unseat_device(device);
+    if (device.state == "watching") {
+        device.state = device.stream_seat ? "stream" : "joined";
+        device.match = 0;
+    }
+}
+
+}  // namespace
+
+void room_watch_for_page(PortRoomDevice& page, const PortJson& message) {
+    const bool     big   = json_member(message, "big").kind == kJsonBool && json_member(message, "big").flag;
+    PortRoomMatch* match = big ? nullptr : named_match(message);
+    if (page.state == "playing") {
+        answer_error(page, kYouPlay);
+        return;
+    }
+    if (!big && !is_played(match)) {
+        answer_error(page, kNotPlayedNow);
+        return;
+    }
+    if (!room_watching_allowed(the_room().settings)) {
+        answer_error(page, kWatchingOff);
+        return;
+    }
+    // A page watches through a seat copy on the room's machine, which this room does not run for pages
+    // yet: the request that passed the checks is dropped and the page stays as it was.
+    log_printf(kRoomLog, "%s's page asked to watch; the room runs no seat copy for pages", page.name.c_str());
+}
+
+void room_handle_message(uint32_t number, std::string_view type, const PortJson& message) {
+    PortRoomDevice* device = room_device(number);
+    if (device == nullptr) {
+        return;
+    }
+    PortRoom& room = the_room();
+    if (type == "pong") {
+        // A pong with no ping sent measures nothing.
+        if (device->ping_sent_at != 0) {
+            const uint64_t now     = room_now_ms();
+            const uint64_t elapsed = now >= device->ping_sent_at ? now - device->ping_sent_at : 0;
+            device->rtt =
+                static_cast<int32_t>(std::min<uint64_t>(elapsed, std::numeric_limits<int32_t>::max()));
+        }
+        return;
+    }
+    if (device->state.empty() || device->state == "refused" || device->state == "answered") {
+        return;
+    }
+    // Signalling and stream reports pass between a page and its seat copy; this room runs no seat copy for
+    // pages yet, so both find none and are dropped.
+    if (type == "rtc" || type == "streaming") {
+        return;
+    }
+    if (device->stream_seat && type != "status" && type != "result" && type != "leave" && type != "watch" &&
+        type != "unwatch") {
+        return;
+    }
+    if (type == "chat") {
+        chat(*device, message);
+    } else if (type == "race") {
+        device->race = lowered(room_device_text(json_string_or(json_member(message, "race"), "random")));
+    } else if (type == "handicap") {
+        device->handicap = snap_handicap(json_int32_or(json_member(message, "handicap"), 100));
+    } else if (type == "ready") {
+        const PortJson& on = json_member(message, "on");
+        device->ready      = on.kind == kJsonBool && on.flag;
+    } else if (type == "sit") {
+        if (PortRoomMatch* match = named_match(message); match != nullptr) {
+            room_sit(*device, *match, json_int32_or(json_member(message, "slot"), -1));
+        }
+    } else if (type == "stand") {
+        room_unseat_device(*device);
+    } else if (type == "status") {
+        status(*device, message);
+    } else if (type == "note") {
+        note(*device, message);
+    } else if (type == "result") {
+        result(*device, message);
+    } else if (type == "watch") {
+        watch(*device, message);
+    } else if (type == "unwatch") {
+        unwatch(*device);
+    } else if (type == "leave") {
+        room_device_leaves(*device, "");
+        return;
+    } else if (room_is_console_command(type)) {
+        // The console's commands are the console's alone, and mark the room changed themselves.
+        if (device->admin) {
+            room_console_command(*device, type, message);
+        }
+        return;
+    } else {
+        return;
+    }
+    room.changed = true;
+}
