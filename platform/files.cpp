@@ -202,6 +202,11 @@ std::vector<DirEntry> list_entries(const std::string& path, bool attributes) {
             entries.push_back(std::move(e));
             continue;
         }
+        e.is_link = entry->d_type == DT_LNK;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat own {};
+            e.is_link = ::fstatat(fd, entry->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        }
         // A link is followed, as a path's lookup would.
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, 0) == 0) {

@@ -22,6 +22,7 @@ struct DirEntry {
     std::string name;
     bool        is_directory = false;
     bool        is_regular   = false;  // a regular file (not a folder, pipe, device or link to nothing)
+    bool        is_link      = false;  // the name is a symbolic link (the kinds above are its target's)
     uint64_t    size         = 0;
     int64_t     write_time   = 0;  // the last write in nanoseconds since 1970; 0 when it does not read
 };

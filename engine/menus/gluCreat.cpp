@@ -1072,8 +1072,8 @@ void glue_create_game(int mode) {
     state.player_count     = 255;
     state.own_slot_pending = false;
     if (single_player()) {
-        const int answer =
-            state.mode == kCreateModeReplays ? front_run_replays() : front_run_skirmish(last_game_speed);
+        const int answer = state.mode == kCreateModeReplays ? front_run_replays(is_expansion_installed())
+                                                            : front_run_skirmish(last_game_speed);
         if (answer == 0) {
             replay_playing = false;
             free_replay_map_data();

@@ -280,3 +280,51 @@ void translation_resume() {
         --t_suspended;
     }
 }
+
+std::string format_thousands(int64_t number) {
+    // The magnitude unsigned, so that the smallest number does not overflow when negated.
+    const uint64_t    magnitude = number < 0 ? uint64_t(0) - uint64_t(number) : uint64_t(number);
+    const std::string digits    = std::to_string(magnitude);
+    const char*       separator = translate_in_context("thousands", ",");
+    std::string       out       = number < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            out += separator;
+        }
+        out += digits[i];
+    }
+    return out;
+}
+
+const char* game_type_name(int32_t id) {
+    switch (id) {
+        case 2:
+            return translate("Melee");
+        case 3:
+            return translate("Free For All");
+        case 4:
+            return translate("One on One");
+        case 5:
+            return translate("Capture The Flag");
+        case 6:
+            return translate("Greed");
+        case 7:
+            return translate("Slaughter");
+        case 8:
+            return translate("Sudden Death");
+        case 9:
+            return translate("Ladder");
+        case 10:
+            return translate("Use Map Settings");
+        case 11:
+            return translate("Team Melee");
+        case 12:
+            return translate("Team Free For All");
+        case 13:
+            return translate("Team Capture The Flag");
+        case 15:
+            return translate("Top vs Bottom");
+        default:
+            return translate("Custom");
+    }
+}

@@ -48,6 +48,15 @@ std::string translate_plural(const char* singular, const char* plural, int64_t c
 // Replaces "{N}" by argument N where N is below the argument count; anything else stays as written.
 std::string format_placeholders(std::string_view pattern, const std::vector<std::string>& arguments);
 
+// format_thousands
+// Grouped by threes with the separator translated under the context "thousands"; the smallest number is
+// grouped from its unsigned magnitude.
+std::string format_thousands(int64_t number);
+
+// game_type_name
+// The translated name of a classic game type ("Custom" for an unknown id).
+const char* game_type_name(int32_t id);
+
 // translation_suspend / translation_resume
 // While this thread's count is above 0 every lookup on it misses (texts that must stay English).
 void translation_suspend();

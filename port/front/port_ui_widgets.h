@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/base/port_translation.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 
@@ -84,12 +85,8 @@ std::string ui_ellipsize(std::string_view text, int32_t font, float size, float 
 std::string shorten_from_left(std::string_view text, int32_t font, float size, float width);
 // ui_upper: utf8_upper.
 std::string ui_upper(const std::string& text);
-// format_thousands: grouped by threes with the translated separator; the smallest number is grouped from its
-// unsigned magnitude.
-std::string format_thousands(int64_t number);
+// format_thousands and game_type_name are the translations' (port/base/port_translation.h).
 // format_file_time: a time in seconds since 1970 as the local "day month year, hh:mm", translated.
 std::string format_file_time(int64_t seconds);
-// game_type_name: the translated name of a classic game type ("Custom" for an unknown id).
-const char* game_type_name(int32_t id);
 // split_bar_list: the parts between "|" characters, empty ones kept; null gives none, "" one empty part.
 std::vector<std::string> split_bar_list(const char* text);

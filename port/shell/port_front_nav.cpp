@@ -11,6 +11,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
@@ -532,15 +533,40 @@ int32_t front_run_skirmish(int32_t speed) {
     return 0;
 }
 
-// The screens that run for the classic ones belong to the campaign, replays and score subsystems; until
-// they are built each entry answers -1 and the classic screen runs as it always did.
-int32_t front_run_replays() {
+namespace {
+// The replays screen's frame: its keys unless the drop menu over it takes them, then its layout.
+void replays_frame() {
+    if (!nav.drop_menu) {
+        replays_keys();
+    }
+    replays_layout();
+}
+}  // namespace
+
+int32_t front_run_replays(bool expansion_installed) {
     if (!front_available()) {
         return kFrontExitClassic;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(24),
-                       "the new front end's replays screen (the classic create game screen shows)");
-    return kFrontExitClassic;
+    front_set_screen(kFrontReplays);
+    replays_open(expansion_installed);
+    set_front_content(&replays_frame);
+    set_front_result(&replays_result);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    replays_keep_selection();
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    front_set_screen(kFrontHome);
+    if (answer == kFrontExitClassic) {
+        return kFrontExitClassic;
+    }
+    // A quit waits for the main menu's entry, which answers it; every other end goes back there too.
+    nav.quit = nav.quit || answer == kFrontExitQuit;
+    return 0;
 }
 
 int32_t front_game_ended() {

@@ -124,7 +124,7 @@ TEST(Files, ReadFileHonoursItsCap) {
 
 TEST(Files, ListsKindsAloneFollowingLinksAsTheFullListingDoes) {
     // The kinds-only listing answers what the full one does for every kind of entry, a link to a folder
-    // counting as a folder and a link to nothing as neither, and leaves the attributes out.
+    // counting as a folder (and as a link) and a link to nothing as neither, and leaves the attributes out.
     test_support::TempFolder tmp;
     ASSERT_TRUE(plat::create_directories(tmp / "sub"));
     write_text(tmp / "file", "123");
@@ -141,6 +141,9 @@ TEST(Files, ListsKindsAloneFollowingLinksAsTheFullListingDoes) {
         EXPECT_EQ(kinds[i].name, full[i].name);
         EXPECT_EQ(kinds[i].is_directory, full[i].is_directory);
         EXPECT_EQ(kinds[i].is_regular, full[i].is_regular);
+        // Both say which names are links, so that a walk can keep out of linked folders.
+        EXPECT_EQ(kinds[i].is_link, kinds[i].name.rfind("to-", 0) == 0);
+        EXPECT_EQ(full[i].is_link, kinds[i].is_link);
         EXPECT_EQ(kinds[i].size, 0u);
         EXPECT_EQ(kinds[i].write_time, 0);
     }
