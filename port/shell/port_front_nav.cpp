@@ -11,6 +11,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
@@ -22,6 +23,7 @@
 #include "port/replay/port_game_record.h"
 #include "port/shell/port_front_score.h"
 #include "port/shell/port_front_shell.h"
+#include "port/shell/port_loadsave.h"
 #include "port/shell/port_mods_dialog.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
@@ -543,6 +545,67 @@ int32_t front_run_replays() {
     return kFrontExitClassic;
 }
 
+namespace {
+
+// The campaign screen's frame: the Load Game dialog over it takes the keys while it shows.
+void campaign_frame() {
+    if (!load_save_keys()) {
+        campaign_keys();
+    }
+    campaign_layout();
+    load_save_dialog();
+}
+
+// A loaded saved game is 21; the screen's 18 carries its next classic screen above the low byte.
+int32_t campaign_answer() {
+    if (was_save_loaded()) {
+        return kFrontExitLoadSave;
+    }
+    const int32_t result = campaign_result();
+    return result == kFrontExitCampaignEnd ? result + 256 * campaign_next_classic_screen() : result;
+}
+
+// The campaign screen (screen 2) in the frame loop, in place of the classic campaign selection: the
+// classic screen to go to next (0 the main menu, 6 this selection again after a cinematic, 7 to 9 a
+// race's briefing room), or 0 after a loaded game or a quit, which the next main menu answers.
+int32_t run_campaign_screen() {
+    front_nav_close_overlays();
+    front_set_screen(kFrontCampaign);
+    front_world_mood("campaign", false);
+    nav.campaign_next     = 0;
+    nav.cinematic_pending = false;
+    campaign_open();
+    set_front_content(&campaign_frame);
+    set_front_result(&campaign_answer);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    if (is_load_save_open()) {
+        close_load_save_dialog();
+    }
+    int32_t next = 0;
+    if (answer == kFrontExitCampaignEnd) {
+        next = campaign_next_classic_screen();
+        if (campaign_cinematic_pending()) {
+            campaign_start_cinematic();
+        }
+    }
+    campaign_close();
+    front_set_screen(kFrontHome);
+    nav.quit = nav.quit || answer == kFrontExitQuit;
+    if (answer == kFrontExitClassic) {
+        return kFrontExitClassic;
+    }
+    return answer == kFrontExitCampaignEnd ? next : 0;
+}
+
+}  // namespace
+
 int32_t front_game_ended() {
     if (!front_available()) {
         return kFrontExitClassic;
@@ -560,8 +623,7 @@ int32_t front_game_ended() {
     if (result != 0) {
         return result;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's campaign screen (the classic selection shows)");
-    return kFrontExitClassic;
+    return run_campaign_screen();
 }
 
 int32_t front_show_score(const GameEndInfo& end) {
@@ -635,7 +697,7 @@ bool front_single_player_flag() {
 }
 
 bool front_take_return_to_menus() {
-    const bool was      = nav.return_to_menus;
+    const bool was      = campaign_cinematic_return() || nav.return_to_menus;
     nav.return_to_menus = false;
     return was;
 }
