@@ -15,8 +15,10 @@ int32_t briefing_room(int32_t race) {
     return race >= 0 && race < 3 ? kRooms[race] : 0;
 }
 
+// The refusal shows under the panel's buttons, and the log keeps it for a player who asks why.
 void refuse(const char* text) {
     campaign_screen().error = translate(text);
+    front_log("campaign: refused: %s", text);
 }
 
 // The episode's data set in use, switched to it when it is not.
