@@ -311,9 +311,21 @@ void panel() {
     line(translate_format("{0} of {1} done", {std::to_string(done), std::to_string(total)}), kFontText, 16,
          kDim);
     ui_close();
+    // The rows scroll so that the chosen one stays in sight: a long episode's list is taller than the panel
+    // of a small window.
+    const float   panel_h  = std::max(ui_px(300), h - ui_px(132) - ui_px(78));
+    const float   room     = panel_h - ui_px(26 + 30 + 18 + 80 + 50);
+    const float   row_h    = ui_px(50);
+    PortUiElement rows     = column("cprows", 0, 0);
+    rows.layout.width      = ui_grow();
+    rows.layout.height     = ui_grow();
+    rows.clip.vertical     = true;
+    rows.clip.childOffsetY = -std::max(0.0f, (s.chosen + 1) * row_h - std::max(row_h, room));
+    ui_open(rows);
     for (int32_t i = 0; i < static_cast<int32_t>(s.lists[row].size()); ++i) {
         list_row(row, i);
     }
+    ui_close();
     ui_close();
     // the detail
     PortUiElement detail    = column("cpdetail", 0, 12);

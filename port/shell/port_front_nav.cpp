@@ -547,10 +547,20 @@ int32_t front_run_replays() {
 
 namespace {
 
-// The campaign screen's frame: the Load Game dialog over it takes the keys while it shows.
+std::string campaign_player;  // the profile the campaign screen shows
+
+// The campaign screen's frame: the Load Game dialog over it, and the profile dialogs, take the keys while
+// they show. A profile chosen in the manager becomes the local player, whose progress the screen reads.
 void campaign_frame() {
-    if (!load_save_keys()) {
+    const PortProfileDialogs& dialogs = profile_dialog_state();
+    if (!load_save_keys() && !dialogs.card_open && !dialogs.manager_open && !dialogs.import_open) {
         campaign_keys();
+    }
+    const std::string name = current_profile_name();
+    if (!name.empty() && name != campaign_player) {
+        campaign_player = name;
+        set_local_player_name(name.c_str());
+        campaign_reload_progress();
     }
     campaign_layout();
     load_save_dialog();
@@ -575,6 +585,7 @@ int32_t run_campaign_screen() {
     nav.campaign_next     = 0;
     nav.cinematic_pending = false;
     campaign_open();
+    campaign_player = current_profile_name();
     set_front_content(&campaign_frame);
     set_front_result(&campaign_answer);
     int   width = 0, height = 0;
