@@ -402,7 +402,8 @@ void front_apply_result(int32_t answer) {
             // 18 carries its next classic screen in its high bits: 18 + 256 × next, so a screen's getter
             // answers the choice with the screen it leads to
             if ((answer & 0xFF) == kFrontExitCampaignEnd) {
-                nav.campaign_next = answer >> 8;
+                nav.campaign_next     = answer >> 8;
+                nav.cinematic_pending = campaign_cinematic_pending();
                 front_set_exit(kFrontExitCampaignEnd);
             } else if (answer == kFrontExitLoadSave) {
                 front_set_exit(answer);
