@@ -486,3 +486,42 @@ TEST_F(CampaignScreenTest, ProgressForTheProfileCard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
+    campaign_open();
+    frame();
+    frame();
+    click("cpcard", 1);
+    ASSERT_EQ(campaign_screen().ask, 1);
+    click("cpaskcancel");
+    EXPECT_EQ(campaign_screen().ask, -1);
+    click("cpcard", 0);
+    ASSERT_EQ(campaign_screen().episode, 0);
+    click("cprow", 2);
+    EXPECT_EQ(campaign_screen().chosen, 2);
+    // Mission 3 is beyond a fresh profile's furthest: its button is off and nothing starts.
+    click("cpplay");
+    EXPECT_EQ(campaign_result(), 0);
+    click("cprow", 0);
+    click("cpplay");
+    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_next_classic_screen(), 7);
+    EXPECT_EQ(started, (std::vector<int>{1}));
+    EXPECT_EQ(saved_word(false, 1), 1u);
+}
+
+TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
+    campaign_open();
+    campaign_open_episode(0);
+    frame();
+    frame();
+    click("cpback2");
+    EXPECT_EQ(campaign_screen().episode, -1);
+    frame();
+    EXPECT_TRUE(shown("cpcard", 0));
+    EXPECT_EQ(campaign_result(), 0);
+}
+
+}  // namespace
