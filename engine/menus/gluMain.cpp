@@ -102,6 +102,14 @@ void take_use_map_settings() {
 
 }  // namespace
 
+bool open_data_set(int kind, bool expansion) {
+    (void)kind;
+    if (expansion) {
+        return is_expansion_installed() && expansion_chosen();
+    }
+    return classic_chosen(true);
+}
+
 const char* chosen_product_code() {
     return product_code;
 }
@@ -247,8 +255,7 @@ void glue_main_menu() {
     glue_multiplayer = 0;
     start_menu_music();
     int expansion = 0;
-    install_campaign_lists();
-    int answer = front_main(&expansion);
+    int answer    = front_main(&expansion);
     if (answer == kAnswerSingle || answer == kAnswerMulti) {
         answer = settle_game(answer, expansion != 0);
     }

@@ -32,6 +32,9 @@ bool require_classic_data();
 bool current_game_data_present();
 bool expansion_data_present();
 bool choose_game_mode(bool multiplayer);
+// open_data_set: the data set of a kind of play (3: single play) switched to the base game's or the
+// expansion's, with expansion_mode set to match; false when that set is not installed or cannot be found.
+bool open_data_set(int kind, bool expansion);
 // classic_data_absent: the game data come from the later edition's storage alone, without a classic
 // data archive.
 bool classic_data_absent();

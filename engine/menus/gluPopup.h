@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/campaign_entry.h"
+
 struct DialogControl;
 struct DialogEvent;
 
@@ -16,18 +18,6 @@ inline constexpr int16_t kPopupClassicGame = 6;
 inline constexpr int16_t kPopupExpansion   = 7;
 // Characters a text entry always refuses.
 inline constexpr const char* kPopupRefusedCharacters = "*\\/:><|&+^?-";
-
-// One entry of a campaign table: its mission number (0 ends the table), the number of its history text in
-// "rez\gluHist.tbl" (0: not listed), the cinematic played before that mission (0 for a mission itself), the
-// campaign (0 Skor, 1 Velkar, 2 Aurelic) and a flag byte the menus do not read.
-struct CampaignEntry {
-    uint16_t mission;
-    uint16_t history_text;
-    uint16_t cinematic = 0;
-    uint8_t  campaign  = 0;
-    uint8_t  flags     = 0;
-};
-static_assert(sizeof(CampaignEntry) == 8);
 
 int  glue_popup_ok(const char* text);
 bool glue_popup_ok_cancel(const char* text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/gamedata.h"
 #include "base/input_events.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
@@ -26,7 +27,6 @@
 #include "net/net_glue.h"
 #include "platform/ascii.h"
 #include "port/shell/port_front_nav.h"
-#include "port/svc/svc_campaign.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 
@@ -175,21 +175,21 @@ const CampaignEntry* campaign_table(int group, int campaign) {
     return kTables[group][campaign];
 }
 
-void install_campaign_lists() {
-    SvcCampaignLists given;
-    // The missions that count: those with a history text, cinematics left out.
-    given.missions = [](bool expansion, int race, uint16_t* out, int most) {
-        int n = 0;
-        for (const E* e = campaign_table(expansion ? kExpansionTables : kClassicTables, race);
-             e != nullptr && e->mission != 0 && n < most; ++e) {
-            if (e->history_text != 0 && e->cinematic == 0) {
-                out[n++] = e->mission;
-            }
-        }
-        return n;
-    };
-    given.expansion_installed = &is_expansion_installed;
-    set_campaign_lists(given);
+StringTable* load_campaign_history() {
+    uint32_t size  = 0;
+    void*    bytes = load_file_whole_opt(kHistoryTextsFile, nullptr, &size, true, 0, kTag, __LINE__);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    StringTable* table = tbl_from_bytes(bytes, size, kTag);
+    free_block(bytes, kTag, __LINE__);
+    return table;
+}
+
+void free_campaign_history(StringTable* table) {
+    if (table != nullptr) {
+        tbl_free(table, kTag);
+    }
 }
 
 const CampaignEntry* find_campaign_entry(int group, int mission) {

@@ -12,13 +12,13 @@
 #include "port/base/port_utf8.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_home_look.h"
 #include "port/front/port_profile_import.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
-#include "port/svc/svc_campaign.h"
 
 namespace {
 
@@ -768,13 +768,13 @@ bool profile_keys() {
 
 std::string campaign_progress_summary(const PlayerProfile& record) {
     std::string out;
-    for (int32_t e = 0; e < episode_count(); ++e) {
+    for (int32_t e = 0; e < campaign_count(); ++e) {
         int32_t       count  = 0;
-        const int32_t passed = episode_progress(record, e, &count);
+        const int32_t passed = campaign_progress_in_profile(record, e, &count);
         if (passed == 0) {
             continue;
         }
-        std::string name = episode_name(e);
+        std::string name = campaign_name(e);
         if (name.rfind("Episode ", 0) == 0) {
             name = name.substr(8);
         }
@@ -788,7 +788,7 @@ std::string campaign_progress_summary(const PlayerProfile& record) {
 
 std::string episode_progress_text(const PlayerProfile& record, int32_t episode) {
     int32_t       count  = 0;
-    const int32_t passed = episode_progress(record, episode, &count);
+    const int32_t passed = campaign_progress_in_profile(record, episode, &count);
     if (count >= 1 && passed >= count) {
         return translate("Done");
     }
@@ -838,7 +838,7 @@ void profile_section_header(const char* text) {
 
 void episode_progress_row(const PlayerProfile& record, int32_t episode) {
     int32_t       count  = 0;
-    const int32_t passed = episode_progress(record, episode, &count);
+    const int32_t passed = campaign_progress_in_profile(record, episode, &count);
     PortUiElement row    = ui_decl(nullptr, 0);
     row.layout.width     = ui_grow();
     row.layout.childGap  = gap_of(10);
@@ -847,7 +847,7 @@ void episode_progress_row(const PlayerProfile& record, int32_t episode) {
     PortUiElement label = ui_decl(nullptr, 0);
     label.layout.width  = ui_fixed(ui_px(120));
     ui_open(label);
-    text_line(translate(episode_name(episode).c_str()), kFontText, 16, pal().dialogText, 0, kUiWrapNever);
+    text_line(translate(campaign_name(episode).c_str()), kFontText, 16, pal().dialogText, 0, kUiWrapNever);
     ui_close();
     PortUiElement bar    = ui_decl(nullptr, 0);
     bar.layout.width     = ui_grow();
@@ -918,7 +918,7 @@ void profile_detail_panel(int32_t row) {
     ui_close();
 
     profile_section_header(translate("CAMPAIGN"));
-    const int32_t episodes = episode_count();
+    const int32_t episodes = campaign_count();
     for (int32_t e = 0; e < episodes; e += 2) {
         PortUiElement grid_row   = ui_decl(nullptr, 0);
         grid_row.layout.width    = ui_grow();

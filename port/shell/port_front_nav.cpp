@@ -11,6 +11,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
@@ -23,6 +24,7 @@
 #include "port/replay/port_game_record.h"
 #include "port/shell/port_front_score.h"
 #include "port/shell/port_front_shell.h"
+#include "port/shell/port_loadsave.h"
 #include "port/shell/port_mods_dialog.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
@@ -401,7 +403,8 @@ void front_apply_result(int32_t answer) {
             // 18 carries its next classic screen in its high bits: 18 + 256 × next, so a screen's getter
             // answers the choice with the screen it leads to
             if ((answer & 0xFF) == kFrontExitCampaignEnd) {
-                nav.campaign_next = answer >> 8;
+                nav.campaign_next     = answer >> 8;
+                nav.cinematic_pending = campaign_cinematic_pending();
                 front_set_exit(kFrontExitCampaignEnd);
             } else if (answer == kFrontExitLoadSave) {
                 front_set_exit(answer);
@@ -569,6 +572,78 @@ int32_t front_run_replays(bool expansion_installed) {
     return 0;
 }
 
+namespace {
+
+std::string campaign_player;  // the profile the campaign screen shows
+
+// The campaign screen's frame: the Load Game dialog over it, and the profile dialogs, take the keys while
+// they show. A profile chosen in the manager becomes the local player, whose progress the screen reads.
+void campaign_frame() {
+    const PortProfileDialogs& dialogs = profile_dialog_state();
+    if (!load_save_keys() && !dialogs.card_open && !dialogs.manager_open && !dialogs.import_open) {
+        campaign_keys();
+    }
+    const std::string name = current_profile_name();
+    if (!name.empty() && name != campaign_player) {
+        campaign_player = name;
+        set_local_player_name(name.c_str());
+        campaign_reload_progress();
+    }
+    campaign_layout();
+    load_save_dialog();
+}
+
+// A loaded saved game is 21; the screen's 18 carries its next classic screen above the low byte.
+int32_t campaign_answer() {
+    if (was_save_loaded()) {
+        return kFrontExitLoadSave;
+    }
+    const int32_t result = campaign_result();
+    return result == kFrontExitCampaignEnd ? result + 256 * campaign_next_classic_screen() : result;
+}
+
+// The campaign screen (screen 2) in the frame loop, in place of the classic campaign selection: the
+// classic screen to go to next (0 the main menu, 6 this selection again after a cinematic, 7 to 9 a
+// race's briefing room), or 0 after a loaded game or a quit, which the next main menu answers.
+int32_t run_campaign_screen() {
+    front_nav_close_overlays();
+    front_set_screen(kFrontCampaign);
+    front_world_mood("campaign", false);
+    nav.campaign_next     = 0;
+    nav.cinematic_pending = false;
+    campaign_open();
+    campaign_player = current_profile_name();
+    set_front_content(&campaign_frame);
+    set_front_result(&campaign_answer);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    if (is_load_save_open()) {
+        close_load_save_dialog();
+    }
+    int32_t next = 0;
+    if (answer == kFrontExitCampaignEnd) {
+        next = campaign_next_classic_screen();
+        if (campaign_cinematic_pending()) {
+            campaign_start_cinematic();
+        }
+    }
+    campaign_close();
+    front_set_screen(kFrontHome);
+    nav.quit = nav.quit || answer == kFrontExitQuit;
+    if (answer == kFrontExitClassic) {
+        return kFrontExitClassic;
+    }
+    return answer == kFrontExitCampaignEnd ? next : 0;
+}
+
+}  // namespace
+
 int32_t front_game_ended() {
     if (!front_available()) {
         return kFrontExitClassic;
@@ -586,8 +661,7 @@ int32_t front_game_ended() {
     if (result != 0) {
         return result;
     }
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(24), "the new front end's campaign screen (the classic selection shows)");
-    return kFrontExitClassic;
+    return run_campaign_screen();
 }
 
 int32_t front_show_score(const GameEndInfo& end) {
@@ -661,7 +735,7 @@ bool front_single_player_flag() {
 }
 
 bool front_take_return_to_menus() {
-    const bool was      = nav.return_to_menus;
+    const bool was      = campaign_cinematic_return() || nav.return_to_menus;
     nav.return_to_menus = false;
     return was;
 }

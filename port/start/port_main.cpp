@@ -29,6 +29,7 @@
 #include "port/setup/port_front_skirmish.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
+#include "port/start/port_campaign_hooks.h"
 #include "port/start/port_first_start.h"
 #include "port/start/port_install_archives.h"
 #include "port/start/port_install_finder.h"
@@ -448,6 +449,7 @@ int port_main(int argc, char** argv) {
     resolve_game_text_locale();
     install_locale_glyphs();
     install_settings_hooks();
+    install_campaign_hooks();
     load_development_dlls();
     // The installed mods are listed at every start, so that their log names each one and each problem met.
     const PortModList& mods   = mod_list();

@@ -2,7 +2,8 @@
 // request before the next game. Tests run games without the menus: the request of one test is taken here,
 // as the menus would, before the next test starts, so that it never ends that test's game. An error that
 // waited for a dialog to show in is likewise the menus' to show: it never pops up in the next test's screen.
-// The profile store starts each test as the menus leave it: the classic record calls in place (a test's fakes
+// The campaign screen starts each test closed, over the program's own ties. The profile store starts each
+// test as the menus leave it: the classic record calls in place (a test's fakes
 // of the last test gone), no list, no error and no change pending, and its dialogs closed. The HUD tab's live
 // preview starts without the sample map, backdrop or request an earlier test left, and the Settings dialog
 // closed on its first tab with no box showing. The map previews read each test's own tileset files: what an
@@ -13,12 +14,14 @@
 #include "engine/menus/glue.h"
 #include "engine/menus/uiSingle.h"
 #include "engine/net/net_glue.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/hud/port_front_hud.h"
 #include "port/replay/port_game_record.h"
+#include "port/start/port_campaign_hooks.h"
 
 namespace {
 
@@ -29,7 +32,8 @@ public:
             glue_screen = kGlueMainMenuScreen;
         }
         forget_kept_network_error();
-        install_campaign_lists();
+        install_campaign_hooks();
+        campaign_reset();
         profile_store_reset();
         profile_dialogs_reset();
         hud_live_preview_forget();

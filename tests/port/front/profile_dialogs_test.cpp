@@ -14,11 +14,11 @@
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
-#include "port/svc/svc_campaign.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tools/fixture/fixture_menus.h"
@@ -47,17 +47,16 @@ int32_t     fake_box(const char* title, const char* text, const char* const*, co
 }
 
 // Campaign lists of the test's own: three missions for the first episode, none for the second, ten for the
-// third.
-int fake_missions(bool expansion, int race, uint16_t* out, int most) {
-    std::vector<uint16_t> list;
-    if (!expansion && race == 1) {
-        list = {1, 2, 3};
-    } else if (!expansion && race == 2) {
-        list = {22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+// third (with a cinematic among them, which no count holds).
+constexpr CampaignEntry kVelkar[]  = {{1, 1}, {2, 2}, {3, 3}, {0, 0}};
+constexpr CampaignEntry kSkor[]    = {{0, 0}};
+constexpr CampaignEntry kAurelic[] = {{22, 22}, {23, 23}, {24, 24}, {25, 25, 20}, {25, 26}, {26, 27},
+                                      {27, 28}, {28, 29}, {29, 30}, {30, 31},     {31, 32}, {0, 0}};
+const CampaignEntry*    fake_table(bool expansion, int race) {
+       if (expansion) {
+           return kSkor;
     }
-    const int n = std::min<int>(most, static_cast<int>(list.size()));
-    std::copy(list.begin(), list.begin() + n, out);
-    return n;
+       return race == 1 ? kVelkar : race == 2 ? kAurelic : kSkor;
 }
 bool no_expansion() {
     return false;
@@ -70,7 +69,11 @@ protected:
         kovel_get_base_path(base, sizeof base, 0);
         old_base_ = base;
         kovel_set_base_path(settings_.folder().c_str());
-        set_campaign_lists({&fake_missions, &no_expansion});
+        saved_calls_ = campaign_calls();
+        PortCampaignCalls calls;
+        calls.table               = &fake_table;
+        calls.expansion_installed = &no_expansion;
+        set_campaign_calls(calls);
         profile_store_reset();
         profile_dialogs_reset();
         set_profile_message_box(&fake_box);
@@ -88,6 +91,7 @@ protected:
         theme_palette() = theme_designed_palette();
     }
     void TearDown() override {
+        set_campaign_calls(saved_calls_);
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
@@ -109,10 +113,11 @@ protected:
 private:
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
+    PortCampaignCalls               saved_calls_;
 };
 
 TEST_F(ProfileDialogs, CampaignTextsCountTheEpisodesMissions) {
-    ASSERT_EQ(episode_count(), 3);
+    ASSERT_EQ(campaign_count(), 3);
     struct Case {
         const char* what;
         uint32_t    velkar, skor, aurelic;  // the classic progress words
@@ -121,9 +126,14 @@ TEST_F(ProfileDialogs, CampaignTextsCountTheEpisodesMissions) {
     };
     const Case cases[] = {
         {"no progress", 0, 0, 0, "No campaign played", {"0 / 3", "0 / 0", "0 / 10"}},
-        {"a done episode and one under way", 4, 0, 25, "1 done \xc2\xb7 3 3/10", {"Done", "0 / 0", "3 / 10"}},
-        {"a word past an empty list", 2, 99, 0, "1 1/3", {"1 / 3", "0 / 0", "0 / 10"}},
-        {"all done", 9, 0, 40, "1 done \xc2\xb7 3 done", {"Done", "0 / 0", "Done"}},
+        {"a done episode and one under way",
+         4,
+         0,
+         25,
+         "I done \xc2\xb7 III 3/10",
+         {"Done", "0 / 0", "3 / 10"}},
+        {"a word past an empty list", 2, 99, 0, "I 1/3", {"1 / 3", "0 / 0", "0 / 10"}},
+        {"all done", 9, 0, 40, "I done \xc2\xb7 III done", {"Done", "0 / 0", "Done"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,128 @@
+// The campaign screen (screen 2 of the front end): the six episodes as cards, one episode as a panel with
+// its missions and cinematics and the chosen entry's detail, the box that asks before an episode whose
+// story follows unfinished ones, and the start of a mission or a cinematic, after which the classic menus
+// go on (the briefing room, the mission, the score, and back here). Progress is the classic player
+// profile's: one furthest mission number per campaign.
+//
+// The classic menus' tables and starts lie above this folder; they are reached through the hook table
+// below, filled once at the program's start. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/base/campaign_entry.h"
+#include "engine/base/player_record.h"
+#include "engine/base/tbl.h"
+
+// --- the classic menus' side ---
+struct PortCampaignCalls {
+    // The campaign list of (expansion, race), ended by an entry of mission 0; null for none.
+    const CampaignEntry* (*table)(bool expansion, int race) = nullptr;
+    bool (*expansion_installed)()                           = nullptr;
+    // The data set now in use is the expansion's.
+    bool (*expansion_mode)() = nullptr;
+    // The data set for single play switched to the base game's or the expansion's; false when it cannot.
+    bool (*open_data_set)(bool expansion) = nullptr;
+    // The engine's current campaign entry (the one last started) and its setter.
+    const CampaignEntry* (*current_entry)()           = nullptr;
+    void (*set_current_entry)(const CampaignEntry* e) = nullptr;
+    // The coming game is a campaign game, not a custom one.
+    void (*clear_custom_game)() = nullptr;
+    // The campaign mission's game set up with the current player in the local slot; false when it is not.
+    bool (*start_single_mission)(int mission) = nullptr;
+    // The cinematic becomes the one the program's state loop plays next, and that state is entered.
+    void (*play_cinematic)(int cinematic) = nullptr;
+    // The history texts ("rez\gluHist.tbl"), null when they cannot be read; and their release.
+    StringTable* (*load_history)()     = nullptr;
+    void (*free_history)(StringTable*) = nullptr;
+    // The current player's name.
+    const char* (*player_name)() = nullptr;
+    // The Load Game dialog opened over the screen.
+    void (*open_load_dialog)() = nullptr;
+};
+void                     set_campaign_calls(const PortCampaignCalls& calls);
+const PortCampaignCalls& campaign_calls();
+
+// --- the model ---
+struct CampaignEpisode {
+    const char* name;  // chapter label
+    const char* title;
+    const char* race_name;
+    int32_t     race;  // 0 Skor, 1 Velkar, 2 Aurelic
+    bool        expansion;
+    const char* planet;  // the backdrop's planet key
+    const char* place;
+};
+inline constexpr int32_t kCampaignEpisodes = 6;
+const CampaignEpisode&   campaign_episode(int32_t row);
+
+struct CampaignScreenEntry {
+    const CampaignEntry* source = nullptr;
+    std::string          title;
+    std::string          label;  // empty for cinematics and the tutorial
+    bool                 tutorial  = false;
+    bool                 cinematic = false;
+};
+enum CampaignEntryState : int32_t {
+    kCampaignDone,
+    kCampaignNext,
+    kCampaignBeyond,
+    kCampaignSeen,
+    kCampaignUnseen
+};
+
+struct CampaignScreen {
+    int32_t                          episode = -1;  // the open episode, -1: the cards
+    int32_t                          chosen  = 0;
+    int32_t                          ask     = -1;  // the episode of the open ask box
+    std::string                      error;
+    int32_t                          result            = 0;
+    int32_t                          next              = 0;
+    const CampaignEntry*             pending_cinematic = nullptr;
+    bool                             cinematic_return  = false;
+    StringTable*                     history           = nullptr;
+    std::vector<CampaignScreenEntry> lists[kCampaignEpisodes];
+    PlayerProfile                    profile{};
+    float                            text_height = 0;
+};
+CampaignScreen& campaign_screen();
+
+// campaign_build_list: an episode's entries from its campaign list and the history texts (null: none).
+std::vector<CampaignScreenEntry> campaign_build_list(int32_t row, const CampaignEntry* list,
+                                                     const StringTable* history);
+// campaign_furthest: the larger of the campaign's value in the screen's profile and its list's first mission.
+uint32_t           campaign_furthest(int32_t row);
+CampaignEntryState campaign_entry_state(int32_t row, const CampaignScreenEntry& entry);
+// campaign_default_entry: the first next mission, else the last mission, else 0.
+int32_t campaign_default_entry(int32_t row);
+// campaign_story_prerequisites: the names of the unfinished episodes the episode's story follows, joined;
+// their number in *count.
+std::string campaign_story_prerequisites(int32_t row, int32_t* count);
+void        campaign_choose_episode(int32_t row);
+void        campaign_open_episode(int32_t row);
+
+// --- the screen ---
+void    campaign_open();
+void    campaign_layout();
+void    campaign_keys();
+int32_t campaign_result();
+int32_t campaign_next_classic_screen();
+void    campaign_close();
+void    campaign_reload_progress();
+
+// --- starting an entry ---
+void campaign_start_mission();
+bool campaign_cinematic_pending();
+void campaign_start_cinematic();
+// campaign_cinematic_return: the cinematic now played was started here; reading clears it.
+bool campaign_cinematic_return();
+
+// --- what the profile card reads ---
+int32_t     campaign_count();
+std::string campaign_name(int32_t row);
+int32_t     campaign_progress_in_profile(const PlayerProfile& record, int32_t row, int32_t* total);
+
+// campaign_reset: the screen as at the program's start (tests).
+void campaign_reset();

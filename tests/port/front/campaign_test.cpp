@@ -1,0 +1,527 @@
+// The campaign screen over the program's own campaign tables and classic profiles, in a data folder of the
+// test's own, with a history table of the test's own: the episodes' lists and titles, progress and story
+// order, the keys and the cards and panel laid out headless, and the start of a mission or a cinematic.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/player_record.h"
+#include "engine/base/tbl.h"
+#include "engine/net/game_settings.h"
+#include "engine/net/net_glue.h"
+#include "platform/files.h"
+#include "port/base/port_front_log.h"
+#include "port/data/port_kovelfile.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_front_campaign.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/start/port_campaign_hooks.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_shell.h"
+
+namespace {
+
+constexpr int32_t kEnter = 13, kEscape = 27, kUp = 38, kDown = 40;
+
+// History texts: plain names, with the forms the titles are split and cleaned from at the first episode's
+// entries (text 1 its tutorial, 2 to 7 its missions, 12 and 13 its first two cinematics).
+std::vector<std::string> history_texts() {
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 64; ++n) {
+        texts.push_back("Name " + std::to_string(n));
+    }
+    texts[0] = "Tutorial: First Steps";
+    texts[1] = "12. Ridge Line";
+    texts[2] = "7a. Night Watch";
+    texts[3] =
+        "\x01"
+        "Cold\x03 Harbour";
+    texts[4]  = "12. 5";
+    texts[5]  = "12.";
+    texts[6]  = "";
+    texts[11] = "Cinematic: The Fall";
+    texts[12] = "";
+    return texts;
+}
+
+bool         history_missing = false;
+StringTable* make_history() {
+    if (history_missing) {
+        return nullptr;
+    }
+    const std::vector<uint8_t> bytes = fixture::write_tbl(history_texts());
+    return tbl_from_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()), "campaign_test");
+}
+void free_history(StringTable* table) {
+    tbl_free(table, "campaign_test");
+}
+
+bool             expansion         = false;
+bool             expansion_data    = false;
+bool             data_set_expanded = false;
+bool             map_reads         = true;
+std::vector<int> started;
+std::vector<int> cinematics;
+std::string      log_lines;
+
+void note_line(const char* line) {
+    log_lines += line;
+    log_lines += "\n";
+}
+
+class CampaignScreenTest : public ::testing::Test, protected test_support::KitFrames {
+protected:
+    void SetUp() override {
+        char base[1024] = {};
+        kovel_get_base_path(base, sizeof base, 0);
+        old_base_ = base;
+        old_name_ = local_player_name;
+        kovel_set_base_path(settings_.folder().c_str());
+        ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
+        set_local_player_name("Wren");
+        saved_calls_ = campaign_calls();
+        install_campaign_hooks();
+        PortCampaignCalls calls   = campaign_calls();
+        calls.expansion_installed = [] { return expansion; };
+        calls.expansion_mode      = [] { return data_set_expanded; };
+        calls.open_data_set       = [](bool e) {
+            if (e && !expansion_data) {
+                return false;
+            }
+            data_set_expanded = e;
+            return true;
+        };
+        calls.start_single_mission = [](int mission) {
+            started.push_back(mission);
+            return map_reads;
+        };
+        calls.play_cinematic   = [](int c) { cinematics.push_back(c); };
+        calls.load_history     = &make_history;
+        calls.free_history     = &free_history;
+        calls.open_load_dialog = nullptr;
+        set_campaign_calls(calls);
+        set_current_campaign_entry_for_test(nullptr);
+        expansion = expansion_data = data_set_expanded = history_missing = false;
+        map_reads                                                        = true;
+        started.clear();
+        cinematics.clear();
+        log_lines.clear();
+        set_front_log_listener(&note_line);
+        campaign_reset();
+        ui_frame_input() = {};
+        ui_layout_reset();
+        font_load_all();
+        ui_draw_begin(1920, 1080);
+        theme_apply(0, {});
+        theme_palette() = theme_designed_palette();
+    }
+    void TearDown() override {
+        campaign_reset();
+        set_current_campaign_entry_for_test(nullptr);
+        set_campaign_calls(saved_calls_);
+        set_front_log_listener(nullptr);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        set_local_player_name(old_name_.c_str());
+        kovel_set_base_path(old_base_.c_str());
+    }
+
+    bool offer_keys() override {
+        campaign_keys();
+        return true;
+    }
+    void lay_out() override { campaign_layout(); }
+
+    static void set_current_campaign_entry_for_test(const CampaignEntry* e) {
+        if (campaign_calls().set_current_entry != nullptr) {
+            campaign_calls().set_current_entry(e);
+        }
+    }
+
+    std::string profile_path() const { return settings_.folder() + "characters/Wren.spc"; }
+    // Wren's classic profile with these furthest values (base game Skor, Velkar, Aurelic; then the
+    // expansion's).
+    void write_progress(std::vector<uint32_t> classic, std::vector<uint32_t> expanded = {0, 0, 0}) {
+        PlayerProfile p{};
+        ASSERT_TRUE(create_player_profile("Wren", &p));
+        for (int i = 0; i < 3; ++i) {
+            p.classic_progress[i]   = classic[static_cast<size_t>(i)];
+            p.expansion_progress[i] = expanded[static_cast<size_t>(i)];
+        }
+        ASSERT_TRUE(save_player_profile(&p));
+    }
+    uint32_t saved_word(bool expanded, int race) {
+        PlayerProfile p{};
+        EXPECT_TRUE(load_player_profile("Wren", &p));
+        return expanded ? p.expansion_progress[race] : p.classic_progress[race];
+    }
+    std::vector<uint8_t> profile_bytes() {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(plat::read_file(profile_path(), bytes));
+        return bytes;
+    }
+    const CampaignScreenEntry& entry(int32_t row, int32_t i) {
+        return campaign_screen().lists[row][static_cast<size_t>(i)];
+    }
+    // The entry of the episode whose mission (a cinematic when asked) has that number.
+    int32_t find(int32_t row, uint16_t mission, bool cinematic) {
+        const auto& list = campaign_screen().lists[row];
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].source->mission == mission && list[i].cinematic == cinematic) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        ADD_FAILURE() << "no entry " << mission << " in episode " << row;
+        return 0;
+    }
+
+    test_support::TestSettingsStore settings_;
+    std::string                     old_base_;
+    std::string                     old_name_;
+    PortCampaignCalls               saved_calls_;
+};
+
+TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
+    campaign_open();
+    EXPECT_NE(log_lines.find("campaign: 3 episodes for Wren; furthest 0 0 0, 0 0 0"), std::string::npos)
+        << log_lines;
+    frame();
+    frame();
+    EXPECT_TRUE(shown("cpcard", 2));
+    EXPECT_FALSE(shown("cpcard", 3));
+    EXPECT_TRUE(shown("cpprofile"));
+    EXPECT_TRUE(shown("cpload"));
+    for (const int32_t k : {'4', '5', '6'}) {
+        key(k);
+        EXPECT_EQ(campaign_screen().episode, -1);
+        EXPECT_EQ(campaign_screen().ask, -1);
+    }
+    // The last base episode has no next one; the one before it has.
+    campaign_open_episode(2);
+    frame();
+    frame();
+    EXPECT_TRUE(shown("cppanel"));
+    EXPECT_TRUE(shown("cpprev"));
+    EXPECT_FALSE(shown("cpnext"));
+    campaign_open_episode(1);
+    frame();
+    frame();
+    EXPECT_TRUE(shown("cpnext"));
+    // Back from the cards hands the classic menus their main menu.
+    key('B');
+    key('B');
+    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_next_classic_screen(), 0);
+}
+
+TEST_F(CampaignScreenTest, StoryOrderAsksBeforeALaterEpisode) {
+    struct Case {
+        const char*           what;
+        std::vector<uint32_t> classic, expanded;
+        int32_t               row;
+        std::string           story;
+        int32_t               count;
+    };
+    const Case cases[] = {
+        {"fresh: the first episode opens", {0, 0, 0}, {0, 0, 0}, 0, "", 0},
+        {"fresh: the second follows the first", {0, 0, 0}, {0, 0, 0}, 1, "Episode I", 1},
+        {"fresh: the third follows both", {0, 0, 0}, {0, 0, 0}, 2, "Episode I and Episode II", 2},
+        {"fresh: the fourth opens", {0, 0, 0}, {0, 0, 0}, 3, "", 0},
+        {"Skor begun opens the second whatever Velkar is", {33, 0, 0}, {0, 0, 0}, 1, "", 0},
+        {"Velkar past its last opens the second", {0, 12, 0}, {0, 0, 0}, 1, "", 0},
+        {"Velkar done, Skor not: the third follows the second", {21, 12, 0}, {0, 0, 0}, 2, "Episode II", 1},
+        {"Aurelic begun opens the third", {0, 0, 22}, {0, 0, 0}, 2, "", 0},
+        {"the fifth follows the fourth", {0, 0, 0}, {0, 0, 39}, 4, "Episode IV", 1},
+        {"the fourth done opens the fifth", {0, 0, 0}, {0, 0, 40}, 4, "", 0},
+        {"the sixth follows both", {0, 0, 0}, {0, 48, 0}, 5, "Episode IV and Episode V", 2},
+    };
+    expansion = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_progress(c.classic, c.expanded);
+        campaign_open();
+        int32_t count = -1;
+        EXPECT_EQ(campaign_story_prerequisites(c.row, &count), c.story);
+        EXPECT_EQ(count, c.count);
+        key('1' + c.row);
+        EXPECT_EQ(campaign_screen().ask, c.story.empty() ? -1 : c.row);
+        EXPECT_EQ(campaign_screen().episode, c.story.empty() ? c.row : -1);
+        campaign_close();
+    }
+}
+
+TEST_F(CampaignScreenTest, TheAskBoxOpensOrCloses) {
+    campaign_open();
+    key('2');
+    frame();
+    ASSERT_EQ(campaign_screen().ask, 1);
+    EXPECT_TRUE(shown("cpask"));
+    EXPECT_TRUE(shown("cpaskplay"));
+    key('C');
+    frame();
+    EXPECT_EQ(campaign_screen().ask, -1);
+    EXPECT_FALSE(shown("cpask"));
+    key('2');
+    key(kEnter);
+    // Playing it now changes no progress: the episode opens on its first mission.
+    EXPECT_EQ(campaign_screen().episode, 1);
+    EXPECT_EQ(campaign_screen().chosen, 0);
+    EXPECT_EQ(campaign_entry_state(1, entry(1, 0)), kCampaignNext);
+    EXPECT_EQ(campaign_furthest(1), 12u);
+    key(kEscape);
+    EXPECT_EQ(campaign_screen().episode, -1);
+}
+
+TEST_F(CampaignScreenTest, EntryStatesFollowTheFurthestMission) {
+    write_progress({0, 4, 0});
+    campaign_open();
+    // A fresh episode: its first mission is next, every higher one beyond.
+    EXPECT_EQ(campaign_entry_state(1, entry(1, 0)), kCampaignNext);
+    for (size_t i = 1; i < campaign_screen().lists[1].size(); ++i) {
+        const CampaignScreenEntry& e = entry(1, static_cast<int32_t>(i));
+        EXPECT_EQ(campaign_entry_state(1, e), e.cinematic ? kCampaignUnseen : kCampaignBeyond) << i;
+    }
+    // Velkar at 4: the cinematic before mission 4 is seen, mission 4 next, 3 done.
+    EXPECT_EQ(campaign_entry_state(0, entry(0, find(0, 4, true))), kCampaignSeen);
+    EXPECT_EQ(campaign_entry_state(0, entry(0, find(0, 4, false))), kCampaignNext);
+    EXPECT_EQ(campaign_entry_state(0, entry(0, find(0, 3, false))), kCampaignDone);
+    EXPECT_EQ(campaign_entry_state(0, entry(0, find(0, 7, true))), kCampaignUnseen);
+    EXPECT_EQ(campaign_default_entry(0), find(0, 4, false));
+    // A beyond mission is refused.
+    campaign_open_episode(1);
+    campaign_screen().chosen = 1;
+    campaign_start_mission();
+    EXPECT_EQ(campaign_screen().error, "Not reached yet: the missions before it come first.");
+    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(CampaignScreenTest, TitlesAndLabelsFromTheHistoryTexts) {
+    struct Case {
+        int32_t     position;
+        const char* label;
+        const char* title;
+        bool        tutorial, cinematic;
+    };
+    const Case cases[] = {
+        {0, "", "First Steps", true, false},    {1, "12", "Ridge Line", false, false},
+        {2, "7a", "Night Watch", false, false}, {3, "", "The Fall", false, true},
+        {4, "3", "Cold Harbour", false, false}, {5, "12", "5", false, false},
+        {6, "5", "12.", false, false},          {7, "", "Cinematic", false, true},
+        {8, "6", "Mission 6", false, false},
+    };
+    campaign_open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const CampaignScreenEntry& e = entry(0, c.position);
+        EXPECT_EQ(e.label, c.label);
+        EXPECT_EQ(e.title, c.title);
+        EXPECT_EQ(e.tutorial, c.tutorial);
+        EXPECT_EQ(e.cinematic, c.cinematic);
+    }
+    // Only the first episode has a tutorial.
+    for (const CampaignScreenEntry& e : campaign_screen().lists[1]) {
+        EXPECT_FALSE(e.tutorial);
+    }
+    campaign_close();
+    // Without the table missions read by their labels and cinematics by their kind.
+    history_missing = true;
+    campaign_open();
+    EXPECT_EQ(entry(0, 1).title, "Mission 1");
+    EXPECT_EQ(entry(0, 3).title, "Cinematic");
+    EXPECT_EQ(entry(1, 0).title, "Mission 1");
+    EXPECT_EQ(entry(1, 0).label, "1");
+}
+
+TEST_F(CampaignScreenTest, UpAndDownStayWithinTheList) {
+    campaign_open();
+    key('1');
+    ASSERT_EQ(campaign_screen().episode, 0);
+    EXPECT_EQ(campaign_screen().chosen, 0);
+    key(kUp);
+    EXPECT_EQ(campaign_screen().chosen, 0);
+    key(kDown);
+    EXPECT_EQ(campaign_screen().chosen, 1);
+    const int32_t last       = static_cast<int32_t>(campaign_screen().lists[0].size()) - 1;
+    campaign_screen().chosen = last;
+    key(kDown);
+    EXPECT_EQ(campaign_screen().chosen, last);
+    frame();
+    EXPECT_TRUE(shown("cprow", static_cast<uint32_t>(last)));
+    EXPECT_TRUE(shown("cpdetail"));
+    EXPECT_TRUE(shown("cpplay"));
+}
+
+TEST_F(CampaignScreenTest, StartingAnEntry) {
+    struct Case {
+        const char*           what;
+        std::vector<uint32_t> classic;
+        int32_t               row;
+        uint16_t              mission;
+        bool                  cinematic;
+        int32_t               result, next;
+        std::string           error;
+        uint32_t              word_after;
+    };
+    const Case cases[] = {
+        {"the next mission of a fresh episode", {0, 0, 0}, 1, 12, false, 18, 8, "", 12},
+        {"a done mission keeps the furthest", {0, 5, 0}, 0, 2, false, 18, 7, "", 5},
+        {"the next Aurelic mission", {0, 0, 0}, 2, 22, false, 18, 9, "", 22},
+        {"a cinematic at the furthest plays", {0, 4, 0}, 0, 4, true, 18, 6, "", 4},
+        {"a cinematic above it",
+         {0, 3, 0},
+         0,
+         4,
+         true,
+         0,
+         0,
+         "Not seen yet: it plays on the way into the mission after it.",
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_progress(c.classic);
+        started.clear();
+        log_lines.clear();
+        campaign_open();
+        campaign_open_episode(c.row);
+        campaign_screen().chosen = find(c.row, c.mission, c.cinematic);
+        campaign_start_mission();
+        EXPECT_EQ(campaign_result(), c.result);
+        EXPECT_EQ(campaign_next_classic_screen(), c.next);
+        EXPECT_EQ(campaign_screen().error, c.error);
+        const int race = campaign_episode(c.row).race;
+        EXPECT_EQ(saved_word(false, race), c.word_after);
+        EXPECT_EQ(started.size(), c.result == 18 && !c.cinematic ? 1u : 0u);
+        EXPECT_EQ(campaign_cinematic_pending(), c.result == 18 && c.cinematic);
+        if (c.result == 18 && !c.cinematic) {
+            EXPECT_NE(log_lines.find(std::string("campaign: ") + campaign_episode(c.row).name + ", "),
+                      std::string::npos)
+                << log_lines;
+            EXPECT_NE(log_lines.find("(mission " + std::to_string(c.mission) + ")"), std::string::npos);
+        }
+        campaign_close();
+    }
+}
+
+TEST_F(CampaignScreenTest, StartingAgainWritesNothing) {
+    campaign_open();
+    campaign_open_episode(1);
+    campaign_start_mission();
+    ASSERT_EQ(campaign_result(), 18);
+    EXPECT_EQ(saved_word(false, 0), 12u);
+    const std::vector<uint8_t> before = profile_bytes();
+    campaign_open();
+    campaign_open_episode(1);
+    campaign_start_mission();
+    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(profile_bytes(), before);
+    EXPECT_EQ(started, (std::vector<int>{12, 12}));
+}
+
+TEST_F(CampaignScreenTest, ACinematicGoesToTheStateLoop) {
+    write_progress({0, 4, 0});
+    campaign_open();
+    campaign_open_episode(0);
+    const int32_t at         = find(0, 4, true);
+    campaign_screen().chosen = at;
+    campaign_start_mission();
+    ASSERT_TRUE(campaign_cinematic_pending());
+    EXPECT_NE(log_lines.find("campaign: Episode I, cinematic The Fall"), std::string::npos) << log_lines;
+    const CampaignEntry* source = entry(0, at).source;
+    campaign_start_cinematic();
+    EXPECT_FALSE(campaign_cinematic_pending());
+    EXPECT_EQ(cinematics, (std::vector<int>{source->cinematic}));
+    EXPECT_EQ(campaign_calls().current_entry(), source);
+    EXPECT_TRUE(campaign_cinematic_return());
+    EXPECT_FALSE(campaign_cinematic_return());
+    // Back on the screen, the cinematic's episode opens with that entry chosen.
+    campaign_close();
+    campaign_open();
+    EXPECT_EQ(campaign_screen().episode, 0);
+    EXPECT_EQ(campaign_screen().chosen, at);
+}
+
+TEST_F(CampaignScreenTest, RefusalsOfTheDataSetAndTheMap) {
+    // Without the expansion's data its episodes' missions are refused.
+    campaign_open();
+    campaign_open_episode(3);
+    campaign_start_mission();
+    EXPECT_EQ(campaign_screen().error, "Ashen Rim's campaign could not be found.");
+    EXPECT_EQ(campaign_result(), 0);
+    // A map that cannot be read keeps the raised progress.
+    map_reads = false;
+    campaign_open_episode(1);
+    campaign_start_mission();
+    EXPECT_EQ(campaign_screen().error, "The mission's map could not be read.");
+    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(saved_word(false, 0), 12u);
+    EXPECT_NE(log_lines.find("campaign: mission 12 did not start"), std::string::npos);
+    // Choosing another entry clears the error.
+    key(kDown);
+    EXPECT_EQ(campaign_screen().error, "");
+}
+
+TEST_F(CampaignScreenTest, ProgressForTheProfileCard) {
+    PlayerProfile record{};
+    int32_t       total = -1;
+    EXPECT_EQ(campaign_progress_in_profile(record, 1, &total), 0);
+    EXPECT_EQ(total, 10);
+    record.classic_progress[0] = 14;
+    EXPECT_EQ(campaign_progress_in_profile(record, 1, &total), 2);
+    // A list whose first entry ends it.
+    PortCampaignCalls calls = campaign_calls();
+    calls.table             = [](bool, int) {
+        static constexpr CampaignEntry kEmpty[] = {{0, 0}};
+        return kEmpty;
+    };
+    set_campaign_calls(calls);
+    EXPECT_EQ(campaign_progress_in_profile(record, 1, &total), 0);
+    EXPECT_EQ(total, 0);
+    EXPECT_EQ(campaign_name(0), "Episode I");
+    EXPECT_EQ(campaign_count(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
+    campaign_open();
+    frame();
+    frame();
+    click("cpcard", 1);
+    ASSERT_EQ(campaign_screen().ask, 1);
+    click("cpaskcancel");
+    EXPECT_EQ(campaign_screen().ask, -1);
+    click("cpcard", 0);
+    ASSERT_EQ(campaign_screen().episode, 0);
+    click("cprow", 2);
+    EXPECT_EQ(campaign_screen().chosen, 2);
+    // Mission 3 is beyond a fresh profile's furthest: its button is off and nothing starts.
+    click("cpplay");
+    EXPECT_EQ(campaign_result(), 0);
+    click("cprow", 0);
+    click("cpplay");
+    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_next_classic_screen(), 7);
+    EXPECT_EQ(started, (std::vector<int>{1}));
+    EXPECT_EQ(saved_word(false, 1), 1u);
+}
+
+TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
+    campaign_open();
+    campaign_open_episode(0);
+    frame();
+    frame();
+    click("cpback2");
+    EXPECT_EQ(campaign_screen().episode, -1);
+    frame();
+    EXPECT_TRUE(shown("cpcard", 0));
+    EXPECT_EQ(campaign_result(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// The real program under Xvfb on the demo install, walked by keys with the new front end on and the classic
+// profile "Wren" as its profile: C on the home screen opens the campaign screen's cards; 2 asks before the
+// second episode, C closes the box; 1 opens the first episode's panel, and Enter starts its first mission
+// into the Velkar briefing room of the classic menus.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/shown_program.h"
+
+namespace {
+
+constexpr uint64_t kShowLimitMs = 90000;
+constexpr uint64_t kStepLimitMs = 60000;
+
+class CampaignShown : public test_support::ShownProgramTest {
+protected:
+    CampaignShown() : ShownProgramTest("1024x768x24") {}
+
+    void TearDown() override {
+        ShownProgramTest::TearDown();
+        ::unsetenv("VANTRELL_FRONT");
+    }
+
+    bool logged(const std::string& text, size_t count, uint64_t limit_ms) {
+        return wait_until([&] { return count_of(front_log(), text) >= count; }, limit_ms);
+    }
+    // A capture taken once the window has shown the step's frames for a moment (a capture may lag the last
+    // frame drawn).
+    // The screen is shown, not a fade's black: a share of its pixels is lit.
+    bool capture(const char* name, const char* file) {
+        const uint64_t after = plat::tick_count_ms() + 1500;
+        return wait_for_capture(
+            name, test_support::test_output_path(file), 60,
+            [&](const test_support::Picture& p) {
+                return p.w > 0 && plat::tick_count_ms() >= after && lit_thousandths(p) > 30;
+            },
+            std::chrono::milliseconds(0), [this] { return said(); });
+    }
+    static int lit_thousandths(const test_support::Picture& p, uint8_t above = 40) {
+        size_t lit = 0;
+        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+            lit += p.rgb[i] > above || p.rgb[i + 1] > above || p.rgb[i + 2] > above ? 1 : 0;
+        }
+        return p.rgb.empty() ? 0 : static_cast<int>(lit * 3000 / p.rgb.size());
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+};
+
+TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(logged("front: frame 1: presented", 1, kShowLimitMs)) << said();
+    key("c");
+    ASSERT_TRUE(logged("front: profile Wren, the screen passed", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest ", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(logged("front: frame 1: presented", 2, kStepLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(capture("the episode cards", "campaign-cards.png"));
+    key("2");
+    ASSERT_TRUE(capture("the ask box", "campaign-ask.png"));
+    // Each key after the frame that took the one before it: one frame handles one of the screen's keys.
+    key("c");
+    ASSERT_TRUE(capture("the cards again", "campaign-cards-again.png"));
+    key("1");
+    ASSERT_TRUE(capture("the first episode's panel", "campaign-panel.png"));
+    key("Return");
+    ASSERT_TRUE(logged("campaign: Episode I, Mission 1 (mission 1)", 1, kStepLimitMs)) << said();
+    // The mission's opening text, then the briefing room, whose screen is another than the text's pages.
+    test_support::Picture page;
+    const uint64_t        after = plat::tick_count_ms() + 1500;
+    ASSERT_TRUE(wait_for_capture(
+        "the mission's opening text", test_support::test_output_path("campaign-opening.png"), 60,
+        [&](const test_support::Picture& p) {
+            page = p;
+            return plat::tick_count_ms() >= after && lit_thousandths(p) > 30;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    ASSERT_TRUE(wait_for_capture(
+        "the Velkar briefing room", test_support::test_output_path("campaign-briefing.png"), 90,
+        [&](const test_support::Picture& p) {
+            // the room's dark face, not a fade's black
+            return lit_thousandths(p, 12) > 300 &&
+                   test_support::area_changed_thousandths(page, p, {-960, 0, 960, 1080}) > 300;
+        },
+        std::chrono::milliseconds(500), [this] { return said(); }));
+    EXPECT_FALSE(ended()) << said();
+    // The raised progress is the profile's.
+    EXPECT_NE(front_log().find("campaign: 6 episodes for Wren; furthest 0 1 2, "), std::string::npos);
+}
+
+}  // namespace
