@@ -493,6 +493,9 @@ public:
         buffer_[used_++] = b;
     }
     void put(const char* bytes, size_t count) {
+        if (count == 0) {
+            return;  // an empty view may have no bytes at all, and memcpy takes none from a null pointer
+        }
         if (count > sizeof buffer_ - used_) {
             flush();
             if (count > sizeof buffer_ / 4) {

@@ -264,6 +264,9 @@ bool seat_connect(const std::string& address, int32_t port, const std::string& p
     seat.connection   = id;
     seat.room_address = address;
     seat.waiting      = true;
+    // A new room has heard nothing of the game yet: the frame reported to an earlier one is news to it.
+    seat.status_sent = 0;
+    seat.status_at   = 0;
     send_text(seat_hello_text(password, key));
     return true;
 }

@@ -48,7 +48,15 @@ void chat(const PortRoomDevice& device, const PortJson& message) {
     if (match == nullptr || text.kind != kJsonString || text.text.empty()) {
         return;
     }
-    match->chat.emplace_back(device.admin ? std::string("Host") : device.name, room_device_text(text.text));
+    // A room runs all evening: a match keeps its newest lines, each of a size a screen can show.
+    std::string line = room_device_text(text.text);
+    line.resize(utf8_cut_size(line, kRoomChatLineBytes));
+    if (match->chat.size() >= kRoomChatLines) {
+        match->chat.erase(
+            match->chat.begin(),
+            match->chat.begin() + static_cast<std::ptrdiff_t>(match->chat.size() - kRoomChatLines + 1));
+    }
+    match->chat.emplace_back(device.admin ? std::string("Host") : device.name, std::move(line));
 }
 
 void status(PortRoomDevice& device, const PortJson& message) {

@@ -3,6 +3,7 @@
 // loop's thread's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +23,8 @@ inline constexpr int32_t  kRoomMatchSpeed    = 6;
 inline constexpr uint64_t kRoomEndGraceMs    = 8000;   // a relay stays this long after an end
 inline constexpr uint64_t kRoomStartLimitMs  = 90000;  // from the start to the game begun
 inline constexpr uint32_t kRoomRelayLeftCode = 0x40000001;
+inline constexpr size_t   kRoomChatLines     = 500;   // a match keeps its newest chat lines
+inline constexpr size_t   kRoomChatLineBytes = 2000;  // each cut at a whole UTF-8 character
 
 // One of a match's eight seats.
 struct PortRoomSeat {

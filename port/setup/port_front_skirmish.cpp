@@ -8,7 +8,6 @@
 
 #include "engine/game/gametype.h"
 #include "engine/menus/gluCreat.h"
-#include "engine/svc/svc_missing.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
@@ -291,9 +290,6 @@ void skirmish_sync_mode() {
 }
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(23),
-                       "the mutators' illustrations and the rich bases' map sketch (the MUTATORS tab's card "
-                       "gives each row's effect in words)");
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored

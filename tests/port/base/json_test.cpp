@@ -296,6 +296,7 @@ TEST(Json, NonFiniteNumbersAndAbsentValuesAreWrittenAsNull) {
 
 TEST(Json, QuoteEscapesOnlyQuoteBackslashAndControlBytes) {
     EXPECT_EQ(json_quote(""), "\"\"");
+    EXPECT_EQ(json_quote(std::string_view()), "\"\"");  // a view with no bytes behind it
     EXPECT_EQ(json_quote("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(json_quote("line\n"), "\"line\\u000a\"");
     EXPECT_EQ(json_quote(std::string("\x01\x1F\x7F\xFF", 4)), "\"\\u0001\\u001f\x7F\xFF\"");

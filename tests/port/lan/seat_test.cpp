@@ -323,6 +323,37 @@ TEST_F(SeatScripted, TheStatusGoesAtMostEveryTwoSecondsOnlyForANewFrameAndAgainA
     EXPECT_EQ(next, R"({"t":"status","frame":6})");
 }
 
+// A room joined anew hears the frame the seat already told the room before, and at once.
+TEST_F(SeatScripted, ANewRoomHearsTheFrameAnEarlierRoomWasToldAtOnce) {
+    const auto next_status = [&](int32_t ms) {
+        std::string got;
+        lan_test::poll_until(
+            [&] {
+                seat_poll();
+                uint8_t              type = 0;
+                std::vector<uint8_t> payload;
+                if (net_read_frame(room_, type, payload)) {
+                    got.assign(payload.begin(), payload.end());
+                }
+                return !got.empty();
+            },
+            ms);
+        return got;
+    };
+    join();
+    deliver({R"({"t":"welcome","you":1})"});
+    seat_set_status_frame(9);
+    EXPECT_EQ(next_status(3000), R"({"t":"status","frame":9})");
+    seat_leave();
+    EXPECT_EQ(take(), R"({"t":"leave"})");
+    net_close(room_);
+    room_ = -1;
+    join();
+    deliver({R"({"t":"welcome","you":2})"});
+    // Well within the two seconds between reports to one room.
+    EXPECT_EQ(next_status(1000), R"({"t":"status","frame":9})");
+}
+
 // A feed block of a picture: kind 5, the match, the slot, the name, the size, the length and the bytes.
 std::vector<uint8_t> picture_block(uint32_t match, uint8_t slot, const std::string& name, uint16_t w,
                                    uint16_t h, uint32_t length, size_t bytes) {

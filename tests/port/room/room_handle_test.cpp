@@ -140,6 +140,24 @@ protected:
     int                                         marks_     = 0;
 };
 
+// A match keeps its newest 500 chat lines, each at most 2,000 bytes cut at a whole character.
+TEST_F(RoomHandle, AMatchKeepsItsNewestChatLinesEachCutAtAWholeCharacter) {
+    PortRoomMatch& match = room_new_match(json_absent());
+    const Client   ana   = link("Ana");
+    ASSERT_TRUE(room_sit(*room_device(ana.id), match, -1));
+    // 1,999 bytes and then a two-byte letter: the letter would end at 2,001, so the line stops before it.
+    say(ana, R"({"t":"chat","text":")" + std::string(1999, 'a') + "\u00e9" + R"(tail"})");
+    ASSERT_EQ(match.chat.size(), 1u);
+    EXPECT_EQ(match.chat[0].second, std::string(1999, 'a'));
+    for (int n = 1; n <= 500; ++n) {
+        send(ana, R"({"t":"chat","text":"line )" + std::to_string(n) + R"("})");
+    }
+    say(ana, R"({"t":"ready","on":true})");
+    ASSERT_EQ(match.chat.size(), 500u);
+    EXPECT_EQ(match.chat.front().second, "line 1");
+    EXPECT_EQ(match.chat.back().second, "line 500");
+}
+
 // The Part's cases, one after another in one room: refused devices, the lobby's choices, chat, results,
 // watching and its errors, status reports.
 TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {
