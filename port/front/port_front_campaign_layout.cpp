@@ -37,6 +37,14 @@ PortUiElement column(const char* name, uint32_t index, float between) {
     return e;
 }
 
+// A bar button of the screen's size: 52 high, 260 wide for the one that plays, 240 for the others.
+bool bar_button(const char* name, const char* label, int32_t key, bool primary, bool enabled = true) {
+    PortUiElement e = ui_decl(name, 0);
+    e.layout.width  = ui_fixed(ui_px(primary ? 260 : 240));
+    e.layout.height = ui_fixed(ui_px(52));
+    return ui_button(e, translate(label), key, primary, enabled);
+}
+
 const char* state_text(CampaignEntryState s) {
     switch (s) {
         case kCampaignNext:
@@ -170,14 +178,8 @@ void cards() {
     bar.layout.childGap   = gap(18);
     bar.layout.alignY     = kUiAlignCentre;
     ui_open(bar);
-    PortUiElement load     = ui_decl("cpload", 0);
-    load.layout.width      = ui_fixed(ui_px(240));
-    load.layout.height     = ui_fixed(ui_px(52));
-    const bool    load_hit = ui_button(load, translate("Load Game"), 'L', false, true);
-    PortUiElement back     = ui_decl("cpback", 0);
-    back.layout.width      = ui_fixed(ui_px(240));
-    back.layout.height     = ui_fixed(ui_px(52));
-    const bool back_hit    = ui_button(back, translate("Back"), 'B', false, true);
+    const bool load_hit = bar_button("cpload", "Load Game", 'L', false);
+    const bool back_hit = bar_button("cpback", "Back", 'B', false);
     line(translate("Play Custom and Load Replay, which the original kept on this screen, are Skirmish and "
                    "Replays in the bar."),
          kFontText, 15, kDim);
@@ -379,23 +381,14 @@ void panel() {
     foot.layout.childGap   = gap(18);
     foot.layout.alignY     = kUiAlignCentre;
     ui_open(foot);
-    const char*   play_label = st == kCampaignUnseen ? "Watch"
-                               : st == kCampaignSeen ? "Watch Again"
-                               : st == kCampaignDone ? "Play Again"
-                                                     : "Play Mission";
-    PortUiElement play       = ui_decl("cpplay", 0);
-    play.layout.width        = ui_fixed(ui_px(260));
-    play.layout.height       = ui_fixed(ui_px(52));
-    const bool    play_hit   = ui_button(play, translate(play_label), 'P', true,
-                                         has && st != kCampaignUnseen && st != kCampaignBeyond);
-    PortUiElement load       = ui_decl("cpload2", 0);
-    load.layout.width        = ui_fixed(ui_px(240));
-    load.layout.height       = ui_fixed(ui_px(52));
-    const bool    load_hit   = ui_button(load, translate("Load Game"), 'L', false, true);
-    PortUiElement back       = ui_decl("cpback2", 0);
-    back.layout.width        = ui_fixed(ui_px(240));
-    back.layout.height       = ui_fixed(ui_px(52));
-    const bool back_hit      = ui_button(back, translate("Back"), 'B', false, true);
+    const char* play_label = st == kCampaignUnseen ? "Watch"
+                             : st == kCampaignSeen ? "Watch Again"
+                             : st == kCampaignDone ? "Play Again"
+                                                   : "Play Mission";
+    const bool  play_hit =
+        bar_button("cpplay", play_label, 'P', true, has && st != kCampaignUnseen && st != kCampaignBeyond);
+    const bool load_hit = bar_button("cpload2", "Load Game", 'L', false);
+    const bool back_hit = bar_button("cpback2", "Back", 'B', false);
     if (!s.error.empty()) {
         line(s.error, kFontText, 15, kAlert);
     }
@@ -447,14 +440,8 @@ void ask_box() {
     PortUiElement buttons   = ui_decl(nullptr, 0);
     buttons.layout.childGap = gap(18);
     ui_open(buttons);
-    PortUiElement play     = ui_decl("cpaskplay", 0);
-    play.layout.width      = ui_fixed(ui_px(260));
-    play.layout.height     = ui_fixed(ui_px(52));
-    const bool    play_hit = ui_button(play, translate("Play It Now"), 'P', true, true);
-    PortUiElement no       = ui_decl("cpaskcancel", 0);
-    no.layout.width        = ui_fixed(ui_px(240));
-    no.layout.height       = ui_fixed(ui_px(52));
-    const bool no_hit      = ui_button(no, translate("Cancel"), 'C', false, true);
+    const bool play_hit = bar_button("cpaskplay", "Play It Now", 'P', true);
+    const bool no_hit   = bar_button("cpaskcancel", "Cancel", 'C', false);
     ui_close();
     ui_close();
     ui_close();

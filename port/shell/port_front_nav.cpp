@@ -504,23 +504,35 @@ void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen) {
     skirmish_screen = screen;
 }
 
+namespace {
+// One screen in the front end's frame loop, from its first frame to its answer: `closing` (when given) runs
+// once the loop is over, before the screens after it start from an empty input with no pointer held or
+// captured from this one.
+int32_t run_front_screen(PortFrontContent content, PortFrontResult result, void (*closing)() = nullptr) {
+    set_front_content(content);
+    set_front_result(result);
+    int   width = 0, height = 0;
+    float refresh = 0;
+    video_front_started(&width, &height, &refresh);
+    const int32_t answer = front_frame_loop(width, height, refresh);
+    video_front_ended();
+    if (closing != nullptr) {
+        closing();
+    }
+    ui_input_release();
+    set_front_content(nullptr);
+    set_front_result(nullptr);
+    return answer;
+}
+}  // namespace
+
 int32_t front_run_skirmish(int32_t speed) {
     if (!front_available() || skirmish_screen == nullptr) {
         return kFrontExitClassic;
     }
     front_set_screen(kFrontSkirmish);
     skirmish_screen->open(speed);
-    set_front_content(skirmish_screen->frame);
-    set_front_result(skirmish_screen->result);
-    int   width = 0, height = 0;
-    float refresh = 0;
-    video_front_started(&width, &height, &refresh);
-    const int32_t answer = front_frame_loop(width, height, refresh);
-    video_front_ended();
-    // The screens after it start from an empty input, with no pointer held or captured from this one.
-    ui_input_release();
-    set_front_content(nullptr);
-    set_front_result(nullptr);
+    const int32_t answer = run_front_screen(skirmish_screen->frame, skirmish_screen->result);
     front_set_screen(kFrontHome);
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
@@ -552,17 +564,7 @@ int32_t front_run_replays(bool expansion_installed) {
     }
     front_set_screen(kFrontReplays);
     replays_open(expansion_installed);
-    set_front_content(&replays_frame);
-    set_front_result(&replays_result);
-    int   width = 0, height = 0;
-    float refresh = 0;
-    video_front_started(&width, &height, &refresh);
-    const int32_t answer = front_frame_loop(width, height, refresh);
-    video_front_ended();
-    replays_keep_selection();
-    ui_input_release();
-    set_front_content(nullptr);
-    set_front_result(nullptr);
+    const int32_t answer = run_front_screen(&replays_frame, &replays_result, &replays_keep_selection);
     front_set_screen(kFrontHome);
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
@@ -612,17 +614,8 @@ int32_t run_campaign_screen() {
     nav.campaign_next     = 0;
     nav.cinematic_pending = false;
     campaign_open();
-    campaign_player = current_profile_name();
-    set_front_content(&campaign_frame);
-    set_front_result(&campaign_answer);
-    int   width = 0, height = 0;
-    float refresh = 0;
-    video_front_started(&width, &height, &refresh);
-    const int32_t answer = front_frame_loop(width, height, refresh);
-    video_front_ended();
-    ui_input_release();
-    set_front_content(nullptr);
-    set_front_result(nullptr);
+    campaign_player      = current_profile_name();
+    const int32_t answer = run_front_screen(&campaign_frame, &campaign_answer);
     if (is_load_save_open()) {
         close_load_save_dialog();
     }
@@ -677,17 +670,7 @@ int32_t front_show_score(const GameEndInfo& end) {
     front_set_screen(kFrontScore);
     front_world_mood("campaign", false);
     score_open(record, false);
-    set_front_content(&score_frame);
-    set_front_result(&score_result);
-    int   width = 0, height = 0;
-    float refresh = 0;
-    video_front_started(&width, &height, &refresh);
-    const int32_t answer = front_frame_loop(width, height, refresh);
-    video_front_ended();
-    score_close();
-    ui_input_release();
-    set_front_content(nullptr);
-    set_front_result(nullptr);
+    const int32_t answer = run_front_screen(&score_frame, &score_result, &score_close);
     front_set_screen(kFrontHome);
     nav.score_done = true;
     // A window closed over the screen is a quit the next main menu's entry answers.
