@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "port/base/port_front_log.h"
 #include "port/data/port_modemap.h"
 #include "port/data/port_rich_analysis.h"
 #include "port/data/port_rich_bases.h"
@@ -97,6 +98,18 @@ const Answer& placeholder_answer() {
     return cache.placeholder;
 }
 
+// The card turns from "Reading this map's bases…" to its answer on the frame that picks the answer up;
+// the line says when, and what the answer holds, since the job itself takes only a frame or two.
+void log_answer(const std::string& map_key, const std::string& settings_key, const Answer& answer) {
+    int32_t possible = 0;
+    for (const PortRichBaseMark& mark : answer.marks) {
+        possible += mark.weight > 0 ? 1 : 0;
+    }
+    front_log("mutators: the bases of %s read for %s: %d of %zu may turn rich%s%s", map_key.c_str(),
+              settings_key.c_str(), possible, answer.marks.size(), answer.message.empty() ? "" : "; ",
+              answer.message.c_str());
+}
+
 const std::vector<PortRichBaseMark>* answer_of(const Answer& answer, std::string* message) {
     if (message != nullptr) {
         *message = answer.message;
@@ -143,10 +156,17 @@ const std::vector<PortRichBaseMark>* rich_preview_result(const PortMapPreview* p
     }
     // 6. A finished job's result is merged when it is of this map; another map's is dropped.
     PortRichPreviewShared& shared = rich_preview_shared();
+    bool                   picked = false, dropped = false;
+    std::string            picked_key, dropped_map;
     {
         std::lock_guard<std::mutex> held(shared.lock);
         if (shared.ready) {
-            if (shared.map_key == cache.map_key && cache.answers.count(shared.settings_key) == 0) {
+            if (shared.map_key != cache.map_key) {
+                dropped     = true;
+                dropped_map = shared.map_key;
+            } else if (cache.answers.count(shared.settings_key) == 0) {
+                picked     = true;
+                picked_key = shared.settings_key;
                 cache.answers[shared.settings_key] =
                     Answer{std::move(shared.message), std::move(shared.marks)};
             }
@@ -154,6 +174,14 @@ const std::vector<PortRichBaseMark>* rich_preview_result(const PortMapPreview* p
             shared.message.clear();
             shared.marks.clear();
         }
+    }
+    // Logged outside the lock: the job thread never waits on a log write.
+    if (dropped) {
+        front_log("mutators: the bases of %s are dropped: %s is shown", dropped_map.c_str(),
+                  cache.map_key.c_str());
+    }
+    if (picked) {
+        log_answer(cache.map_key, picked_key, cache.answers[picked_key]);
     }
     if (auto found = cache.answers.find(key); found != cache.answers.end()) {
         return answer_of(found->second, message);
@@ -173,18 +201,25 @@ const std::vector<PortRichBaseMark>* rich_preview_result(const PortMapPreview* p
     for (const PortMapResource& resource : preview->resources) {
         job.resources.push_back({resource.x, resource.y, resource.geyser, int32_t(resource.amount)});
     }
-    std::lock_guard<std::mutex> held(shared.lock);
-    if (!shared.running && !shared.ready) {
-        // The last thread has handed its result over, so joining it returns at once.
-        if (shared.thread.joinable()) {
-            shared.thread.join();
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> held(shared.lock);
+        if (!shared.running && !shared.ready) {
+            // The last thread has handed its result over, so joining it returns at once.
+            if (shared.thread.joinable()) {
+                shared.thread.join();
+            }
+            job.walk            = cache.walk;
+            shared.running      = true;
+            shared.map_key      = cache.map_key;
+            shared.settings_key = key;
+            ++shared.started;
+            shared.thread = std::thread([job = std::move(job)]() { rich_preview_job_run(job); });
+            started       = true;
         }
-        job.walk            = cache.walk;
-        shared.running      = true;
-        shared.map_key      = cache.map_key;
-        shared.settings_key = key;
-        ++shared.started;
-        shared.thread = std::thread([job = std::move(job)]() { rich_preview_job_run(job); });
+    }
+    if (started) {
+        front_log("mutators: reading the bases of %s for %s", cache.map_key.c_str(), key.c_str());
     }
     cache.reading = true;
     return nullptr;

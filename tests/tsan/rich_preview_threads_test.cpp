@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "port/base/port_front_log.h"
 #include "port/data/port_modemap.h"
 #include "port/data/port_rich_bases.h"
 #include "port/front/port_front_mutators.h"
@@ -52,6 +55,19 @@ bool fake_walk(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
 
 // The map layer's calls and the panel's state, as the program's own files would give them.
 const ModeMapCalls mode_map_calls = {nullptr, nullptr, nullptr, nullptr, &fake_walk};
+
+// The front log's lines, kept for the tests; the preview writes them on the main thread only.
+std::vector<std::string> front_lines;
+
+int front_log(const char* format, ...) {
+    char    line[512];
+    va_list arguments;
+    va_start(arguments, format);
+    const int n = std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    front_lines.emplace_back(line);
+    return n;
+}
 
 PortMutatorsPanelState& mutators_panel_state() {
     static PortMutatorsPanelState state;
@@ -102,6 +118,7 @@ protected:
         hold_jobs();
         mutators_panel_state().measuring = false;
         set_.rich                        = 2;
+        front_lines.clear();
     }
     void TearDown() override {
         let_jobs_go();
@@ -159,6 +176,11 @@ TEST_F(RichPreviewThreads, AFirstLookReadsWhileTheJobIsHeldThenAnswers) {
     EXPECT_EQ(marks->size(), 3u);
     EXPECT_FALSE(rich_preview_reading());
     EXPECT_EQ(rich_preview_jobs_started(), jobs + 1) << "kept, not asked again";
+    // One line as the card turns to reading, one as it turns to the answer: none for the frames between.
+    const std::string key = rich_preview_settings_key(set_);
+    EXPECT_EQ(front_lines, (std::vector<std::string>{
+                               "mutators: reading the bases of a for " + key,
+                               "mutators: the bases of a read for " + key + ": 3 of 3 may turn rich"}));
 }
 
 // A job for a map no longer shown is dropped when picked up; the shown map's job starts after it.
@@ -178,6 +200,12 @@ TEST_F(RichPreviewThreads, AnotherMapsAnswerIsDropped) {
     ASSERT_EQ(marks->size(), 1u);
     EXPECT_EQ((*marks)[0].x, 96) << "the second map's own answer";
     EXPECT_EQ(rich_preview_jobs_started(), jobs + 2);
+    const std::string key = rich_preview_settings_key(set_);
+    EXPECT_EQ(front_lines, (std::vector<std::string>{
+                               "mutators: reading the bases of first for " + key,
+                               "mutators: the bases of first are dropped: second is shown",
+                               "mutators: reading the bases of second for " + key,
+                               "mutators: the bases of second read for " + key + ": 1 of 1 may turn rich"}));
 }
 
 // The card's measuring sees 99 possible bases and starts nothing, while a job is held or none runs.

@@ -1,10 +1,12 @@
 // The real program under Xvfb on lavapipe, on a map of twelve bases: the MUTATORS tab opened on Rich
-// resources at Outside a radius, whose brief draws the map's sketch with the bases the game's rules let turn
-// rich; then the Fog and Build time rows, clicked, each changing the illustration. The captures are kept in
-// the test output.
+// resources at Outside a radius, whose card reads the map's bases (the front log tells the job's start and
+// its answer's pick-up) and whose brief draws the map's sketch with the bases the game's rules let turn rich;
+// then the Fog and Build time rows, clicked, each changing the illustration. The captures are kept in the
+// test output.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -70,6 +72,16 @@ protected:
         EXPECT_TRUE(data.found) << name;
         return data.box;
     }
+    // The log from a `start` to its line's end, the first such that holds `holds`; empty when none does.
+    static std::string line_with(const std::string& log, const std::string& start, const std::string& holds) {
+        for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) {
+            const std::string line = log.substr(at, log.find('\n', at) - at);
+            if (line.find(holds) != std::string::npos) {
+                return line;
+            }
+        }
+        return {};
+    }
     void click_at(float x, float y) {
         if (window_.empty()) {
             window_ = test_support::shell_line("DISPLAY=" + display_ +
@@ -100,6 +112,24 @@ TEST_F(MutatorsArtShown, TheBriefDrawsTheRowsIllustration) {
     start_program({});
     ASSERT_TRUE(wait_for("vantrell_front.log", "(2)Twelve Fords.kxm: 1 you ", 1, kShowLimitMs)) << said();
     ASSERT_TRUE(wait_for("vantrell_front.log", "skirmish: mutators: ", 1, kStepLimitMs)) << front_log();
+    // The card reads the map's bases, then tells how many may turn rich: the job started on one frame, its
+    // answer picked up on a later one, in that order, for the tab's own settings.
+    const std::string key = " for 2/100/50/3/32";
+    ASSERT_TRUE(wait_for("vantrell_front.log", key + ": ", 1, kStepLimitMs)) << front_log();
+    const std::string log     = front_log();
+    const std::string reading = line_with(log, "front: mutators: reading the bases of ", key);
+    const std::string read    = line_with(log, "front: mutators: the bases of ", key + ": ");
+    ASSERT_FALSE(reading.empty()) << log;
+    ASSERT_FALSE(read.empty()) << log;
+    EXPECT_LT(log.find(reading), log.find(read)) << log;
+    int possible = -1, bases = -1;
+    ASSERT_EQ(std::sscanf(read.c_str() + read.find(key + ": ") + key.size() + 2, "%d of %d may turn rich",
+                          &possible, &bases),
+              2)
+        << read;
+    EXPECT_EQ(bases, 12) << read;
+    EXPECT_GT(possible, 0) << read;
+    EXPECT_LT(possible, 8) << "the towns, their naturals and the fords beside them stay plain: " << read;
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
     const float s       = std::min(w / 1920.0f, h / 1080.0f);
@@ -108,7 +138,9 @@ TEST_F(MutatorsArtShown, TheBriefDrawsTheRowsIllustration) {
                                         (b.y + b.h) / s};
     };
     const test_support::DesignArea art = area_of(panel_box(w, h, 2, "skmutart", 0));
-    // 1. Rich resources: the sketch and its gold marks, the strongest colours of the panel.
+    // 1. Rich resources, the answer picked up: the sketch and its gold marks, the strongest colours of the
+    // panel. The job takes a frame or two, so the card's "Reading this map's bases…" is shown for about as
+    // long: the log above is what tells it, not a capture.
     ASSERT_TRUE(wait_for_capture(
         "the rich bases' sketch", test_support::test_output_path("mutators-art-rich.png"), 60,
         [&](const test_support::Picture& p) {

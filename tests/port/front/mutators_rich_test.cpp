@@ -4,6 +4,7 @@
 // starts none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/map/map_preview.h"
+#include "port/base/port_front_log.h"
 #include "port/data/port_modemap.h"
 #include "port/data/port_rich_analysis.h"
 #include "port/data/port_rich_bases.h"
@@ -98,6 +100,15 @@ int32_t rich_marks_drawn() {
     return found;
 }
 
+// The preview's lines of the front log, as written.
+std::vector<std::string> preview_lines;
+
+void keep_preview_line(const char* line) {
+    if (std::string(line).rfind("mutators: ", 0) == 0) {
+        preview_lines.push_back(line);
+    }
+}
+
 class MutatorsRich : public test_support::ModGameStage, protected test_support::KitFrames {
 protected:
     void SetUp() override {
@@ -113,8 +124,12 @@ protected:
         root_direction_  = kUiTopToBottom;
         input_.set       = &set_;
         input_.map_title = "Alder";
+        preview_lines.clear();
+        set_front_log_listener(&keep_preview_line);
     }
     void TearDown() override {
+        set_front_log_listener(nullptr);
+        preview_lines.clear();
         rich_preview_join();
         mutators_panel_select_row(0);
         ui_frame_input() = {};
@@ -166,11 +181,23 @@ TEST_F(MutatorsRich, TheCardReadsTheMapThenSaysHowManyBasesMayTurnRich) {
         set_.rich          = c.rich;
         set_.rich_radius   = c.radius;
         input_.map_preview = c.map;
+        preview_lines.clear();
         frame();
         EXPECT_TRUE(reading()) << text();
         until_read();
         std::string   message;
         const int32_t count = rules_count(*c.map, set_, &message);
+        // The log tells the card's two states apart: the job started, then its answer picked up.
+        const std::string key = rich_preview_settings_key(set_);
+        ASSERT_EQ(preview_lines.size(), 2u) << testing::PrintToString(preview_lines);
+        EXPECT_EQ(preview_lines[0], "mutators: reading the bases of " + c.map->name + " for " + key);
+        EXPECT_EQ(preview_lines[1].rfind("mutators: the bases of " + c.map->name + " read for " + key + ": " +
+                                             std::to_string(count) + " of ",
+                                         0),
+                  0u)
+            << preview_lines[1];
+        EXPECT_EQ(preview_lines[1].find("; " + message) != std::string::npos, !message.empty())
+            << preview_lines[1];
         EXPECT_EQ(message.empty(), !c.where.empty()) << message;
         if (message.empty()) {
             ASSERT_GT(count, 0);
@@ -224,6 +251,16 @@ TEST_F(MutatorsRich, AnswersAreKeptByMapAndSettingsAndOneJobRunsAtATime) {
     input_.map_preview = &one;  // back while two's job may still run: its answer is dropped
     frame();
     until_read();
+    // two's answer is picked up while two is shown (the sketch asks after the card, and its job may end
+    // between the two) or dropped once one is shown again: never both, never neither.
+    const auto logged = [](const std::string& start) {
+        return std::count_if(preview_lines.begin(), preview_lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(logged("mutators: the bases of two far bases read for ") +
+                  logged("mutators: the bases of two far bases are dropped: one far base is shown"),
+              1)
+        << testing::PrintToString(preview_lines);
     std::string message;
     EXPECT_EQ(text().rfind("Up to " + std::to_string(rules_count(one, set_, &message)) + " base ", 0), 0u)
         << text();
