@@ -566,9 +566,11 @@ float effect_card_min_height(const PortMutators& shown, int32_t row) {
     if (!box.found) {
         return 0;
     }
-    if (row != st.card_row || box.box.w != st.card_width) {
+    const std::string map = st.shown_map_preview != nullptr ? st.shown_map_preview->name : st.shown_map_title;
+    if (row != st.card_row || box.box.w != st.card_width || map != st.card_map) {
         st.card_row   = row;
         st.card_width = box.box.w;
+        st.card_map   = map;
         st.card_floor = 0;
     }
     const float inner = box.box.w - 2 * ui_px(ui_scale(14));

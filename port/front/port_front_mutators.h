@@ -41,10 +41,12 @@ struct PortMutatorsPanelState {
     std::string           shown_map_title;                     // empty when none
     std::string           shown_speed_name       = "Fastest";  // English
     bool                  shown_use_map_settings = false;
-    // The effect card's height floor: the row and width it was measured for and the tallest height seen.
-    int32_t card_row   = -1;
-    float   card_width = -1;
-    float   card_floor = 0;
+    // The effect card's height floor: the row, width and map it was measured for and the tallest height
+    // seen. Another map's texts may be shorter: its card starts from its own.
+    int32_t     card_row   = -1;
+    float       card_width = -1;
+    std::string card_map;
+    float       card_floor = 0;
     // Set only while the effect card's height is measured: the rich-base preview then answers with its
     // placeholder and starts nothing.
     bool measuring = false;
