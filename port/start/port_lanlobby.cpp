@@ -31,13 +31,15 @@
 
 namespace {
 
-constexpr uint32_t kTeamsKey       = 0x10002;
-constexpr uint32_t kFreeForAllKey  = 0x10003;
-constexpr int32_t  kDefaultSpeed   = 4;
-constexpr int32_t  kFastestSpeed   = 6;
-constexpr size_t   kMapFieldSize   = 260;
-constexpr size_t   kGameNameSize   = 32;
-constexpr size_t   kPlayerNameSize = 25;
+constexpr uint32_t kTeamsKey      = 0x10002;
+constexpr uint32_t kFreeForAllKey = 0x10003;
+constexpr int32_t  kDefaultSpeed  = 4;
+constexpr int32_t  kFastestSpeed  = 6;
+constexpr size_t   kMapFieldSize  = 260;
+// The classic create step refuses a game name of more than 24 bytes outright, and the game record keeps 23
+// and the NUL: a map whose title is longer must still make the match, under the name the game keeps.
+constexpr size_t kGameNameSize   = 24;
+constexpr size_t kPlayerNameSize = 25;
 
 PortSeatMatch match_state;
 std::string   failure_text;

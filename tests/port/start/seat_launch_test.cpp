@@ -16,6 +16,7 @@
 
 #include "engine/base/game_flags.h"
 #include "engine/menus/gluMap.h"
+#include "engine/net/game_settings.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
 #include "engine/net/netapi.h"
@@ -209,6 +210,8 @@ TEST_F(SeatLaunch, TheCreatingCopysLaunchReachesTheSetUpHeldToWhatTheGameAccepts
         std::vector<int32_t> computer_races;
         std::vector<int32_t> computer_handicaps;
         int32_t              humans;
+        const char*          map_name  = "Fen Crossing";
+        const char*          game_name = "Fen Crossing";  // as the game is made and listed
     } cases[] = {
         {"speedN past 6", R"("speedN":9,"speed":"slow")", 6, 6, {}, {}, {}, {}, 1},
         {"fastest without speedN", R"("speed":"fastest")", 6, 6, {}, {}, {}, {}, 1},
@@ -247,15 +250,26 @@ TEST_F(SeatLaunch, TheCreatingCopysLaunchReachesTheSetUpHeldToWhatTheGameAccepts
          {0, 0, 0, 0, 0, 0, 0, 1},
          {100, 100, 100, 100, 100, 100, 100, 100},
          1},
+        {"a map title past the game name's 24 bytes",
+         R"("speedN":3)",
+         3,
+         6,
+         {},
+         {},
+         {},
+         {},
+         1,
+         "The Long Marsh Road at Dusk",
+         "The Long Marsh Road at "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         netapi_reset();
         last_game_speed = -1;
         send_map();
-        launch_with_relay(R"({"t":"launch","role":"create","match":7,"mapName":"Fen Crossing","token":")" +
-                              std::string(kRelayToken) + R"(","game":)" + std::to_string(kRelayGame) +
-                              R"(,"port":)",
+        launch_with_relay(std::string(R"({"t":"launch","role":"create","match":7,"mapName":")") + c.map_name +
+                              R"(","token":")" + std::string(kRelayToken) + R"(","game":)" +
+                              std::to_string(kRelayGame) + R"(,"port":)",
                           "," + c.members + "}");
         EXPECT_TRUE(relay_made_) << lan_log();
         EXPECT_TRUE(room_match_running()) << lan_log();
@@ -274,8 +288,11 @@ TEST_F(SeatLaunch, TheCreatingCopysLaunchReachesTheSetUpHeldToWhatTheGameAccepts
         EXPECT_EQ(handicaps_chosen(true), below(c.human_handicaps) || below(c.computer_handicaps));
         EXPECT_TRUE(multiplayer_game);
         EXPECT_EQ(std::string(network_player_name), "Ann");
-        EXPECT_TRUE(front_said("room: made the room's match 7: Fen Crossing")) << lan_log();
-        EXPECT_NE(lan_log().find("lobby: made the room's match Fen Crossing"), std::string::npos);
+        EXPECT_TRUE(front_said(std::string("room: made the room's match 7: ") + c.map_name)) << lan_log();
+        EXPECT_NE(lan_log().find(std::string("lobby: made the room's match ") + c.game_name + "\n"),
+                  std::string::npos)
+            << lan_log();
+        EXPECT_EQ(std::string(game_settings.game_name, strnlen(game_settings.game_name, 24)), c.game_name);
         front_lines.clear();
     }
 }
