@@ -63,16 +63,16 @@ int32_t launch_speed(const PortJson& launch) {
     return speed < 0 || speed > kFastestSpeed ? kFastestSpeed : speed;
 }
 
-uint32_t launch_key(const PortJson& launch) {
-    if (const PortJson& key = json_member(launch, "key"); key.kind == kJsonNumber) {
-        return static_cast<uint32_t>(std::clamp(std::trunc(key.number), 0.0, 4294967295.0));
-    }
-    return json_string_or(json_member(launch, "type"), "") == "ffa" ? kFreeForAllKey : kTeamsKey;
-}
-
 uint32_t launch_u32(const PortJson& value) {
     const double n = json_number_or(value, 0.0);
     return std::isnan(n) ? 0 : static_cast<uint32_t>(std::clamp(std::trunc(n), 0.0, 4294967295.0));
+}
+
+uint32_t launch_key(const PortJson& launch) {
+    if (const PortJson& key = json_member(launch, "key"); key.kind == kJsonNumber) {
+        return launch_u32(key);
+    }
+    return json_string_or(json_member(launch, "type"), "") == "ffa" ? kFreeForAllKey : kTeamsKey;
 }
 
 // The map the room sent this seat: only a file it wrote into its own lan/maps folder; empty when none came.
