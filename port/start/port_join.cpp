@@ -13,6 +13,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
+#include "port/start/port_lanlobby.h"
 #include "port/start/port_main.h"
 #include "port/start/port_startup_log.h"
 
@@ -86,13 +87,35 @@ void tell_rooms_found() {
     told_rooms = std::move(heard);
 }
 
+// Each launch the room sent, applied in its order; the front log tells what came of each. The multiplayer
+// screens that show the start and the failure are NOT_BUILT(26).
+void take_launches() {
+    PortJson launch;
+    while (seat_take_launch(launch)) {
+        const bool creating = json_string_or(json_member(launch, "role"), "") == "create";
+        if (apply_room_launch(launch)) {
+            front_log("room: %s the room's match %d: %s, %s", creating ? "made" : "joined",
+                      room_match().match, one_line(room_match().title).c_str(),
+                      one_line(room_match().subtitle).c_str());
+            continue;
+        }
+        const std::string why = take_room_match_failure();
+        front_log("room: the match did not start%s%s", why.empty() ? "" : ": ", one_line(why).c_str());
+    }
+}
+
 void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
-    seat_poll();
-    tell_seat_news();
-    tell_rooms_found();
+    seat_join_pass();
 }
 
 }  // namespace
+
+void seat_join_pass() {
+    seat_poll();
+    tell_seat_news();
+    take_launches();
+    tell_rooms_found();
+}
 
 bool parse_join_target(const std::string& value, std::string& address, int32_t& port) {
     const size_t colon = value.find(':');

@@ -2,7 +2,8 @@
 // of the message loop from then on; the room's welcome, refusal or loss is told on the front log (and a
 // refusal on stderr too, since the player asked for this room). Each pass also lists the rooms found on the
 // LAN, as the page that joins a room shows them, and the front log tells each room heard with whether this
-// copy can join it, each new verdict and each room no longer heard.
+// copy can join it, each new verdict and each room no longer heard. Each launch the room sends is applied
+// (port_lanlobby.h) and the front log tells whether its game was made or joined.
 #pragma once
 
 #include <cstdint>
@@ -15,5 +16,8 @@ bool parse_join_target(const std::string& value, std::string& address, int32_t& 
 // Connects when the launch options ask for a room; does nothing otherwise. A --join of another form ends
 // the start with an error.
 void start_join_from_options();
+// seat_join_pass: one pass of the seat (the message loop's timer runs it): the room's messages read, what
+// changed told, each launch the room sent applied to the game set-up and its game made or joined.
+void seat_join_pass();
 // Says goodbye to the room, if any, and lets the link layer send it.
 void finish_join();

@@ -1,0 +1,389 @@
+// A room's launch as a copy started with --join takes it: the test is the room (a loopback listener whose
+// end it writes frame by frame: the welcome, the map file, the launch) and, in a forked copy of this program,
+// the match's relay, a real one as the room makes it. The seat's pass of the --join step takes the launch
+// and applies it, and what reached the game set-up is read back: the speed the game was made at, the races,
+// the handicaps, the rules, the mode and the mutators, and the log lines of each failure.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/game_flags.h"
+#include "engine/menus/gluMap.h"
+#include "engine/net/game_settings.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/net_lan_provider.h"
+#include "engine/net/netapi.h"
+#include "platform/files.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_handicaps.h"
+#include "port/base/port_json.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_mutators.h"
+#include "port/data/port_players.h"
+#include "port/lan/port_lan_bytes.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_relay.h"
+#include "port/lan/port_seat.h"
+#include "port/start/port_demo_game.h"
+#include "port/start/port_join.h"
+#include "port/start/port_lanlobby.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_install.h"
+
+namespace {
+
+constexpr uint32_t    kRelayGame  = 0x5EA7;
+constexpr const char* kRelayToken = "seat-token";
+
+std::vector<std::string> front_lines;
+void                     keep_front_line(const char* line) {
+                        front_lines.emplace_back(line);
+}
+
+class SeatLaunch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        front_lines.clear();
+        set_front_log_listener(&keep_front_line);
+        std::string error;
+        ASSERT_TRUE(fixture::write_classic_install(install_, fixture::demo_install(), &error)) << error;
+        ASSERT_TRUE(session_.open(install_, &error)) << error;
+        net_startup();
+        PortSeatIdentity identity;
+        identity.lan_name = "Ann";
+        seat_set_identity(identity);
+        listener_ = net_listen_loopback(port_);
+        ASSERT_GE(listener_, 0);
+        ASSERT_TRUE(seat_connect("127.0.0.1", port_, "", ""));
+        ASSERT_TRUE(lan_test::poll_until([&] { return (room_ = net_accept(listener_)) >= 0; }));
+        send(R"({"t":"welcome","you":3})");
+    }
+    void TearDown() override {
+        set_front_log_listener(nullptr);
+        netapi_reset();
+        set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
+        multiplayer_game = false;
+        set_game_creator(false);
+        set_local_player_name("");
+        forget_listed_games();
+        clear_room_handicaps();
+        clear_room_mutators();
+        reset_game_setup_extras();
+        seat_leave();
+        seat_take_notices();
+        seat_set_identity({});
+        if (room_ >= 0) {
+            net_close(room_);
+        }
+        net_close_listener(listener_);
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+    }
+
+    void send(const std::string& text) {
+        net_send_frame(room_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    // The demo map as the room sends a match's map before the creating copy's launch.
+    void send_map() {
+        std::vector<uint8_t> map;
+        ASSERT_TRUE(plat::read_file(plat::classic_to_native(install_ + "/" + fixture::kDemoMapName), map));
+        PortLanWriter w;
+        w.text("Fen Crossing.kxm").u32(static_cast<uint32_t>(map.size())).bytes(map);
+        net_send_frame(room_, kSeatMapFrame, w.take());
+    }
+    // The launch, then a ping the seat answers in the same pass in which it takes the launch: the --join
+    // step's passes run until the answer is back, so the launch was applied.
+    void launch(const std::string& text) {
+        send(text);
+        send(R"({"t":"ping"})");
+        const auto  until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string got;
+        while (got != R"({"t":"pong"})" && std::chrono::steady_clock::now() < until) {
+            seat_join_pass();
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            while (net_read_frame(room_, type, payload)) {
+                got.assign(payload.begin(), payload.end());
+            }
+            net_wait(1);
+        }
+        ASSERT_EQ(got, R"({"t":"pong"})");
+    }
+    // The launch applied while a relay of the room's kind listens in a forked copy of this program for the
+    // creating copy; the copy ends once the creation was answered or after a few seconds.
+    void launch_with_relay(const std::string& text_before_port, const std::string& text_after_port) {
+        const uint16_t    relay_port = lan_test::free_port();
+        const std::string ready      = tmp_ / ("relay-" + std::to_string(relay_port));
+        // Nothing of the seat's or the room's left unsent for the forked copy to send again.
+        lan_test::poll_until([&] { return net_unsent_bytes(room_) == 0; }, 2000);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The forked copy lets go of the seat's and the room's connections before it reads anything.
+            net_shutdown();
+            const int32_t listener = net_listen(relay_port, kListenFramed);
+            plat::write_file_atomic(ready, "up", 2);
+            PortRelayGame game  = relay_create(kRelayGame, kRelayToken, "match 7");
+            const auto    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            int32_t       fresh = -1;
+            while (listener >= 0 && !game.made && std::chrono::steady_clock::now() < until) {
+                net_poll();
+                if (fresh < 0) {
+                    fresh = net_accept(listener);
+                }
+                uint8_t              type = 0;
+                std::vector<uint8_t> payload;
+                if (fresh >= 0 && net_read_frame(fresh, type, payload)) {
+                    relay_first_frame(game, fresh, type, payload);
+                    fresh = -1;
+                }
+                relay_tick(game);
+                net_wait(1);
+            }
+            lan_test::poll_until([] { return false; }, 300);
+            ::_exit(game.made ? 0 : 3);
+        }
+        ASSERT_TRUE(lan_test::poll_until([&] { return plat::file_exists(ready); }, 10000));
+        launch(text_before_port + std::to_string(relay_port) + text_after_port);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        relay_made_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string lan_log() {
+        std::vector<uint8_t> bytes;
+        plat::read_file(data_ / "vantrell_lan.log", bytes);
+        return {bytes.begin(), bytes.end()};
+    }
+    bool front_said(const std::string& text) {
+        for (const std::string& line : front_lines) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     tmp_;
+    std::string                  install_ = tmp_ / "install";
+    DemoInstallSession           session_;
+    int32_t                      listener_   = -1;
+    int32_t                      room_       = -1;
+    uint16_t                     port_       = 0;
+    bool                         relay_made_ = false;
+};
+
+std::vector<int32_t> races_of(const std::vector<RoomMatchHuman>& humans) {
+    std::vector<int32_t> races;
+    for (const RoomMatchHuman& h : humans) {
+        races.push_back(h.race);
+    }
+    return races;
+}
+std::vector<int32_t> handicaps_of(const std::vector<RoomMatchHuman>& humans) {
+    std::vector<int32_t> handicaps;
+    for (const RoomMatchHuman& h : humans) {
+        handicaps.push_back(h.handicap);
+    }
+    return handicaps;
+}
+
+TEST_F(SeatLaunch, TheCreatingCopysLaunchReachesTheSetUpHeldToWhatTheGameAccepts) {
+    const struct {
+        const char*          what;
+        std::string          members;  // after the role, the relay and the map
+        int32_t              speed;
+        int32_t              race;
+        std::vector<int32_t> human_races;
+        std::vector<int32_t> human_handicaps;
+        std::vector<int32_t> computer_races;
+        std::vector<int32_t> computer_handicaps;
+        int32_t              humans;
+        const char*          map_name  = "Fen Crossing";
+        const char*          game_name = "Fen Crossing";  // as the game is made and listed
+    } cases[] = {
+        {"speedN past 6", R"("speedN":9,"speed":"slow")", 6, 6, {}, {}, {}, {}, 1},
+        {"fastest without speedN", R"("speed":"fastest")", 6, 6, {}, {}, {}, {}, 1},
+        {"neither", R"("speed":"quick")", 4, 6, {}, {}, {}, {}, 1},
+        {"speedN below 0", R"("speedN":-1)", 6, 6, {}, {}, {}, {}, 1},
+        {"handicaps snapped",
+         R"("speedN":2,"race":1,"seats":[{"kind":"player","name":"Ann","race":0,"handicap":0},)"
+         R"({"kind":"player","name":"Bo","race":2,"handicap":55},{"kind":"computer","race":1,"handicap":74},)"
+         R"({"kind":"computer","race":2,"handicap":100},{"kind":"computer","race":0,"handicap":250}],"humans":2)",
+         2,
+         1,
+         {0, 2},
+         {50, 60},
+         {1, 2, 0},
+         {70, 100, 100},
+         2},
+        {"no seats, humans held to eight", R"("humans":40,"race":2)", 4, 2, {}, {}, {}, {}, 8},
+        {"a race of 3, a text or a fraction plays a random one",
+         R"("race":3,"seats":[{"kind":"player","name":"Ann","race":"x"},{"kind":"computer","race":3},)"
+         R"({"kind":"computer","race":1.5}])",
+         4,
+         6,
+         {6},
+         {100},
+         {6, 6},
+         {100, 100},
+         1},
+        {"at most eight seats",
+         R"("seats":[{"kind":"computer","race":0},{"kind":"computer","race":0},{"kind":"computer","race":0},)"
+         R"({"kind":"computer","race":0},{"kind":"computer","race":0},{"kind":"computer","race":0},)"
+         R"({"kind":"computer","race":0},{"kind":"computer","race":1},{"kind":"computer","race":2}])",
+         4,
+         6,
+         {},
+         {},
+         {0, 0, 0, 0, 0, 0, 0, 1},
+         {100, 100, 100, 100, 100, 100, 100, 100},
+         1},
+        {"a map title past the game name's 24 bytes",
+         R"("speedN":3)",
+         3,
+         6,
+         {},
+         {},
+         {},
+         {},
+         1,
+         "The Long Marsh Road at Dusk",
+         "The Long Marsh Road at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        netapi_reset();
+        last_game_speed = -1;
+        send_map();
+        launch_with_relay(std::string(R"({"t":"launch","role":"create","match":7,"mapName":")") + c.map_name +
+                              R"(","token":")" + std::string(kRelayToken) + R"(","game":)" +
+                              std::to_string(kRelayGame) + R"(,"port":)",
+                          "," + c.members + "}");
+        EXPECT_TRUE(relay_made_) << lan_log();
+        EXPECT_TRUE(room_match_running()) << lan_log();
+        EXPECT_TRUE(room_match().creator);
+        EXPECT_EQ(room_match().match, 7);
+        EXPECT_EQ(last_game_speed, c.speed) << "the speed the game was made at";
+        EXPECT_EQ(room_match().race, c.race);
+        EXPECT_EQ(room_match().humans, c.humans);
+        EXPECT_EQ(races_of(room_match().expected_humans), c.human_races);
+        EXPECT_EQ(handicaps_of(room_match().expected_humans), c.human_handicaps);
+        EXPECT_EQ(room_match().computer_races, c.computer_races);
+        EXPECT_EQ(room_match().computer_handicaps, c.computer_handicaps);
+        const auto below = [](const std::vector<int32_t>& v) {
+            return std::any_of(v.begin(), v.end(), [](int32_t h) { return h < 100; });
+        };
+        EXPECT_EQ(handicaps_chosen(true), below(c.human_handicaps) || below(c.computer_handicaps));
+        EXPECT_TRUE(multiplayer_game);
+        EXPECT_EQ(std::string(network_player_name), "Ann");
+        EXPECT_TRUE(front_said(std::string("room: made the room's match 7: ") + c.map_name)) << lan_log();
+        EXPECT_NE(lan_log().find(std::string("lobby: made the room's match ") + c.game_name + "\n"),
+                  std::string::npos)
+            << lan_log();
+        EXPECT_EQ(std::string(game_settings.game_name, strnlen(game_settings.game_name, 24)), c.game_name);
+        front_lines.clear();
+    }
+}
+
+TEST_F(SeatLaunch, RulesModeAndMutatorsAreTheSetUpsAndTheSeatsNameIsCutTo24Bytes) {
+    PortSeatIdentity identity;
+    identity.lan_name = "Annwyl of the Long Marsh Road";
+    seat_set_identity(identity);
+    send_map();
+    launch_with_relay(R"({"t":"launch","role":"create","token":")" + std::string(kRelayToken) +
+                          R"(","game":)" + std::to_string(kRelayGame) + R"(,"port":)",
+                      R"(,"rules":"vantrell","mutators":{"minerals":150,"supply":400},"mode":"",)"
+                      R"("modeSettings":"","seats":[{"kind":"computer","race":0}]})");
+    EXPECT_TRUE(room_match_running()) << lan_log();
+    EXPECT_EQ(game_setup_extras().rules, 1);
+    ASSERT_NE(room_mutators(), nullptr);
+    EXPECT_EQ(room_mutators()->minerals, 150);
+    EXPECT_EQ(room_mutators()->supply, 400);
+    EXPECT_STREQ(game_setup_extras().mode_name, "");
+    EXPECT_EQ(std::string(network_player_name), "Annwyl of the Long Marsh");
+    EXPECT_EQ(room_match().title, "A match") << "no mapName";
+    EXPECT_EQ(room_match().subtitle, "a computer");
+    EXPECT_NE(lan_log().find("lobby: the match's mode is none, seed 0, settings \n"), std::string::npos)
+        << lan_log();
+
+    // Classic rules for any other word.
+    netapi_reset();
+    launch_with_relay(R"({"t":"launch","role":"create","rules":"classic","token":")" +
+                          std::string(kRelayToken) + R"(","game":)" + std::to_string(kRelayGame) +
+                          R"(,"port":)",
+                      "}");
+    EXPECT_EQ(game_setup_extras().rules, 0);
+}
+
+TEST_F(SeatLaunch, ALaunchThatCannotStartHereSaysWhyAndStartsNothing) {
+    const struct {
+        const char* what;
+        bool        map_sent;
+        std::string launch;
+        const char* log_line;
+        const char* front_line;
+    } cases[] = {
+        {"a mode not installed", true, R"({"t":"launch","role":"create","mode":"siege-of-ash"})",
+         "lobby: the match's mode siege-of-ash is not installed here\n",
+         "room: the match did not start: This match is played in a game mode this copy has not installed "
+         "(siege-of-ash)."},
+        {"no melee template for the key", true, R"({"t":"launch","role":"create","key":153})",
+         "lobby: no melee template for the key 0x99\n", "room: the match did not start"},
+        {"no map file from the room", false, R"({"t":"launch","role":"create"})",
+         "lobby: the game was not made from (no map) (0x80000007)\n", "room: the match did not start"},
+        {"a join of a game the relay does not list", true,
+         R"({"t":"launch","role":"join","game":99,"port":1,"name":"Fen Crossing"})",
+         "lobby: the room's match was not joined\n", "room: the match did not start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh data folder has no map in its lan/maps, whatever an earlier room sent this process.
+        test_support::TestDataFolder data;
+        front_lines.clear();
+        netapi_reset();
+        if (c.map_sent) {
+            send_map();
+        }
+        launch(c.launch);
+        std::vector<uint8_t> bytes;
+        plat::read_file(data / "vantrell_lan.log", bytes);
+        const std::string log(bytes.begin(), bytes.end());
+        EXPECT_NE(log.find(c.log_line), std::string::npos) << log;
+        EXPECT_FALSE(room_match_running());
+        EXPECT_TRUE(front_said(c.front_line));
+        EXPECT_EQ(take_room_match_failure(), "") << "taken once, by the --join step";
+        EXPECT_FALSE(lan_in_game());
+    }
+}
+
+TEST(SeatLaunchSubtitle, NamesThenComputersJoinedAsASentence) {
+    const struct {
+        std::vector<std::string> names;
+        int32_t                  computers;
+        const char*              text;
+    } cases[] = {
+        {{"A", "B"}, 3, "A, B and 3 computers"},
+        {{}, 1, "a computer"},
+        {{}, 0, ""},
+        {{"Ann"}, 1, "Ann and a computer"},
+        {{"Ann", "Bo", "Cy"}, 0, "Ann, Bo and Cy"},
+        {{"Ann"}, 0, "Ann"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(launch_participants_text(c.names, c.computers), c.text);
+    }
+}
+
+}  // namespace
