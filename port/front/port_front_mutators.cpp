@@ -567,7 +567,10 @@ float effect_card_min_height(const PortMutators& shown, int32_t row) {
         return 0;
     }
     const std::string map = st.shown_map_preview != nullptr ? st.shown_map_preview->name : st.shown_map_title;
-    if (row != st.card_row || box.box.w != st.card_width || map != st.card_map) {
+    // The box is last frame's: on the frame the row, width or map changes it was laid out for the old one,
+    // and its height is no floor for the new.
+    const bool fresh = row != st.card_row || box.box.w != st.card_width || map != st.card_map;
+    if (fresh) {
         st.card_row   = row;
         st.card_width = box.box.w;
         st.card_map   = map;
@@ -599,7 +602,7 @@ float effect_card_min_height(const PortMutators& shown, int32_t row) {
         }
     }
     st.measuring     = false;
-    st.card_floor    = std::max(st.card_floor, box.box.h);
+    st.card_floor    = fresh ? 0 : std::max(st.card_floor, box.box.h);
     const float line = std::round(ui_scaled(ui_scale(15) * 1.4f));
     return std::max(float(most) * line + 2 * ui_px(ui_scale(10)), st.card_floor);
 }
