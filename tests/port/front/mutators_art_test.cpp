@@ -176,7 +176,7 @@ TEST(MutatorsArt, DamagedFramesAreRefusedAndRawFramesRead) {
     EXPECT_EQ(texel(atlas, 35, 63, 63).a, 255) << "the last cell's last texel";
 }
 
-// The mask's alpha where the sight circles, the trail and the open fog meet, against the Part's formula
+// The mask's alpha where the sight circles, the trail and the open fog meet, against the mask's formula
 // worked out here in doubles; the program's slot 42 holds the same mask.
 TEST(MutatorsArt, TheFogMaskClearsTheSightCirclesAndTheTrail) {
     auto expected = [](int32_t j, int32_t i) {

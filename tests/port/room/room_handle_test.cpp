@@ -158,7 +158,7 @@ TEST_F(RoomHandle, AMatchKeepsItsNewestChatLinesEachCutAtAWholeCharacter) {
     EXPECT_EQ(match.chat.back().second, "line 500");
 }
 
-// The Part's cases, one after another in one room: refused devices, the lobby's choices, chat, results,
+// The messages' cases, one after another in one room: refused devices, the lobby's choices, chat, results,
 // watching and its errors, status reports.
 TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {
     // A refused device's chat changes nothing; its pong still measures its round trip.

@@ -107,7 +107,8 @@ protected:
     std::vector<std::unique_ptr<lan_test::LinkPair>> pairs_;
 };
 
-// The first failing check decides, in the Part's order, and a refused start leaves the lobby as it was.
+// The first failing check decides, in the order the room makes them, and a refused start leaves the lobby as
+// it was.
 TEST_F(RoomLaunch, AStartIsRefusedWithTheFirstFailingChecksTextAndTheLobbyKept) {
     struct Case {
         const char* what;
