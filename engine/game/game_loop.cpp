@@ -57,8 +57,10 @@ int32_t  periodic_countdown = 1;
 bool     periodic_frame     = false;
 int32_t  game_speed         = 4;
 
-int32_t frame_time_ms[kGameSpeeds]   = {167, 111, 83, 67, 56, 48, 42};
-int32_t lag_limit_ms[kGameSpeeds]    = {501, 333, 249, 201, 168, 144, 126};
+int32_t frame_time_ms[kGameSpeeds] = {kClassicFrameTimeMs[0], kClassicFrameTimeMs[1], kClassicFrameTimeMs[2],
+                                      kClassicFrameTimeMs[3], kClassicFrameTimeMs[4], kClassicFrameTimeMs[5],
+                                      kClassicFrameTimeMs[6]};
+int32_t lag_limit_ms[kGameSpeeds]  = {501, 333, 249, 201, 168, 144, 126};
 int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
 
 namespace {

@@ -22,8 +22,12 @@ enum : int32_t {
     kStopNewTurn     = 7,
 };
 
-inline constexpr int     kGameSpeeds        = 7;
-inline constexpr int32_t kCatchUpDeadlineMs = 2000;
+inline constexpr int kGameSpeeds = 7;
+// The classic milliseconds of one logic frame at each game speed, slowest first. frame_time_ms starts from
+// these and a map or a network game may change it; what a player reads as a length (a replay's, a match's)
+// is counted at these.
+inline constexpr int32_t kClassicFrameTimeMs[kGameSpeeds] = {167, 111, 83, 67, 56, 48, 42};
+inline constexpr int32_t kCatchUpDeadlineMs               = 2000;
 
 extern bool     game_running;
 extern uint16_t next_game_state;

@@ -260,3 +260,12 @@ bool secrets_equal(std::string_view given, std::string_view kept) {
     volatile unsigned result = diff;
     return result == 0;
 }
+
+std::string clock_text(uint64_t seconds) {
+    const auto minutes = static_cast<unsigned long long>(seconds / 60);
+    const auto rest    = static_cast<unsigned>(seconds % 60);
+    if (seconds < 3600) {
+        return string_printf("%llu:%02u", minutes, rest);
+    }
+    return string_printf("%llu:%02u:%02u", minutes / 60, static_cast<unsigned>(minutes % 60), rest);
+}

@@ -36,6 +36,10 @@ uint32_t kovel_str_vprintf(char* buffer, uint32_t size, const char* format, va_l
 // string_printf: printf into a text of its exact length (empty when the format fails).
 std::string string_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// clock_text: a length of time as a player reads it on a clock: "M:SS" below an hour, "H:MM:SS" from an
+// hour on (a replay's length, the game timer, a mode's countdown).
+std::string clock_text(uint64_t seconds);
+
 // Compares at most count bytes; the sign of the result gives the order. A missing string sorts first.
 int kovel_str_compare(const char* a, const char* b, uint32_t count);
 

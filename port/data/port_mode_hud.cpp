@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "port/base/port_log.h"
+#include "port/base/port_string.h"
 
 namespace {
 
@@ -101,15 +102,7 @@ void clear_mode_hud_items() {
 std::string format_hud_time(int64_t frames) {
     // 64 bits: a script may set a count near the 32-bit end, to which the rounding adds 23.
     const int64_t s = std::max<int64_t>(frames, 0) / 24 + (std::max<int64_t>(frames, 0) % 24 != 0);
-    char          text[48];
-    if (s < 3600) {
-        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(s / 60),
-                      static_cast<long long>(s % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                      static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    }
-    return text;
+    return clock_text(static_cast<uint64_t>(s));
 }
 
 std::string format_mode_hud_number(double x) {

@@ -5,6 +5,7 @@
 
 #include "engine/base/input_events.h"
 #include "engine/console/textbox.h"
+#include "engine/game/game_loop.h"
 #include "port/base/port_layer_record.h"
 #include "port/base/port_start_calls.h"
 #include "port/hud/port_hud_input.h"
@@ -16,7 +17,6 @@
 namespace {
 
 // The engine's frame time of each game speed, in ms.
-constexpr int kFrameTimes[7] = {167, 111, 83, 67, 56, 48, 42};
 
 int recorded_speed() {
     return replay_game_speed();
@@ -138,7 +138,7 @@ void note_seek_running(bool running) {
 
 double seek_frames_per_second() {
     const int speed = hud_replay_calls().game_speed();
-    const int ms    = speed >= 0 && speed <= 6 && kFrameTimes[speed] > 0 ? kFrameTimes[speed] : 42;
+    const int ms    = speed >= 0 && speed < kGameSpeeds ? kClassicFrameTimeMs[speed] : kClassicFrameTimeMs[6];
     return 1000.0 / ms;
 }
 

@@ -5,10 +5,12 @@
 #include <ctime>
 #include <string_view>
 
+#include "engine/game/game_loop.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
 #include "port/base/port_cp949.h"
+#include "port/base/port_string.h"
 #include "port/base/port_translation.h"
 #include "port/replay/port_replay_extension.h"
 
@@ -233,16 +235,9 @@ std::string relative_time_text(uint64_t file_time, uint64_t now) {
 }
 
 std::string replay_length_text(uint32_t frames, uint32_t speed) {
-    static const uint32_t kFrameMs[7] = {167, 111, 83, 67, 56, 48, 42};
-    const uint32_t        ms          = kFrameMs[speed > 6 ? 6 : speed];
-    const auto            seconds     = static_cast<uint32_t>(uint64_t(frames) * ms / 1000);
-    char                  text[32];
-    if (seconds < 3600) {
-        std::snprintf(text, sizeof text, "%u:%02u", seconds / 60, seconds % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    }
-    return text;
+    const auto ms =
+        static_cast<uint32_t>(kClassicFrameTimeMs[speed >= kGameSpeeds ? kGameSpeeds - 1 : speed]);
+    return clock_text(uint64_t(frames) * ms / 1000);
 }
 
 PortReplayVerdict replay_verdict(const PortReplayEntry& entry, bool expansion_installed) {

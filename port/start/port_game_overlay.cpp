@@ -7,6 +7,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "port/base/port_settings.h"
+#include "port/base/port_string.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_frame_rate.h"
@@ -90,15 +91,7 @@ bool draw_flagged(const ActiveLayers& layers, uint32_t flag, int32_t w, int32_t 
 
 std::string timer_text(uint32_t frame, int32_t frame_ms) {
     // Frames times milliseconds pass 32 bits after about 28 hours at the slowest speed.
-    const uint64_t seconds = uint64_t(frame) * uint64_t(std::max(frame_ms, 0)) / 1000u;
-    char           text[32];
-    if (seconds < 3600) {
-        std::snprintf(text, sizeof text, "%u:%02u", unsigned(seconds / 60), unsigned(seconds % 60));
-    } else {
-        std::snprintf(text, sizeof text, "%u:%02u:%02u", unsigned(seconds / 3600),
-                      unsigned(seconds / 60 % 60), unsigned(seconds % 60));
-    }
-    return text;
+    return clock_text(uint64_t(frame) * uint64_t(std::max(frame_ms, 0)) / 1000u);
 }
 
 std::string apm_text(uint32_t frame) {

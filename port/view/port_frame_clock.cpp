@@ -368,8 +368,7 @@ bool rest_until_next_frame(int32_t ms_to_frame) {
 // --- the frame clock ------------------------------------------------------------------------------------
 
 int32_t frame_ms_of_speed(int32_t speed) {
-    static constexpr int32_t kNominal[7] = {167, 111, 83, 67, 56, 48, 42};
-    return kNominal[std::clamp(speed, 0, 6)];
+    return kClassicFrameTimeMs[std::clamp(speed, 0, kGameSpeeds - 1)];
 }
 
 int32_t nominal_frame_ms() {

@@ -232,8 +232,7 @@ TEST_F(GameLoop, FramesPerTurnAndTheHundredFrameBlock) {
     multiplayer_game = false;
     compute_frames_per_turn();
     EXPECT_EQ(frames_per_turn[5], 1);
-    const int32_t classic[kGameSpeeds] = {167, 111, 83, 67, 56, 48, 42};
-    set_frame_times(classic);
+    set_frame_times(kClassicFrameTimeMs);
 
     // The block runs on frames 1, 101, 201: its countdown is 0 right after each of them.
     std::vector<uint32_t> block_frames;

@@ -217,3 +217,17 @@ TEST(SecretsEqual, OnlyTheSameBytesOfTheSameLengthAreEqual) {
             << '"' << c.given << "\" against \"" << c.kept << '"';
     }
 }
+
+TEST(ClockText, MinutesBelowAnHourAndHoursFromOne) {
+    const struct {
+        uint64_t    seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0:00"},          {59, "0:59"},          {60, "1:00"},
+        {3599, "59:59"},      {3600, "1:00:00"},     {3661, "1:01:01"},
+        {359999, "99:59:59"}, {360000, "100:00:00"}, {uint64_t(1) << 40, "305419896:36:16"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(clock_text(c.seconds), c.text) << c.seconds;
+    }
+}
