@@ -89,10 +89,10 @@ PortColour group_rule() {
     return theme_palette_colour(0x0F2A45, 1);
 }
 
-// A text of a design size in the kit's font-scaled units; the text is copied for the frame.
+// A text of a design size; the text is copied for the frame.
 void say(const std::string& text, int32_t font, float size, const PortColour& colour, float spacing = 0,
          float line_height = 0, uint8_t wrap = kUiWrapWords) {
-    ui_text(ui_frame_string(text), font, ui_font_size(size), spacing, colour, -1, line_height, wrap);
+    ui_words(text, font, size, colour, spacing, wrap, line_height);
 }
 
 PortUiElement column(const char* name, uint32_t index, float gap) {

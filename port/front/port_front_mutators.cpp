@@ -89,7 +89,7 @@ PortUiPadding pad(float left, float right, float top, float bottom) {
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0,
           float line_height = 0, uint8_t wrap = kUiWrapNever, int32_t underline = -1) {
-    ui_text(ui_frame_string(words), font, ui_scale(size), spacing, colour, underline, line_height, wrap);
+    ui_words(words, font, size, colour, spacing, wrap, line_height, underline);
 }
 
 // The width, in ui_font_size units, that `words` take: the panel's texts go to ui_text at their design size,

@@ -56,7 +56,7 @@ float measured(const std::string& text, float size) {
 }
 
 void text(const std::string& shown, int32_t font, float size, const PortColour& colour) {
-    ui_text(ui_frame_string(shown), font, ui_scale(size), 0, colour, -1, 0, kUiWrapNever);
+    ui_words(shown, font, size, colour, 0, kUiWrapNever);
 }
 
 PortUiId id_of(uint32_t id) {

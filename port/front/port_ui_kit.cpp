@@ -347,6 +347,12 @@ void ui_text(const char* text, int32_t font, float size, float letter_spacing, c
     text_element(text, font, size, letter_spacing, colour, underline, line_height, wrap_mode, false);
 }
 
+void ui_words(const std::string& words, int32_t font, float size, const PortColour& colour,
+              float letter_spacing, uint8_t wrap_mode, float line_height, int32_t underline) {
+    ui_text(ui_frame_string(words), font, ui_scale(size), letter_spacing, colour, underline, line_height,
+            wrap_mode);
+}
+
 void ui_text_halo(const char* text, int32_t font, float size, float letter_spacing, const PortColour& colour,
                   int32_t underline, float line_height, uint8_t wrap_mode) {
     text_element(text, font, size, letter_spacing, colour, underline, line_height, wrap_mode, true);

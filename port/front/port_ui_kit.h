@@ -55,6 +55,11 @@ void ui_spacer();
 // height of 0: the font's own). The text must live until the frame is drawn (ui_frame_string).
 void ui_text(const char* text, int32_t font, float size, float letter_spacing, const PortColour& colour,
              int32_t underline, float line_height, uint8_t wrap_mode);
+// ui_words: the screens' common text: the frame's own copy of `words` at a design size taken through
+// ui_scale, as every size given to ui_text is (ui_text scales it to the window itself: a size already in
+// pixels, ui_font_size's, would be scaled twice and shrink or grow with the window).
+void ui_words(const std::string& words, int32_t font, float size, const PortColour& colour,
+              float letter_spacing, uint8_t wrap_mode, float line_height = 0, int32_t underline = -1);
 // ui_text_halo: the same over a soft glow of the halo colour.
 void ui_text_halo(const char* text, int32_t font, float size, float letter_spacing, const PortColour& colour,
                   int32_t underline, float line_height, uint8_t wrap_mode);

@@ -130,7 +130,7 @@ PortColour warning() {
 
 void text(const std::string& words, int32_t font, float size, const PortColour& c, float spacing = 0,
           float line_height = 0) {
-    ui_text(ui_frame_string(words), font, ui_scale(size), spacing, c, -1, line_height, kUiWrapWords);
+    ui_words(words, font, size, c, spacing, kUiWrapWords, line_height);
 }
 
 PortUiElement column(const char* name, uint32_t index, PortUiSizing width, float gap) {

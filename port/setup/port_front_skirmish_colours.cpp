@@ -36,7 +36,7 @@ constexpr int32_t kPickerZ       = 90;
 SkirmishLive& live = skirmish_live();
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, -1, 0, kUiWrapWords);
+    ui_words(words, font, size, colour, spacing, kUiWrapWords);
 }
 
 bool valid_slot(int32_t slot) {
@@ -109,7 +109,7 @@ void use_own_colour(int32_t slot) {
 }
 
 void label(const char* words, float size, const PortColour& colour) {
-    ui_text(words, kFontBold, ui_font_size(size), 0, colour, -1, 0, kUiWrapNever);
+    ui_text(words, kFontBold, ui_scale(size), 0, colour, -1, 0, kUiWrapNever);
 }
 
 // The picker's frame: title, tabs, the tab's content. Opened under the swatch, or above it when the room
@@ -141,7 +141,7 @@ void picker_box(int32_t slot) {
     ui_clicked(id);
     ui_open(box);
     ui_text(ui_frame_string(translate_format("Colour for player {0}", {number_text(slot)})), kFontBold,
-            ui_font_size(15), 0.03f, setup_title_colour(), -1, 0, kUiWrapNever);
+            ui_scale(15), 0.03f, setup_title_colour(), -1, 0, kUiWrapNever);
     const char*   tabs[2] = {translate("The game\xe2\x80\x99s colours"), translate("Any colour")};
     const int32_t tab     = ui_segmented_choice("skcoltab", tabs, 2, live.picker_tab, 0, nullptr, 34);
     if (tab >= 0 && tab != live.picker_tab) {
@@ -242,7 +242,7 @@ void skirmish_colour_swatch(int32_t slot) {
     ui_colour_swatch(slot_shown_colour(slot), 20);
     const float room = ui_font_size(150) - 2 * ui_scale(8) - ui_font_size(20) - ui_scale(8);
     ui_text(ui_frame_string(ui_ellipsize(slot_colour_text(slot), kFontText, 15, room)), kFontText,
-            ui_font_size(15), 0, setup_body_colour(), -1, 0, kUiWrapNever);
+            ui_scale(15), 0, setup_body_colour(), -1, 0, kUiWrapNever);
     if (close >= 0) {
         // attach points 6 and 6: the badge's right-top corner 3 outside the swatch's
         PortUiElement badge    = ui_floating_decl("skswbadge", static_cast<uint32_t>(slot), ui_font_size(3),
@@ -423,7 +423,7 @@ void custom_colour_tab(int32_t slot, const std::vector<int32_t>& others) {
                                         : "Clear of every other player, on the minimap and in the units.");
         tone = setup_secondary_colour();
     }
-    ui_text(ui_frame_string(note), kFontText, ui_font_size(13), 0, tone, -1, 1.35f, kUiWrapWords);
+    ui_text(ui_frame_string(note), kFontText, ui_scale(13), 0, tone, -1, 1.35f, kUiWrapWords);
     live.picker_use_ready = !(near.slot >= 0 && near.distance < kReadsAs);
     PortUiElement use     = ui_decl("skcoluse", 0);
     use.layout.width      = ui_fixed(ui_font_size(200));

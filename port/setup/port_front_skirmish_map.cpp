@@ -29,7 +29,7 @@ constexpr int16_t     kModalLayer   = 70;  // under its own markers
 SkirmishLive& live = skirmish_live();
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, -1, 0, kUiWrapWords);
+    ui_words(words, font, size, colour, spacing, kUiWrapWords);
 }
 
 bool starts_by_slot() {
@@ -140,7 +140,7 @@ void map_big_preview() {
         ui_modal_box("skbig", 1100, height, std::max(0.0f, (height_units() - height) / 2), kModalLayer);
     ui_text(ui_frame_string(s.map.title + " \xc2\xb7 " +
                             translate_format("{0} starts", {std::to_string(s.map.players)})),
-            kFontWide, ui_font_size(15), 0.03f, setup_title_colour(), -1, 0, kUiWrapNever);
+            kFontWide, ui_scale(15), 0.03f, setup_title_colour(), -1, 0, kUiWrapNever);
     setup_preview_box("skbigpic", &s.map, 1032, height - 244, kModalMarkers, true);
     PortUiElement row   = ui_decl("skbigseats", 0);
     row.layout.childGap = ui_scale(14);

@@ -442,7 +442,7 @@ void lock_teams_row() {
         ui_custom_paint(&paint_check, ui_style(p.disabled, 5), 0, kPaintChecked | kPaintDisabled);
     ui_open(box);
     ui_close();
-    ui_text(translate("Lock teams"), kFontBold, ui_font_size(17), 0, p.labelDisabled, -1, 0, kUiWrapNever);
+    ui_text(translate("Lock teams"), kFontBold, ui_scale(17), 0, p.labelDisabled, -1, 0, kUiWrapNever);
     ui_close();
     ui_request_tooltip(
         row.id.id, translate("Lock teams"),
@@ -493,7 +493,7 @@ void skirmish_options_panel(float x, float y, float height, bool with_summary) {
     heading.layout.height = ui_fixed(ui_font_size(36));
     heading.layout.alignY = kUiAlignCentre;
     ui_open(heading);
-    ui_text(translate("GAME OPTIONS"), kFontWide, ui_font_size(16), 0.04f, p.noteTitle, -1, 0, kUiWrapNever);
+    ui_text(translate("GAME OPTIONS"), kFontWide, ui_scale(16), 0.04f, p.noteTitle, -1, 0, kUiWrapNever);
     ui_close();
     // 3. A mode's settings make the panel long: its rows scroll inside a clip.
     const bool scrolled = mode_chosen(live.mode);

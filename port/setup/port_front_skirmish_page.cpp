@@ -30,7 +30,7 @@ constexpr size_t kPathRoom = 260;
 SkirmishLive& live = skirmish_live();
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, -1, 0, kUiWrapWords);
+    ui_words(words, font, size, colour, spacing, kUiWrapWords);
 }
 
 std::string game_word() {

@@ -34,7 +34,7 @@ constexpr size_t   kClassicColours = 8;
 SkirmishLive& live = skirmish_live();
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, -1, 0, kUiWrapNever);
+    ui_words(words, font, size, colour, spacing, kUiWrapNever);
 }
 
 PortColour tint(uint32_t rgb) {
@@ -728,7 +728,7 @@ void observers_frame() {
                       "starts, {0} s behind the players.",
                       {std::to_string(live.room_delay)})
                 : std::string(translate("The host has turned watching off."));
-        ui_text(ui_frame_string(why), kFontText, ui_font_size(14), 0, setup_secondary_colour(), -1,
+        ui_text(ui_frame_string(why), kFontText, ui_scale(14), 0, setup_secondary_colour(), -1,
                 ui_font_size(14 * 1.35f), kUiWrapWords);
     }
     ui_close();

@@ -27,7 +27,7 @@ namespace {
 SkirmishLive& live = skirmish_live();
 
 void text(const std::string& words, int32_t font, float size, const PortColour& colour, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, ui_font_size(size), spacing, colour, -1, 0, kUiWrapNever);
+    ui_words(words, font, size, colour, spacing, kUiWrapNever);
 }
 
 std::string counted(int32_t n, const char* one, const char* many) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "port/front/port_draw_list.h"
@@ -327,6 +328,28 @@ TEST_F(UiKit, DesignSizesBecomePixelsByTheScale) {
     EXPECT_EQ(fl.floating.elementAttach, 3);
     EXPECT_EQ(fl.floating.parentAttach, 5);
     EXPECT_EQ(ui_decl(nullptr, 4).id.id, 0u) << "anonymous";
+}
+
+// A screen's text of design size 20 in a half-size window is drawn at 9 pixels (20 x 0.9 x 0.5), the size
+// the window's scale gives once: taken through ui_font_size first it would be scaled again to 4.5.
+TEST_F(UiKit, WordsAreScaledToTheWindowOnce) {
+    for (const auto& [width, height, pixels] :
+         {std::tuple{960, 540, 9}, std::tuple{1920, 1080, 18}, std::tuple{2560, 1440, 24}}) {
+        SCOPED_TRACE(width);
+        frame(
+            [] {
+                ui_open(ui_decl("words", 0));
+                ui_words("H", kFontText, 20, {1, 1, 1, 1}, 0, kUiWrapNever);
+                ui_close();
+            },
+            0, 0, false, false, width, height);
+        const std::vector<PortDrawItem> got = items();
+        ASSERT_EQ(got.size(), 1u);
+        const CachedGlyph* g = glyph_lookup(kFontText, pixels, 'H');
+        ASSERT_NE(g, nullptr);
+        EXPECT_FLOAT_EQ(got[0].rect[3], float(g->height));
+        EXPECT_FLOAT_EQ(got[0].rect[2], float(g->width));
+    }
 }
 
 TEST_F(UiKit, BordersAreOneOutlineOrSquareBars) {
