@@ -198,19 +198,6 @@ void flush_save(PortModeChoice& choice) {
 
 }  // namespace
 
-std::vector<int32_t> flow_into_rows(const std::vector<float>& widths, float greatest, float gap) {
-    std::vector<int32_t> starts;
-    float                running = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        if (starts.empty() || running + widths[i] > greatest) {
-            starts.push_back(int32_t(i));
-            running = 0;
-        }
-        running += gap + widths[i];
-    }
-    return starts;
-}
-
 void ui_gap(float height) {
     PortUiElement d = ui_decl(nullptr, 0);
     d.layout.height = ui_fixed(ui_font_size(height));
@@ -857,23 +844,17 @@ bool mode_card(const PortModePanelInput& input) {
             say(translate_format("Preset: {0}", {translate(mode.presets[size_t(preset - 1)].name.c_str())}),
                 kFontText, 14, secondary(), 0, 0, kUiWrapNever);
         }
-        const std::vector<int32_t> starts = flow_into_rows(widths, kChipsWidest, 6);
-        for (size_t r = 0; r < starts.size(); ++r) {
-            const size_t end = r + 1 < starts.size() ? size_t(starts[r + 1]) : chips.size();
-            ui_open(line_row(nullptr, 0, 6));
-            for (size_t i = size_t(starts[r]); i < end; ++i) {
-                PortUiElement chip  = ui_decl("skmodechip", uint32_t(i));
-                chip.layout.padding = ui_padding(ui_scale(9), ui_scale(9), ui_scale(3), ui_scale(3));
-                chip.layout.alignY  = kUiAlignCentre;
-                chip.border         = ui_border(chips[i].hard ? hard_red(0.6f) : gold_border(), 1, 1, 1, 1);
-                ui_corner_radius(chip, 3);
-                ui_open(chip);
-                say(chips[i].name, kFontBold, 14, chips[i].hard ? hard_red() : accent(), 0, 0, kUiWrapNever);
-                say(chips[i].value, kFontText, 14, body(), 0, 0, kUiWrapNever);
-                ui_close();
-            }
+        ui_chip_lines(widths, kChipsWidest, 6, [&](size_t i) {
+            PortUiElement chip  = ui_decl("skmodechip", uint32_t(i));
+            chip.layout.padding = ui_padding(ui_scale(9), ui_scale(9), ui_scale(3), ui_scale(3));
+            chip.layout.alignY  = kUiAlignCentre;
+            chip.border         = ui_border(chips[i].hard ? hard_red(0.6f) : gold_border(), 1, 1, 1, 1);
+            ui_corner_radius(chip, 3);
+            ui_open(chip);
+            say(chips[i].name, kFontBold, 14, chips[i].hard ? hard_red() : accent(), 0, 0, kUiWrapNever);
+            say(chips[i].value, kFontText, 14, body(), 0, 0, kUiWrapNever);
             ui_close();
-        }
+        });
     }
     const std::string title = chosen_mode_title(*input.choice);
     PortUiElement     go    = ui_decl("skmodego", 0);

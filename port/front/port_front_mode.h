@@ -20,10 +20,6 @@
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
 
-// flow_into_rows: the indexes at which rows of chips start when chips of these widths, `gap` apart, are
-// laid out in lines no wider than `greatest`; a chip wider than that stands on a row of its own.
-std::vector<int32_t> flow_into_rows(const std::vector<float>& widths, float greatest, float gap);
-
 // ui_gap: an empty element of a fixed height in the kit's font-scaled units (ui_font_size).
 void ui_gap(float height);
 

@@ -724,49 +724,32 @@ int32_t mutator_choice_chips(const char* id, int32_t index_base, const std::vect
     for (const std::string& word : words) {
         widths.push_back(laid_width(kFontText, 15, word) + 22);
     }
-    std::vector<int32_t> starts = flow_into_rows(widths, wrap_width, kChipGap);
-    starts.push_back(int32_t(words.size()));
-    const char*   own       = ui_frame_string(id != nullptr ? id : "");
-    int32_t       clicked   = -1;
-    PortUiElement column    = ui_decl(nullptr, 0);
-    column.layout.direction = kUiTopToBottom;
-    column.layout.childGap  = gap(kChipGap);
-    ui_open(column);
-    for (size_t r = 0; r + 1 < starts.size(); ++r) {
-        PortUiElement line   = ui_decl(nullptr, 0);
-        line.layout.childGap = gap(kChipGap);
-        ui_open(line);
-        for (int32_t i = starts[r]; i < starts[r + 1]; ++i) {
-            PortUiElement chip = ui_decl(own, uint32_t(index_base + i));
-            const bool    over = clickable && ui_pointer_over(chip.id);
-            const bool    is_h = i < 32 && (harder >> i & 1u) != 0;
-            if (clickable && ui_clicked(chip.id)) {
-                clicked = i;
-            }
-            chip.layout.width    = ui_fixed(ui_font_size(widths[size_t(i)]));
-            chip.layout.height   = ui_fixed(ui_font_size(kChipHeight));
-            chip.layout.alignX   = kUiAlignCentre;
-            chip.layout.alignY   = kUiAlignCentre;
-            const uint32_t flags = (i == current ? kLookCurrent : 0) | (over ? kLookHovered : 0) |
-                                   (i == classic ? kLookClassic : 0) | (is_h ? kLookHarder : 0);
-            chip.customData = ui_custom_paint(&paint_chip, {}, 0, flags);
-            ui_open(chip);
-            text(words[size_t(i)], kFontText, 15,
-                 !clickable             ? dim()
-                 : i == current || over ? bright()
-                                        : normal());
-            ui_close();
-            if (clickable && i == classic) {
-                ui_request_tooltip(chip.id.id, ui_frame_string(words[size_t(i)]),
-                                   translate("Classic\xe2\x80\x99s."));
-            } else if (clickable && is_h) {
-                ui_request_tooltip(chip.id.id, ui_frame_string(words[size_t(i)]),
-                                   translate("Harder than Classic."));
-            }
+    const char* own     = ui_frame_string(id != nullptr ? id : "");
+    int32_t     clicked = -1;
+    ui_chip_lines(widths, wrap_width, kChipGap, [&](size_t at) {
+        const auto    i    = int32_t(at);
+        PortUiElement chip = ui_decl(own, uint32_t(index_base + i));
+        const bool    over = clickable && ui_pointer_over(chip.id);
+        const bool    is_h = i < 32 && (harder >> i & 1u) != 0;
+        if (clickable && ui_clicked(chip.id)) {
+            clicked = i;
         }
+        chip.layout.width    = ui_fixed(ui_font_size(widths[at]));
+        chip.layout.height   = ui_fixed(ui_font_size(kChipHeight));
+        chip.layout.alignX   = kUiAlignCentre;
+        chip.layout.alignY   = kUiAlignCentre;
+        const uint32_t flags = (i == current ? kLookCurrent : 0) | (over ? kLookHovered : 0) |
+                               (i == classic ? kLookClassic : 0) | (is_h ? kLookHarder : 0);
+        chip.customData = ui_custom_paint(&paint_chip, {}, 0, flags);
+        ui_open(chip);
+        text(words[at], kFontText, 15, !clickable ? dim() : i == current || over ? bright() : normal());
         ui_close();
-    }
-    ui_close();
+        if (clickable && i == classic) {
+            ui_request_tooltip(chip.id.id, ui_frame_string(words[at]), translate("Classic\xe2\x80\x99s."));
+        } else if (clickable && is_h) {
+            ui_request_tooltip(chip.id.id, ui_frame_string(words[at]), translate("Harder than Classic."));
+        }
+    });
     return clicked;
 }
 
@@ -866,33 +849,20 @@ bool mutators_summary_card(const PortMutatorsPanelInput& input) {
                                  laid_width(kFontText, 14, mutator_value_label(set, row)) + 20);
             }
         }
-        std::vector<int32_t> starts = flow_into_rows(widths, kCardWrap, kChipGap);
-        starts.push_back(int32_t(rows.size()));
-        PortUiElement column    = ui_decl(nullptr, 0);
-        column.layout.direction = kUiTopToBottom;
-        column.layout.childGap  = gap(kChipGap);
-        ui_open(column);
-        for (size_t r = 0; r + 1 < starts.size(); ++r) {
-            PortUiElement line   = ui_decl(nullptr, 0);
-            line.layout.childGap = gap(kChipGap);
-            ui_open(line);
-            for (int32_t i = starts[r]; i < starts[r + 1]; ++i) {
-                const int32_t row     = rows[size_t(i)];
-                const bool    harder  = mutator_row_is_below_classic(set, row);
-                PortUiElement chip    = ui_decl("skmutsumchip", uint32_t(row));
-                chip.layout.padding   = pad(9, 9, 4, 4);
-                chip.layout.childGap  = gap(5);
-                chip.backgroundColour = ui_colour(harder ? harder_red(0.18f) : accent(0.12f));
-                chip.border           = ui_border(harder ? harder_red(0.7f) : accent(0.6f), 1, 1, 1, 1);
-                ui_corner_radius(chip, 3);
-                ui_open(chip);
-                text(mutator_row_label(row), kFontBold, 14, harder ? harder_red() : accent());
-                text(mutator_value_label(set, row), kFontText, 14, bright());
-                ui_close();
-            }
+        ui_chip_lines(widths, kCardWrap, kChipGap, [&](size_t i) {
+            const int32_t row     = rows[i];
+            const bool    harder  = mutator_row_is_below_classic(set, row);
+            PortUiElement chip    = ui_decl("skmutsumchip", uint32_t(row));
+            chip.layout.padding   = pad(9, 9, 4, 4);
+            chip.layout.childGap  = gap(5);
+            chip.backgroundColour = ui_colour(harder ? harder_red(0.18f) : accent(0.12f));
+            chip.border           = ui_border(harder ? harder_red(0.7f) : accent(0.6f), 1, 1, 1, 1);
+            ui_corner_radius(chip, 3);
+            ui_open(chip);
+            text(mutator_row_label(row), kFontBold, 14, harder ? harder_red() : accent());
+            text(mutator_value_label(set, row), kFontText, 14, bright());
             ui_close();
-        }
-        ui_close();
+        });
     } else {
         text(translate(
                  "The game plays as Classic: the map\xe2\x80\x99s resources, 50 minerals, 4 workers, 200 "

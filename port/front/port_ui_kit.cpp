@@ -353,6 +353,41 @@ void ui_words(const std::string& words, int32_t font, float size, const PortColo
             wrap_mode);
 }
 
+std::vector<int32_t> flow_into_rows(const std::vector<float>& widths, float greatest, float gap) {
+    std::vector<int32_t> starts;
+    float                running = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (starts.empty() || running + widths[i] > greatest) {
+            starts.push_back(int32_t(i));
+            running = 0;
+        }
+        running += gap + widths[i];
+    }
+    return starts;
+}
+
+void ui_chip_lines(const std::vector<float>& widths, float greatest, float gap,
+                   const std::function<void(size_t)>& chip) {
+    const std::vector<int32_t> starts  = flow_into_rows(widths, greatest, gap);
+    const auto                 between = uint16_t(ui_px(ui_scale(gap)));
+    PortUiElement              column  = ui_decl(nullptr, 0);
+    column.layout.direction            = kUiTopToBottom;
+    column.layout.childGap             = between;
+    ui_open(column);
+    for (size_t r = 0; r < starts.size(); ++r) {
+        const size_t  end    = r + 1 < starts.size() ? size_t(starts[r + 1]) : widths.size();
+        PortUiElement line   = ui_decl(nullptr, 0);
+        line.layout.childGap = between;
+        line.layout.alignY   = kUiAlignCentre;
+        ui_open(line);
+        for (size_t i = size_t(starts[r]); i < end; ++i) {
+            chip(i);
+        }
+        ui_close();
+    }
+    ui_close();
+}
+
 void ui_text_halo(const char* text, int32_t font, float size, float letter_spacing, const PortColour& colour,
                   int32_t underline, float line_height, uint8_t wrap_mode) {
     text_element(text, font, size, letter_spacing, colour, underline, line_height, wrap_mode, true);

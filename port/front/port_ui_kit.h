@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,14 @@ void ui_text(const char* text, int32_t font, float size, float letter_spacing, c
 // pixels, ui_font_size's, would be scaled twice and shrink or grow with the window).
 void ui_words(const std::string& words, int32_t font, float size, const PortColour& colour,
               float letter_spacing, uint8_t wrap_mode, float line_height = 0, int32_t underline = -1);
+// flow_into_rows: the indexes at which rows of chips start when chips of these widths, `gap` apart, are
+// laid out in lines no wider than `greatest`; a chip wider than that stands on a row of its own.
+std::vector<int32_t> flow_into_rows(const std::vector<float>& widths, float greatest, float gap);
+
+// ui_chip_lines: chips of these design widths in the lines flow_into_rows gives, under each other and `gap`
+// design units apart both ways; `chip(i)` declares chip i inside its line.
+void ui_chip_lines(const std::vector<float>& widths, float greatest, float gap,
+                   const std::function<void(size_t)>& chip);
 // ui_text_halo: the same over a soft glow of the halo colour.
 void ui_text_halo(const char* text, int32_t font, float size, float letter_spacing, const PortColour& colour,
                   int32_t underline, float line_height, uint8_t wrap_mode);
