@@ -45,9 +45,12 @@ protected:
         ui_frame_input() = {};
         ui_layout_reset();
         // The designed colours whatever an earlier test left in the palette: applying theme 0 again does
-        // nothing when it is the theme applied, and the halo's glows sum differently in other colours.
+        // nothing when it is the theme applied, and the halo's glows sum differently in other colours. The
+        // halo's colour is the kit's own, which the front end's frame reset takes from the palette: an
+        // earlier test's frames in another theme leave that theme's glow in it.
         theme_apply(0, {});
-        theme_palette()               = theme_designed_palette();
+        theme_palette() = theme_designed_palette();
+        ui_set_halo_colour(theme_palette().glow);
         saved_                        = start_hooks.program_file_path;
         folder                        = tmp_.path() + "/";
         start_hooks.program_file_path = &picture_path;
