@@ -36,6 +36,10 @@ struct CardHover {
 };
 CardHover hovers[kCampaignEpisodes];
 
+int32_t stored_side(int32_t side) {
+    return std::min(side, kPictureSlotSide);
+}
+
 bool valid_slot(int32_t slot) {
     return slot >= 0 && slot < kCardMovieSlots;
 }
@@ -57,7 +61,8 @@ void open_slot(int32_t slot) {
         return;
     }
     m.pixels.assign(static_cast<size_t>(m.width) * static_cast<size_t>(m.height), 0);
-    m.rgba.assign(m.pixels.size() * 4, 0);
+    m.rgba.assign(static_cast<size_t>(stored_side(m.width)) * static_cast<size_t>(stored_side(m.height)) * 4,
+                  0);
 }
 
 }  // namespace
@@ -95,16 +100,21 @@ void card_movie_step(int32_t slot) {
     if (m.movie == nullptr || !card_movie_hooks.frame(m.movie, m.has_frame, m.pixels.data(), palette)) {
         return;
     }
-    for (size_t i = 0; i < m.pixels.size(); ++i) {
-        const uint8_t* c = palette + m.pixels[i] * 3;
-        uint8_t*       o = &m.rgba[i * 4];
-        o[0]             = c[0];
-        o[1]             = c[1];
-        o[2]             = c[2];
-        // Black is the movies' background: the card shows through it.
-        o[3] = c[0] == 0 && c[1] == 0 && c[2] == 0 ? 0 : 255;
+    // A slot holds 384 x 384: a larger movie keeps its top-left part, so that it never runs on into the slots
+    // of the other cards' pictures.
+    const int32_t sw = stored_side(m.width), sh = stored_side(m.height);
+    for (int32_t y = 0; y < sh; ++y) {
+        for (int32_t x = 0; x < sw; ++x) {
+            const uint8_t* c = palette + m.pixels[static_cast<size_t>(y) * m.width + x] * 3;
+            uint8_t*       o = &m.rgba[(static_cast<size_t>(y) * sw + x) * 4];
+            o[0]             = c[0];
+            o[1]             = c[1];
+            o[2]             = c[2];
+            // Black is the movies' background: the card shows through it.
+            o[3] = c[0] == 0 && c[1] == 0 && c[2] == 0 ? 0 : 255;
+        }
     }
-    picture_slot_set(slot + 1, m.rgba.data(), m.width, m.height);
+    picture_slot_set(slot + 1, m.rgba.data(), sw, sh);
     m.has_frame = true;
 }
 
@@ -186,13 +196,14 @@ void draw_card_art(float x, float y, float w, float h, const PortUiPaint& paint)
     }
     const CardArtPlace at = card_art_place(x, y, w, h, card_crop(row));
     const float        s  = at.scale;
-    draw_picture_slot(static_cast<float>(at.x), static_cast<float>(at.y), idle.width * s, idle.height * s,
-                      row + 1, PortColour{1, 1, 1, 1}, 0, false);
+    draw_picture_slot(static_cast<float>(at.x), static_cast<float>(at.y), stored_side(idle.width) * s,
+                      stored_side(idle.height) * s, row + 1, PortColour{1, 1, 1, 1}, 0, false);
     const CardMovie& lit = movies[row + kCardHighlight];
     if (paint.value > 0 && lit.has_frame) {
         const float hx = static_cast<float>(at.x + std::lround((idle.width - lit.width) * s * 0.5f));
         const float hy = static_cast<float>(at.y + std::lround((idle.height - lit.height) * s * 0.5f));
-        draw_picture_slot(hx, hy, lit.width * s, lit.height * s, row + kCardHighlight + 1,
-                          PortColour{1, 1, 1, std::min(paint.value, 1.0f)}, 0, false);
+        draw_picture_slot(hx, hy, stored_side(lit.width) * s, stored_side(lit.height) * s,
+                          row + kCardHighlight + 1, PortColour{1, 1, 1, std::min(paint.value, 1.0f)}, 0,
+                          false);
     }
 }

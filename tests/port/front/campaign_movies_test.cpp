@@ -274,4 +274,29 @@ TEST_F(CardMovies, FramesComeAsTheyFallDueAndClosingStartsAgainFromTheFirst) {
     EXPECT_EQ(slot_pixel(4, 110, 118), first);
 }
 
+TEST_F(CardMovies, AMovieWiderThanASlotKeepsToItsOwnSlot) {
+    // The first episode's movie 400 wide, one colour throughout; the second's as the fixture makes it.
+    fixture::SmackerShape wide = fixture::card_movie_shape(0, false, 1);
+    wide.width                 = 400;
+    wide.frames[0].pixels.assign(size_t{wide.width} * wide.height, 2);
+    use_archive(
+        {{fixture::card_movie_file_name(0, false), fixture::write_smacker(wide), true}, movie(1, false)});
+    card_movie_step(1);
+    const std::vector<uint8_t> second = slot_pixel(2, 5, 5);
+    card_movie_step(0);
+    ASSERT_TRUE(card_movie_state(0).has_frame);
+    EXPECT_EQ(card_movie_state(0).width, 400);
+    int32_t w = 0, h = 0;
+    picture_slot_size(1, &w, &h);
+    EXPECT_EQ(w, kPictureSlotSide);
+    EXPECT_EQ(h, static_cast<int32_t>(wide.height));
+    EXPECT_EQ(slot_pixel(2, 5, 5), second) << "the second card's picture is its own";
+    ui_draw_begin(1920, 1080);
+    draw_card_art(0, 0, 225, 192, PortUiPaint{{}, 0, 0});
+    const std::vector<PortDrawItem> drawn = pictures_drawn();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].rect[2], static_cast<float>(kPictureSlotSide))
+        << "what the slot holds, unstretched";
+}
+
 }  // namespace
