@@ -70,9 +70,12 @@ void* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) 
         clip->movie = open_video_form(name);
         *found      = clip->movie != nullptr;
     }
-    const uint32_t w = clip->movie != nullptr ? smacker_width(clip->movie) : 0;
-    const uint32_t h = clip->movie != nullptr ? smacker_height(clip->movie) : 0;
-    if (w == 0 || h == 0 || w > uint32_t{kCardMovieMaxSide} || h > uint32_t{kCardMovieMaxSide}) {
+    const uint32_t w         = clip->movie != nullptr ? smacker_width(clip->movie) : 0;
+    const uint32_t h         = clip->movie != nullptr ? smacker_height(clip->movie) : 0;
+    const bool     too_large = w > uint32_t{kCardMovieMaxSide} || h > uint32_t{kCardMovieMaxSide};
+    if (w == 0 || h == 0 || too_large) {
+        // A picture beyond the cap is told like a missing movie: the file is there but cannot be shown.
+        *found = *found && !too_large;
         close_clip(clip);
         return nullptr;
     }

@@ -192,6 +192,14 @@ TEST_F(CardMovies, OpeningFromTheMovieItsVideoFormOrNothing) {
     const std::vector<uint8_t> video = test_videos::encode(
         test_videos::recipe("-c:v libvpx-vp9 -b:v 0 -crf 20 -g 4 -deadline realtime -cpu-used 8"));
     ASSERT_FALSE(video.empty());
+    // A video wider than a movie may be: told like a missing one, so that a damaged file claims no buffer.
+    test_videos::Recipe wide_recipe =
+        test_videos::recipe("-c:v libvpx-vp9 -b:v 0 -crf 40 -deadline realtime -cpu-used 8");
+    wide_recipe.width                   = kCardMovieMaxSide + 8;
+    wide_recipe.height                  = 8;
+    wide_recipe.frames                  = 1;
+    const std::vector<uint8_t> too_wide = test_videos::encode(wide_recipe);
+    ASSERT_FALSE(too_wide.empty());
     const struct {
         const char*                       what;
         std::vector<fixture::ArchiveFile> files;
@@ -216,6 +224,7 @@ TEST_F(CardMovies, OpeningFromTheMovieItsVideoFormOrNothing) {
          false,
          0,
          0},
+        {"a video form too wide", {{"glue\\campaign\\card1.webm", too_wide, true}}, false, 0, 1},
         {"a video form that is no video",
          {{"glue\\campaign\\card1.webm", fixture::bytes_of("no video"), true}},
          false,
