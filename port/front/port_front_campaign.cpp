@@ -8,6 +8,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_campaign_movies.h"
 #include "port/front/port_layout.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_theme.h"
@@ -281,6 +282,7 @@ void campaign_open() {
 }
 
 void campaign_close() {
+    card_movies_close_all();
     if (state.history != nullptr && calls.free_history != nullptr) {
         calls.free_history(state.history);
     }

@@ -6,6 +6,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
+#include "port/front/port_front_campaign_movies.h"
 #include "port/front/port_layout.h"
 #include "port/front/port_profile_dialogs.h"
 #include "port/front/port_theme.h"
@@ -149,6 +150,7 @@ void cards() {
         art.layout.width  = ui_grow();
         art.layout.height = ui_grow();
         art.border        = ui_border(kLine, 1, 1, 1, 1);
+        art.customData    = ui_custom_paint(&draw_card_art, {}, card_frame(r, hovered), index);
         ui_open(art);
         ui_close();
         PortUiElement text = column("cptext", index, 6);

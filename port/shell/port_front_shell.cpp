@@ -31,6 +31,7 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_home.h"
 #include "port/shell/port_mods_dialog.h"
+#include "port/video/port_card_movie_clip.h"
 #include "port/video/port_notes_clip.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
@@ -926,6 +927,7 @@ int32_t front_main(int* expansion_flag) {
               faces[3].c_str());
     ui_load_theme();
     use_notes_clips();
+    use_card_movie_clips();
     shell.screen = kFrontHome;
     shell.exit   = 0;
     front_enter_world();

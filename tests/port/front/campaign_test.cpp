@@ -15,11 +15,16 @@
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
+#include "port/front/port_front_campaign_movies.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/start/port_campaign_hooks.h"
+#include "port/video/port_card_movie_clip.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/movie_stage.h"
 #include "tests/support/settings_store.h"
+#include "tools/fixture/fixture_card_movies.h"
+#include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_shell.h"
 
 namespace {
@@ -522,6 +527,86 @@ TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
     frame();
     EXPECT_TRUE(shown("cpcard", 0));
     EXPECT_EQ(campaign_result(), 0);
+}
+
+TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
+    test_support::MovieStage stage;
+    // The cards' player and the stage's clock, handed back however the test ends.
+    struct CardPlayer {
+        KovelArchive* archive = nullptr;
+        CardPlayer() {
+            use_card_movie_clips();
+            set_ui_click_clock([] { return test_support::MovieStage::now; });
+        }
+        ~CardPlayer() {
+            campaign_close();
+            card_movie_hooks = {};
+            set_ui_click_clock(nullptr);
+            kovel_archive_close(archive);
+        }
+    } player;
+    // The first two episodes' movies; the third's are missing.
+    std::vector<fixture::ArchiveFile> files;
+    for (int row = 0; row < 2; ++row) {
+        for (const bool highlight : {false, true}) {
+            files.push_back({fixture::card_movie_file_name(row, highlight),
+                             fixture::write_smacker(fixture::card_movie_shape(row, highlight, 4)), true});
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(fixture::write_mpq(settings_.folder() + "cards.mpq", files, &error)) << error;
+    ASSERT_EQ(kovel_archive_open((settings_.folder() + "cards.mpq").c_str(), 5000, 0, &player.archive), 1);
+
+    campaign_open();
+    for (int n = 0; n < 3; ++n) {
+        stage.now += 30;
+        frame();
+    }
+    EXPECT_TRUE(card_movie_state(0).has_frame);
+    EXPECT_TRUE(card_movie_state(1).has_frame);
+    EXPECT_FALSE(card_movie_state(2).has_movie);
+    EXPECT_FALSE(card_movie_state(kCardHighlight).opened) << "no card is hovered";
+    EXPECT_FALSE(card_movie_state(3).opened) << "the expansion's cards are not shown";
+    size_t missing = 0;
+    for (size_t at = log_lines.find("campaign: no glue\\campaign\\card3.smk"); at != std::string::npos;
+         at        = log_lines.find("campaign: no glue\\campaign\\card3.smk", at + 1)) {
+        ++missing;
+    }
+    EXPECT_EQ(missing, 1u) << log_lines;
+
+    // The pointer on the first card: the highlight opens and fades in over 120 ms of frames.
+    const PortLayoutBox card = box("cpcard", 0);
+    const float         px = card.x + card.w / 2, py = card.y + card.h / 2;
+    stage.now += 30;
+    frame(px, py);
+    EXPECT_FLOAT_EQ(card_hover_fade(0), 0.25f);
+    EXPECT_TRUE(card_movie_state(kCardHighlight).has_frame);
+    for (int n = 0; n < 6; ++n) {
+        stage.now += 30;
+        frame(px, py);
+    }
+    EXPECT_FLOAT_EQ(card_hover_fade(0), 1);
+    EXPECT_GT(card_movie_state(kCardHighlight).frame, 1) << "the highlight plays on while hovered";
+    // Away from the card it fades out and stops; back on it, it plays again from its first frame.
+    for (int n = 0; n < 5; ++n) {
+        stage.now += 30;
+        frame();
+    }
+    EXPECT_FLOAT_EQ(card_hover_fade(0), 0);
+    const int32_t stopped = card_movie_state(kCardHighlight).frame;
+    stage.now += 300;
+    frame();
+    EXPECT_EQ(card_movie_state(kCardHighlight).frame, stopped);
+    frame(px, py);
+    EXPECT_EQ(card_movie_state(kCardHighlight).frame, 1);
+
+    // The card whose movie is missing still opens its episode.
+    click("cpcard", 2);
+    EXPECT_TRUE(campaign_screen().ask == 2 || campaign_screen().episode == 2);
+    campaign_close();
+    for (int32_t slot = 0; slot < kCardMovieSlots; ++slot) {
+        EXPECT_FALSE(card_movie_state(slot).opened) << slot;
+    }
 }
 
 }  // namespace

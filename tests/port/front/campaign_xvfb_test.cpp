@@ -4,6 +4,7 @@
 // into the Velkar briefing room of the classic menus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/clock.h"
@@ -93,6 +94,71 @@ TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
     EXPECT_FALSE(ended()) << said();
     // The raised progress is the profile's.
     EXPECT_NE(front_log().find("campaign: 6 episodes for Wren; furthest 0 1 2, "), std::string::npos);
+}
+
+TEST_F(CampaignShown, TheCardsPlayTheirMoviesAndTheHoveredCardFadesItsHighlightIn) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(logged("front: frame 1: presented", 1, kShowLimitMs)) << said();
+    key("c");
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest ", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(logged("front: frame 1: presented", 2, kStepLimitMs)) << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h));
+    // The first card's box, as the screen lays six cards out in a window of this size.
+    const float s      = std::min(w / 1920.0f, h / 1080.0f);
+    const float margin = 58 * s, space = 18 * s;
+    const float card_w = std::min(400 * s, (w - 2 * margin - 5 * space) / 6);
+    const float card_h = std::max(200 * s, h - 242 * s - 150 * s);
+    const int   x0     = static_cast<int>(margin + (w - 2 * margin - (6 * card_w + 5 * space)) / 2);
+    const int   y0     = static_cast<int>(242 * s);
+    const int   x1 = x0 + static_cast<int>(card_w), y1 = y0 + static_cast<int>(card_h);
+    // The highlight's ring in the first episode's light colour; the idle disc has none of it.
+    const auto ring_pixels = [&](const test_support::Picture& p) {
+        int n = 0;
+        for (int y = y0; y < std::min(y1, p.h); ++y) {
+            for (int x = x0; x < std::min(x1, p.w); ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 235 && c[1] > 140 && c[1] < 185 && c[2] > 125 && c[2] < 170 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    // The idle disc in the first episode's colour.
+    const auto disc_pixels = [&](const test_support::Picture& p) {
+        int n = 0;
+        for (int y = y0; y < std::min(y1, p.h); ++y) {
+            for (int x = x0; x < std::min(x1, p.w); ++x) {
+                const uint8_t* c = p.at(x, y);
+                n += c[0] > 220 && c[1] > 45 && c[1] < 90 && c[2] > 30 && c[2] < 75 ? 1 : 0;
+            }
+        }
+        return n;
+    };
+    xdotool("mousemove --window " + window_ + " " + std::to_string(w - 5) + " 5");
+    test_support::Picture idle;
+    ASSERT_TRUE(wait_for_capture(
+        "the cards with their movies", test_support::test_output_path("campaign-card-movies.png"), 60,
+        [&](const test_support::Picture& p) {
+            idle = p;
+            return p.w > 0 && disc_pixels(p) > 500;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }))
+        << "the first card shows its idle movie";
+    EXPECT_LT(ring_pixels(idle), 100) << "no highlight while the pointer is away";
+    EXPECT_EQ(front_log().find("campaign: no "), std::string::npos) << "the install holds all twelve movies";
+    xdotool("mousemove --window " + window_ + " " + std::to_string((x0 + x1) / 2) + " " +
+            std::to_string((y0 + y1) / 2));
+    ASSERT_TRUE(wait_for_capture(
+        "the hovered card's highlight", test_support::test_output_path("campaign-card-highlight.png"), 60,
+        [&](const test_support::Picture& p) {
+            return p.w > 0 && ring_pixels(p) > 400 && disc_pixels(p) > 500;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }))
+        << "the highlight fades in over the idle movie";
+    EXPECT_FALSE(ended()) << said();
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// The episode cards' art: each episode's idle movie and highlight movie from the game's data, played frame by
+// frame into pictures of the front end's atlas and drawn, cropped and scaled, into the card's art box, the
+// highlight fading in over the idle picture while the pointer is on the card. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "port/front/port_ui_kit.h"
+
+// Movie slots 0..5 are the six episodes' idle movies, 6..11 their highlight movies; slot s fills picture
+// slot s + 1 of the atlas.
+inline constexpr int32_t kCardMovieSlots = 12;
+inline constexpr int32_t kCardHighlight  = 6;
+// A movie larger than this on a side, or a video file of more bytes, is not opened: a damaged file must not
+// claim a huge buffer.
+inline constexpr int32_t  kCardMovieMaxSide       = 4096;
+inline constexpr uint64_t kCardMovieMaxVideoBytes = 64ull * 1024 * 1024;
+
+// Playing a movie needs the video player, a higher folder: it fills these at start. open answers a movie
+// handle of the named game file, or of its ".webm" form from the archives when the file is not there (null
+// when neither opens; *found tells whether either was there at all); frame, when the next frame is due (or
+// nothing is shown yet), decodes it into the 8-bit buffer of width x height and the palette (768 bytes) and
+// moves on, from the start again past the end; false while not due.
+struct CardMovieHooks {
+    void* (*open)(const char* name, int32_t* width, int32_t* height, bool* found) = nullptr;
+    bool (*frame)(void* movie, bool shown, uint8_t* pixels, uint8_t* palette)     = nullptr;
+    int32_t (*frame_index)(void* movie)                                           = nullptr;
+    void (*close)(void* movie)                                                    = nullptr;
+};
+extern CardMovieHooks card_movie_hooks;
+
+struct CardCrop {
+    int16_t left, top, right, bottom;
+};
+// The part of an episode's idle picture that stands in the card (movie pixels).
+const CardCrop& card_crop(int32_t row);
+// The movie's name in the game's data ("glue\campaign\..." or "glue\Expcampaign\...").
+std::string card_movie_name(int32_t slot);
+
+// card_movie_step: opens the slot's movie on its first use ("campaign: no <name>" in the front log when
+// neither the movie nor its video form is there) and shows its next frame when it is due. A movie that does
+// not open leaves the slot without art until it is closed.
+void card_movie_step(int32_t slot);
+// card_movie_close: the movie and its file closed, the slot as before its first step.
+void card_movie_close(int32_t slot);
+void card_movies_close_all();
+
+struct CardMovieState {
+    bool    opened    = false;
+    bool    has_movie = false;
+    bool    has_frame = false;
+    int32_t width     = 0;
+    int32_t height    = 0;
+    int32_t frame     = 0;  // the movie's frame index (the next to show)
+};
+CardMovieState card_movie_state(int32_t slot);
+
+// card_frame: one frame of a card's art: the idle movie stepped; when the pointer has just entered the card
+// its highlight restarts; the hover fade moves toward 1 while hovered and toward 0 otherwise by the time
+// since the card's last frame over 120 ms; the highlight stepped while the fade is above 0. The fade.
+float card_frame(int32_t row, bool hovered);
+float card_hover_fade(int32_t row);
+
+// draw_card_art: the "cpart" element's painter (paint.flags: the episode row, paint.value: the hover fade).
+void draw_card_art(float x, float y, float w, float h, const PortUiPaint& paint);
+
+// The scale and top-left corner of an idle picture in a box, the highlight's corner over it.
+struct CardArtPlace {
+    float   scale;
+    int32_t x, y;
+};
+CardArtPlace card_art_place(float x, float y, float w, float h, const CardCrop& crop);

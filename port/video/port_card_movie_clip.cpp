@@ -1,0 +1,111 @@
+#include "port/video/port_card_movie_clip.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/file_handle.h"
+#include "port/data/port_kovelfile.h"
+#include "port/front/port_front_campaign_movies.h"
+#include "port/video/port_moviewebm.h"
+#include "port/video/port_smacker.h"
+
+namespace {
+
+// The player's own open flag for a movie shown without its sound track's device.
+constexpr uint32_t kCardOpenFlags = 0x1000;
+
+struct CardClip {
+    plat::SysFile* file  = nullptr;  // none for a movie made from its video form
+    SmackerMovie*  movie = nullptr;
+};
+
+// The movie's video-file form from the archives, read whole; null when there is none or it does not play.
+SmackerMovie* open_video_form(const std::string& name) {
+    const std::string webm = name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + ".webm";
+    void*             out  = nullptr;
+    if (kovel_file_open_ex(nullptr, webm.c_str(), 0, &out) == 0 || out == nullptr) {
+        return nullptr;
+    }
+    auto*          file = static_cast<KovelFile*>(out);
+    uint32_t       high = 0;
+    const uint32_t low  = kovel_file_size(file, &high);
+    // A size that cannot be told counts as none; one beyond the cap is not read, so a damaged file cannot
+    // claim the memory.
+    const uint64_t size  = low == 0xFFFFFFFFu ? 0 : (uint64_t{high} << 32 | low);
+    SmackerMovie*  movie = nullptr;
+    if (size > 0 && size <= kCardMovieMaxVideoBytes) {
+        std::vector<uint8_t> bytes(size);
+        uint32_t             read = 0;
+        if (kovel_file_read(file, bytes.data(), static_cast<uint32_t>(size), &read, nullptr) != 0 &&
+            read == size) {
+            movie = movie_from_webm_8bit(bytes.data(), size, kCardOpenFlags, nullptr);
+        }
+    }
+    kovel_file_close(file);
+    return movie;
+}
+
+void close_clip(void* handle) {
+    auto* clip = static_cast<CardClip*>(handle);
+    if (clip == nullptr) {
+        return;
+    }
+    smacker_close(clip->movie);
+    if (clip->file != nullptr) {
+        plat::close_file(clip->file);
+    }
+    delete clip;
+}
+
+void* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) {
+    auto* clip = new CardClip;
+    void* out  = nullptr;
+    if (kovel_file_open_ex(nullptr, name, KOVEL_OPEN_LOOSE | KOVEL_OPEN_SYSTEM_HANDLE, &out) != 0 &&
+        out != nullptr) {
+        *found      = true;
+        clip->file  = static_cast<plat::SysFile*>(out);
+        clip->movie = smacker_open_file(clip->file, kCardOpenFlags);
+    } else {
+        clip->movie = open_video_form(name);
+        *found      = clip->movie != nullptr;
+    }
+    const uint32_t w         = clip->movie != nullptr ? smacker_width(clip->movie) : 0;
+    const uint32_t h         = clip->movie != nullptr ? smacker_height(clip->movie) : 0;
+    const bool     too_large = w > uint32_t{kCardMovieMaxSide} || h > uint32_t{kCardMovieMaxSide};
+    if (w == 0 || h == 0 || too_large) {
+        // A picture beyond the cap is told like a missing movie: the file is there but cannot be shown.
+        *found = *found && !too_large;
+        close_clip(clip);
+        return nullptr;
+    }
+    *width  = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return clip;
+}
+
+bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette) {
+    auto* clip = static_cast<CardClip*>(handle);
+    if (shown && smacker_wait(clip->movie)) {
+        return false;
+    }
+    smacker_to_buffer(clip->movie, 0, 0, smacker_width(clip->movie), pixels);
+    smacker_do_frame(clip->movie);
+    std::copy_n(smacker_palette(clip->movie), 768, palette);
+    // Past its last frame the player starts the movie over.
+    smacker_next_frame(clip->movie);
+    return true;
+}
+
+int32_t clip_frame_index(void* handle) {
+    return static_cast<int32_t>(movie_frame_index(static_cast<CardClip*>(handle)->movie));
+}
+
+}  // namespace
+
+void use_card_movie_clips() {
+    card_movie_hooks.open        = &open_clip;
+    card_movie_hooks.frame       = &clip_frame;
+    card_movie_hooks.frame_index = &clip_frame_index;
+    card_movie_hooks.close       = &close_clip;
+}
