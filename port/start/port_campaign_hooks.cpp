@@ -32,6 +32,7 @@ void install_campaign_hooks() {
         const bool started = setup_single_player_mission(mission);
         if (started) {
             set_mission_ready_mark();
+            set_front_campaign_game(true);
         }
         return started;
     };

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/base/player_record.h"
+#include "engine/base/program_state.h"
 #include "engine/base/tbl.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/net/game_settings.h"
 #include "engine/net/net_glue.h"
 #include "platform/files.h"
@@ -522,6 +525,106 @@ TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
     frame();
     EXPECT_TRUE(shown("cpcard", 0));
     EXPECT_EQ(campaign_result(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The classic flow after a game, as the score screen's OK runs it, for a mission the screen started.
+class CampaignReturnTest : public CampaignScreenTest {
+protected:
+    void SetUp() override {
+        CampaignScreenTest::SetUp();
+        old_screen_    = glue_screen;
+        old_state_     = program_state;
+        old_mission_   = campaign_mission;
+        old_expansion_ = expansion_mode;
+        expansion_mode = 0;
+    }
+    void TearDown() override {
+        set_front_campaign_game(false);
+        set_pending_campaign_cinematic(kNoCinematic);
+        glue_screen      = old_screen_;
+        program_state    = old_state_;
+        campaign_mission = old_mission_;
+        expansion_mode   = old_expansion_;
+        CampaignScreenTest::TearDown();
+    }
+    // The mission of Velkar's list (the first episode's) as the screen leaves it started.
+    void played(uint16_t mission) {
+        const CampaignEntry* e = campaign_table(kClassicTables, 1);
+        while (e->mission != mission || e->cinematic != 0) {
+            ++e;
+        }
+        set_current_campaign_entry_for_test(e);
+        campaign_mission = mission;
+        set_front_campaign_game(true);
+    }
+
+    int32_t old_screen_ = 0, old_mission_ = 0;
+    int16_t old_state_     = 0;
+    uint8_t old_expansion_ = 0;
+};
+
+TEST_F(CampaignReturnTest, AMissionOfTheScreenEndsBackOnItsEpisode) {
+    struct Case {
+        const char* what;
+        uint16_t    mission;
+        bool        victory;
+        uint32_t    word_after;  // Velkar's furthest in the profile
+        uint16_t    next;        // the mission the panel offers
+    };
+    const Case cases[] = {
+        {"won: the next mission is next", 2, true, 3, 3},
+        {"lost: the same mission again", 2, false, 2, 2},
+        {"a lost mission below the furthest keeps it", 5, false, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_progress({0, c.mission == 5 ? 9u : c.mission, 0});
+        played(c.mission);
+        glue_screen = 7;
+        ASSERT_TRUE(single_player_continue(c.victory));
+        EXPECT_EQ(program_state, 4) << "neither played again nor another mission set up";
+        EXPECT_EQ(glue_screen, 6) << "the campaign selection, which asks the front end";
+        EXPECT_FALSE(front_campaign_game());
+        EXPECT_EQ(saved_word(false, 1), c.word_after);
+        campaign_open();
+        ASSERT_EQ(campaign_screen().episode, 0) << "the panel of the mission's episode";
+        const CampaignScreenEntry& chosen = entry(0, campaign_screen().chosen);
+        EXPECT_EQ(chosen.source->mission, c.next);
+        EXPECT_EQ(campaign_entry_state(0, chosen), kCampaignNext);
+        campaign_close();
+    }
+}
+
+TEST_F(CampaignReturnTest, AWonMissionsCinematicPlaysOnTheWayBack) {
+    // Mission 3's next entry is the cinematic before mission 4: the state loop plays it, then goes on.
+    write_progress({0, 3, 0});
+    played(3);
+    ASSERT_TRUE(single_player_continue(true));
+    EXPECT_EQ(program_state, 10);
+    EXPECT_NE(pending_campaign_cinematic(), kNoCinematic);
+    EXPECT_TRUE(front_campaign_game()) << "the claim outlives the cinematic";
+    set_pending_campaign_cinematic(kNoCinematic);
+    ASSERT_TRUE(single_player_continue(true));
+    EXPECT_EQ(program_state, 4);
+    EXPECT_EQ(glue_screen, 6);
+    EXPECT_EQ(saved_word(false, 1), 4u);
+    campaign_open();
+    ASSERT_EQ(campaign_screen().episode, 0);
+    EXPECT_EQ(entry(0, campaign_screen().chosen).source->mission, 4);
+    EXPECT_FALSE(entry(0, campaign_screen().chosen).cinematic);
+}
+
+TEST_F(CampaignReturnTest, AClassicMissionGoesOnAsBefore) {
+    // Without the screen's claim a lost mission is played again, as the classic flow does.
+    write_progress({0, 2, 0});
+    played(2);
+    set_front_campaign_game(false);
+    ASSERT_TRUE(single_player_continue(false));
+    EXPECT_EQ(program_state, 5);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The real program under Xvfb on the demo install, walked by keys with the new front end on and the classic
 // profile "Wren" as its profile: C on the home screen opens the campaign screen's cards; 2 asks before the
 // second episode, C closes the box; 1 opens the first episode's panel, and Enter starts its first mission
-// into the Velkar briefing room of the classic menus.
+// into the Velkar briefing room of the classic menus. S starts the mission, which its trigger wins at once;
+// Enter answers the game's end box, the score screen shows, and O leaves it for the campaign screen again, on
+// the first episode's panel with the progress raised and the second mission the one Enter starts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,10 +50,22 @@ protected:
         return p.rgb.empty() ? 0 : static_cast<int>(lit * 3000 / p.rgb.size());
     }
 
+    // A key whose answer is the front log's line `text` for the `count`th time; a press left unanswered (a
+    // release still queued reads as a held key's repeat) is sent again, at most twice more.
+    void press(const char* name, const std::string& text, size_t count) {
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (logged(text, count, 15000)) {
+                return;
+            }
+        }
+        FAIL() << name << " was not answered by \"" << text << "\"\n" << said();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
-TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
+TEST_F(CampaignShown, CardsAskBoxPanelTheFirstMissionWonAndBackOnItsEpisode) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
@@ -91,8 +105,27 @@ TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
         },
         std::chrono::milliseconds(500), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
-    // The raised progress is the profile's.
     EXPECT_NE(front_log().find("campaign: 6 episodes for Wren; furthest 0 1 2, "), std::string::npos);
+
+    // Start Mission: the mission's trigger wins it at once, the game's end box asks, and its OK (Enter)
+    // ends the game on the score screen.
+    ASSERT_NO_FATAL_FAILURE(press("s", "game menu: victory opened", 1));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "front: score: ", 1));
+    const std::string log   = front_log();
+    const size_t      at    = log.find("front: score: ");
+    const std::string score = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(score.find("the local player's result 1"), std::string::npos) << score;
+    window_.clear();
+    ASSERT_TRUE(capture("the score screen", "campaign-score.png"));
+    // Its OK hands the classic flow back to the campaign selection, which is the campaign screen again: the
+    // mission done is the profile's, read at the screen's opening.
+    ASSERT_NO_FATAL_FAILURE(press("o", "campaign: 6 episodes for Wren; furthest 0 2 2, ", 1));
+    EXPECT_EQ(count_of(front_log(), "campaign: Episode I, "), 1u) << "no second mission set out on its own";
+    window_.clear();
+    ASSERT_TRUE(capture("the first episode's panel after the mission", "campaign-panel-after.png"));
+    // The panel is open with the second mission chosen: Enter starts it, and the fixture has no map for it.
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: mission 2 did not start", 1));
+    EXPECT_FALSE(ended()) << said();
 }
 
 }  // namespace
