@@ -187,8 +187,8 @@ void cards() {
     if (s.ask >= 0) {
         return;
     }
-    if (load_hit && campaign_calls().open_load_dialog != nullptr) {
-        campaign_calls().open_load_dialog();
+    if (load_hit) {
+        campaign_open_load_dialog();
     } else if (back_hit) {
         s.result = 18;
         s.next   = 0;
@@ -400,8 +400,8 @@ void panel() {
         campaign_choose_episode(go);
     } else if (play_hit) {
         campaign_start_mission();
-    } else if (load_hit && campaign_calls().open_load_dialog != nullptr) {
-        campaign_calls().open_load_dialog();
+    } else if (load_hit) {
+        campaign_open_load_dialog();
     } else if (back_hit) {
         s.episode = -1;
         s.error.clear();

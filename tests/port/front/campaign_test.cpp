@@ -18,6 +18,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/start/port_campaign_hooks.h"
@@ -85,7 +86,8 @@ protected:
         kovel_set_base_path(settings_.folder().c_str());
         ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
         set_local_player_name("Wren");
-        saved_calls_ = campaign_calls();
+        saved_calls_    = campaign_calls();
+        saved_listener_ = profile_changed.listener_at(ProfileChangedPlace::campaign_screen);
         install_campaign_hooks();
         PortCampaignCalls calls   = campaign_calls();
         calls.expansion_installed = [] { return expansion; };
@@ -125,6 +127,7 @@ protected:
         campaign_reset();
         set_current_campaign_entry_for_test(nullptr);
         set_campaign_calls(saved_calls_);
+        profile_changed.listen(ProfileChangedPlace::campaign_screen, saved_listener_);
         set_front_log_listener(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
@@ -181,10 +184,11 @@ protected:
         return 0;
     }
 
-    test_support::TestSettingsStore settings_;
-    std::string                     old_base_;
-    std::string                     old_name_;
-    PortCampaignCalls               saved_calls_;
+    test_support::TestSettingsStore                          settings_;
+    std::string                                              old_base_;
+    std::string                                              old_name_;
+    PortCampaignCalls                                        saved_calls_;
+    EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
 };
 
 TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
@@ -625,6 +629,65 @@ TEST_F(CampaignReturnTest, AClassicMissionGoesOnAsBefore) {
     set_front_campaign_game(false);
     ASSERT_TRUE(single_player_continue(false));
     EXPECT_EQ(program_state, 5);
+}
+
+// The Load Game dialog's answer, as the program's hooks report it.
+bool save_was_loaded = false;
+int  load_dialogs    = 0;
+
+TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
+    PortCampaignCalls calls = campaign_calls();
+    calls.open_load_dialog  = [] {
+        ++load_dialogs;
+        save_was_loaded = false;
+    };
+    calls.save_loaded = [] { return save_was_loaded; };
+    set_campaign_calls(calls);
+    load_dialogs = 0;
+    // A save loaded in an earlier visit: the dialog still says so, and this visit goes on.
+    save_was_loaded = true;
+    campaign_open();
+    frame();
+    EXPECT_EQ(campaign_result(), 0);
+    key('1');
+    EXPECT_EQ(campaign_screen().episode, 0) << "the keys still act";
+    // L in the panel opens the dialog; the save it loads ends the visit with 21, and no key acts after.
+    key('L');
+    EXPECT_EQ(load_dialogs, 1);
+    save_was_loaded = true;
+    EXPECT_EQ(campaign_result(), 21);
+    key('B');
+    EXPECT_EQ(campaign_screen().episode, 0);
+    campaign_close();
+    // The next visit starts without it, and the cards' button opens the dialog too.
+    campaign_open();
+    EXPECT_EQ(campaign_result(), 0);
+    frame();
+    frame();
+    click("cpload");
+    EXPECT_EQ(load_dialogs, 2);
+    EXPECT_EQ(campaign_result(), 0) << "opened, nothing loaded yet";
+    save_was_loaded = true;
+    EXPECT_EQ(campaign_result(), 21);
+    save_was_loaded = false;
+}
+
+TEST_F(CampaignScreenTest, AnotherProfileChosenIsReadWhileTheScreenShows) {
+    // The program's hooks placed the screen's listener among the profile store's.
+    write_progress({0, 6, 0});
+    campaign_open();
+    ASSERT_EQ(campaign_furthest(0), 6u);
+    ASSERT_TRUE(profile_create("Ash"));
+    EXPECT_STREQ(local_player_name, "Ash");
+    EXPECT_EQ(campaign_furthest(0), 1u) << "Ash's fresh progress";
+    campaign_close();
+    // Closed, the screen reads nothing (its copy stays Ash's); Wren's is read at the next opening.
+    profile_list_reload();
+    profile_choose(profile_index("Wren"));
+    EXPECT_EQ(campaign_screen().profile.classic_progress[1], 0u);
+    campaign_open();
+    EXPECT_EQ(campaign_furthest(0), 6u);
+    profile_store_reset();
 }
 
 }  // namespace
