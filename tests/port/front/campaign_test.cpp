@@ -690,4 +690,72 @@ TEST_F(CampaignScreenTest, AnotherProfileChosenIsReadWhileTheScreenShows) {
     profile_store_reset();
 }
 
+// A clock the test moves.
+uint64_t fade_now = 0;
+uint64_t fade_clock() {
+    return fade_now;
+}
+
+TEST_F(CampaignScreenTest, ACardsHighlightFadesInAndOutOverItsTime) {
+    set_ui_click_clock(&fade_clock);
+    fade_now = 1000;
+    campaign_open();
+    frame();
+    frame();
+    const PortLayoutBox card = box("cpcard", 0);
+    const float         cx = card.x + card.w / 2, cy = card.y + card.h / 2;
+    // Each frame's time since the last, whether the pointer is on the first card, and its fade after: a
+    // whole fade takes 120 ms either way.
+    struct Step {
+        uint64_t after_ms;
+        bool     over;
+        float    fade;
+    };
+    const Step steps[] = {
+        {0, true, 0.0f},   {30, true, 0.25f},  {60, true, 0.75f},  {110, true, 1.0f},
+        {60, false, 0.5f}, {30, false, 0.25f}, {200, false, 0.0f},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << st.after_ms << (st.over ? " on" : " off"));
+        fade_now += st.after_ms;
+        frame(st.over ? cx : 1, st.over ? cy : 1);
+        EXPECT_NEAR(campaign_screen().hover_fade[0], st.fade, 1e-4);
+        EXPECT_EQ(campaign_screen().hover_fade[1], 0.0f) << "the other cards stay dark";
+    }
+    // With the ask box open the card under the pointer fades out as if it were left.
+    fade_now += 200;
+    frame(cx, cy);
+    ASSERT_EQ(campaign_screen().hover_fade[0], 1.0f);
+    ui_frame_input().keys = {'2'};
+    frame(cx, cy);
+    ASSERT_EQ(campaign_screen().ask, 1);
+    fade_now += 60;
+    frame(cx, cy);
+    EXPECT_NEAR(campaign_screen().hover_fade[0], 0.5f, 1e-4);
+    // Closing the screen forgets the hover, and the next visit's first frame steps nothing.
+    campaign_screen().hover_fade[2] = 0.5f;
+    campaign_close();
+    EXPECT_EQ(campaign_screen().hover_fade[2], 0.0f);
+    campaign_open();
+    fade_now += 5000;
+    frame(cx, cy);
+    EXPECT_EQ(campaign_screen().hover_fade[0], 0.0f);
+    set_ui_click_clock(nullptr);
+}
+
+TEST_F(CampaignScreenTest, EveryCardsTextIsAsTallAsTheTallest) {
+    // A fresh profile: the second and third cards say which stories they follow, the first does not.
+    campaign_open();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    const float body0 = box("cptextbody", 0).h, body2 = box("cptextbody", 2).h;
+    ASSERT_LT(body0, body2) << "the fixture's texts differ";
+    for (uint32_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_FLOAT_EQ(box("cptext", r).h, body2);
+        EXPECT_FLOAT_EQ(box("cpart", r).h, box("cpart", 2).h) << "the art boxes are of one size";
+    }
+}
+
 }  // namespace
