@@ -3,15 +3,19 @@
 // second episode, C closes the box; 1 opens the first episode's panel, and Enter starts its first mission
 // into the Velkar briefing room of the classic menus. S starts the mission, which its trigger wins at once;
 // Enter answers the game's end box, the score screen shows, and O leaves it for the campaign screen again, on
-// the first episode's panel with the progress raised and the second mission the one Enter starts.
+// the first episode's panel with the progress raised and the second mission the one Enter starts. A
+// cinematic chosen in the panel plays through the program's cinematic state, which hands back to the campaign
+// screen with that cinematic chosen.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -125,6 +129,36 @@ TEST_F(CampaignShown, CardsAskBoxPanelTheFirstMissionWonAndBackOnItsEpisode) {
     ASSERT_TRUE(capture("the first episode's panel after the mission", "campaign-panel-after.png"));
     // The panel is open with the second mission chosen: Enter starts it, and the fixture has no map for it.
     ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: mission 2 did not start", 1));
+    EXPECT_FALSE(ended()) << said();
+}
+
+TEST_F(CampaignShown, ACinematicPlaysAndTheScreenComesBackOnIt) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    // Wren is past the first episode's fourth mission, so the cinematic before it has been seen.
+    const std::vector<uint8_t> profile = fixture::profile_file("Wren", false, 5, 4, false);
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", profile.data(), profile.size()));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(logged("front: frame 1: presented", 1, kShowLimitMs)) << said();
+    key("c");
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest 4 5 6, ", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(logged("front: frame 1: presented", 2, kStepLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(capture("the episode cards", "campaign-cinematic-cards.png"));
+    // The panel opens on the fifth mission, the next one; two entries up is the cinematic.
+    key("1");
+    ASSERT_TRUE(capture("the first episode's panel", "campaign-cinematic-panel.png"));
+    key("Up");
+    ASSERT_TRUE(capture("the fourth mission chosen", "campaign-cinematic-up.png"));
+    key("Up");
+    ASSERT_TRUE(capture("the cinematic chosen", "campaign-cinematic-chosen.png"));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: Episode I, cinematic ", 1));
+    // The screen closes for the cinematic's state and comes back once it played, the cinematic chosen.
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest 4 5 6, ", 2, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(capture("the panel after the cinematic", "campaign-cinematic-after.png"));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: Episode I, cinematic ", 2));
     EXPECT_FALSE(ended()) << said();
 }
 
