@@ -154,7 +154,8 @@ void cards() {
         if (hovered) {
             front_world_planet(e.planet, false);
         }
-        // The highlight fades in while the pointer is on the card and out after it left.
+        // The highlight fades in while the pointer is on the card and out after it left; a hover that begins
+        // (hovered now, not in the last frame) is where the card's highlight starts over.
         s.hovered[r]        = hovered;
         float& fade         = s.hover_fade[r];
         fade                = std::clamp(fade + (hovered ? step : -step), 0.0f, 1.0f);
