@@ -83,6 +83,19 @@ constexpr int kMostMissions = 64;
 const E* current_entry     = nullptr;
 int      pending_cinematic = kNoCinematic;
 bool     custom_game       = false;
+bool     front_campaign    = false;
+
+// The campaign selection of the data set in use.
+int campaign_selection_screen() {
+    return expansion_mode != 0 ? 22 : 6;
+}
+
+// Whether the game that ended was the front end's campaign mission; taking it ends that claim.
+bool take_front_campaign() {
+    const bool was = front_campaign;
+    front_campaign = false;
+    return was;
+}
 
 // The ready room of a campaign index: Skor 8, Velkar 7, Aurelic 9.
 int ready_room_of(int campaign) {
@@ -285,6 +298,7 @@ int campaign_lock_question(bool expansion, int campaign) {
 
 // --- starting and continuing -----------------------------------------------------------------------------
 bool setup_single_player_mission(int mission) {
+    front_campaign        = false;
     campaign_mission      = mission;
     current_mission_index = static_cast<uint16_t>(mission);
     multiplayer_game      = false;
@@ -331,7 +345,12 @@ bool single_player_continue(bool victory) {
         return true;
     }
     if (!victory) {
-        program_state = 5;
+        // The front end's mission lost goes back to its campaign screen, which offers it again.
+        if (take_front_campaign()) {
+            glue_screen = campaign_selection_screen();
+        } else {
+            program_state = 5;
+        }
         return true;
     }
     if (campaign_mission == 63) {
@@ -355,12 +374,18 @@ bool single_player_continue(bool victory) {
             program_state     = 10;
             return true;
         }
+        // The front end's campaign screen shows the raised progress, with this mission its next one.
+        if (take_front_campaign()) {
+            glue_screen = campaign_selection_screen();
+            return true;
+        }
         if (!setup_single_player_mission(current_entry->mission)) {
             return false;
         }
         glue_screen = ready_room_of(current_entry->campaign);
         return true;
     }
+    front_campaign     = false;
     const int campaign = current_entry->campaign;
     if (expansion_mode != 0 && campaign != kCampaignSkor) {
         glue_screen = 22;
@@ -371,6 +396,13 @@ bool single_player_continue(bool victory) {
         program_state = 9;
     }
     return true;
+}
+
+void set_front_campaign_game(bool front) {
+    front_campaign = front;
+}
+bool front_campaign_game() {
+    return front_campaign;
 }
 
 void record_mission_reached() {
@@ -528,6 +560,8 @@ int race_button(DialogControl* control, DialogEvent* event) {
 void run_select(bool expansion) {
     // After a game the front end decides where to go on: back to the screen that started it, or its own
     // campaign screen; -1 leaves it to this classic screen.
+    // Whatever game was the front end's is over once its selection runs again.
+    front_campaign = false;
     if (const int32_t front = front_game_ended(); front >= 0) {
         glue_screen = front;
         glue_screen_leave();

@@ -81,10 +81,17 @@ single_player_continue
 
 What follows a single-player game: a won custom game goes on to its map's next scenario, a won campaign
 mission to the next entry (its cinematic, its ready room, the next campaign's screen or the epilogue), a
-lost game is played again. True when it chose the next step; false when no entry or mission follows.
+lost game is played again; the front end's campaign mission, won or lost, goes back to the campaign selection
+once its progress is recorded (after the cinematic that follows it). True when it chose the next step; false
+when no entry or mission follows.
 ==========
 */
 bool single_player_continue(bool victory);
+// set_front_campaign_game: the mission now set up was started from the front end's campaign screen, so that
+// once it is won or lost the flow goes back to the campaign selection (which asks the front end) rather than
+// on into the next mission; a won mission's cinematic still plays first. A later set-up clears it.
+void set_front_campaign_game(bool front);
+bool front_campaign_game();
 void record_mission_reached();
 void record_campaign_progress(const CampaignEntry* entry);
 // play_campaign_cinematic: the cinematic after its lead-in, unless the lead-in made the program quit.

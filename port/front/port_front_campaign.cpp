@@ -248,7 +248,9 @@ void campaign_reload_progress() {
 }
 
 void campaign_open() {
-    state.ask = -1;
+    state.shown       = true;
+    state.load_opened = false;
+    state.ask         = -1;
     state.error.clear();
     state.result            = 0;
     state.next              = 0;
@@ -292,9 +294,24 @@ void campaign_close() {
     }
     state.episode = -1;
     state.ask     = -1;
+    state.shown   = false;
+    std::fill(std::begin(state.hovered), std::end(state.hovered), false);
+    std::fill(std::begin(state.hover_fade), std::end(state.hover_fade), 0.0f);
+    state.fade_clock_ms = 0;
 }
 
+void campaign_hear_profile_changed(const ProfileChanged&, void*) {
+    if (state.shown) {
+        campaign_reload_progress();
+    }
+}
+
+// A loaded save counts only when this visit's own dialog chose it: the dialog keeps its answer until it is
+// opened again, which would otherwise end every later visit at its first frame.
 int32_t campaign_result() {
+    if (state.load_opened && calls.save_loaded != nullptr && calls.save_loaded()) {
+        return 21;
+    }
     return state.result;
 }
 int32_t campaign_next_classic_screen() {
@@ -311,9 +328,7 @@ void campaign_reset() {
 namespace {
 
 void open_load() {
-    if (calls.open_load_dialog != nullptr) {
-        calls.open_load_dialog();
-    }
+    campaign_open_load_dialog();
 }
 
 void leave_cards() {
@@ -328,8 +343,15 @@ void close_episode() {
 
 }  // namespace
 
+void campaign_open_load_dialog() {
+    if (calls.open_load_dialog != nullptr) {
+        calls.open_load_dialog();
+        state.load_opened = true;
+    }
+}
+
 void campaign_keys() {
-    if (state.result != 0) {
+    if (campaign_result() != 0) {
         return;
     }
     if (state.ask >= 0) {

@@ -15,6 +15,7 @@
 #include "engine/base/campaign_entry.h"
 #include "engine/base/player_record.h"
 #include "engine/base/tbl.h"
+#include "port/front/port_profiles.h"
 
 // --- the classic menus' side ---
 struct PortCampaignCalls {
@@ -39,8 +40,9 @@ struct PortCampaignCalls {
     void (*free_history)(StringTable*) = nullptr;
     // The current player's name.
     const char* (*player_name)() = nullptr;
-    // The Load Game dialog opened over the screen.
+    // The Load Game dialog opened over the screen, and whether it has loaded the save chosen in it since.
     void (*open_load_dialog)() = nullptr;
+    bool (*save_loaded)()      = nullptr;
 };
 void                     set_campaign_calls(const PortCampaignCalls& calls);
 const PortCampaignCalls& campaign_calls();
@@ -85,9 +87,18 @@ struct CampaignScreen {
     StringTable*                     history           = nullptr;
     std::vector<CampaignScreenEntry> lists[kCampaignEpisodes];
     PlayerProfile                    profile{};
-    float                            text_height = 0;
+    bool                             shown       = false;  // between campaign_open and campaign_close
+    bool                             load_opened = false;  // this visit opened the Load Game dialog
+    // The cards' hover: whether the pointer was on each card in the last frame, the highlight's fade (0 to
+    // 1, a full fade in kCampaignFadeMs) and the clock of the last frame that stepped it (0: none yet).
+    bool     hovered[kCampaignEpisodes]    = {};
+    float    hover_fade[kCampaignEpisodes] = {};
+    uint64_t fade_clock_ms                 = 0;
+    // The tallest card text of the last frame, in pixels: every card's text is as tall.
+    float text_height = 0;
 };
-CampaignScreen& campaign_screen();
+inline constexpr float kCampaignFadeMs = 120;
+CampaignScreen&        campaign_screen();
 
 // campaign_build_list: an episode's entries from its campaign list and the history texts (null: none).
 std::vector<CampaignScreenEntry> campaign_build_list(int32_t row, const CampaignEntry* list,
@@ -111,6 +122,11 @@ int32_t campaign_result();
 int32_t campaign_next_classic_screen();
 void    campaign_close();
 void    campaign_reload_progress();
+// campaign_open_load_dialog: the Load Game dialog over the screen (its L keys and buttons).
+void campaign_open_load_dialog();
+// campaign_hear_profile_changed: the profile store's listener: another profile's progress read while the
+// screen is shown.
+void campaign_hear_profile_changed(const ProfileChanged& event, void* context);
 
 // --- starting an entry ---
 void campaign_start_mission();

@@ -22,6 +22,23 @@ const PortColour kAlert  = {1, 0.42f, 0.36f, 1};
 const PortColour kLine   = {0.3f, 0.45f, 0.6f, 0.7f};
 const PortColour kDim    = {0.62f, 0.68f, 0.76f, 1};
 
+// A colour part way from one to another.
+PortColour mix(const PortColour& from, const PortColour& to, float t) {
+    return {from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t, from.b + (to.b - from.b) * t,
+            from.a + (to.a - from.a) * t};
+}
+
+// This frame's step of the cards' hover fades: the time since the last frame over a whole fade's time; the
+// first frame of a visit steps nothing.
+float fade_step(CampaignScreen& s) {
+    const uint64_t now  = ui_clock_ms();
+    const float    step = s.fade_clock_ms == 0 || now < s.fade_clock_ms
+                              ? 0.0f
+                              : static_cast<float>(now - s.fade_clock_ms) / kCampaignFadeMs;
+    s.fade_clock_ms     = now;
+    return step;
+}
+
 uint16_t gap(float units) {
     return static_cast<uint16_t>(std::lround(ui_px(units)));
 }
@@ -116,6 +133,7 @@ void cards() {
     ui_close();
     ui_close();
 
+    const float   step   = fade_step(s);
     const int32_t count  = campaign_count();
     const float   margin = ui_px(58);
     const float   space  = ui_px(18);
@@ -137,25 +155,38 @@ void cards() {
         if (hovered) {
             front_world_planet(e.planet, false);
         }
+        // The highlight fades in while the pointer is on the card and out after it left; a hover that begins
+        // (hovered now, not in the last frame) is where the card's highlight starts over.
+        const bool entered = hovered && !s.hovered[r];
+        s.hovered[r]       = hovered;
+        float& fade        = s.hover_fade[r];
+        fade               = std::clamp(fade + (hovered ? step : -step), 0.0f, 1.0f);
+        card_frame(r, hovered, entered, fade);
         PortUiElement card  = column("cpcard", index, 8);
         card.layout.width   = ui_fixed(card_w);
         card.layout.height  = ui_fixed(card_h);
         card.layout.padding = ui_padding(24, 24, 22, 24);
         card.backgroundColour =
-            ui_colour(hovered ? PortColour{0, 0.12f, 0.25f, 0.55f} : PortColour{0, 0.03f, 0.08f, 0.6f});
-        card.border = ui_border(hovered ? kAccent : kLine, 2, 2, 2, 2);
+            ui_colour(mix(PortColour{0, 0.03f, 0.08f, 0.6f}, PortColour{0, 0.12f, 0.25f, 0.55f}, fade));
+        card.border = ui_border(mix(kLine, kAccent, fade), 2, 2, 2, 2);
         ui_open(card);
         line(std::to_string(r + 1), kFontBold, 20, kAccent);
         PortUiElement art = ui_decl("cpart", index);
         art.layout.width  = ui_grow();
         art.layout.height = ui_grow();
         art.border        = ui_border(kLine, 1, 1, 1, 1);
-        art.customData    = ui_custom_paint(&draw_card_art, {}, card_frame(r, hovered), index);
+        art.customData    = ui_custom_paint(&draw_card_art, {}, fade, index);
         ui_open(art);
         ui_close();
-        PortUiElement text = column("cptext", index, 6);
+        // Every card's text is as tall as the tallest of the last frame, so that the art boxes above them
+        // are of one size; the body inside is measured for the next frame.
+        PortUiElement text = column("cptext", index, 0);
         text.layout.width  = ui_grow();
+        text.layout.height = PortUiSizing{s.text_height, 0, kUiSizeFit};
         ui_open(text);
+        PortUiElement body = column("cptextbody", index, 6);
+        body.layout.width  = ui_grow();
+        ui_open(body);
         line(ui_upper(translate(e.name)), kFontBold, 17, kDim, 0.08f);
         line(translate(e.title), kFontBold, 30, kWhite);
         line(std::string(translate(e.race_name)) + " \xc2\xb7 " + translate(e.place), kFontText, 17, kDim);
@@ -172,8 +203,15 @@ void cards() {
         line(progress_line(r), kFontText, 15, kDim, 0, 1.3f);
         ui_close();
         ui_close();
+        ui_close();
     }
     ui_close();
+    float tallest = 0;
+    for (int32_t r = 0; r < count; ++r) {
+        const PortLayoutElementData d = ui_element_box(ui_id("cptextbody", static_cast<uint32_t>(r)));
+        tallest                       = d.found ? std::max(tallest, d.box.h) : tallest;
+    }
+    s.text_height = tallest;
 
     PortUiElement bar     = ui_floating_decl("cpbar", 0, margin, h - ui_px(112), 1, 0, 0);
     bar.floating.attachTo = kUiAttachRoot;
@@ -189,8 +227,8 @@ void cards() {
     if (s.ask >= 0) {
         return;
     }
-    if (load_hit && campaign_calls().open_load_dialog != nullptr) {
-        campaign_calls().open_load_dialog();
+    if (load_hit) {
+        campaign_open_load_dialog();
     } else if (back_hit) {
         s.result = 18;
         s.next   = 0;
@@ -402,8 +440,8 @@ void panel() {
         campaign_choose_episode(go);
     } else if (play_hit) {
         campaign_start_mission();
-    } else if (load_hit && campaign_calls().open_load_dialog != nullptr) {
-        campaign_calls().open_load_dialog();
+    } else if (load_hit) {
+        campaign_open_load_dialog();
     } else if (back_hit) {
         s.episode = -1;
         s.error.clear();

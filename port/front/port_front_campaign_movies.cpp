@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kFadeMs = 120;
-
 const CardCrop kCrops[kCampaignEpisodes] = {
     {3, 3, 228, 195},  {9, 3, 187, 220},  {9, 9, 174, 201},
     {36, 0, 139, 236}, {31, 1, 136, 241}, {19, 11, 170, 277},
@@ -27,14 +25,6 @@ struct CardMovie {
     std::vector<uint8_t> rgba;
 };
 CardMovie movies[kCardMovieSlots];
-
-struct CardHover {
-    bool     hovered = false;
-    float    fade    = 0;
-    uint64_t last_ms = 0;
-    bool     timed   = false;
-};
-CardHover hovers[kCampaignEpisodes];
 
 int32_t stored_side(int32_t side) {
     return std::min(side, kPictureSlotSide);
@@ -132,9 +122,6 @@ void card_movies_close_all() {
     for (int32_t slot = 0; slot < kCardMovieSlots; ++slot) {
         card_movie_close(slot);
     }
-    for (CardHover& h : hovers) {
-        h = CardHover{};
-    }
 }
 
 CardMovieState card_movie_state(int32_t slot) {
@@ -147,30 +134,18 @@ CardMovieState card_movie_state(int32_t slot) {
             m.width,  m.height,           counted ? card_movie_hooks.frame_index(m.movie) : 0};
 }
 
-float card_frame(int32_t row, bool hovered) {
+void card_frame(int32_t row, bool hovered, bool entered, float fade) {
     if (row < 0 || row >= kCampaignEpisodes) {
-        return 0;
+        return;
     }
-    CardHover&     h   = hovers[row];
-    const uint64_t now = ui_clock_ms();
-    const float    dt  = h.timed ? static_cast<float>(now - std::min(now, h.last_ms)) : 0;
-    h.last_ms          = now;
-    h.timed            = true;
-    if (hovered && !h.hovered) {
+    if (entered) {
         // The highlight plays from its start each time the pointer enters the card.
         card_movie_close(row + kCardHighlight);
     }
-    h.hovered = hovered;
-    h.fade    = std::clamp(h.fade + (hovered ? dt : -dt) / kFadeMs, 0.0f, 1.0f);
     card_movie_step(row);
-    if (hovered || h.fade > 0) {
+    if (hovered || fade > 0) {
         card_movie_step(row + kCardHighlight);
     }
-    return h.fade;
-}
-
-float card_hover_fade(int32_t row) {
-    return row >= 0 && row < kCampaignEpisodes ? hovers[row].fade : 0;
 }
 
 CardArtPlace card_art_place(float x, float y, float w, float h, const CardCrop& c) {

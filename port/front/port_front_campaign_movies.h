@@ -57,10 +57,9 @@ struct CardMovieState {
 CardMovieState card_movie_state(int32_t slot);
 
 // card_frame: one frame of a card's art: the idle movie stepped; when the pointer has just entered the card
-// its highlight restarts; the hover fade moves toward 1 while hovered and toward 0 otherwise by the time
-// since the card's last frame over 120 ms; the highlight stepped while the fade is above 0. The fade.
-float card_frame(int32_t row, bool hovered);
-float card_hover_fade(int32_t row);
+// (`entered`) its highlight starts over; the highlight stepped while the card is hovered or its hover fade
+// (the campaign screen's) is above 0.
+void card_frame(int32_t row, bool hovered, bool entered, float fade);
 
 // draw_card_art: the "cpart" element's painter (paint.flags: the episode row, paint.value: the hover fade).
 void draw_card_art(float x, float y, float w, float h, const PortUiPaint& paint);

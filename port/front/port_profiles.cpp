@@ -17,6 +17,8 @@
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"
 
+constinit EventList<ProfileChanged, ProfileChangedPlace> profile_changed;
+
 namespace {
 
 // The setting is read into a buffer of this size: a longer text is no profile's name anyway.
@@ -83,6 +85,7 @@ void make_current(const std::string& name) {
     set_local_player_name(name.c_str());
     store().changed = true;
     front_log("profile: %s chosen", name.c_str());
+    profile_changed.raise({name.c_str()});
 }
 
 // A classic save folder of the name as a native path without its closing separator; empty when the name
@@ -391,6 +394,7 @@ void profile_delete(int row) {
         } else {
             settings_set_text("vantrell", "profile", "");
             s.changed = true;
+            profile_changed.raise({""});
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event_list.h"
 #include "engine/base/player_record.h"
 
 // What profile.json keeps. The name is no member: it is the key under which the record is read and written.
@@ -75,6 +76,19 @@ void profile_delete(int row);
 std::string profile_name_check(const std::string& text, const std::string& old_name);
 // profile_take_changed: whether the current profile changed since the last call; clears the flag.
 bool profile_take_changed();
+
+// The current profile changed: another one chosen or made, the current one renamed, or none left (an empty
+// name). One record, one list of listeners (engine/base/event_list.h): the store raises it once the new
+// profile is the local player, and never names who hears; the screens that show a profile's progress place
+// their listeners at start.
+struct ProfileChanged {
+    const char* name = "";
+};
+enum class ProfileChangedPlace {
+    campaign_screen,  // its progress read again while it is shown
+    count
+};
+extern EventList<ProfileChanged, ProfileChangedPlace> profile_changed;
 
 // What create and rename leave for the dialogs: the refusal, and the row of the profile just made or
 // renamed (the manager shows it selected).

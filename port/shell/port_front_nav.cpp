@@ -576,20 +576,13 @@ int32_t front_run_replays(bool expansion_installed) {
 
 namespace {
 
-std::string campaign_player;  // the profile the campaign screen shows
-
 // The campaign screen's frame: the Load Game dialog over it, and the profile dialogs, take the keys while
-// they show. A profile chosen in the manager becomes the local player, whose progress the screen reads.
+// they show. A profile chosen in the manager is the local player already, and the screen hears of it from
+// the profile store.
 void campaign_frame() {
     const PortProfileDialogs& dialogs = profile_dialog_state();
     if (!load_save_keys() && !dialogs.card_open && !dialogs.manager_open && !dialogs.import_open) {
         campaign_keys();
-    }
-    const std::string name = current_profile_name();
-    if (!name.empty() && name != campaign_player) {
-        campaign_player = name;
-        set_local_player_name(name.c_str());
-        campaign_reload_progress();
     }
     campaign_layout();
     load_save_dialog();
@@ -597,9 +590,6 @@ void campaign_frame() {
 
 // A loaded saved game is 21; the screen's 18 carries its next classic screen above the low byte.
 int32_t campaign_answer() {
-    if (was_save_loaded()) {
-        return kFrontExitLoadSave;
-    }
     const int32_t result = campaign_result();
     return result == kFrontExitCampaignEnd ? result + 256 * campaign_next_classic_screen() : result;
 }
@@ -614,7 +604,6 @@ int32_t run_campaign_screen() {
     nav.campaign_next     = 0;
     nav.cinematic_pending = false;
     campaign_open();
-    campaign_player      = current_profile_name();
     const int32_t answer = run_front_screen(&campaign_frame, &campaign_answer);
     if (is_load_save_open()) {
         close_load_save_dialog();
@@ -625,6 +614,10 @@ int32_t run_campaign_screen() {
         if (campaign_cinematic_pending()) {
             campaign_start_cinematic();
         }
+    }
+    // A mission on its way to its briefing room, or a loaded save, is one more game of the profile.
+    if (answer == kFrontExitLoadSave || (answer == kFrontExitCampaignEnd && next >= 7 && next <= 9)) {
+        profile_count_game();
     }
     campaign_close();
     front_set_screen(kFrontHome);

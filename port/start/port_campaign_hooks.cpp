@@ -32,6 +32,7 @@ void install_campaign_hooks() {
         const bool started = setup_single_player_mission(mission);
         if (started) {
             set_mission_ready_mark();
+            set_front_campaign_game(true);
         }
         return started;
     };
@@ -43,5 +44,7 @@ void install_campaign_hooks() {
     calls.free_history     = &free_campaign_history;
     calls.player_name      = [] { return static_cast<const char*>(local_player_name); };
     calls.open_load_dialog = &open_load_dialog_front;
+    calls.save_loaded      = &was_save_loaded;
     set_campaign_calls(calls);
+    profile_changed.listen(ProfileChangedPlace::campaign_screen, &campaign_hear_profile_changed);
 }

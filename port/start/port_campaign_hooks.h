@@ -2,5 +2,5 @@
 #pragma once
 
 // install_campaign_hooks: the campaign screen's hook table, over the classic campaign tables, profiles,
-// data sets and single-player start.
+// data sets and single-player start; and its place among the listeners of the profile store's changes.
 void install_campaign_hooks();

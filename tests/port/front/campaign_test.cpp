@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "engine/base/player_record.h"
+#include "engine/base/program_state.h"
 #include "engine/base/tbl.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/uiSingle.h"
 #include "engine/net/game_settings.h"
 #include "engine/net/net_glue.h"
 #include "platform/files.h"
@@ -16,6 +19,7 @@
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_campaign_movies.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/start/port_campaign_hooks.h"
@@ -87,7 +91,8 @@ protected:
         kovel_set_base_path(settings_.folder().c_str());
         ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
         set_local_player_name("Wren");
-        saved_calls_ = campaign_calls();
+        saved_calls_    = campaign_calls();
+        saved_listener_ = profile_changed.listener_at(ProfileChangedPlace::campaign_screen);
         install_campaign_hooks();
         PortCampaignCalls calls   = campaign_calls();
         calls.expansion_installed = [] { return expansion; };
@@ -127,6 +132,7 @@ protected:
         campaign_reset();
         set_current_campaign_entry_for_test(nullptr);
         set_campaign_calls(saved_calls_);
+        profile_changed.listen(ProfileChangedPlace::campaign_screen, saved_listener_);
         set_front_log_listener(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
@@ -183,10 +189,11 @@ protected:
         return 0;
     }
 
-    test_support::TestSettingsStore settings_;
-    std::string                     old_base_;
-    std::string                     old_name_;
-    PortCampaignCalls               saved_calls_;
+    test_support::TestSettingsStore                          settings_;
+    std::string                                              old_base_;
+    std::string                                              old_name_;
+    PortCampaignCalls                                        saved_calls_;
+    EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
 };
 
 TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
@@ -579,20 +586,20 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
     const float         px = card.x + card.w / 2, py = card.y + card.h / 2;
     stage.now += 30;
     frame(px, py);
-    EXPECT_FLOAT_EQ(card_hover_fade(0), 0.25f);
+    EXPECT_FLOAT_EQ(campaign_screen().hover_fade[0], 0.25f);
     EXPECT_TRUE(card_movie_state(kCardHighlight).has_frame);
     for (int n = 0; n < 6; ++n) {
         stage.now += 30;
         frame(px, py);
     }
-    EXPECT_FLOAT_EQ(card_hover_fade(0), 1);
+    EXPECT_FLOAT_EQ(campaign_screen().hover_fade[0], 1);
     EXPECT_GT(card_movie_state(kCardHighlight).frame, 1) << "the highlight plays on while hovered";
     // Away from the card it fades out and stops; back on it, it plays again from its first frame.
     for (int n = 0; n < 5; ++n) {
         stage.now += 30;
         frame();
     }
-    EXPECT_FLOAT_EQ(card_hover_fade(0), 0);
+    EXPECT_FLOAT_EQ(campaign_screen().hover_fade[0], 0);
     const int32_t stopped = card_movie_state(kCardHighlight).frame;
     stage.now += 300;
     frame();
@@ -606,6 +613,233 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
     campaign_close();
     for (int32_t slot = 0; slot < kCardMovieSlots; ++slot) {
         EXPECT_FALSE(card_movie_state(slot).opened) << slot;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The classic flow after a game, as the score screen's OK runs it, for a mission the screen started.
+class CampaignReturnTest : public CampaignScreenTest {
+protected:
+    void SetUp() override {
+        CampaignScreenTest::SetUp();
+        old_screen_    = glue_screen;
+        old_state_     = program_state;
+        old_mission_   = campaign_mission;
+        old_expansion_ = expansion_mode;
+        expansion_mode = 0;
+    }
+    void TearDown() override {
+        set_front_campaign_game(false);
+        set_pending_campaign_cinematic(kNoCinematic);
+        glue_screen      = old_screen_;
+        program_state    = old_state_;
+        campaign_mission = old_mission_;
+        expansion_mode   = old_expansion_;
+        CampaignScreenTest::TearDown();
+    }
+    // The mission of Velkar's list (the first episode's) as the screen leaves it started.
+    void played(uint16_t mission) {
+        const CampaignEntry* e = campaign_table(kClassicTables, 1);
+        while (e->mission != mission || e->cinematic != 0) {
+            ++e;
+        }
+        set_current_campaign_entry_for_test(e);
+        campaign_mission = mission;
+        set_front_campaign_game(true);
+    }
+
+    int32_t old_screen_ = 0, old_mission_ = 0;
+    int16_t old_state_     = 0;
+    uint8_t old_expansion_ = 0;
+};
+
+TEST_F(CampaignReturnTest, AMissionOfTheScreenEndsBackOnItsEpisode) {
+    struct Case {
+        const char* what;
+        uint16_t    mission;
+        bool        victory;
+        uint32_t    word_after;  // Velkar's furthest in the profile
+        uint16_t    next;        // the mission the panel offers
+    };
+    const Case cases[] = {
+        {"won: the next mission is next", 2, true, 3, 3},
+        {"lost: the same mission again", 2, false, 2, 2},
+        {"a lost mission below the furthest keeps it", 5, false, 9, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_progress({0, c.mission == 5 ? 9u : c.mission, 0});
+        played(c.mission);
+        glue_screen = 7;
+        ASSERT_TRUE(single_player_continue(c.victory));
+        EXPECT_EQ(program_state, 4) << "neither played again nor another mission set up";
+        EXPECT_EQ(glue_screen, 6) << "the campaign selection, which asks the front end";
+        EXPECT_FALSE(front_campaign_game());
+        EXPECT_EQ(saved_word(false, 1), c.word_after);
+        campaign_open();
+        ASSERT_EQ(campaign_screen().episode, 0) << "the panel of the mission's episode";
+        const CampaignScreenEntry& chosen = entry(0, campaign_screen().chosen);
+        EXPECT_EQ(chosen.source->mission, c.next);
+        EXPECT_EQ(campaign_entry_state(0, chosen), kCampaignNext);
+        campaign_close();
+    }
+}
+
+TEST_F(CampaignReturnTest, AWonMissionsCinematicPlaysOnTheWayBack) {
+    // Mission 3's next entry is the cinematic before mission 4: the state loop plays it, then goes on.
+    write_progress({0, 3, 0});
+    played(3);
+    ASSERT_TRUE(single_player_continue(true));
+    EXPECT_EQ(program_state, 10);
+    EXPECT_NE(pending_campaign_cinematic(), kNoCinematic);
+    EXPECT_TRUE(front_campaign_game()) << "the claim outlives the cinematic";
+    set_pending_campaign_cinematic(kNoCinematic);
+    ASSERT_TRUE(single_player_continue(true));
+    EXPECT_EQ(program_state, 4);
+    EXPECT_EQ(glue_screen, 6);
+    EXPECT_EQ(saved_word(false, 1), 4u);
+    campaign_open();
+    ASSERT_EQ(campaign_screen().episode, 0);
+    EXPECT_EQ(entry(0, campaign_screen().chosen).source->mission, 4);
+    EXPECT_FALSE(entry(0, campaign_screen().chosen).cinematic);
+}
+
+TEST_F(CampaignReturnTest, AClassicMissionGoesOnAsBefore) {
+    // Without the screen's claim a lost mission is played again, as the classic flow does.
+    write_progress({0, 2, 0});
+    played(2);
+    set_front_campaign_game(false);
+    ASSERT_TRUE(single_player_continue(false));
+    EXPECT_EQ(program_state, 5);
+}
+
+// The Load Game dialog's answer, as the program's hooks report it.
+bool save_was_loaded = false;
+int  load_dialogs    = 0;
+
+TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
+    PortCampaignCalls calls = campaign_calls();
+    calls.open_load_dialog  = [] {
+        ++load_dialogs;
+        save_was_loaded = false;
+    };
+    calls.save_loaded = [] { return save_was_loaded; };
+    set_campaign_calls(calls);
+    load_dialogs = 0;
+    // A save loaded in an earlier visit: the dialog still says so, and this visit goes on.
+    save_was_loaded = true;
+    campaign_open();
+    frame();
+    EXPECT_EQ(campaign_result(), 0);
+    key('1');
+    EXPECT_EQ(campaign_screen().episode, 0) << "the keys still act";
+    // L in the panel opens the dialog; the save it loads ends the visit with 21, and no key acts after.
+    key('L');
+    EXPECT_EQ(load_dialogs, 1);
+    save_was_loaded = true;
+    EXPECT_EQ(campaign_result(), 21);
+    key('B');
+    EXPECT_EQ(campaign_screen().episode, 0);
+    campaign_close();
+    // The next visit starts without it, and the cards' button opens the dialog too.
+    campaign_open();
+    EXPECT_EQ(campaign_result(), 0);
+    frame();
+    frame();
+    click("cpload");
+    EXPECT_EQ(load_dialogs, 2);
+    EXPECT_EQ(campaign_result(), 0) << "opened, nothing loaded yet";
+    save_was_loaded = true;
+    EXPECT_EQ(campaign_result(), 21);
+    save_was_loaded = false;
+}
+
+TEST_F(CampaignScreenTest, AnotherProfileChosenIsReadWhileTheScreenShows) {
+    // The program's hooks placed the screen's listener among the profile store's.
+    write_progress({0, 6, 0});
+    campaign_open();
+    ASSERT_EQ(campaign_furthest(0), 6u);
+    ASSERT_TRUE(profile_create("Ash"));
+    EXPECT_STREQ(local_player_name, "Ash");
+    EXPECT_EQ(campaign_furthest(0), 1u) << "Ash's fresh progress";
+    campaign_close();
+    // Closed, the screen reads nothing (its copy stays Ash's); Wren's is read at the next opening.
+    profile_list_reload();
+    profile_choose(profile_index("Wren"));
+    EXPECT_EQ(campaign_screen().profile.classic_progress[1], 0u);
+    campaign_open();
+    EXPECT_EQ(campaign_furthest(0), 6u);
+    profile_store_reset();
+}
+
+// A clock the test moves.
+uint64_t fade_now = 0;
+uint64_t fade_clock() {
+    return fade_now;
+}
+
+TEST_F(CampaignScreenTest, ACardsHighlightFadesInAndOutOverItsTime) {
+    set_ui_click_clock(&fade_clock);
+    fade_now = 1000;
+    campaign_open();
+    frame();
+    frame();
+    const PortLayoutBox card = box("cpcard", 0);
+    const float         cx = card.x + card.w / 2, cy = card.y + card.h / 2;
+    // Each frame's time since the last, whether the pointer is on the first card, and its fade after: a
+    // whole fade takes 120 ms either way.
+    struct Step {
+        uint64_t after_ms;
+        bool     over;
+        float    fade;
+    };
+    const Step steps[] = {
+        {0, true, 0.0f},   {30, true, 0.25f},  {60, true, 0.75f},  {110, true, 1.0f},
+        {60, false, 0.5f}, {30, false, 0.25f}, {200, false, 0.0f},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << st.after_ms << (st.over ? " on" : " off"));
+        fade_now += st.after_ms;
+        frame(st.over ? cx : 1, st.over ? cy : 1);
+        EXPECT_NEAR(campaign_screen().hover_fade[0], st.fade, 1e-4);
+        EXPECT_EQ(campaign_screen().hover_fade[1], 0.0f) << "the other cards stay dark";
+    }
+    // With the ask box open the card under the pointer fades out as if it were left.
+    fade_now += 200;
+    frame(cx, cy);
+    ASSERT_EQ(campaign_screen().hover_fade[0], 1.0f);
+    ui_frame_input().keys = {'2'};
+    frame(cx, cy);
+    ASSERT_EQ(campaign_screen().ask, 1);
+    fade_now += 60;
+    frame(cx, cy);
+    EXPECT_NEAR(campaign_screen().hover_fade[0], 0.5f, 1e-4);
+    // Closing the screen forgets the hover, and the next visit's first frame steps nothing.
+    campaign_screen().hover_fade[2] = 0.5f;
+    campaign_close();
+    EXPECT_EQ(campaign_screen().hover_fade[2], 0.0f);
+    campaign_open();
+    fade_now += 5000;
+    frame(cx, cy);
+    EXPECT_EQ(campaign_screen().hover_fade[0], 0.0f);
+    set_ui_click_clock(nullptr);
+}
+
+TEST_F(CampaignScreenTest, EveryCardsTextIsAsTallAsTheTallest) {
+    // A fresh profile: the second and third cards say which stories they follow, the first does not.
+    campaign_open();
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    const float body0 = box("cptextbody", 0).h, body2 = box("cptextbody", 2).h;
+    ASSERT_LT(body0, body2) << "the fixture's texts differ";
+    for (uint32_t r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_FLOAT_EQ(box("cptext", r).h, body2);
+        EXPECT_FLOAT_EQ(box("cpart", r).h, box("cpart", 2).h) << "the art boxes are of one size";
     }
 }
 

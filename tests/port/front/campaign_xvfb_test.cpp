@@ -1,16 +1,22 @@
 // The real program under Xvfb on the demo install, walked by keys with the new front end on and the classic
 // profile "Wren" as its profile: C on the home screen opens the campaign screen's cards; 2 asks before the
 // second episode, C closes the box; 1 opens the first episode's panel, and Enter starts its first mission
-// into the Velkar briefing room of the classic menus.
+// into the Velkar briefing room of the classic menus. S starts the mission, which its trigger wins at once;
+// Enter answers the game's end box, the score screen shows, and O leaves it for the campaign screen again, on
+// the first episode's panel with the progress raised and the second mission the one Enter starts. A
+// cinematic chosen in the panel plays through the program's cinematic state, which hands back to the campaign
+// screen with that cinematic chosen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_menus.h"
 
 namespace {
 
@@ -49,10 +55,22 @@ protected:
         return p.rgb.empty() ? 0 : static_cast<int>(lit * 3000 / p.rgb.size());
     }
 
+    // A key whose answer is the front log's line `text` for the `count`th time; a press left unanswered (a
+    // release still queued reads as a held key's repeat) is sent again, at most twice more.
+    void press(const char* name, const std::string& text, size_t count) {
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (logged(text, count, 15000)) {
+                return;
+            }
+        }
+        FAIL() << name << " was not answered by \"" << text << "\"\n" << said();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
 };
 
-TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
+TEST_F(CampaignShown, CardsAskBoxPanelTheFirstMissionWonAndBackOnItsEpisode) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "1", 1);
@@ -92,8 +110,57 @@ TEST_F(CampaignShown, CardsAskBoxPanelAndTheFirstMissionsBriefing) {
         },
         std::chrono::milliseconds(500), [this] { return said(); }));
     EXPECT_FALSE(ended()) << said();
-    // The raised progress is the profile's.
     EXPECT_NE(front_log().find("campaign: 6 episodes for Wren; furthest 0 1 2, "), std::string::npos);
+
+    // Start Mission: the mission's trigger wins it at once, the game's end box asks, and its OK (Enter)
+    // ends the game on the score screen.
+    ASSERT_NO_FATAL_FAILURE(press("s", "game menu: victory opened", 1));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "front: score: ", 1));
+    const std::string log   = front_log();
+    const size_t      at    = log.find("front: score: ");
+    const std::string score = log.substr(at, log.find('\n', at) - at);
+    EXPECT_NE(score.find("the local player's result 1"), std::string::npos) << score;
+    window_.clear();
+    ASSERT_TRUE(capture("the score screen", "campaign-score.png"));
+    // Its OK hands the classic flow back to the campaign selection, which is the campaign screen again: the
+    // mission done is the profile's, read at the screen's opening.
+    ASSERT_NO_FATAL_FAILURE(press("o", "campaign: 6 episodes for Wren; furthest 0 2 2, ", 1));
+    EXPECT_EQ(count_of(front_log(), "campaign: Episode I, "), 1u) << "no second mission set out on its own";
+    window_.clear();
+    ASSERT_TRUE(capture("the first episode's panel after the mission", "campaign-panel-after.png"));
+    // The panel is open with the second mission chosen: Enter starts it, and the fixture has no map for it.
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: mission 2 did not start", 1));
+    EXPECT_FALSE(ended()) << said();
+}
+
+TEST_F(CampaignShown, ACinematicPlaysAndTheScreenComesBackOnIt) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"profile": "Wren"}})"));
+    // Wren is past the first episode's fourth mission, so the cinematic before it has been seen.
+    const std::vector<uint8_t> profile = fixture::profile_file("Wren", false, 5, 4, false);
+    ASSERT_TRUE(plat::write_file_atomic(data_ + "characters/Wren.spc", profile.data(), profile.size()));
+    ::setenv("VANTRELL_FRONT", "1", 1);
+    start_program({});
+    ASSERT_TRUE(logged("front: frame 1: presented", 1, kShowLimitMs)) << said();
+    key("c");
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest 4 5 6, ", 1, kStepLimitMs)) << said();
+    ASSERT_TRUE(logged("front: frame 1: presented", 2, kStepLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(capture("the episode cards", "campaign-cinematic-cards.png"));
+    // The panel opens on the fifth mission, the next one; two entries up is the cinematic.
+    key("1");
+    ASSERT_TRUE(capture("the first episode's panel", "campaign-cinematic-panel.png"));
+    key("Up");
+    ASSERT_TRUE(capture("the fourth mission chosen", "campaign-cinematic-up.png"));
+    key("Up");
+    ASSERT_TRUE(capture("the cinematic chosen", "campaign-cinematic-chosen.png"));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: Episode I, cinematic ", 1));
+    // The screen closes for the cinematic's state and comes back once it played, the cinematic chosen.
+    ASSERT_TRUE(logged("campaign: 6 episodes for Wren; furthest 4 5 6, ", 2, kShowLimitMs)) << said();
+    window_.clear();
+    ASSERT_TRUE(capture("the panel after the cinematic", "campaign-cinematic-after.png"));
+    ASSERT_NO_FATAL_FAILURE(press("Return", "campaign: Episode I, cinematic ", 2));
+    EXPECT_FALSE(ended()) << said();
 }
 
 TEST_F(CampaignShown, TheCardsPlayTheirMoviesAndTheHoveredCardFadesItsHighlightIn) {
