@@ -15,6 +15,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "port/shell/port_front_nav.h"
+#include "port/shell/port_front_score_save.h"
 
 namespace {
 
@@ -534,11 +535,13 @@ void layout_foot(float width, float height) {
         }
         ui_close();
     }
-    // Saving the replay under a name from this screen is not offered yet: the button shows, disabled.
     PortUiElement save = ui_decl("scsave", 0);
     save.layout.width  = ui_fixed(units(250));
     save.layout.height = ui_fixed(units(52));
-    ui_button(save, translate("Save Replay"), 'S', false, false);
+    if (ui_button(save, score_save_label(screen.record, screen.preview), 'S', false,
+                  score_save_enabled(screen.record, screen.preview))) {
+        score_save_action(screen.record, screen.preview);
+    }
     PortUiElement ok = ui_decl("scok", 0);
     ok.layout.width  = ui_fixed(units(250));
     ok.layout.height = ui_fixed(units(52));
@@ -600,6 +603,7 @@ void score_open(const PortGameRecord& record, bool preview) {
     screen.preview        = preview;
     screen.marked.assign(record.players.size(), 0);
     screen.open_teams.assign(record.forces.size(), 0);
+    score_save_reset();
     build_head();
     start_count_up();
     front_log("score: %d players, %d teams, %s, the local player's result %d%s", player_count(), team_count(),
@@ -633,12 +637,17 @@ void score_layout() {
     layout_table(w - 34, h - 112 - 33 - 52 - 14);
     layout_foot(w, h);
     ui_close();
+    score_save_dialog();
     screen.first_frame = false;
     ui_draw_tooltip();
     entrance_transform();
 }
 
 bool score_keys() {
+    // While the Save Replay dialog is open its field takes the typing and no key of the screen acts.
+    if (score_save_keys()) {
+        return true;
+    }
     const bool has_teams = team_count() > 0;
     for (int32_t i = 0; i < kTabs; ++i) {
         if (ui_key_pressed(kTabKeys[i])) {
@@ -656,6 +665,8 @@ bool score_keys() {
         if (has_teams) {
             choose_list_mode((score_list_mode() + 1) % 3);
         }
+    } else if (ui_key_pressed('S')) {
+        score_save_action(screen.record, screen.preview);
     } else if (ui_key_pressed('O') || ui_key_pressed(kKeyEnter) || ui_key_pressed(kKeyEscape)) {
         screen.result = kScoreDone;
     }
@@ -714,4 +725,5 @@ const ScoreHead& score_head() {
 
 void score_reset() {
     screen = ScoreScreen{};
+    score_save_reset();
 }
