@@ -23,6 +23,7 @@ struct SaveState {
     bool        open  = false;
     bool        saved = false;
     bool        armed = false;  // the named file exists and the player was told so
+    bool        fresh = false;  // opened this frame: the S that opened it is no letter of the name
     std::string name;
     std::string message;
 };
@@ -111,6 +112,7 @@ void score_save_action(const PortGameRecord& record, bool preview) {
     save.message.clear();
     save.armed = false;
     save.open  = true;
+    save.fresh = true;
 }
 
 void score_save_dialog() {
@@ -119,9 +121,13 @@ void score_save_dialog() {
     }
     const bool scrim = ui_modal_box("scsavedlg", 760, 280, 300, 70);
     ui_dialog_title(translate("SAVE REPLAY"));
-    PortUiElement field      = ui_decl("scsaveedit", 0);
-    field.layout.width       = ui_grow();
-    field.layout.height      = ui_fixed(units(44));
+    PortUiElement field = ui_decl("scsaveedit", 0);
+    field.layout.width  = ui_grow();
+    field.layout.height = ui_fixed(units(44));
+    if (save.fresh) {
+        ui_frame_input().typed.clear();
+        save.fresh = false;
+    }
     const std::string before = save.name;
     ui_text_field(field, save.name, kScoreReplayNameBytes, translate("The replay's name"), true);
     if (save.name != before) {

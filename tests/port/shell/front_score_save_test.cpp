@@ -179,6 +179,8 @@ TEST_F(ScoreSave, TheButtonFollowsTheRecordThePreviewAndKeepReplays) {
 TEST_F(ScoreSave, TheTypedNameTakesACopyOfTheLastReplayAndTheButtonTurnsSaved) {
     score_open(played("Ridge Top", 3725), false);
     frames.frame();
+    // The S that opens the dialog comes with its typed letter in the same frame: not the name's.
+    ui_frame_input().typed = "s";
     frames.key('S');
     EXPECT_EQ(score_save_name(), "RidgeTop 1.02.05");
     EXPECT_TRUE(frames.shown("scsaveedit"));
