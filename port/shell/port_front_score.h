@@ -22,7 +22,8 @@ inline constexpr int32_t kScoreDone = 31;
 void score_open(const PortGameRecord& record, bool preview);
 // score_layout: this frame's count-up step, then the whole screen laid out inside the current root.
 void score_layout();
-// score_keys: this frame's keys (V U T R, Left and Right, Space, D, G, S, O, Enter, Escape); always true.
+// score_keys: this frame's keys (V U T R, Left and Right, Space, D, G, S, O, Enter, Escape; only Escape
+// while the Save Replay dialog is open); always true.
 bool score_keys();
 // score_result: 0 while the screen runs, 31 once the player confirmed.
 int32_t score_result();
