@@ -86,14 +86,16 @@ float score_scroll(int32_t list_column);
 std::string score_player_status(int32_t player);
 std::string score_team_status(int32_t team);
 
-// What one row showed in the last frame: its list column and height, the texts and the colours (0xRRGGBB) of
-// its rank, badge, name, status line and figures, and the fill of its three bars (0 to 1).
+// What one row showed in the last frame: its list column and height, whether it is marked, the texts and the
+// colours (0xRRGGBB) of its rank, badge, name, status line and figures, and the fill of its three bars (0 to
+// 1).
 struct ScoreRowShown {
     ScoreRowEntry entry;
     int32_t       list_column = 0;
     float         height      = 0;
     bool          card        = false;
     bool          small       = false;
+    bool          marked      = false;
     std::string   rank;
     std::string   badge;
     std::string   name;

@@ -257,6 +257,7 @@ void score_row(const ScoreRowEntry& entry, int32_t density, int32_t number, floa
     shown.height = height;
     shown.card   = card;
     shown.small  = small;
+    shown.marked = marked;
 
     PortUiElement row   = ui_decl(name, static_cast<uint32_t>(entry.index));
     row.layout.width    = ui_grow();

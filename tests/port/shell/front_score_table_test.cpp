@@ -407,4 +407,31 @@ TEST_F(ScoreTable, WhatARowShows) {
     }
 }
 
+TEST_F(ScoreTable, AClickMarksAPlayerAndOpensATeamButABandDoesNothing) {
+    open(many(9, 3));
+    ASSERT_EQ(score_list_mode(), 1);
+    frames.frame();
+    frames.click("scrow", 4);
+    EXPECT_TRUE(shown(0, 4)->marked);
+    EXPECT_FALSE(shown(0, 0)->marked);
+    frames.click("scband", 1);
+    for (const ScoreRowShown& row : score_rows_shown()) {
+        EXPECT_EQ(row.marked, row.entry.kind == 0 && row.entry.index == 4) << row.entry.index;
+    }
+    EXPECT_EQ(score_build_rows().size(), 12u);
+    frames.click("scrow", 4);
+    EXPECT_FALSE(shown(0, 4)->marked);
+    // In the Teams list a team opens and closes; its players' sub-rows mark as the rows do.
+    frames.key('G');
+    ASSERT_EQ(score_list_mode(), 2);
+    frames.frame();
+    frames.click("scfold", 2);
+    frames.frame();
+    EXPECT_EQ(score_build_rows().size(), 3u + 3u + 3u);  // the local player's team and team 2 open
+    frames.click("scsub", 5);
+    EXPECT_TRUE(shown(3, 5)->marked);
+    frames.click("scfold", 2);
+    EXPECT_EQ(score_build_rows().size(), 3u + 3u);
+}
+
 }  // namespace
