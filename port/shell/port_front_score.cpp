@@ -1,5 +1,7 @@
 #include "port/shell/port_front_score.h"
 
+#include "port/shell/port_front_score_state.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -15,6 +17,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "port/shell/port_front_nav.h"
+#include "port/shell/port_front_score_save.h"
 
 namespace {
 
@@ -33,44 +36,10 @@ constexpr int32_t kKeySpace  = 32;
 constexpr int32_t kKeyLeft   = 37;
 constexpr int32_t kKeyRight  = 39;
 
-constexpr const char* kTabNames[kTabs]       = {"Overview", "Units", "Structures", "Resources"};
-constexpr char        kTabKeys[kTabs]        = {'V', 'U', 'T', 'R'};
-constexpr const char* kColumnNames[kTabs][4] = {
-    {"Units", "Structures", "Resources", "Total Score"},
-    {"Produced", "Killed", "Lost", "Units Score"},
-    {"Constructed", "Razed", "Lost", "Structures Score"},
-    {"Gas Mined", "Minerals Mined", "Total Spent", "Resources Score"},
-};
+constexpr const char* kTabNames[kTabs] = {"Overview", "Units", "Structures", "Resources"};
+constexpr char        kTabKeys[kTabs]  = {'V', 'U', 'T', 'R'};
 
-struct CountValue {
-    int64_t shown  = 0;
-    int64_t target = 0;
-    int32_t factor = 1;
-};
-
-struct ScoreScreen {
-    PortGameRecord          record;
-    bool                    preview   = false;
-    int32_t                 result    = 0;
-    int32_t                 tab       = 0;
-    int32_t                 sort      = -1;
-    int32_t                 direction = 1;
-    int32_t                 density   = 0;  // kept from one opening to the next
-    int32_t                 list_mode = -1;
-    std::vector<uint8_t>    marked;
-    std::vector<uint8_t>    open_teams;
-    bool                    teams_prepared = false;
-    bool                    first_frame    = true;
-    std::vector<CountValue> counts;  // (players, then teams) x 4 columns
-    bool                    counting      = false;
-    int32_t                 store_ms      = 0;
-    bool                    clock_started = false;
-    uint64_t                last_ms       = 0;
-    float                   entrance      = 0;
-    uint64_t                entrance_ms   = 0;
-    ScoreHead               head;
-};
-ScoreScreen screen;
+ScoreState& screen = score_state();
 
 float units(float v) {
     return ui_px(ui_scale(v));
@@ -106,50 +75,10 @@ int32_t team_count() {
 }
 
 int64_t player_figure(int32_t player, int32_t tab, int32_t column) {
-    return screen.record.players[static_cast<size_t>(player)].figures[tab * 4 + column];
+    return score_player_figure(player, tab, column);
 }
-// A team's figure: the sum over its players, or its first player's when the team's players share theirs.
 int64_t team_figure(int32_t team, int32_t tab, int32_t column) {
-    int64_t sum = 0;
-    for (int32_t i = 0; i < player_count(); ++i) {
-        if (screen.record.players[static_cast<size_t>(i)].force == team) {
-            if (screen.record.shared_team_figures != 0) {
-                return player_figure(i, tab, column);
-            }
-            sum += player_figure(i, tab, column);
-        }
-    }
-    return sum;
-}
-// A team's result as the order ranks it: a victor among its players wins it, all defeated loses it.
-int32_t team_result(int32_t team) {
-    bool any = false, all_defeated = true;
-    for (const PortRecordPlayer& p : screen.record.players) {
-        if (p.force != team) {
-            continue;
-        }
-        if (p.result == kRecordVictory) {
-            return kRecordVictory;
-        }
-        any          = true;
-        all_defeated = all_defeated && p.result == kRecordDefeat;
-    }
-    return any && all_defeated ? kRecordDefeat : kRecordPlaying;
-}
-
-std::vector<int32_t> team_order(int32_t tab) {
-    std::vector<int32_t> order(static_cast<size_t>(team_count()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [tab](int32_t a, int32_t b) {
-        return score_row_before(team_result(a), team_figure(a, tab, 3), a, team_result(b),
-                                team_figure(b, tab, 3), b);
-    });
-    return order;
-}
-std::vector<int32_t> player_order(int32_t tab) {
-    std::vector<int32_t> order(static_cast<size_t>(player_count()));
-    score_default_order(tab, order.data(), player_count());
-    return order;
+    return score_team_figure(team, tab, column);
 }
 
 // --- the count-up --------------------------------------------------------------------------------------
@@ -163,15 +92,15 @@ void end_count_up() {
 void start_count_up() {
     const int32_t players = player_count();
     const int32_t total   = players + team_count();
-    screen.counts.assign(static_cast<size_t>(total) * 4, CountValue{});
+    screen.counts.assign(static_cast<size_t>(total) * 4, ScoreCountValue{});
     int64_t largest[3] = {};
     for (int32_t e = 0; e < total; ++e) {
         for (int32_t c = 0; c < 4; ++c) {
             const int64_t figure =
                 e < players ? player_figure(e, screen.tab, c) : team_figure(e - players, screen.tab, c);
-            CountValue& v = screen.counts[static_cast<size_t>(e) * 4 + static_cast<size_t>(c)];
-            v.factor      = count_up_scale(figure);
-            v.target      = figure * v.factor;
+            ScoreCountValue& v = screen.counts[static_cast<size_t>(e) * 4 + static_cast<size_t>(c)];
+            v.factor           = count_up_scale(figure);
+            v.target           = figure * v.factor;
             if (e < players && c < 3) {
                 largest[c] = std::max(largest[c], figure);
             }
@@ -186,7 +115,7 @@ void start_count_up() {
 }
 
 void finish_count_up() {
-    for (CountValue& v : screen.counts) {
+    for (ScoreCountValue& v : screen.counts) {
         v.shown = v.target;
     }
     if (screen.counting) {
@@ -206,7 +135,7 @@ void step_count_up() {
     while (screen.counting && screen.store_ms >= kStepMs) {
         screen.store_ms -= kStepMs;
         bool moved = false;
-        for (CountValue& v : screen.counts) {
+        for (ScoreCountValue& v : screen.counts) {
             if (v.shown != v.target) {
                 v.shown = count_up_step(v.shown, v.target);
                 moved   = true;
@@ -289,11 +218,9 @@ void build_head() {
     if (local < 0) {
         return;
     }
-    const PortRecordPlayer& me       = r.players[static_cast<size_t>(local)];
-    h.local_name                     = me.name;
-    const std::vector<int32_t> order = player_order(0);
-    const int32_t              place =
-        static_cast<int32_t>(std::find(order.begin(), order.end(), local) - order.begin()) + 1;
+    const PortRecordPlayer& me = r.players[static_cast<size_t>(local)];
+    h.local_name               = me.name;
+    const int32_t     place    = score_player_place(local, 0);
     const std::string by_place =
         format_placeholders(translate("{0} of {1}"), {decimal(place), decimal(player_count())});
     std::string note;
@@ -308,12 +235,13 @@ void build_head() {
         }
     } else {
         const std::string& team = r.forces[static_cast<size_t>(me.force)].name;
-        if (team_result(me.force) == kRecordVictory) {
+        if (score_team_class(me.force) == 2) {
             note = format_placeholders(translate("{0}, the winning team"), {team});
         } else {
-            const std::vector<int32_t> teams = team_order(0);
-            const int32_t              team_place =
-                static_cast<int32_t>(std::find(teams.begin(), teams.end(), me.force) - teams.begin()) + 1;
+            int32_t team_place = 1;
+            for (int32_t t = 0; t < team_count(); ++t) {
+                team_place += t != me.force && score_team_before(t, me.force, false, 0) ? 1 : 0;
+            }
             note = team + " · " +
                    format_placeholders(translate("{0} of {1} teams"),
                                        {decimal(team_place), decimal(team_count())});
@@ -359,124 +287,6 @@ void layout_tabs() {
                                  i == screen.tab)) {
             show_tab(i);
         }
-    }
-    ui_close();
-}
-
-int64_t shown_value(int32_t entity, int32_t column) {
-    const size_t at = static_cast<size_t>(entity) * 4 + static_cast<size_t>(column);
-    if (at >= screen.counts.size()) {
-        return 0;
-    }
-    const CountValue& v = screen.counts[at];
-    return v.factor > 0 ? v.shown / v.factor : v.shown;
-}
-
-void figure_cell(const std::string& text, float width, const PortColour& colour, int32_t font) {
-    PortUiElement cell = ui_decl(nullptr, 0);
-    cell.layout.width  = ui_fixed(units(width));
-    cell.layout.alignX = kUiAlignEnd;
-    ui_open(cell);
-    ui_text(ui_frame_string(text), font, 16, 0, colour, -1, 0, kUiWrapNever);
-    ui_close();
-}
-
-// The density in force: a chosen one, or for Auto rows up to 8 players, compact up to 24, else two columns.
-int32_t density_in_force() {
-    if (screen.density != 0) {
-        return screen.density;
-    }
-    return player_count() <= 8 ? 1 : player_count() <= 24 ? 2 : 3;
-}
-
-struct RowLook {
-    float left, right, gap, name, cell;
-};
-RowLook row_look(int32_t density) {
-    return density == 1   ? RowLook{16, 12, 24, 470, 232}
-           : density == 2 ? RowLook{16, 12, 20, 400, 200}
-                          : RowLook{12, 8, 12, 262, 100};
-}
-
-void table_header(int32_t column, const RowLook& look) {
-    PortUiElement header   = ui_decl("schdr", static_cast<uint32_t>(column));
-    header.layout.width    = ui_grow();
-    header.layout.childGap = static_cast<uint16_t>(units(look.gap));
-    header.layout.padding  = ui_padding(ui_scale(look.left), ui_scale(look.right), 0, ui_scale(4));
-    ui_open(header);
-    PortUiElement name = ui_decl(nullptr, 0);
-    name.layout.width  = ui_fixed(units(look.name));
-    ui_open(name);
-    ui_text(translate("Player"), kFontWide, 14, 0.04f, caption_colour(), -1, 0, kUiWrapNever);
-    ui_close();
-    for (int32_t c = 0; c < 4; ++c) {
-        figure_cell(translate(kColumnNames[screen.tab][c]), look.cell, caption_colour(), kFontWide);
-    }
-    ui_close();
-}
-
-void table_row(int32_t n, int32_t player, float height, const RowLook& look, bool card) {
-    const PortRecordPlayer& p    = screen.record.players[static_cast<size_t>(player)];
-    PortUiElement           line = ui_decl("scrow", static_cast<uint32_t>(n));
-    line.layout.width            = ui_grow();
-    line.layout.height           = ui_fixed(units(height));
-    line.layout.childGap         = static_cast<uint16_t>(units(look.gap));
-    line.layout.padding          = ui_padding(ui_scale(look.left), ui_scale(look.right), 0, 0);
-    line.layout.alignY           = kUiAlignCentre;
-    if (card) {
-        ui_card_look(line);
-    }
-    ui_open(line);
-    PortUiElement name   = ui_decl(nullptr, 0);
-    name.layout.width    = ui_fixed(units(look.name));
-    name.layout.alignY   = kUiAlignCentre;
-    name.layout.childGap = static_cast<uint16_t>(units(10));
-    ui_open(name);
-    ui_colour_swatch(p.colour, std::min(18.0f, height - 4));
-    // A long name is cut to its cell beside the swatch, never drawn over the figures.
-    const std::string shown = ui_ellipsize(p.name, kFontBold, 16, units(look.name - 28));
-    ui_text(ui_frame_string(shown), kFontBold, 16, 0, p.local != 0 ? rgb(kGold) : text_colour(), -1, 0,
-            kUiWrapNever);
-    ui_close();
-    for (int32_t c = 0; c < 4; ++c) {
-        figure_cell(format_thousands(shown_value(player, c)), look.cell,
-                    c == 3 ? rgb(0xFFFFFF) : text_colour(), c == 3 ? kFontMono : kFontText);
-    }
-    ui_close();
-}
-
-// The players in the default order of the shown tab, in one list or, in the Columns density, two side by
-// side; the rows share the height the box leaves them.
-void layout_table(float width, float height) {
-    PortUiElement box     = ui_floating_decl("scbox", 0, units(13), units(112), 21, 0, 0);
-    box.floating.attachTo = kUiAttachParent;
-    box.layout.width      = ui_fixed(units(width));
-    box.layout.height     = ui_fixed(units(std::max(0.0f, height)));
-    box.layout.padding    = ui_padding(ui_scale(16), ui_scale(16), ui_scale(14), ui_scale(14));
-    box.layout.childGap   = static_cast<uint16_t>(units(28));
-    box.clip.vertical     = true;
-    ui_panel_look(box, 2);
-    ui_open(box);
-    const int32_t density     = density_in_force();
-    const RowLook look        = row_look(density);
-    const int32_t columns     = density == 3 ? 2 : 1;
-    const int32_t count       = player_count();
-    const int32_t per         = (count + columns - 1) / columns;
-    const float   rows_height = std::max(0.0f, height - 28 - 4 - 40 - 8);
-    const float   gap         = 4;
-    const float   row = per > 0 ? std::clamp(rows_height / static_cast<float>(per) - gap, 8.0f, 52.0f) : 52;
-    const std::vector<int32_t> order = player_order(screen.tab);
-    for (int32_t column = 0; column < columns; ++column) {
-        PortUiElement list    = ui_decl("sclist", static_cast<uint32_t>(column));
-        list.layout.width     = ui_grow();
-        list.layout.direction = kUiTopToBottom;
-        list.layout.childGap  = static_cast<uint16_t>(units(gap));
-        ui_open(list);
-        table_header(column, look);
-        for (int32_t n = column * per; n < std::min(count, (column + 1) * per); ++n) {
-            table_row(n, order[static_cast<size_t>(n)], row, look, density == 1);
-        }
-        ui_close();
     }
     ui_close();
 }
@@ -534,11 +344,13 @@ void layout_foot(float width, float height) {
         }
         ui_close();
     }
-    // Saving the replay under a name from this screen is not offered yet: the button shows, disabled.
     PortUiElement save = ui_decl("scsave", 0);
     save.layout.width  = ui_fixed(units(250));
     save.layout.height = ui_fixed(units(52));
-    ui_button(save, translate("Save Replay"), 'S', false, false);
+    if (ui_button(save, score_save_label(screen.record, screen.preview), 'S', false,
+                  score_save_enabled(screen.record, screen.preview))) {
+        score_save_action(screen.record, screen.preview);
+    }
     PortUiElement ok = ui_decl("scok", 0);
     ok.layout.width  = ui_fixed(units(250));
     ok.layout.height = ui_fixed(units(52));
@@ -584,22 +396,19 @@ std::string score_format_time(int32_t seconds) {
 void score_default_order(int32_t tab, int32_t* order, int32_t count) {
     const int32_t n = std::min(count, player_count());
     std::iota(order, order + n, 0);
-    std::stable_sort(order, order + n, [tab](int32_t a, int32_t b) {
-        const PortRecordPlayer& pa = screen.record.players[static_cast<size_t>(a)];
-        const PortRecordPlayer& pb = screen.record.players[static_cast<size_t>(b)];
-        return score_row_before(pa.result, player_figure(a, tab, 3), pa.slot, pb.result,
-                                player_figure(b, tab, 3), pb.slot);
-    });
+    std::stable_sort(order, order + n,
+                     [tab](int32_t a, int32_t b) { return score_player_before(a, b, false, tab); });
 }
 
 void score_open(const PortGameRecord& record, bool preview) {
     const int32_t density = screen.density;
-    screen                = ScoreScreen{};
+    screen                = ScoreState{};
     screen.density        = density;
     screen.record         = record;
     screen.preview        = preview;
     screen.marked.assign(record.players.size(), 0);
     screen.open_teams.assign(record.forces.size(), 0);
+    score_save_reset();
     build_head();
     start_count_up();
     front_log("score: %d players, %d teams, %s, the local player's result %d%s", player_count(), team_count(),
@@ -630,15 +439,20 @@ void score_layout() {
     ui_open(panel);
     layout_head(w);
     layout_tabs();
-    layout_table(w - 34, h - 112 - 33 - 52 - 14);
+    score_table(w - 34, h - 112 - 33 - 52 - 14);
     layout_foot(w, h);
     ui_close();
+    score_save_dialog();
     screen.first_frame = false;
     ui_draw_tooltip();
     entrance_transform();
 }
 
 bool score_keys() {
+    // While the Save Replay dialog is open its field takes the typing and no key of the screen acts.
+    if (score_save_keys()) {
+        return true;
+    }
     const bool has_teams = team_count() > 0;
     for (int32_t i = 0; i < kTabs; ++i) {
         if (ui_key_pressed(kTabKeys[i])) {
@@ -656,6 +470,8 @@ bool score_keys() {
         if (has_teams) {
             choose_list_mode((score_list_mode() + 1) % 3);
         }
+    } else if (ui_key_pressed('S')) {
+        score_save_action(screen.record, screen.preview);
     } else if (ui_key_pressed('O') || ui_key_pressed(kKeyEnter) || ui_key_pressed(kKeyEscape)) {
         screen.result = kScoreDone;
     }
@@ -667,7 +483,7 @@ int32_t score_result() {
 }
 
 void score_close() {
-    for (CountValue& v : screen.counts) {
+    for (ScoreCountValue& v : screen.counts) {
         v.shown = v.target;
     }
     if (screen.counting) {
@@ -682,6 +498,20 @@ void score_frame() {
         score_keys();
     }
     score_layout();
+}
+
+ScoreState& score_state() {
+    static ScoreState state;
+    return state;
+}
+
+int64_t score_shown_value(int32_t entity, int32_t column) {
+    const size_t at = static_cast<size_t>(entity) * 4 + static_cast<size_t>(column);
+    if (entity < 0 || at >= screen.counts.size()) {
+        return 0;
+    }
+    const ScoreCountValue& v = screen.counts[at];
+    return v.factor > 0 ? v.shown / v.factor : v.shown;
 }
 
 const PortGameRecord& score_record() {
@@ -706,12 +536,13 @@ bool score_counting() {
     return screen.counting;
 }
 int64_t score_shown_figure(int32_t player, int32_t column) {
-    return shown_value(player, column);
+    return score_shown_value(player, column);
 }
 const ScoreHead& score_head() {
     return screen.head;
 }
 
 void score_reset() {
-    screen = ScoreScreen{};
+    screen = ScoreState{};
+    score_save_reset();
 }

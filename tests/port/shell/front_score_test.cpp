@@ -162,9 +162,10 @@ TEST_F(ScoreScreen, TheTableListsPlayersInTheDefaultOrder) {
                   record.players[static_cast<size_t>(order[i])].figures[kFigureTotalScore]);
     }
     frames.frame();
-    // Each row of the table stands below the row before it.
-    for (uint32_t n = 1; n < 8; ++n) {
-        EXPECT_GT(frames.box("scrow", n).y, frames.box("scrow", n - 1).y);
+    // Each row (named by its player) stands below the row of the player before it.
+    for (size_t n = 1; n < 8; ++n) {
+        EXPECT_GT(frames.box("scrow", static_cast<uint32_t>(order[n])).y,
+                  frames.box("scrow", static_cast<uint32_t>(order[n - 1])).y);
     }
 }
 
