@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "engine/game/game_direct.h"
 #include "platform/ascii.h"
@@ -19,6 +20,9 @@
 namespace {
 
 PortReplaysMessageBox message_box_hook = nullptr;
+// The file managers started and not yet seen to end: each is reaped at a later call, so that none stays a
+// zombie for the rest of the run.
+std::vector<uint32_t> started_openers;
 
 // The warning form of a text: the side panel's and the dialog's refusals.
 constexpr PortColour kWarning = {1.0f, 0.478f, 0.416f, 1.0f};
@@ -99,6 +103,8 @@ void replays_open_rename() {
     s.rename_open  = true;
     s.rename_text  = e->name.substr(0, kReplaysRenameBytes);
     s.delete_asked = false;
+    // The dialog shows its own refusals: an earlier failure (a replay that did not start) is not one.
+    s.status.clear();
 }
 
 void replays_close_rename() {
@@ -271,13 +277,20 @@ void replays_show_in_folder() {
     }
     // The file manager's own call selects the file in its folder; the URI's percent forms keep every byte
     // of the path out of the call's text syntax. Without gdbus the desktop's opener shows the folder.
+    started_openers.erase(std::remove_if(started_openers.begin(), started_openers.end(),
+                                         [](uint32_t pid) { return !plat::process_is_running(pid); }),
+                          started_openers.end());
     const std::string gdbus = plat::find_program_on_path("gdbus");
+    uint32_t          pid   = 0;
     if (!gdbus.empty()) {
-        plat::start_process({gdbus, "call", "--session", "--dest", "org.freedesktop.FileManager1",
-                             "--object-path", "/org/freedesktop/FileManager1", "--method",
-                             "org.freedesktop.FileManager1.ShowItems", "['" + replay_file_uri(e->path) + "']",
-                             ""});
-        return;
+        pid = plat::start_process({gdbus, "call", "--session", "--dest", "org.freedesktop.FileManager1",
+                                   "--object-path", "/org/freedesktop/FileManager1", "--method",
+                                   "org.freedesktop.FileManager1.ShowItems",
+                                   "['" + replay_file_uri(e->path) + "']", ""});
+    } else {
+        pid = plat::start_process({plat::get_explorer_path(), plat::parent_folder(e->path)});
     }
-    plat::start_process({plat::get_explorer_path(), plat::parent_folder(e->path)});
+    if (pid != 0) {
+        started_openers.push_back(pid);
+    }
 }
