@@ -335,9 +335,10 @@ void replays_tabs() {
         tab.layout.childGap = static_cast<uint16_t>(units(10));
         tab.layout.alignY   = kUiAlignCentre;
         PortUiStyle look;
-        look.faceTop    = first ? p.segmentSelectedTop : (over ? p.choiceTop : p.segmentTop);
-        look.faceBottom = first ? p.segmentSelectedBottom : (over ? p.choiceBottom : p.segmentBottom);
-        look.border     = first || over ? p.choiceEdge : p.segmentEdge;
+        // Only the active tab acts, so the others show no hover look: their tooltips say why.
+        look.faceTop    = first ? (over ? p.choiceTop : p.segmentSelectedTop) : p.segmentTop;
+        look.faceBottom = first ? (over ? p.choiceBottom : p.segmentSelectedBottom) : p.segmentBottom;
+        look.border     = first ? p.choiceEdge : p.segmentEdge;
         look.glow       = p.glow;
         look.baseLine   = p.segmentBar;
         tab.customData  = ui_custom_paint(&paint_replay_tab, look, 0, first ? kPaintActive : 0);

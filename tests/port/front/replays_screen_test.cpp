@@ -379,9 +379,12 @@ TEST_F(ReplaysScreen, RenameMovesWithinItsFolderNeverOverAnotherFileAndRefusesBa
         replays_open(true);
         select(c.chosen);
         front_lines.clear();
+        // An earlier failure's text is no refusal of the dialog's.
+        replays_screen().status = "That replay could not be started.";
         frames_.key('N');
         ASSERT_TRUE(replays_screen().rename_open) << c.what;
         EXPECT_EQ(replays_screen().rename_text, c.chosen) << c.what;
+        EXPECT_EQ(replays_screen().status, "") << c.what;
         frames_.frame();
         EXPECT_TRUE(frames_.shown("rprenamedlg")) << c.what;
         replays_screen().rename_text = c.text;

@@ -230,19 +230,37 @@ TEST_F(ReplaysShown, AReplayChosenOnTheReplaysTabPlays) {
     window_.clear();
     ASSERT_NO_FATAL_FAILURE(take_key("w"));
     ASSERT_TRUE(wait_for("replays: watching fight.rep", 1, kStepLimitMs)) << said();
-    ASSERT_TRUE(wait_for("intro: the game goes after", 1, kShowLimitMs)) << said();
+    // The game runs the recorded rules, and the replay's end brings the game's end box, then the score.
+    ASSERT_TRUE(wait_until([&] { return count_of(startup_log(), "game rules: own rules as recorded") >= 1; },
+                           kShowLimitMs))
+        << said();
     window_.clear();
-    const uint64_t playing = plat::tick_count_ms() + 1000;
     ASSERT_TRUE(wait_for_capture(
         "the replay playing", test_support::test_output_path("replays-watch-game.png"), 60,
-        [&](const test_support::Picture& p) { return p.w == w && plat::tick_count_ms() >= playing; },
+        [&](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 200; },
         std::chrono::milliseconds(0), [this] { return said(); }));
-    ASSERT_TRUE(wait_for("score: ", 1, kShowLimitMs * 2)) << said();
+    ASSERT_TRUE(wait_for("game menu: victory opened", 1, kShowLimitMs * 2)) << said();
+    window_.clear();
+    ASSERT_TRUE(wait_for_capture(
+        "the replay's end", test_support::test_output_path("replays-watch-end.png"), 60,
+        [&](const test_support::Picture& p) { return p.w > 0; }, std::chrono::milliseconds(0),
+        [this] { return said(); }));
+    key("Return");
+    ASSERT_TRUE(wait_for("score: ", 1, kShowLimitMs)) << said();
+    const uint64_t score_after = plat::tick_count_ms() + 2500;  // its entrance
+    // Once drawn, the score screen's texts and panels light a share of the window (thousandths).
+    const auto lit = [](const test_support::Picture& p) {
+        size_t n = 0;
+        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
+            n += p.rgb[i] > 120 || p.rgb[i + 1] > 120 || p.rgb[i + 2] > 120 ? 1 : 0;
+        }
+        return p.rgb.empty() ? size_t(0) : n * 3000 / p.rgb.size();
+    };
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the score screen", test_support::test_output_path("replays-watch-score.png"), 60,
-        [&](const test_support::Picture& p) { return p.w == w; }, std::chrono::milliseconds(0),
-        [this] { return said(); }));
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= score_after && lit(p) > 20; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
 }  // namespace
