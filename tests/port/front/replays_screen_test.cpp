@@ -696,3 +696,28 @@ TEST_F(ReplaysScreen, TheListScrollsOnlyPastItsRoomAndShowsUnreadableRowsAndWhat
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReplaysScreen, AClickSelectsARowAndASecondClickWatchesIt) {
+    put("first.rep");
+    put("second.rep");  // no map: it does not start
+    replays_open(true);
+    frames_.frame();
+    frames_.frame();
+    const uint32_t second = static_cast<uint32_t>(replays_screen().filtered[1]);
+    frames_.click("rprow", second);
+    EXPECT_EQ(selected_name(), "second");
+    EXPECT_EQ(front_lines.find("did not start"), std::string::npos);
+    front_lines.clear();
+    frames_.click("rprow", second);
+    EXPECT_EQ(front_lines, "replays: second.rep did not start\n");
+    EXPECT_EQ(replays_screen().status, "That replay could not be started.");
+    EXPECT_EQ(replays_result(), kReplaysStay);
+    // The next selection clears the failure.
+    frames_.key(38);
+    EXPECT_EQ(selected_name(), "first");
+    EXPECT_EQ(replays_screen().status, "");
+}
+
+}  // namespace

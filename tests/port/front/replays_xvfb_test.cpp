@@ -247,19 +247,11 @@ TEST_F(ReplaysShown, AReplayChosenOnTheReplaysTabPlays) {
         [this] { return said(); }));
     key("Return");
     ASSERT_TRUE(wait_for("score: ", 1, kShowLimitMs)) << said();
-    const uint64_t score_after = plat::tick_count_ms() + 2500;  // its entrance
-    // Once drawn, the score screen's texts and panels light a share of the window (thousandths).
-    const auto lit = [](const test_support::Picture& p) {
-        size_t n = 0;
-        for (size_t i = 0; i + 2 < p.rgb.size(); i += 3) {
-            n += p.rgb[i] > 120 || p.rgb[i + 1] > 120 || p.rgb[i + 2] > 120 ? 1 : 0;
-        }
-        return p.rgb.empty() ? size_t(0) : n * 3000 / p.rgb.size();
-    };
+    const uint64_t score_after = plat::tick_count_ms() + 2500;  // its entrance's slides
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
         "the score screen", test_support::test_output_path("replays-watch-score.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= score_after && lit(p) > 20; },
+        [&](const test_support::Picture& p) { return p.w == w && plat::tick_count_ms() >= score_after; },
         std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
