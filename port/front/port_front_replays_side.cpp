@@ -87,7 +87,7 @@ void gap(float height) {
     ui_close();
 }
 
-void foot(const PortReplayEntry& e, const PortReplayVerdict& v, bool plays) {
+void foot(const PortReplayVerdict& v, bool plays) {
     PortReplaysScreen&      s = replays_screen();
     const PortThemePalette& p = theme_palette();
     PortUiElement           f = ui_decl("rpsidefoot", 0);
@@ -143,7 +143,6 @@ void foot(const PortReplayEntry& e, const PortReplayVerdict& v, bool plays) {
     }
     ui_close();
     ui_close();
-    (void)e;
 }
 
 }  // namespace
@@ -342,7 +341,7 @@ void replays_side_panel() {
         s.side_scroll_limit = std::max(0.0f, in.box.h - bx.box.h);
     }
     if (e != nullptr) {
-        foot(*e, v, plays);
+        foot(v, plays);
     }
     ui_close();
 }
