@@ -71,6 +71,14 @@ bool write_private_file_atomic(const std::string& path, std::string_view text, s
 
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Moves a file to a name that nothing holds yet, the test and the move one step, so that no other file is
+// ever replaced: false with both names as they were when the new one is taken. Where the file system cannot
+// move that way, a hard link under the new name and then the old name's removal do the same.
+bool rename_file_no_replace(const std::string& from, const std::string& to, std::string* error = nullptr);
+// Whether anything stands at the path: a file, a folder, even a link to nothing.
+bool path_exists(const std::string& path);
+// Whether two paths name one file (the same device and inode); false when either does not exist.
+bool same_file(const std::string& a, const std::string& b);
 
 // The folder part of a path with its trailing separator ("a/b/c.txt" -> "a/b/"), or "" for a bare name.
 std::string parent_folder(std::string_view path);

@@ -9,6 +9,7 @@
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_replays_actions.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
@@ -24,17 +25,15 @@ constexpr int32_t kKeyPageDown = 34;
 constexpr int32_t kKeyUp       = 38;
 constexpr int32_t kKeyDown     = 40;
 
-// The design height of one plain row of the list.
-constexpr float kRowHeight = 34;
-
 PortReplaysScreen screen;
 
 float units(float v) {
     return ui_px(ui_scale(v));
 }
-float area_units(int32_t pixels) {
-    const float unit = ui_scale(1) * ui_scale_factor();
-    return unit > 0 ? static_cast<float>(pixels) / unit : 0;
+constexpr int32_t kKeyDelete = 46;
+float             area_units(int32_t pixels) {
+                const float unit = ui_scale(1) * ui_scale_factor();
+                return unit > 0 ? static_cast<float>(pixels) / unit : 0;
 }
 
 // The lower-case form the search compares: ASCII letters alone, as the classic lower-casing of the
@@ -51,117 +50,6 @@ int32_t filtered_position(int32_t index) {
     return at == screen.filtered.end() ? -1 : static_cast<int32_t>(at - screen.filtered.begin());
 }
 
-// The list's first row moved so that the selected row shows.
-void keep_selection_in_view() {
-    const int32_t p = filtered_position(screen.selected);
-    if (p >= 0) {
-        if (p < screen.first_row) {
-            screen.first_row = p;
-        } else if (p >= screen.first_row + screen.rows_per_page) {
-            screen.first_row = p - screen.rows_per_page + 1;
-        }
-    }
-    const int32_t last =
-        std::max<int32_t>(0, static_cast<int32_t>(screen.filtered.size()) - screen.rows_per_page);
-    screen.first_row = std::clamp(screen.first_row, 0, last);
-}
-
-void layout_row(int32_t position) {
-    const int32_t          index = screen.filtered[static_cast<size_t>(position)];
-    const PortReplayEntry& e     = screen.entries[static_cast<size_t>(index)];
-    const bool             on    = index == screen.selected;
-    PortUiElement          row   = ui_decl("rprow", static_cast<uint32_t>(index));
-    row.layout.width             = ui_grow();
-    row.layout.height            = ui_fixed(units(kRowHeight));
-    row.layout.padding           = ui_padding(units(10), units(10), 0, 0);
-    row.layout.alignY            = kUiAlignCentre;
-    row.layout.childGap          = static_cast<uint16_t>(units(14));
-    const PortThemePalette& p    = theme_palette();
-    if (on) {
-        row.backgroundColour = ui_colour(p.highlight);
-    }
-    ui_open(row);
-    const PortColour& colour = e.readable ? p.labelPrimary : p.labelDisabled;
-    std::string       line   = e.name;
-    if (e.readable) {
-        line += "  ·  " + (e.map_title.empty() ? e.game_kind : e.map_title);
-        if (!e.matchup.empty()) {
-            line += "  ·  " + e.matchup;
-        }
-        line += "  ·  " + replay_length_text(e.frames, e.speed);
-    } else {
-        line += "  ·  " + std::string(translate("Unreadable"));
-    }
-    line += "  ·  " + relative_time_text(e.write_time);
-    ui_text(ui_frame_string(line), kFontText, 17, 0, colour, -1, 0, kUiWrapNever);
-    ui_close();
-    if (ui_clicked(row.id)) {
-        replays_select(index);
-    }
-}
-
-void layout_list(float height) {
-    PortUiElement list    = ui_decl("rplist", 0);
-    list.layout.width     = ui_grow();
-    list.layout.height    = ui_fixed(units(height));
-    list.layout.direction = kUiTopToBottom;
-    list.layout.childGap  = static_cast<uint16_t>(units(2));
-    list.clip.vertical    = true;
-    ui_open(list);
-    PortUiElement search     = ui_decl("rpsearch", 0);
-    search.layout.width      = ui_grow();
-    search.layout.height     = ui_fixed(units(40));
-    const std::string before = screen.search;
-    ui_text_field(search, screen.search, kReplaysSearchBytes, translate("Search names, maps and players"),
-                  screen.search_focused);
-    if (ui_clicked(search.id)) {
-        screen.search_focused = true;
-    }
-    if (screen.search != before) {
-        screen.first_row = 0;
-        replays_apply_filters();
-    }
-    screen.rows_per_page = std::max(1, static_cast<int32_t>((height - 48) / (kRowHeight + 2)));
-    if (screen.scroll_to_selection) {
-        keep_selection_in_view();
-        screen.scroll_to_selection = false;
-    }
-    if (screen.filtered.empty()) {
-        ui_text(translate(screen.entries.empty() ? "No replays yet: every game you play leaves one here."
-                                                 : "No replay matches the filters and the search."),
-                kFontText, 17, 0, theme_palette().labelSecondary, -1, 0, kUiWrapWords);
-    }
-    const int32_t end = std::min<int32_t>(static_cast<int32_t>(screen.filtered.size()),
-                                          screen.first_row + screen.rows_per_page);
-    for (int32_t position = screen.first_row; position < end; ++position) {
-        layout_row(position);
-    }
-    ui_close();
-}
-
-void layout_side() {
-    PortUiElement side    = ui_decl("rpside", 0);
-    side.layout.width     = ui_fixed(units(520));
-    side.layout.height    = ui_grow();
-    side.layout.direction = kUiTopToBottom;
-    side.layout.childGap  = static_cast<uint16_t>(units(10));
-    ui_open(side);
-    const PortThemePalette& p = theme_palette();
-    if (const PortReplayEntry* e = replays_selected()) {
-        const PortReplayVerdict v = replay_verdict(*e, screen.expansion_installed);
-        ui_text(ui_frame_string(e->name), kFontWide, 22, 0, p.labelPrimary, -1, 0, kUiWrapWords);
-        ui_text(ui_frame_string(v.title), kFontBold, 18, 0, p.labelPrimary, -1, 0, kUiWrapWords);
-        ui_text(ui_frame_string(v.text), kFontText, 16, 0, p.labelSecondary, -1, 0, kUiWrapWords);
-        if (!v.second_text.empty()) {
-            ui_text(ui_frame_string(v.second_text), kFontText, 16, 0, p.labelSecondary, -1, 0, kUiWrapWords);
-        }
-    }
-    if (!screen.status.empty()) {
-        ui_text(ui_frame_string(screen.status), kFontText, 16, 0, p.labelSecondary, -1, 0, kUiWrapWords);
-    }
-    ui_close();
-}
-
 }  // namespace
 
 PortReplaysScreen& replays_screen() {
@@ -173,6 +61,9 @@ void replays_open(bool expansion_installed) {
     screen.status.clear();
     screen.result         = kReplaysStay;
     screen.search_focused = false;
+    screen.rename_open    = false;
+    screen.delete_asked   = false;
+    front_open_dropdown().clear();
     replays_scan();
     uint32_t own = 0, unreadable = 0;
     for (const PortReplayEntry& e : screen.entries) {
@@ -325,6 +216,23 @@ const PortReplayEntry* replays_selected() {
 }
 
 bool replays_keys() {
+    if (screen.rename_open) {
+        if (ui_key_pressed(kKeyEnter)) {
+            replays_rename_selected();
+        } else if (ui_key_pressed(kKeyEscape)) {
+            replays_close_rename();
+        }
+        return true;
+    }
+    if (screen.delete_asked) {
+        if (ui_key_pressed(kKeyEscape)) {
+            screen.delete_asked = false;
+        }
+        return true;
+    }
+    if (ui_close_dropdown_on_escape()) {
+        return true;
+    }
     if (screen.search_focused) {
         if (ui_key_pressed(kKeyEscape) || ui_key_pressed(kKeyEnter)) {
             screen.search_focused = false;
@@ -343,6 +251,18 @@ bool replays_keys() {
         replays_move_selection(screen.rows_per_page);
     } else if (ui_key_pressed(kKeyPageUp)) {
         replays_move_selection(-screen.rows_per_page);
+    } else if (ui_key_pressed('W') || ui_key_pressed(kKeyEnter)) {
+        replays_watch();
+    } else if (ui_key_pressed('N')) {
+        if (replays_selected() != nullptr) {
+            replays_open_rename();
+            // The N that opened the dialog is no letter of the name.
+            ui_frame_input().typed.clear();
+        }
+    } else if (ui_key_pressed('F')) {
+        replays_show_in_folder();
+    } else if (ui_key_pressed(kKeyDelete)) {
+        replays_ask_delete();
     } else if (ui_key_pressed(kKeyEscape) || ui_key_pressed('B')) {
         screen.result = kReplaysBack;
     }
@@ -351,6 +271,7 @@ bool replays_keys() {
 
 void replays_layout() {
     clear_map_preview_queue();
+    replays_tabs();
     const float aw = area_units(ui_screen_width());
     const float ah = area_units(ui_screen_height());
     const float w  = std::max(0.0f, aw - 2 * 58);
@@ -381,9 +302,12 @@ void replays_layout() {
     row.layout.height   = ui_grow();
     row.layout.childGap = static_cast<uint16_t>(units(14));
     ui_open(row);
-    layout_list(std::max(0.0f, h - 18 - 16 - 80));
-    layout_side();
+    replays_list_layout();
+    replays_side_panel();
     ui_close();
     ui_close();
+    replays_rename_dialog();
+    replays_delete_question();
     ui_draw_tooltip();
+    ui_close_dropdown_on_outside_click();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "port/data/port_modemap.h"
+#include "port/front/port_draw_list.h"
 #include "port/replay/port_replay_list.h"
 
 inline constexpr int32_t kReplaysStay  = 0;
@@ -39,8 +40,12 @@ struct PortReplaysScreen {
     std::string                  folder;
     PortMapPreview               preview;
     std::string                  preview_path;
-    float                        side_scroll         = 0;
-    int32_t                      result              = kReplaysStay;
+    float                        side_scroll = 0;
+    int32_t                      result      = kReplaysStay;
+    bool                         rename_open = false;
+    std::string                  rename_text;  // the rename dialog's field, at most 60 bytes
+    bool                         delete_asked        = false;
+    float                        side_scroll_limit   = 0;
     bool                         expansion_installed = false;  // told by the classic menus at each opening
 };
 
@@ -63,3 +68,30 @@ bool replay_entry_matches(const PortReplayEntry& entry);
 void                   replays_select(int32_t index);
 void                   replays_move_selection(int32_t rows);
 const PortReplayEntry* replays_selected();
+
+// The side panel (port_front_replays_side.cpp): laid out each frame beside the list. The side scroll and its
+// limit are in pixels; the limit is the last layout's overflow of the body.
+void replays_side_panel();
+// replay_picture_box: the map picture's design size, 260 high and as wide as the map's proportions give,
+// at most 480 (260 when a side is below 1).
+void replay_picture_box(int32_t map_width, int32_t map_height, float* width, float* height);
+// replay_more_players_text: past 8 players, "and N more: C computers" for those after the first 6; else
+// empty.
+std::string replay_more_players_text(const PortReplayEntry& entry);
+// replay_details: the detail rows of a readable entry in their order (none for an unreadable one).
+struct PortReplayDetail {
+    std::string label;
+    std::string value;
+    bool        warning = false;
+};
+std::vector<PortReplayDetail> replay_details(const PortReplayEntry& entry);
+void                          replay_info_row(const char* label, const std::string& value, bool warning);
+void                          replay_player_row(const PortReplayEntryPlayer& player, uint32_t index);
+
+// The list (port_front_replays_list.cpp): the filter bar, the head band and a row of 58 per filtered entry,
+// rows per page measured from the last layout; the tabs float above the screen's panel.
+void replays_list_layout();
+void replays_filter_bar();
+void replays_tabs();
+// ui_table_cell: a cell of a fixed design width whose text is cut to fit.
+void ui_table_cell(float width, const std::string& text, const PortColour& colour, float size, uint8_t align);

@@ -569,6 +569,14 @@ int32_t front_run_replays(bool expansion_installed) {
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
     }
+    // The screen set the chosen replay up to play: the game starts from here, opening with the reveal of its
+    // picture, and its end comes back to this screen.
+    if (answer == kFrontExitReplayWatch) {
+        nav.replay_here = true;
+        motion_arm_intro();
+        set_state_start();
+        return kFrontExitReplayWatch;
+    }
     // A quit waits for the main menu's entry, which answers it; every other end goes back there too.
     nav.quit = nav.quit || answer == kFrontExitQuit;
     return 0;

@@ -118,7 +118,8 @@ struct PortFrontSkirmishScreen {
 // set_front_skirmish_screen: the screen's record (null: none, and the classic create game screen runs).
 void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen);
 // front_run_replays: the replays screen (screen 3) in the frame loop, its verdicts told whether the
-// expansion is installed: 0 when it was left (Escape or B, another screen chosen, or a quit).
+// expansion is installed: 0 when it was left (Escape or B, another screen chosen, or a quit); 19 when a
+// replay was set up to be watched (the engine's state then starts it).
 int32_t front_run_replays(bool expansion_installed);
 int32_t front_game_ended();
 // front_show_score: the score screen (screen 8) after a game, on the game's record completed with the end

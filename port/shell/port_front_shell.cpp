@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_replays_actions.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_motion.h"
@@ -494,10 +495,11 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return message_box(title, text, buttons, hotkeys, count);
 }
 
-// The profile dialogs confirm a deletion in this box; they sit in a lower folder, so the box reaches them
-// through their hook, filled before anything runs.
+// The profile dialogs and the replays screen confirm a deletion in this box; they sit in a lower folder, so
+// the box reaches them through their hooks, filled before anything runs.
 [[maybe_unused]] const bool profile_box_given = [] {
     set_profile_message_box(&front_message_box);
+    set_replays_message_box(&front_message_box);
     return true;
 }();
 

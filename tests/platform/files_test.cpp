@@ -103,6 +103,47 @@ TEST(Files, WriteTimeKeepsNanoseconds) {
     EXPECT_FALSE(plat::file_write_time(tmp / "missing.json").has_value());
 }
 
+TEST(Files, MovingWithoutReplacingNeverTakesAnotherFilesName) {
+    test_support::TempFolder tmp;
+    const struct {
+        const char* what;
+        const char* to;
+        bool        there;  // a file already has the new name
+        bool        moved;
+    } cases[] = {
+        {"to a free name", "free.rep", false, true},
+        {"a change of letter case alone, the other name free", "OLD.rep", false, true},
+        {"onto another file", "other.rep", true, false},
+        {"onto a second file differing in case alone", "Old.rep", true, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(tmp / "f");
+        ASSERT_TRUE(plat::create_directories(tmp / "f"));
+        write_text(tmp / "f/old.rep", "old");
+        if (c.there) {
+            write_text(tmp / (std::string("f/") + c.to), "there");
+        }
+        std::string error;
+        EXPECT_EQ(plat::rename_file_no_replace(tmp / "f/old.rep", tmp / (std::string("f/") + c.to), &error),
+                  c.moved)
+            << c.what;
+        std::string old_text, new_text;
+        std::getline(std::ifstream(tmp / "f/old.rep"), old_text);
+        std::getline(std::ifstream(tmp / (std::string("f/") + c.to)), new_text);
+        EXPECT_EQ(old_text, c.moved ? "" : "old") << c.what;
+        EXPECT_EQ(new_text, c.moved ? "old" : "there") << c.what;
+        EXPECT_EQ(error.empty(), c.moved) << c.what;
+    }
+    write_text(tmp / "a", "a");
+    write_text(tmp / "b", "b");
+    EXPECT_TRUE(plat::same_file(tmp / "a", tmp / "a"));
+    EXPECT_FALSE(plat::same_file(tmp / "a", tmp / "b"));
+    EXPECT_FALSE(plat::same_file(tmp / "a", tmp / "none"));
+    std::filesystem::create_symlink(tmp / "none", tmp / "dangling");
+    EXPECT_TRUE(plat::path_exists(tmp / "dangling"));
+    EXPECT_FALSE(plat::path_exists(tmp / "none"));
+}
+
 TEST(Files, AtomicWriteIntoMissingFolderFailsWithText) {
     test_support::TempFolder tmp;
     std::string              error;
