@@ -5,6 +5,7 @@
 
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
@@ -171,6 +172,25 @@ void start_join_from_options() {
     // game's). It lists the rooms found even when this one did not answer, as the page that joins shows the
     // rooms of the network beside the address typed.
     seat_timer = plat::set_window_timer(nullptr, 0, kSeatPassMs, &seat_pass);
+}
+
+int room_copy_stays() {
+    const LaunchOptions& o = get_launch_options();
+    if (o.join.empty() || (o.lan_copy.empty() && o.lan_stream.empty())) {
+        return -1;
+    }
+    log_startup_step("room", "a copy the room runs itself: it stays in the room until the room ends it");
+    bool in = false;
+    while (plat::stop_signal() == 0 && !seat_lost_room() && seat_refusal().empty() &&
+           (seat_is_connected() || seat_is_waiting())) {
+        in = in || seat_is_connected();
+        seat_poll();
+        tell_seat_news();
+        net_wait(50);
+    }
+    // The room's end of it (its stop's signal, its link closed) is the planned end; a copy that was never
+    // let in failed.
+    return plat::exit_code_after_stop(in ? 0 : 1);
 }
 
 void finish_join() {
