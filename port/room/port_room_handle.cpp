@@ -122,8 +122,8 @@ void result(PortRoomDevice& device, const PortJson& message) {
         // A seat copy's match was its page's: the page is back in the room, and a page that went has no
         // more use for its seat.
         device.match = 0;
-        if (auto it = the_room().devices.find(static_cast<uint32_t>(record->pageDevice));
-            it != the_room().devices.end()) {
+        auto it      = the_room().devices.find(static_cast<uint32_t>(record->pageDevice));
+        if (it != the_room().devices.end()) {
             PortRoomDevice& page = it->second;
             if (!page.gone) {
                 page.state = "joined";
@@ -131,9 +131,11 @@ void result(PortRoomDevice& device, const PortJson& message) {
             page.match = 0;
             page.frame = 0;
             page.ready = false;
-            if (page.gone) {
-                room_end_seat_process(*record);
-            }
+        }
+        // A page that left while its seat played (and was taken out of the table since) has no more use
+        // for it.
+        if (it == the_room().devices.end() || it->second.gone) {
+            room_end_seat_process(*record);
         }
         return;
     }

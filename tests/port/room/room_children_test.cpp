@@ -27,6 +27,7 @@
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
 #include "port/room/port_room_follow.h"
+#include "port/room/port_room_handle.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
@@ -376,6 +377,30 @@ TEST_F(RoomChildren, AChildThatIgnoresSigtermIsKilledAndReapedByTheRoomsStop) {
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << "reaped already";
     EXPECT_EQ(errno, ECHILD);
     EXPECT_EQ(room_match(number)->copy_process.pid, 0);
+}
+
+TEST_F(RoomChildren, APlayingSeatOutlivesItsPageUntilItsResultAndThenEnds) {
+    room_new_match(json_absent());
+    const uint32_t page = page_says_hello("Dara", "stream");
+    ASSERT_NE(page, 0u);
+    ASSERT_TRUE(pass_until([&] { return the_room().seat_processes[0].seatDevice != 0; })) << log();
+    const uint32_t copy = static_cast<uint32_t>(the_room().seat_processes[0].seatDevice);
+    const int32_t  pid  = the_room().seat_processes[0].process.pid;
+    // The page goes while its seat plays: the seat plays on for it.
+    room_device(page)->state = "playing";
+    page_server_queue_event({kPageClosed, kPage, "", 0});
+    room_pass();
+    room_pass();
+    ASSERT_EQ(the_room().devices.count(page), 0u);
+    ASSERT_EQ(the_room().seat_processes.size(), 1u);
+    EXPECT_TRUE(alive(pid));
+    // Its result, once the page is no longer in the room, ends it.
+    PortJson result;
+    ASSERT_TRUE(json_parse(R"({"t":"result","text":"Dara won"})", result));
+    room_handle_message(copy, "result", result);
+    EXPECT_FALSE(alive(pid));
+    ASSERT_TRUE(pass_until([] { return the_room().seat_processes.empty(); }));
+    EXPECT_EQ(room_device(copy), nullptr);
 }
 
 // Sixteen hidden seats at a time, started, taken in and ended ten times over: no process, zombie or
