@@ -403,6 +403,32 @@ TEST_F(RoomChildren, APlayingSeatOutlivesItsPageUntilItsResultAndThenEnds) {
     EXPECT_EQ(room_device(copy), nullptr);
 }
 
+// A page that asks for the Big Screen gets a seat whose copy is told to follow the live match; the copy's
+// watch of it is what keeps the room from telling it again.
+TEST_F(RoomChildren, TheBigScreensCopyIsToldToFollowTheLiveMatchAndWatchesIt) {
+    room_new_match(json_absent()).state = "live";
+    const uint32_t page                 = page_says_hello("Esme", "stream");
+    ASSERT_NE(page, 0u);
+    page_says(R"({"t":"watch","big":true})");
+    EXPECT_EQ(room_device(page)->state, "watching");
+    const PortSeatProcess* seat = seat_process_of_page(page);
+    ASSERT_NE(seat, nullptr);
+    EXPECT_EQ(seat->watchMatch, -1);
+    ASSERT_TRUE(pass_until([&] {
+        const PortSeatProcess* s = seat_process_of_page(page);
+        const PortRoomDevice*  watcher =
+            s != nullptr ? room_device(static_cast<uint32_t>(s->seatDevice)) : nullptr;
+        return watcher != nullptr && watcher->state == "watching";
+    })) << log();
+    EXPECT_EQ(file_text(folder("seat" + std::to_string(page)) + "probe-follows"),
+              "{\"t\":\"follow\",\"match\":1}\n");
+    EXPECT_EQ(room_device(page)->match, 1u);
+    EXPECT_EQ(seat_process_of_page(page)->followMatch, 1);
+    EXPECT_NE(log().find("room: Esme's seat on this machine started, for the Big Screen\n"),
+              std::string::npos)
+        << log();
+}
+
 // Sixteen hidden seats at a time, started, taken in and ended ten times over: no process, zombie or
 // descriptor stays.
 TEST_F(RoomChildren, SixteenSeatsStartedAndEndedTenTimesLeaveNothingBehind) {
