@@ -240,8 +240,8 @@ void room_handle_message(uint32_t number, std::string_view type, const PortJson&
     if (device->state.empty() || device->state == "refused" || device->state == "answered") {
         return;
     }
-    // Signalling and stream reports pass between a page and its seat copy; this room runs no seat copy for
-    // pages yet, so both find none and are dropped.
+    // Signalling and stream reports pass between a page and its seat copy once the page server streams
+    // the copy's picture; until then a seat copy joins without streaming, and both are dropped.
     if (type == "rtc" || type == "streaming") {
         return;
     }
