@@ -13,7 +13,9 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/room/port_room_children.h"
 #include "port/room/port_room_documents.h"
+#include "port/room/port_room_follow.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
@@ -145,6 +147,8 @@ PortRoomDevice& room_make_device(int32_t connection, bool web, uint32_t address)
 }
 
 void room_reset() {
+    // No child of an earlier run outlives it.
+    room_end_children();
     room_record() = PortRoom{};
 }
 
@@ -220,6 +224,15 @@ void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
     room_unseat_device(device);
     if (!device.files_token.empty()) {
         page_server_forget_token(device.files_token);
+    }
+    // A page's seat on this machine goes with it, unless the seat plays on for it in a match.
+    if (PortSeatProcess* record = device.web ? seat_process_of_page(device.id) : nullptr;
+        record != nullptr && device.state != "playing") {
+        room_end_seat_process(*record);
+    }
+    if (PortSeatProcess* record = device.stream_seat ? seat_process_of_copy(device.id) : nullptr) {
+        record->seatDevice = 0;
+        record->stats.clear();
     }
     // The room's own copies come and go without a word; a device never answered was never in.
     if (!device.admin && !device.host_copy && !device.stream_seat && !device.state.empty() &&
@@ -321,6 +334,7 @@ void room_poll_devices() {
         }
     }
     take_page_events();
+    room_poll_seat_processes();
     for (auto it = room.devices.begin(); it != room.devices.end();) {
         if (it->second.gone && it->second.state != "refused") {
             if (!it->second.web && it->second.connection >= 0) {
@@ -343,7 +357,12 @@ void room_poll_matches() {
         if (PortRoomMatch* match = room_match(number)) {
             room_send_lobby_maps(*match);
         }
-        if (room_match(number) != nullptr) {
+        if (PortRoomMatch* match = room_match(number)) {
+            // A host copy that exited has its handle closed, so that a later start may make another.
+            if (match->copy_process.pid != 0 && !room_child_running(match->copy_process)) {
+                log_printf(kRoomLog, "match %u: its copy has ended", number);
+                room_stop_host_copy(*match);
+            }
             room_feed_watchers(number);
         }
         if (PortRoomMatch* match = room_match(number)) {
@@ -464,6 +483,8 @@ int room_stop() {
             room_end_match(match, "the server stopped");
         }
     }
+    // 2. The room's own copies end with it, each by its own process group, and none is left unreaped.
+    room_end_children();
     // 3. and 4. Every device hears that the room closes, and what is queued goes out.
     const std::string closed = room_bare_message("closed");
     for (auto& [number, device] : room.devices) {

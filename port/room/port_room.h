@@ -16,6 +16,7 @@
 
 #include "port/lan/port_relay.h"
 #include "port/room/port_room_admission.h"
+#include "port/room/port_room_children.h"
 #include "port/room/port_room_connections.h"
 #include "port/room/port_room_files.h"
 #include "port/room/port_room_matches.h"
@@ -60,6 +61,7 @@ struct PortRoom {
     uint32_t                           next_match = 1;  // never reused, also after a drop
     std::vector<PortRoomPending>       pending;         // accepted, their first frame not yet there
     std::deque<PortRoomLogEntry>       log;
+    std::vector<PortSeatProcess>       seat_processes;  // in the order of starting
 
     bool     open            = true;
     bool     stop            = false;

@@ -9,6 +9,7 @@
 #include "port/base/port_string.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_children.h"
 #include "port/room/port_room_handle.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
@@ -77,6 +78,69 @@ bool take_host_copy(PortRoomDevice& device, std::string_view token) {
     return false;
 }
 
+// A hidden seat copy the room started for a page: the first seat process whose token it gives.
+bool take_stream_seat(PortRoomDevice& device, std::string_view token) {
+    if (token.empty() || !is_room_copy_peer(device)) {
+        return false;
+    }
+    for (PortSeatProcess& record : the_room().seat_processes) {
+        if (record.token.empty() || !secrets_equal(token, record.token)) {
+            continue;
+        }
+        device.stream_seat = true;
+        device.state       = "stream";
+        device.route       = "stream";
+        record.seatDevice  = static_cast<int32_t>(device.id);
+        log_printf(kRoomLog, "%s's seat on this machine is in", record.name.c_str());
+        room_device_send(device, RoomMessageWriter("welcome").number("you", device.id).finish());
+        return true;
+    }
+    return false;
+}
+
+// A game in a page's browser tab, through the page server's bridge: the active tab game whose token it
+// gives, refused when it is of another build.
+bool take_tab_game(PortRoomDevice& device, std::string_view token, const RoomHello& hello) {
+    if (token.empty() || device.web) {
+        return false;
+    }
+    for (PortSeatProcess& record : the_room().seat_processes) {
+        if (!record.tab || !record.active || record.token.empty() || !secrets_equal(token, record.token)) {
+            continue;
+        }
+        if (hello.version != kRoomVersion || hello.sim != kRoomSimRevision) {
+            const std::string version = room_device_text(hello.version);
+            const std::string why     = "The game this room gives the browser is " + version +
+                                    ", and the room plays " + kRoomVersion + ".";
+            const std::string fix =
+                "The host's web/play folder is from another build of Vantrell; play streamed meanwhile.";
+            log_printf(kRoomLog, "%s's seat in the browser refused: it is %s", record.name.c_str(),
+                       version.c_str());
+            room_log("bad", record.name + "'s game in the browser couldn't join: " + why,
+                     {static_cast<uint32_t>(record.pageDevice)});
+            room_device_send(device, RoomMessageWriter("refused").text("why", why).text("fix", fix).finish());
+            if (const PortRoomDevice* page = room_device(static_cast<uint32_t>(record.pageDevice))) {
+                room_device_send(*page,
+                                 RoomMessageWriter("tabrefused").text("why", why).text("fix", fix).finish());
+            }
+            room_end_seat_process(record);
+            return true;
+        }
+        if (PortRoomDevice* before = room_device(static_cast<uint32_t>(record.seatDevice));
+            before != nullptr && before->id != device.id) {
+            room_device_leaves(*before, "");
+        }
+        device.stream_seat = true;
+        device.state       = "stream";
+        device.route       = "tab";
+        record.seatDevice  = static_cast<int32_t>(device.id);
+        log_printf(kRoomLog, "%s's seat in the browser is in", record.name.c_str());
+        room_device_send(device, RoomMessageWriter("welcome").number("you", device.id).finish());
+        return true;
+    }
+    return false;
+}
+
 void admit(PortRoomDevice& device) {
     PortRoom& room = the_room();
     device.state   = "joined";
@@ -98,6 +162,9 @@ void admit(PortRoomDevice& device) {
         welcome.text("files", "/files/" + device.files_token + "/").text("back", device.back_token);
     }
     room_device_send(device, welcome.finish());
+    if (device.web && device.route == "tab") {
+        room_open_tab_game(device.id);
+    }
     // A seat at the first match, in number order, that has an open one for it.
     for (auto& [number, match] : room.matches) {
         if (room_sit(device, match, -1)) {
@@ -229,7 +296,8 @@ void room_admit_device(PortRoomDevice& device, const PortJson& message) {
         room.changed = true;
         return;
     }
-    if (take_host_copy(device, hello.copy)) {
+    if (take_host_copy(device, hello.copy) || take_stream_seat(device, hello.stream) ||
+        take_tab_game(device, hello.tab, hello)) {
         return;
     }
     const RoomRefusal refusal = room_admission_check(device, hello.password);

@@ -10,6 +10,7 @@
 #include "port/lan/port_relay.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_admission.h"
+#include "port/room/port_room_follow.h"
 #include "port/room/port_room_matches.h"
 #include "port/svc/svc_room.h"
 
@@ -256,7 +257,13 @@ std::string room_device_json(const PortRoomDevice& device, uint64_t now) {
     if (!device.why.empty()) {
         json.text("why", device.why).text("fix", device.fix);
     }
-    // A page's "seat" and "stream" come from its seat process; this room runs none for pages yet.
+    // A page's "seat" and "stream" come from its seat process.
+    if (const PortSeatProcess* record = device.web ? seat_process_of_page(device.id) : nullptr) {
+        json.flag("seat", record->seatDevice != 0);
+        if (!record->stats.empty()) {
+            json.raw("stream", record->stats);
+        }
+    }
     out += '}';
     return out;
 }
@@ -289,7 +296,10 @@ std::string room_match_json(const PortRoomMatch& match, uint64_t now) {
         if (watcher != nullptr && watcher->host_copy) {
             continue;
         }
-        watchers.whole({}, number);
+        // A page's seat copy watches for the page: the page is the one shown.
+        const PortSeatProcess* record =
+            watcher != nullptr && watcher->stream_seat ? seat_process_of_copy(number) : nullptr;
+        watchers.whole({}, record != nullptr ? static_cast<uint32_t>(record->pageDevice) : number);
     }
     out += ']';
     json.begin("chat", '[');

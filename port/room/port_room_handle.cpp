@@ -9,8 +9,10 @@
 #include "port/base/port_rules.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_admission.h"
+#include "port/room/port_room_children.h"
 #include "port/room/port_room_console.h"
 #include "port/room/port_room_documents.h"
+#include "port/room/port_room_follow.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_room.h"
@@ -60,8 +62,13 @@ void chat(const PortRoomDevice& device, const PortJson& message) {
 }
 
 void status(PortRoomDevice& device, const PortJson& message) {
-    // A seat copy's frame is its page's; this room runs no seat process for a page yet, so it has none.
+    // A seat copy's frame is its page's.
     if (device.stream_seat) {
+        if (const PortSeatProcess* record = seat_process_of_copy(device.id)) {
+            if (PortRoomDevice* page = room_device(static_cast<uint32_t>(record->pageDevice))) {
+                page->frame = json_int32_or(json_member(message, "frame"), 0);
+            }
+        }
         return;
     }
     device.frame = json_int32_or(json_member(message, "frame"), 0);
@@ -77,8 +84,11 @@ void status(PortRoomDevice& device, const PortJson& message) {
         // A page that plays keeps its way of playing until the match is over.
         if ((route == "stream" || route == "tab") && route != device.route && device.state != "playing") {
             device.route = route;
+            if (PortSeatProcess* record = seat_process_of_page(device.id)) {
+                room_end_seat_process(*record);
+            }
             if (route == "tab") {
-                room_open_tab_game(device.id, device.match);
+                room_open_tab_game(device.id);
             } else if (device.state == "lobby") {
                 room_start_hidden_seat(device.id, 0);
             }
@@ -107,6 +117,27 @@ void result(PortRoomDevice& device, const PortJson& message) {
         if (text.kind == kJsonString && !text.text.empty() && match->result.empty()) {
             match->result = room_device_text(text.text);
         }
+    }
+    if (PortSeatProcess* record = device.stream_seat ? seat_process_of_copy(device.id) : nullptr) {
+        // A seat copy's match was its page's: the page is back in the room, and a page that went has no
+        // more use for its seat.
+        device.match = 0;
+        auto it      = the_room().devices.find(static_cast<uint32_t>(record->pageDevice));
+        if (it != the_room().devices.end()) {
+            PortRoomDevice& page = it->second;
+            if (!page.gone) {
+                page.state = "joined";
+            }
+            page.match = 0;
+            page.frame = 0;
+            page.ready = false;
+        }
+        // A page that left while its seat played (and was taken out of the table since) has no more use
+        // for it.
+        if (it == the_room().devices.end() || it->second.gone) {
+            room_end_seat_process(*record);
+        }
+        return;
     }
     device.state = "joined";
     device.match = 0;
@@ -140,6 +171,15 @@ void watch(PortRoomDevice& device, const PortJson& message) {
 
 void unwatch(PortRoomDevice& device) {
     room_unseat_device(device);
+    if (PortSeatProcess* record = device.web ? seat_process_of_page(device.id) : nullptr;
+        record != nullptr && record->watchMatch != 0) {
+        if (const PortRoomDevice* game =
+                record->tab ? room_device(static_cast<uint32_t>(record->seatDevice)) : nullptr;
+            game != nullptr && game->state == "watching") {
+            room_device_send(*game, RoomMessageWriter("end").number("match", game->match).finish());
+        }
+        stop_seat_process(*record);
+    }
     if (device.state == "watching") {
         device.state = device.stream_seat ? "stream" : "joined";
         device.match = 0;
@@ -163,9 +203,22 @@ void room_watch_for_page(PortRoomDevice& page, const PortJson& message) {
         answer_error(page, kWatchingOff);
         return;
     }
-    // A page watches through a seat copy on the room's machine, which this room does not run for pages
-    // yet: the request that passed the checks is dropped and the page stays as it was.
-    log_printf(kRoomLog, "%s's page asked to watch; the room runs no seat copy for pages", page.name.c_str());
+    // A page watches through a seat copy on the room's machine or a tab game: the room's pass keeps it on
+    // the match (or on the Big Screen's) from the copy's hello on.
+    room_unseat_device(page);
+    page.state          = "watching";
+    page.match          = big ? 0 : match->number;
+    const int32_t watch = big ? -1 : static_cast<int32_t>(match->number);
+    if (page.route == "tab") {
+        room_open_tab_game(page.id);
+        if (PortSeatProcess* record = seat_process_of_page(page.id)) {
+            record->watchMatch  = watch;
+            record->followMatch = 0;
+            record->followAt    = 0;
+        }
+    } else {
+        room_start_hidden_seat(page.id, watch);
+    }
 }
 
 void room_handle_message(uint32_t number, std::string_view type, const PortJson& message) {
@@ -187,8 +240,8 @@ void room_handle_message(uint32_t number, std::string_view type, const PortJson&
     if (device->state.empty() || device->state == "refused" || device->state == "answered") {
         return;
     }
-    // Signalling and stream reports pass between a page and its seat copy; this room runs no seat copy for
-    // pages yet, so both find none and are dropped.
+    // Signalling and stream reports pass between a page and its seat copy once the page server streams
+    // the copy's picture; until then a seat copy joins without streaming, and both are dropped.
     if (type == "rtc" || type == "streaming") {
         return;
     }

@@ -9,6 +9,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_children.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_room.h"
 
@@ -167,9 +168,9 @@ std::string room_start_match(PortRoomMatch& match, bool force) {
     if (!waiting.empty()) {
         for (PortRoomDevice* page : waiting) {
             if (page->route == "tab") {
-                room_open_tab_game(page->id, match.number);
+                room_open_tab_game(page->id);
             } else {
-                room_start_hidden_seat(page->id, match.number);
+                room_start_hidden_seat(page->id, 0);
             }
         }
         if (match.start_pending_since == 0) {

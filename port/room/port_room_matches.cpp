@@ -6,6 +6,8 @@
 #include "port/data/port_mutators.h"
 #include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_children.h"
+#include "port/room/port_room_follow.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_room.h"
@@ -84,9 +86,9 @@ bool room_sit(PortRoomDevice& device, PortRoomMatch& match, int32_t slot) {
     device.match             = match.number;
     device.ready             = false;
     if (device.web && device.route == "stream") {
-        room_start_hidden_seat(device.id, match.number);
+        room_start_hidden_seat(device.id, 0);
     } else if (device.web && device.route == "tab") {
-        room_open_tab_game(device.id, match.number);
+        room_open_tab_game(device.id);
     }
     the_room().changed = true;
     return true;
@@ -136,10 +138,16 @@ void room_close_relay(PortRoomMatch& match) {
 }
 
 PortRoomDevice* room_device_copy(const PortRoomDevice& device) {
-    if (device.gone || device.web) {
+    if (device.gone) {
         return nullptr;
     }
-    return room_device(device.id);
+    if (!device.web) {
+        return room_device(device.id);
+    }
+    const PortSeatProcess* record = seat_process_of_page(device.id);
+    return record != nullptr && record->seatDevice != 0
+               ? room_device(static_cast<uint32_t>(record->seatDevice))
+               : nullptr;
 }
 
 bool device_run_by_room(const PortRoomDevice& device) {

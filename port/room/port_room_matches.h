@@ -14,6 +14,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_rules.h"
 #include "port/lan/port_relay.h"
+#include "port/room/port_room_children.h"
 
 struct PortRoomDevice;
 
@@ -81,10 +82,11 @@ struct PortRoomMatch {
     uint32_t                                                  watch_agreed = 0, watch_differed = 0;
     std::vector<uint32_t>                                     reported_out_of_step;
     // The token its hidden host copy says hello with, and that copy once it is in.
-    std::string copy_token;
-    uint32_t    copy_device = 0;
-    uint32_t    copy_agreed = 0, copy_differed = 0;
-    uint64_t    copy_started = 0;
+    std::string   copy_token;
+    uint32_t      copy_device = 0;
+    uint32_t      copy_agreed = 0, copy_differed = 0;
+    uint64_t      copy_started = 0;
+    PortRoomChild copy_process;  // none until it is started, and again once it was stopped or closed
     // A start waiting for browsers' seats.
     uint64_t start_pending_since = 0;
     bool     pending_force       = false;

@@ -1,10 +1,12 @@
 #include "port/start/port_join.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
@@ -171,6 +173,52 @@ void start_join_from_options() {
     // game's). It lists the rooms found even when this one did not answer, as the page that joins shows the
     // rooms of the network beside the address typed.
     seat_timer = plat::set_window_timer(nullptr, 0, kSeatPassMs, &seat_pass);
+}
+
+namespace {
+
+// The state of the match of that number in the room's last push; "" while the push has none.
+std::string pushed_match_state(int32_t number) {
+    for (const PortJson& match : json_member(room_state_json(), "matches").elements) {
+        if (json_int32_or(json_member(match, "id"), 0) == number) {
+            return json_string_or(json_member(match, "state"), "");
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+int room_copy_stays() {
+    const LaunchOptions& o = get_launch_options();
+    if (o.join.empty() || (o.lan_copy.empty() && o.lan_stream.empty())) {
+        return -1;
+    }
+    log_startup_step("room", "a copy the room runs itself: it stays in the room until the room ends it");
+    // A host copy is its match's, started when the match went live: once the room's push shows that match
+    // neither starting nor live (or gone), the copy goes, and the room closes its handle.
+    const size_t  colon = o.lan_copy.find(':');
+    const int32_t match = colon == std::string::npos ? 0 : std::atoi(o.lan_copy.substr(0, colon).c_str());
+    bool          in    = false;
+    // Its stay waits on the room, not on a step of the start.
+    startup_pause(true);
+    while (plat::stop_signal() == 0 && !seat_lost_room() && seat_refusal().empty() &&
+           (seat_is_connected() || seat_is_waiting())) {
+        in = in || seat_is_connected();
+        seat_poll();
+        tell_seat_news();
+        const bool pushed = json_member(room_state_json(), "matches").kind == kJsonArray;
+        if (const std::string state = pushed_match_state(match);
+            match > 0 && pushed && state != "starting" && state != "live") {
+            log_startup_step("room", "match %d is over: its copy leaves the room", match);
+            break;
+        }
+        net_wait(50);
+    }
+    startup_pause(false);
+    // The room's end of it (its stop's signal, its link closed) is the planned end; a copy that was never
+    // let in failed.
+    return plat::exit_code_after_stop(in ? 0 : 1);
 }
 
 void finish_join() {

@@ -372,8 +372,6 @@ constexpr const char*   kLab              = "AI lab";
 constexpr const char*   kTrainer          = "Trainer";
 constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
 constexpr WaitingOption kWaitingOptions[] = {
-    {"--lan-copy", NOT_BUILT(25), kLanRoom},
-    {"--lan-stream", NOT_BUILT(25), kLanRoom},
     {"--lan-tab", NOT_BUILT(25), kLanRoom},
     {"--lan-ready", NOT_BUILT(25), kLanRoom},
     {"--lan-watch", NOT_BUILT(25), kLanRoom},

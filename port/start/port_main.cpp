@@ -458,6 +458,10 @@ int port_main(int argc, char** argv) {
                      mask_user_profile(std::string_view(mods_folder())).c_str(),
                      mods.mods[static_cast<size_t>(active)].id.c_str());
     start_join_from_options();
+    if (const int code = room_copy_stays(); code >= 0) {
+        finish_join();
+        return end_with(code);
+    }
     log_startup_step("game", "the game's own start");
     const int code = start_engine();
     finish_join();

@@ -15,23 +15,6 @@ void room_feed_watchers(uint32_t match) {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the watchers' feed of the room's matches");
 }
 
-void room_start_hidden_seat(uint32_t device, uint32_t match) {
-    (void)device;
-    (void)match;
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's hidden seat copies");
-}
-
-void room_open_tab_game(uint32_t device, uint32_t match) {
-    (void)device;
-    (void)match;
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the room's tab games");
-}
-
-void room_start_host_copy(uint32_t match) {
-    (void)match;
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "a room match's host copy");
-}
-
 bool page_server_can_play() {
     SVC_NOT_BUILT_ONCE(NOT_BUILT(25), "the page server's game for browsers");
     return false;

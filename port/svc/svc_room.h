@@ -1,5 +1,5 @@
-// What the room server calls of what comes later of the room: the match feeds, the launch steps, the seat
-// copies, the console's launch commands, and whether its page server can give browsers the game.
+// What the room server calls of what comes later of the room: the match feeds, the launch steps, the
+// console's launch commands, and whether its page server can give browsers the game.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,6 @@ void take_feed_block(uint32_t device, const std::vector<uint8_t>& block);
 
 // The watchers' feed of one match in the room's tick; nothing is done until the match feeds are built.
 void room_feed_watchers(uint32_t match);
-
-// A page seated at a match plays through a hidden seat copy on the room's machine ("stream") or a game in
-// its browser tab ("tab"); until the seat processes are built the page has a seat and no copy.
-void room_start_hidden_seat(uint32_t device, uint32_t match);
-void room_open_tab_game(uint32_t device, uint32_t match);
-// A live match's own hidden copy, which watches it for the room; not started until the seat processes are
-// built.
-void room_start_host_copy(uint32_t match);
 
 // Whether the room's page server holds the browser build of the game; false while the page server is not
 // built.

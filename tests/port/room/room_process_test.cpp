@@ -2,12 +2,15 @@
 // with a framed client of the test's own that connects to it, and the stop by SIGTERM.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child_leak_check.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
@@ -36,6 +40,12 @@
 namespace {
 
 using test_support::file_text;
+
+// A file of /proc, whose size reads 0: read to its end.
+std::string proc_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Waits for the condition, a tenth of a second at a time, up to the deadline; whether it held.
 bool wait_for(const std::function<bool()>& done, int seconds = 60) {
@@ -795,6 +805,132 @@ TEST_F(RoomProcess, AFinderOnTheLanHearsTheRoomsSummary) {
         ::kill(room, SIGTERM);
         EXPECT_EQ(finish(room), 0);
     });
+}
+
+// A match that goes live in the real room gets its host copy: the program itself, started by the room
+// with its copy's argv and the token in its environment alone, is let in as the match's copy. It goes when
+// its match is over, or the room's stop ends it; either way the room reaps it, so that nothing of it is
+// left for anyone else to reap.
+TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchOrTheRoomsStop) {
+    const std::string install = tmp_.path() + "/install/";
+    const std::string write =
+        std::string("'") + VANTRELL_FIXTURE_TOOL + "' classic '" + install + "' > /dev/null";
+    ASSERT_EQ(std::system(write.c_str()), 0) << write;
+    const std::string          map_path = tmp_.path() + fixture::kDemoVqmName;
+    const std::vector<uint8_t> map      = fixture::demo_map_vqm();
+    ASSERT_TRUE(plat::write_file_atomic(map_path, map.data(), map.size()));
+    // Whatever the room leaves unreaped when it ends comes to this process, not to init.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    struct SubreaperOff {
+        ~SubreaperOff() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    } subreaper_off;
+    const test_support::ChildLeakCheckOff leak_check_off;
+    for (const bool by_stop : {true, false}) {
+        SCOPED_TRACE(by_stop ? "the room's stop" : "the match's end");
+        const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40",
+                                                       "VANTRELL_GAME=" + install, "SDL_AUDIODRIVER=dummy"});
+        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        const int32_t console = say(lan_test::loopback(), port_, copy_hello("Host", R"(,"key":"k")"));
+        ASSERT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
+        const int32_t ana = say(lan_test::loopback(), port_, copy_hello("Ana"));
+        ASSERT_EQ(next_message(ana), R"({"t":"welcome","you":2})");
+        const int32_t bram = say(lan_test::loopback(), port_, copy_hello("Bram"));
+        ASSERT_EQ(next_message(bram), R"({"t":"welcome","you":3})");
+        say_on(console, R"({"t":"newmatch"})");
+        ASSERT_EQ(next_message(console), R"({"t":"made","match":1})");
+        say_on(console, R"({"t":"match","match":1,"map":)" + json_quote(map_path) +
+                            R"(,"mapName":"Fen Crossing","players":2})");
+        say_on(console, R"({"t":"start","match":1,"force":true})");
+        PortJson          launch;
+        const std::string create_text = [&] {
+            for (lan_test::Frame f = next_non_ping(ana); f.type != 0; f = next_non_ping(ana)) {
+                std::string text(f.payload.begin(), f.payload.end());
+                if (f.type == kRoomMessageFrame && text.starts_with(R"({"t":"launch")")) {
+                    return text;
+                }
+            }
+            return std::string();
+        }();
+        ASSERT_TRUE(json_parse(create_text, launch)) << create_text;
+        const std::string token     = json_string_or(json_member(launch, "token"), "");
+        const auto        game      = static_cast<uint32_t>(json_number_or(json_member(launch, "game"), 0));
+        const int32_t     ana_relay = net_connect(lan_test::loopback(), port_, 5000);
+        net_send_frame(ana_relay, kRelayCreate, relay_request(kRelayCreate, "Ana", token, game));
+        ASSERT_EQ(next_of_type(ana_relay, kRelayAdmitted).type, kRelayAdmitted);
+        const int32_t bram_relay = net_connect(lan_test::loopback(), port_, 5000);
+        net_send_frame(bram_relay, kRelayJoin, relay_request(kRelayJoin, "Bram", token, game));
+        ASSERT_EQ(next_of_type(bram_relay, kRelayAdmitted).type, kRelayAdmitted);
+        net_send_frame(ana_relay, kRelayMode, std::vector<uint8_t>{0x0C, 0, 0, 0});
+
+        // Live: the room starts its copy, and the copy's hello with its token makes it the match's copy.
+        ASSERT_TRUE(wait_for([&] {
+            return log().find("room: match 1: its copy is in\n") != std::string::npos;
+        })) << log()
+            << file_text(data() + "lan/copy1/vantrell_startup.log");
+        EXPECT_NE(log().find("room: match 1: its copy started\n"), std::string::npos) << log();
+        pid_t copy = 0;
+        for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(entry.name.c_str()));
+            if (pid <= 0) {
+                continue;
+            }
+            const std::string stat  = proc_text("/proc/" + entry.name + "/stat");
+            const size_t      close = stat.rfind(')');
+            if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == room) {
+                copy = pid;
+            }
+        }
+        ASSERT_GT(copy, 0) << "the room has no child";
+        const std::string cmdline     = proc_text("/proc/" + std::to_string(copy) + "/cmdline");
+        const std::string environment = proc_text("/proc/" + std::to_string(copy) + "/environ");
+        // The room names the folder as its own data folder reads, without the doubled separator of ours.
+        std::string own = data() + "lan/copy1/";
+        for (size_t twice = own.find("//"); twice != std::string::npos; twice = own.find("//")) {
+            own.erase(twice, 1);
+        }
+        const std::string expected = std::string(VANTRELL_PROGRAM) + '\0' + "--data" + '\0' + own + '\0' +
+                                     "--join" + '\0' + "127.0.0.1:" + std::to_string(port_) + '\0' +
+                                     "--lan-name" + '\0' + "Host copy" + '\0' + "--lan-copy" + '\0' +
+                                     "1:env" + '\0';
+        EXPECT_EQ(cmdline, expected);
+        const size_t at = environment.find(std::string("\0VANTRELL_CHILD_TOKEN=", 22));
+        ASSERT_NE(at, std::string::npos);
+        const std::string copy_token = environment.substr(at + 22, environment.find('\0', at + 1) - at - 22);
+        EXPECT_EQ(copy_token.size(), 32u) << copy_token;
+        EXPECT_EQ(environment.find("VANTRELL_CHILD_TOKEN=", at + 22), std::string::npos) << "one token";
+        EXPECT_EQ(cmdline.find(copy_token), std::string::npos);
+        EXPECT_EQ(log().find(copy_token), std::string::npos);
+        EXPECT_NE(environment.find(std::string("\0VANTRELL_WINDOW=hidden\0", 24)), std::string::npos);
+
+        if (by_stop) {
+            ::kill(room, SIGTERM);
+            EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+        } else {
+            // The console ends the match: the copy sees it over in the room's push and leaves, and the
+            // room, still running, closes its handle.
+            say_on(console, R"({"t":"end","match":1})");
+            EXPECT_TRUE(wait_for([&] {
+                return log().find("room: match 1: its copy has ended\n") != std::string::npos;
+            })) << log();
+        }
+        // Ended and reaped by the room: not running, and not left as anyone's zombie.
+        errno = 0;
+        EXPECT_EQ(::kill(copy, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        EXPECT_NE(file_text(data() + "lan/copy1/vantrell_startup.log").find("ended: the program ended"),
+                  std::string::npos)
+            << file_text(data() + "lan/copy1/vantrell_startup.log");
+        if (!by_stop) {
+            ::kill(room, SIGTERM);
+            EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+        }
+        for (int32_t id : {console, ana, bram, ana_relay, bram_relay}) {
+            net_close(id);
+        }
+        // The next run reads a log and a copy's start of its own.
+        std::remove((data() + "vantrell_lan.log").c_str());
+        std::remove((data() + "lan/copy1/vantrell_startup.log").c_str());
+    }
 }
 
 }  // namespace
