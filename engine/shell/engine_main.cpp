@@ -40,6 +40,7 @@
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/shell/port_front_nav.h"
+#include "port/start/port_lanlobby.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -48,7 +49,6 @@
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_lab.h"
-#include "port/svc/svc_lan.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
@@ -162,7 +162,7 @@ void play_one_game() {
     finish_bench_game();
     observe_game_ended();
     reset_replay_seek();
-    seat_game_ended();
+    room_match_game_ended();
     put_away_after_game();
     program_state = next;
 }

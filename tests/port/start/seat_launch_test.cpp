@@ -70,6 +70,7 @@ protected:
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
+        room_match_cancel();
         netapi_reset();
         set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
         multiplayer_game = false;
