@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_loop.h"
 #include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"
@@ -31,18 +33,23 @@
 #include "engine/net/net_lobby.h"
 #include "engine/net/netapi.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_json.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
+#include "port/front/port_draw_list.h"
 #include "port/front/port_motion.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
 #include "port/lan/port_seat.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_game_overlay.h"
 #include "port/start/port_join.h"
 #include "port/start/port_lanlobby.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -619,6 +626,64 @@ TEST_F(SeatLaunch, TheRaceTheLobbyTakesAtOnceIsAskedForOnce) {
     sit(0, kSlotHumanOccupied, "Ann", 2);
     EXPECT_FALSE(lobby_asks(1800)) << "taken: never asked again";
     EXPECT_EQ(room_match().race_tries, 1);
+}
+
+// The glyphs drawn in one colour: their leftmost and rightmost edges and their lowest baseline row.
+struct GlyphRun {
+    int   count = 0;
+    float left = 1e9f, right = -1e9f, bottom = 0;
+};
+GlyphRun glyphs_of(uint32_t rgb) {
+    GlyphRun         run;
+    int32_t          n     = 0;
+    const auto*      items = draw_items(&n);
+    const PortColour want  = rgb_colour(rgb, 1);
+    for (int32_t i = 0; i < n; ++i) {
+        const PortDrawItem& it = items[i];
+        if (it.shape[2] != kUiGlyph || std::abs(it.color[0] - want.r) > 0.01f ||
+            std::abs(it.color[1] - want.g) > 0.01f || std::abs(it.color[2] - want.b) > 0.01f) {
+            continue;
+        }
+        ++run.count;
+        run.left   = std::min(run.left, it.rect[0]);
+        run.right  = std::max(run.right, it.rect[0] + it.rect[2]);
+        run.bottom = std::max(run.bottom, it.rect[1] + it.rect[3]);
+    }
+    return run;
+}
+
+TEST_F(SeatLaunch, TheStartPictureNamesTheMapAndThePlayersAndTakesTheInputWhileItShows) {
+    make_match(R"("seats":[{"kind":"player","name":"Ann"},{"kind":"computer","race":2}])");
+    const int16_t state = program_state;
+    program_state       = 4;
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "no transition held: no picture";
+
+    motion_request();
+    EXPECT_TRUE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "a key goes nowhere beneath it";
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgMouseMove, 0, 0)) << "a move is no input to swallow";
+    ASSERT_TRUE(draw_layers_and_overlay(1920, 1080, 0, 0, 1920, 1080));
+    int32_t                   n     = 0;
+    const PortDrawItem* const items = draw_items(&n);
+    ASSERT_GT(n, 0);
+    const PortDrawItem& back = items[0];
+    EXPECT_EQ(back.rect[2], 1920.0f);
+    EXPECT_EQ(back.color[3], 1.0f) << "black over the whole window";
+    // "Fen Crossing" in white, "Ann and a computer" in blue beneath it, "Starting the match" in grey lowest,
+    // each centred.
+    const GlyphRun title = glyphs_of(0xFFFFFF), who = glyphs_of(0x9ECCF3), what = glyphs_of(0x8A96A8);
+    EXPECT_EQ(title.count, 11) << "the letters of Fen Crossing";
+    EXPECT_EQ(who.count, 15) << "the letters of Ann and a computer";
+    EXPECT_EQ(what.count, 16) << "the letters of Starting the match";
+    for (const GlyphRun* run : {&title, &who, &what}) {
+        EXPECT_NEAR((run->left + run->right) / 2, 960.0f, 12.0f);
+    }
+    EXPECT_LT(title.bottom, who.bottom);
+    EXPECT_LT(who.bottom, what.bottom);
+    EXPECT_NEAR(title.bottom, 0.46f * 1080, 20.0f);
+
+    room_match_cancel();
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "gone with the match";
+    program_state = state;
 }
 
 TEST(SeatLaunchSubtitle, NamesThenComputersJoinedAsASentence) {
