@@ -359,8 +359,10 @@ void engine_state_pass() {
         case 7:
             // The command line's game goes first; the menus run only in a window someone can see and
             // answer (a hidden or background window has nobody at it, nor one on the offscreen driver, where
-            // no display was found).
-            if (direct_start_once(!video_hidden() && !video_background() && !plat::windows_offscreen())) {
+            // no display was found), or for a seat of a LAN room, whose room answers them: its launches
+            // open the classic lobby, which then runs by itself.
+            if (direct_start_once((!video_hidden() && !video_background() && !plat::windows_offscreen()) ||
+                                  !get_launch_options().join.empty())) {
                 glue_menu_loop();
             }
             break;
