@@ -357,6 +357,10 @@ bool layer_lanstart_active() {
     return room_match_starting();
 }
 bool layer_lanstart_draw(uint32_t window_w, uint32_t window_h, float, float, float, float) {
+    // The game's walk of the layers calls every hook, on or off.
+    if (!layer_lanstart_active()) {
+        return false;
+    }
     const float w = static_cast<float>(window_w);
     const float h = static_cast<float>(window_h);
     const float u = h / 1080.0f;
