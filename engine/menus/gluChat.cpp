@@ -23,6 +23,7 @@
 #include "menus/fd_user.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
+#include "menus/room_match_menus.h"
 #include "menus/uiMulti.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
@@ -38,7 +39,6 @@
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_chat_filter.h"
 #include "port/replay/port_replay.h"
-#include "port/svc/svc_lan.h"
 #include "sound/snd.h"
 #include "video/font.h"
 
@@ -597,6 +597,11 @@ void chat_room_poll(DialogControl* dialog) {
     if (!chat.polling || dialog != chat.dialog) {
         return;
     }
+    // A room match's step may start the game or leave the lobby through its controls.
+    chat_room_passed.raise({});
+    if (!chat.polling) {
+        return;
+    }
     const int answer = network->poll();
     if (answer == 75) {
         chat_room_fill_rows();
@@ -613,7 +618,11 @@ void chat_room_poll(DialogControl* dialog) {
         close_preview();
         dialog->dialog.update = nullptr;
         chat.polling          = false;
-        glue_popup_ok(glue_string(text));
+        if (room_match_covers_lobby()) {
+            chat_room_closed.raise({glue_string(text)});
+        } else {
+            glue_popup_ok(glue_string(text));
+        }
         dialog_result = kChatLeftReason;
         dialog_close(dialog);
         return;
@@ -1220,8 +1229,8 @@ void chat_room_countdown(int seconds) {
         return;
     }
     close_preview();
-    // A seat of a LAN room runs silent; no copy is one yet.
-    if (!is_lan_seat()) {
+    // A room match's start picture covers the lobby: the countdown runs silent beneath it.
+    if (!room_match_covers_lobby()) {
         play_ui_sfx(kSoundCountdown);
     }
     if (chat.countdown_one_shot) {
@@ -1494,8 +1503,8 @@ void glue_chat() {
                                                                                      : 10;
         replay_playing          = false;
         free_replay_map_data();
-        if (is_lan_seat()) {
-            seat_leave_lobby();
+        if (room_match_menus.driven) {
+            chat_room_left.raise({});
             quit_network_provider();
             glue_multiplayer = 0;
             glue_screen      = 0;

@@ -13,6 +13,7 @@
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
+#include "menus/room_match_menus.h"
 #include "menus/uiSingle.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_start_calls.h"
@@ -252,6 +253,13 @@ int glue_main_callback(DialogControl* dialog, DialogEvent* event) {
 }
 
 void glue_main_menu() {
+    if (room_match_menus.driven) {
+        // A room's match was made or joined while another screen showed: its lobby comes before the menu.
+        glue_multiplayer = 1;
+        glue_screen      = 3;
+        glue_screen_leave();
+        return;
+    }
     glue_multiplayer = 0;
     start_menu_music();
     int expansion = 0;

@@ -25,8 +25,10 @@
 #include "map/mapload.h"
 #include "menus/gluSaveReplay.h"
 #include "menus/glue.h"
+#include "menus/room_match_menus.h"
 #include "menus/uiSingle.h"
 #include "net/PlayerResults.h"
+#include "net/net_glue.h"
 #include "net/net_slots.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelsha.h"
@@ -812,6 +814,11 @@ namespace {
 void score_continue(int result, bool victory) {
     if (result != kContinue && result != kIdDefault) {
         record_mission_reached();
+        glue_screen = 0;
+    } else if (glue_multiplayer != 0 && room_match_menus.just_ended) {
+        // A room match's game: its lobby is gone, the room has the result; the copy waits at the main menu.
+        room_match_menus.just_ended = false;
+        quit_network_provider();
         glue_screen = 0;
     } else if (glue_multiplayer != 0) {
         glue_screen_for_provider();

@@ -50,3 +50,13 @@ enum class CommandQueuedPlace {
     count
 };
 extern EventList<CommandQueued, CommandQueuedPlace> command_queued;
+
+// A logic frame of a network game ran (its number), after the frame's logic.
+struct NetworkGameFrameRan {
+    uint32_t frame = 0;
+};
+enum class NetworkGameFrameRanPlace {
+    room_match,  // a room match played from this copy: the frame reported, the room's end heeded
+    count
+};
+extern EventList<NetworkGameFrameRan, NetworkGameFrameRanPlace> network_game_frame_ran;

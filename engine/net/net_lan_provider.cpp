@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "net/net_events.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"
@@ -960,6 +961,9 @@ void lan_play_on_alone() {
 
 void lan_frame_hook(uint32_t frame) {
     const LanGame& g = lan().game;
+    if (lan_in_game()) {
+        network_game_frame_ran.raise({frame});
+    }
     if (!lan_in_game() || g.alone || g.relay < 0 || frame % kLanHashEvery != 0) {
         return;
     }

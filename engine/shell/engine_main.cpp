@@ -40,6 +40,7 @@
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/shell/port_front_nav.h"
+#include "port/start/port_lanlobby.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_record_run.h"
 #include "port/start/port_single_instance.h"
@@ -48,7 +49,6 @@
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_lab.h"
-#include "port/svc/svc_lan.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_presenter.h"
@@ -162,7 +162,7 @@ void play_one_game() {
     finish_bench_game();
     observe_game_ended();
     reset_replay_seek();
-    seat_game_ended();
+    room_match_game_ended();
     put_away_after_game();
     program_state = next;
 }
@@ -359,8 +359,10 @@ void engine_state_pass() {
         case 7:
             // The command line's game goes first; the menus run only in a window someone can see and
             // answer (a hidden or background window has nobody at it, nor one on the offscreen driver, where
-            // no display was found).
-            if (direct_start_once(!video_hidden() && !video_background() && !plat::windows_offscreen())) {
+            // no display was found), or for a seat of a LAN room, whose room answers them: its launches
+            // open the classic lobby, which then runs by itself.
+            if (direct_start_once((!video_hidden() && !video_background() && !plat::windows_offscreen()) ||
+                                  !get_launch_options().join.empty())) {
                 glue_menu_loop();
             }
             break;

@@ -89,8 +89,9 @@ void tell_rooms_found() {
     told_rooms = std::move(heard);
 }
 
-// Each launch the room sent, applied in its order; the front log tells what came of each. The multiplayer
-// screens that show the start and the failure are NOT_BUILT(26).
+// Each launch the room sent, applied in its order; the front log tells what came of each, and a game made or
+// joined opens its classic lobby. The multiplayer screens that show the start and the failure are
+// NOT_BUILT(26).
 void take_launches() {
     PortJson launch;
     while (seat_take_launch(launch)) {
@@ -99,6 +100,8 @@ void take_launches() {
             front_log("room: %s the room's match %d: %s, %s", creating ? "made" : "joined",
                       room_match().match, one_line(room_match().title).c_str(),
                       one_line(room_match().subtitle).c_str());
+            front_log("room: the match's lobby opens %s",
+                      open_room_match_lobby() ? "now" : "when the main menu next shows");
             continue;
         }
         const std::string why = take_room_match_failure();

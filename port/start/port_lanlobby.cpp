@@ -8,16 +8,27 @@
 
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
+#include "engine/dialogs/game_menu.h"
 #include "engine/game/gametype.h"
+#include "engine/menus/fd_user.h"
+#include "engine/menus/gluChat.h"
 #include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/room_match_menus.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/game_settings.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/netapi.h"
+#include "platform/clock.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_lan_logs.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_rules.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_string.h"
@@ -25,8 +36,12 @@
 #include "port/data/port_modes.h"
 #include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
 #include "port/front/port_motion.h"
 #include "port/lan/port_seat.h"
+#include "port/shell/port_front_nav.h"
+#include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
 
 namespace {
@@ -232,7 +247,9 @@ bool apply_room_launch(const PortJson& launch) {
         return false;
     }
 
-    match_state.running = true;
+    match_state.running         = true;
+    room_match_menus.driven     = true;
+    room_match_menus.just_ended = false;
     failure_text.clear();
     if (gpu_presenter_active()) {
         motion_request();
@@ -250,4 +267,267 @@ std::string take_room_match_failure() {
 
 const PortSeatMatch& room_match() {
     return match_state;
+}
+
+namespace {
+
+constexpr uint64_t kLobbyPassMs       = 250;
+constexpr uint64_t kRaceTryMs         = 1500;
+constexpr int32_t  kRaceTries         = 12;
+constexpr int32_t  kLobbySlots        = 8;
+constexpr int      kLobbyStartButton  = 7;
+constexpr int      kLobbyLeaveButton  = 8;
+constexpr int      kLobbyHasSlots     = 4;
+constexpr int16_t  kMenusState        = 4;
+constexpr uint8_t  kSlotStateComputer = 0;
+
+// The match no longer runs here: the provider forgets the room's relay, the menus are no longer driven.
+void end_match() {
+    match_state.running     = false;
+    room_match_menus.driven = false;
+    set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
+}
+
+// The creating copy's slots as the room's seats want them: false while one had to be changed this pass.
+bool computers_seated() {
+    int32_t computers = 0;
+    for (int32_t s = 0; s < kLobbySlots; ++s) {
+        computers += player_slots[s].type == kSlotComputer;
+    }
+    if (computers < static_cast<int32_t>(match_state.computer_races.size())) {
+        for (int32_t s = 0; s < kLobbySlots; ++s) {
+            if (player_slots[s].type == kSlotHuman) {
+                queue_lobby_slot_state(s, kSlotStateComputer);
+                return false;
+            }
+        }
+        return false;
+    }
+    size_t nth = 0;
+    for (int32_t s = 0; s < kLobbySlots && nth < match_state.computer_races.size(); ++s) {
+        if (player_slots[s].type != kSlotComputer) {
+            continue;
+        }
+        const int32_t wanted = match_state.computer_races[nth++];
+        if (player_slots[s].race != wanted) {
+            queue_lobby_race(s, wanted);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every expected human who sits already plays the race the room gave them.
+bool humans_have_their_races() {
+    for (const RoomMatchHuman& human : match_state.expected_humans) {
+        char name[kPlayerNameSize];
+        kovel_str_copy(name, human.name.c_str(), sizeof name);
+        for (int32_t s = 0; s < kLobbySlots; ++s) {
+            const PlayerSlot& slot = player_slots[s];
+            if (slot.type == kSlotHumanOccupied && std::strncmp(slot.name, name, sizeof slot.name) == 0 &&
+                slot.race != human.race) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void lobby_passed(const ChatRoomPassed&, void*) {
+    room_match_lobby_step();
+}
+void lobby_closed(const ChatRoomClosed& closed, void*) {
+    room_match_chat_closed(closed.text);
+}
+void lobby_left(const ChatRoomLeft&, void*) {
+    room_match_left_lobby();
+}
+void game_frame_ran(const NetworkGameFrameRan& ran, void*) {
+    room_match_frame(ran.frame);
+}
+[[maybe_unused]] const bool kRoomMatchListenersPlaced =
+    (chat_room_passed.listen(ChatRoomPassedPlace::room_match, lobby_passed),
+     chat_room_closed.listen(ChatRoomClosedPlace::room_match, lobby_closed),
+     chat_room_left.listen(ChatRoomLeftPlace::room_match, lobby_left),
+     network_game_frame_ran.listen(NetworkGameFrameRanPlace::room_match, game_frame_ran), true);
+
+// The start picture: black, the map's name, who plays, and what is happening, centred a little above the
+// middle of the window.
+bool layer_lanstart_active() {
+    return room_match_starting();
+}
+bool layer_lanstart_draw(uint32_t window_w, uint32_t window_h, float, float, float, float) {
+    // The game's walk of the layers calls every hook, on or off.
+    if (!layer_lanstart_active()) {
+        return false;
+    }
+    const float w = static_cast<float>(window_w);
+    const float h = static_cast<float>(window_h);
+    const float u = h / 1080.0f;
+    const float y = 0.46f * h;
+    draw_fill_rect(0, 0, w, h, {0, 0, 0, 1}, 0);
+    const auto centred = [&](const std::string& text, int32_t font, float size, float spacing, uint32_t rgb,
+                             float baseline) {
+        const float width = text_width(font, size, spacing, text.c_str(), static_cast<int32_t>(text.size()));
+        draw_text((w - width) / 2, baseline, font, size, spacing, rgb_colour(rgb, 1), text.c_str(),
+                  static_cast<int32_t>(text.size()), -1);
+    };
+    centred(match_state.title, 1, 40 * u, 2 * u, 0xFFFFFF, y);
+    centred(match_state.subtitle, 0, 22 * u, 0, 0x9ECCF3, y + 52 * u);
+    centred(translate("Starting the match"), 0, 17 * u, u, 0x8A96A8, y + 96 * u);
+    return true;
+}
+// While the picture is up the player's keys and clicks reach neither the front end nor the lobby beneath.
+bool layer_lanstart_input(uint32_t message, uint64_t, int64_t lparam) {
+    return layer_lanstart_active() && is_input_message(message, lparam);
+}
+const LayerDescriptor       kLanStartLayer           = {"lanstart",
+                                                        650,
+                                                        kLayerOverFrontEnd,
+                                                        &layer_lanstart_active,
+                                                        nullptr,
+                                                        &layer_lanstart_draw,
+                                                        &layer_lanstart_input,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr,
+                                                        nullptr};
+[[maybe_unused]] const bool kLanStartLayerRegistered = register_layer(&kLanStartLayer);
+
+}  // namespace
+
+bool open_room_match_lobby() {
+    if (front_is_open()) {
+        front_set_exit(kFrontExitRoomMatch);
+        return true;
+    }
+    return program_state == kMenusState && glue_screen == 0 && glue_press_control(kAnswerRoomMatch);
+}
+
+void room_match_cancel() {
+    motion_clear();
+    end_match();
+}
+
+void room_match_lobby_step() {
+    if (!match_state.running) {
+        return;
+    }
+    seat_poll();
+    if (seat_take_end()) {
+        log_printf(kLobbyLog, "the room ended the match before it started; leaving its lobby");
+        chat_room_press(kLobbyLeaveButton);
+        return;
+    }
+    const uint64_t now = plat::tick_count_ms();
+    if (match_state.started ||
+        (match_state.last_pass_ms != 0 && now - match_state.last_pass_ms < kLobbyPassMs)) {
+        return;
+    }
+    match_state.last_pass_ms = now;
+    if (get_lobby_state() < kLobbyHasSlots || local_player_slot < 0 || local_player_slot >= kLobbySlots) {
+        return;
+    }
+    if (player_slots[local_player_slot].race != match_state.race) {
+        if (match_state.race_tries <= kRaceTries &&
+            (match_state.race_tries == 0 || now - match_state.last_race_try_ms > kRaceTryMs)) {
+            match_state.last_race_try_ms = now;
+            if (++match_state.race_tries <= kRaceTries) {
+                queue_lobby_race(local_player_slot, match_state.race);
+            } else {
+                log_printf(kLobbyLog,
+                           "the lobby did not take this seat's race; going on with the one it has");
+            }
+        }
+        if (match_state.race_tries <= kRaceTries) {
+            return;
+        }
+    }
+    if (!match_state.creator) {
+        return;
+    }
+    int32_t humans = 0;
+    for (int32_t s = 0; s < kLobbySlots; ++s) {
+        humans += player_slots[s].type == kSlotHumanOccupied;
+    }
+    if (humans < match_state.humans || !computers_seated() || !humans_have_their_races()) {
+        return;
+    }
+    if (map_upload_finished() && chat_room_start_count() >= 2) {
+        match_state.started = true;
+        log_printf(kLobbyLog, "started the room's match");
+        chat_room_press(kLobbyStartButton);
+    }
+}
+
+bool room_match_chat_closed(const char* text) {
+    if (!room_match_starting() || text == nullptr) {
+        return false;
+    }
+    std::string kept = text;
+    for (char& c : kept) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = ' ';
+        }
+    }
+    log_printf(kLobbyLog, "the chat room closed: %s", kept.c_str());
+    failure_text = std::move(kept);
+    return true;
+}
+
+bool room_match_left_lobby() {
+    if (!match_state.running) {
+        return false;
+    }
+    log_printf(kLobbyLog, "left the room's match's lobby");
+    room_match_cancel();
+    return true;
+}
+
+bool room_match_starting() {
+    return match_state.running && motion_pending();
+}
+
+void room_match_frame(uint32_t frame) {
+    if (!match_state.running) {
+        return;
+    }
+    seat_set_status_frame(frame);
+    // The match's record goes up to the room once its feed is built; until then the frame is all it hears.
+    seat_poll();
+    if (seat_take_end() && !match_state.left) {
+        match_state.left = true;
+        log_printf(kLobbyLog,
+                   "the room ended the match for this seat (the host's End, or its connection to the match "
+                   "lost); leaving it");
+        leave_game();
+    }
+}
+
+const char* room_match_result_word(int32_t slot) {
+    const uint8_t* outcome = slot >= 0 && slot < kLobbySlots ? player_outcome_entry(slot) : nullptr;
+    switch (outcome == nullptr ? 0 : *outcome) {
+        case 3:
+            return "won";
+        case 2:
+            return "lost";
+        case 5:
+            return "drew";
+        case 1:
+            return "left";
+        default:
+            return "ended";
+    }
+}
+
+void room_match_game_ended() {
+    if (!match_state.running) {
+        return;
+    }
+    const char* word = room_match_result_word(local_player_slot);
+    log_printf(kLobbyLog, "the game ended: %s", word);
+    seat_send_result(seat_player_name() + " " + word);
+    seat_poll();
+    end_match();
+    room_match_menus.just_ended = true;
 }

@@ -36,6 +36,11 @@ struct PortSeatMatch {
     uint32_t                    key   = 0;  // the creating copy's game type key
     std::string                 title;
     std::string                 subtitle;
+    bool                        started          = false;  // the creating copy pressed the lobby's start
+    bool                        left             = false;  // the room's end left the running game
+    uint64_t                    last_pass_ms     = 0;
+    uint64_t                    last_race_try_ms = 0;
+    int32_t                     race_tries       = 0;
 };
 
 // apply_room_launch: the launch read into the game set-up, the network provider pointed at the room's
@@ -47,6 +52,33 @@ bool room_match_running();
 std::string take_room_match_failure();
 // room_match: the match as the last launch left it.
 const PortSeatMatch& room_match();
+
+// open_room_match_lobby: after a launch applied, the classic lobby of its game opens: the front end ends
+// with the room match's answer, or the classic main menu is left as if that answer was chosen. False when
+// this copy is on another screen: the main menu goes on to the lobby when it next shows.
+bool open_room_match_lobby();
+// room_match_cancel: the match is no longer played here; the network provider forgets the room's relay.
+void room_match_cancel();
+
+// The hooks of the classic screens and the game loop, each placed on its caller's event at start (and
+// callable as they are for tests of one step):
+// room_match_lobby_step: one pass of the classic lobby: the room's end heeded, this seat's race asked for,
+// and by the creating copy the computers filled in and the game started once everyone sits as the room
+// said.
+void room_match_lobby_step();
+// room_match_chat_closed: the lobby's own closing text while the start picture covers it, kept as the
+// failure text; false (the lobby shows its popup) otherwise.
+bool room_match_chat_closed(const char* text);
+// room_match_left_lobby: the lobby left without a game: the match ends for this copy; false when none ran.
+bool room_match_left_lobby();
+// room_match_starting: a match runs and its start picture covers the screens.
+bool room_match_starting();
+// room_match_frame: one frame of the match's game: the frame reported, the room's end heeded once.
+void room_match_frame(uint32_t frame);
+// room_match_game_ended: the match's game ended: its result sent to the room.
+void room_match_game_ended();
+// The result word of a local outcome byte: "won", "lost", "drew", "left" or "ended".
+const char* room_match_result_word(int32_t slot);
 
 // launch_participants_text: the expected humans' names, then the computers ("a computer", "3 computers"),
 // joined as a sentence: "Ann, Bo and 3 computers"; empty for nobody.

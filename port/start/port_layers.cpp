@@ -49,8 +49,8 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
                                                        &layer_trainer_pointer,
                                                        nullptr};
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
-// Watching a lab game live, watching a room match, and a seat's start of a room match: registered off, each
-// with its facility's hook, until their facilities run.
+// Watching a lab game live and watching a room match: registered off, each with its facility's hook, until
+// their facilities run. A seat's start of a room match has its layer beside the match (port_lanlobby.cpp).
 const LayerDescriptor       kLabWatchLayer = {"labwatch", 450,     kLayerHidesTimer, &layer_labwatch_active,
                                               nullptr,    nullptr, nullptr,          nullptr,
                                               nullptr,    nullptr, nullptr};
@@ -59,18 +59,6 @@ const LayerDescriptor       kLanWatchLayer           = {"lanwatch", 500,     0, 
                                                         nullptr,    nullptr, nullptr, nullptr,
                                                         nullptr,    nullptr, nullptr};
 [[maybe_unused]] const bool kLanWatchLayerRegistered = register_layer(&kLanWatchLayer);
-const LayerDescriptor       kLanStartLayer           = {"lanstart",
-                                                        650,
-                                                        kLayerOverFrontEnd,
-                                                        &layer_lanstart_active,
-                                                        nullptr,
-                                                        nullptr,
-                                                        nullptr,
-                                                        nullptr,
-                                                        nullptr,
-                                                        nullptr,
-                                                        nullptr};
-[[maybe_unused]] const bool kLanStartLayerRegistered = register_layer(&kLanStartLayer);
 // The replays' stats views over the game (port_stats_layer.cpp).
 [[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());
 // The readout over the classic console's unit panel (port_readout_layer.cpp).

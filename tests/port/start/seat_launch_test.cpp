@@ -10,28 +10,46 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/game_flags.h"
+#include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
+#include "engine/game/game_loop.h"
+#include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"
+#include "engine/menus/glue.h"
+#include "engine/menus/room_match_menus.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/game_settings.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_lobby.h"
 #include "engine/net/netapi.h"
 #include "platform/files.h"
+#include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_json.h"
+#include "port/base/port_layer_record.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_motion.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
 #include "port/lan/port_seat.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_game_overlay.h"
 #include "port/start/port_join.h"
 #include "port/start/port_lanlobby.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -53,6 +71,8 @@ void                     keep_front_line(const char* line) {
 class SeatLaunch : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
+        saved_local_slot_ = local_player_slot;
         front_lines.clear();
         set_front_log_listener(&keep_front_line);
         std::string error;
@@ -70,6 +90,17 @@ protected:
     }
     void TearDown() override {
         set_front_log_listener(nullptr);
+        room_match_cancel();
+        free_lobby_queues();
+        set_lobby_state(0);
+        std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
+        local_player_slot = saved_local_slot_;
+        clear_player_outcomes();
+        game_running                = false;
+        room_match_menus.just_ended = false;
+        // The frame this seat reported goes to the next room it joins as news; no next test is that room.
+        seat_set_status_frame(0);
+        seat_take_end();
         netapi_reset();
         set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
         multiplayer_game = false;
@@ -174,6 +205,82 @@ protected:
         return false;
     }
 
+    // The creating copy's launch of a match on the demo map, made at a relay of the room's kind.
+    void make_match(const std::string& members) {
+        send_map();
+        launch_with_relay(R"({"t":"launch","role":"create","match":7,"mapName":"Fen Crossing","token":")" +
+                              std::string(kRelayToken) + R"(","game":)" + std::to_string(kRelayGame) +
+                              R"(,"port":)",
+                          (members.empty() ? "" : ",") + members + "}");
+        ASSERT_TRUE(relay_made_) << lan_log();
+        ASSERT_TRUE(room_match_running()) << lan_log();
+    }
+    // The room's message, then a ping; PASS runs (as the screens run the match's hooks) until the seat's
+    // answer is back, so the message was read. Every room message heard meanwhile is kept.
+    void room_says(const std::string& text, const std::function<void()>& pass) {
+        send(text);
+        send(R"({"t":"ping"})");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool       pong  = false;
+        while (!pong && std::chrono::steady_clock::now() < until) {
+            pass();
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            while (net_read_frame(room_, type, payload)) {
+                heard_.emplace_back(payload.begin(), payload.end());
+                pong = pong || heard_.back() == R"({"t":"pong"})";
+            }
+            net_wait(1);
+        }
+        ASSERT_TRUE(pong);
+    }
+    bool room_heard(const std::string& text) const {
+        return std::find(heard_.begin(), heard_.end(), text) != heard_.end();
+    }
+    size_t log_count(const std::string& line) {
+        const std::string log = lan_log();
+        size_t            n   = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    // The lobby as the network set-up leaves it for this copy: its slot given (state 4), slot 0 its own.
+    void sit(int slot, uint8_t type, const char* name, uint8_t race) {
+        PlayerSlot& p = player_slots[slot];
+        p             = {};
+        p.slot_id     = slot;
+        p.type        = type;
+        p.race        = race;
+        p.force       = 1;
+        std::snprintf(p.name, sizeof p.name, "%s", name);
+    }
+    void lobby_seats_this_copy() {
+        for (int s = 0; s < 8; ++s) {
+            sit(s, kSlotClosed, "", 0);
+        }
+        set_lobby_state(4);
+        local_player_slot = 0;
+        free_lobby_queues();
+    }
+    // Lobby passes, as the classic lobby raises them, until the lobby has a message queued (taken away) or
+    // the time is up: whether the step asked for something.
+    bool lobby_asks(int within_ms = 2000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(within_ms);
+        while (std::chrono::steady_clock::now() < until) {
+            chat_room_passed.raise({});
+            if (pending_lobby_messages() > 0) {
+                free_lobby_queues();
+                return true;
+            }
+            net_wait(5);
+        }
+        return false;
+    }
+
+    std::vector<std::string>     heard_;
+    PlayerSlot                   saved_slots_[kClassicPlayerSlots]{};
+    int32_t                      saved_local_slot_ = 0;
     test_support::TestDataFolder data_;
     test_support::TempFolder     tmp_;
     std::string                  install_ = tmp_ / "install";
@@ -366,6 +473,217 @@ TEST_F(SeatLaunch, ALaunchThatCannotStartHereSaysWhyAndStartsNothing) {
         EXPECT_EQ(take_room_match_failure(), "") << "taken once, by the --join step";
         EXPECT_FALSE(lan_in_game());
     }
+}
+
+TEST_F(SeatLaunch, AMatchMadeHereOpensItsLobbyAtTheMainMenuAndLeavingTheLobbyEndsIt) {
+    make_match(R"("seats":[{"kind":"computer","race":2}])");
+    EXPECT_TRUE(front_said("room: the match's lobby opens when the main menu next shows"))
+        << "no front end and no classic main menu show in this process";
+    EXPECT_TRUE(room_match_menus.driven);
+
+    // The main menu, when it next shows, goes on to the classic lobby of the game made.
+    const int32_t screen = glue_screen;
+    glue_screen          = 0;
+    glue_multiplayer     = 0;
+    glue_main_menu();
+    EXPECT_EQ(glue_screen, 3);
+    EXPECT_EQ(glue_multiplayer, 1);
+    glue_screen = screen;
+
+    // The lobby left without a game: the match is over here, once.
+    chat_room_left.raise({});
+    chat_room_left.raise({});
+    EXPECT_FALSE(room_match_running());
+    EXPECT_FALSE(room_match_menus.driven) << "the next main menu is the main menu again";
+    EXPECT_EQ(log_count("lobby: left the room's match's lobby\n"), 1u) << lan_log();
+}
+
+TEST_F(SeatLaunch, TheRoomsEndLeavesTheLobbyBeforeTheStartAndTheGameOnlyOnce) {
+    make_match("");
+    room_says(R"({"t":"end"})", [] { chat_room_passed.raise({}); });
+    EXPECT_EQ(log_count("lobby: the room ended the match before it started; leaving its lobby\n"), 1u)
+        << lan_log();
+
+    // In the game: the frames reach the room, and the room's end leaves the game once, however often it
+    // comes.
+    game_running = true;
+    room_says(R"({"t":"end"})", [] { network_game_frame_ran.raise({240}); });
+    EXPECT_FALSE(game_running) << "the game was left";
+    EXPECT_TRUE(room_heard(R"({"t":"status","frame":240})"));
+    game_running = true;
+    room_says(R"({"t":"end"})", [] { network_game_frame_ran.raise({360}); });
+    EXPECT_TRUE(game_running) << "a second end leaves nothing";
+    EXPECT_EQ(log_count("lobby: the room ended the match for this seat"), 1u) << lan_log();
+}
+
+TEST_F(SeatLaunch, TheGameEndedSendsTheRoomThisSeatsResult) {
+    const struct {
+        int32_t     slot;
+        uint8_t     outcome;
+        const char* word;
+    } cases[] = {
+        {0, 3, "won"}, {0, 2, "lost"}, {0, 5, "drew"}, {0, 1, "left"}, {0, 0, "ended"}, {8, 3, "ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        make_match("");
+        clear_player_outcomes();
+        *player_outcome_entry(0) = c.outcome;
+        local_player_slot        = c.slot;
+        heard_.clear();
+        room_match_game_ended();
+        room_says(R"({"t":"state"})", [] { seat_poll(); });
+        EXPECT_TRUE(room_heard(std::string(R"({"t":"result","text":"Ann )") + c.word + "\"}"));
+        EXPECT_NE(lan_log().find(std::string("lobby: the game ended: ") + c.word + "\n"), std::string::npos);
+        EXPECT_FALSE(room_match_running());
+        EXPECT_FALSE(room_match_menus.driven);
+        EXPECT_TRUE(room_match_menus.just_ended) << "the score screen's continue goes to the main menu";
+        room_match_menus.just_ended = false;
+        // Another game's end, with no match running, tells the room nothing.
+        heard_.clear();
+        room_match_game_ended();
+        room_says(R"({"t":"state"})", [] { seat_poll(); });
+        EXPECT_EQ(std::count_if(heard_.begin(), heard_.end(),
+                                [](const std::string& m) { return m.find("result") != std::string::npos; }),
+                  0);
+        netapi_reset();
+    }
+}
+
+TEST_F(SeatLaunch, TheLobbysClosingTextIsTheFailureOnlyWhileTheStartPictureCoversIt) {
+    make_match("");
+    chat_room_closed.raise({"The host left."});
+    EXPECT_EQ(take_room_match_failure(), "") << "no start picture: the lobby shows its own popup";
+    EXPECT_FALSE(room_match_covers_lobby());
+
+    motion_request();
+    EXPECT_TRUE(room_match_covers_lobby()) << "the countdown runs silent, the lobby shows no popup";
+    EXPECT_TRUE(room_match_starting());
+    chat_room_closed.raise({"The host\tleft\nthe game."});
+    EXPECT_EQ(take_room_match_failure(), "The host left the game.");
+    EXPECT_NE(lan_log().find("lobby: the chat room closed: The host left the game.\n"), std::string::npos);
+    EXPECT_TRUE(room_match_left_lobby());
+    EXPECT_FALSE(motion_pending()) << "leaving the lobby takes the start picture away";
+    EXPECT_FALSE(room_match_left_lobby()) << "no match runs any more";
+}
+
+TEST_F(SeatLaunch, TheCreatorFillsTheComputersSetsTheirRacesAndWaitsForTheHumansBeforeItStarts) {
+    make_match(R"("race":1,"humans":2,"seats":[{"kind":"player","name":"Ann","race":1},)"
+               R"({"kind":"player","name":"Bo","race":2},{"kind":"computer","race":2},)"
+               R"({"kind":"computer","race":0}])");
+    lobby_seats_this_copy();
+    sit(0, kSlotHumanOccupied, "Ann", 1);
+    sit(1, kSlotHuman, "", 6);
+    sit(2, kSlotHuman, "", 6);
+    sit(3, kSlotHuman, "", 6);
+    EXPECT_FALSE(lobby_asks(600)) << "one human of two sits: nothing is asked yet";
+
+    sit(3, kSlotHumanOccupied, "Bo", 0);
+    EXPECT_TRUE(lobby_asks()) << "the first open slot turned into a computer";
+    sit(1, kSlotComputer, "", 6);
+    EXPECT_TRUE(lobby_asks()) << "one computer of two: the next open slot";
+    sit(2, kSlotComputer, "", 6);
+    EXPECT_TRUE(lobby_asks()) << "the first computer's race";
+    sit(1, kSlotComputer, "", 2);
+    EXPECT_TRUE(lobby_asks()) << "the second computer's race";
+    sit(2, kSlotComputer, "", 0);
+    EXPECT_FALSE(lobby_asks(600)) << "Bo's race has not arrived: no start";
+    EXPECT_EQ(lan_log().find("lobby: started the room's match"), std::string::npos);
+
+    sit(3, kSlotHumanOccupied, "Bo", 2);
+    lobby_asks(600);
+    EXPECT_EQ(log_count("lobby: started the room's match\n"), 1u) << lan_log();
+    EXPECT_TRUE(room_match().started);
+    lobby_asks(600);
+    EXPECT_EQ(log_count("lobby: started the room's match\n"), 1u) << "started once";
+}
+
+TEST_F(SeatLaunch, ARaceTheLobbyNeverTakesIsAskedForTwelveTimesApartThenPlayedAsItIs) {
+    make_match(R"("race":1,"humans":2)");
+    lobby_seats_this_copy();
+    sit(0, kSlotHumanOccupied, "Ann", 0);
+    std::vector<std::chrono::steady_clock::time_point> tries;
+    const auto  until    = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    const char* kGivenUp = "lobby: the lobby did not take this seat's race; going on with the one it has\n";
+    while (log_count(kGivenUp) == 0 && std::chrono::steady_clock::now() < until) {
+        if (lobby_asks(100)) {
+            tries.push_back(std::chrono::steady_clock::now());
+        }
+    }
+    EXPECT_EQ(tries.size(), 12u);
+    for (size_t i = 1; i < tries.size(); ++i) {
+        EXPECT_GT(tries[i] - tries[i - 1], std::chrono::milliseconds(1500)) << "try " << i + 1;
+    }
+    EXPECT_FALSE(lobby_asks(1700)) << "no try after the 13th";
+    EXPECT_EQ(log_count(kGivenUp), 1u);
+}
+
+TEST_F(SeatLaunch, TheRaceTheLobbyTakesAtOnceIsAskedForOnce) {
+    make_match(R"("race":2,"humans":2)");
+    lobby_seats_this_copy();
+    sit(0, kSlotHumanOccupied, "Ann", 0);
+    EXPECT_TRUE(lobby_asks()) << "the first try";
+    sit(0, kSlotHumanOccupied, "Ann", 2);
+    EXPECT_FALSE(lobby_asks(1800)) << "taken: never asked again";
+    EXPECT_EQ(room_match().race_tries, 1);
+}
+
+// The glyphs drawn in one colour: their leftmost and rightmost edges and their lowest baseline row.
+struct GlyphRun {
+    int   count = 0;
+    float left = 1e9f, right = -1e9f, bottom = 0;
+};
+GlyphRun glyphs_of(uint32_t rgb) {
+    GlyphRun         run;
+    int32_t          n     = 0;
+    const auto*      items = draw_items(&n);
+    const PortColour want  = rgb_colour(rgb, 1);
+    for (int32_t i = 0; i < n; ++i) {
+        const PortDrawItem& it = items[i];
+        if (it.shape[2] != kUiGlyph || std::abs(it.color[0] - want.r) > 0.01f ||
+            std::abs(it.color[1] - want.g) > 0.01f || std::abs(it.color[2] - want.b) > 0.01f) {
+            continue;
+        }
+        ++run.count;
+        run.left   = std::min(run.left, it.rect[0]);
+        run.right  = std::max(run.right, it.rect[0] + it.rect[2]);
+        run.bottom = std::max(run.bottom, it.rect[1] + it.rect[3]);
+    }
+    return run;
+}
+
+TEST_F(SeatLaunch, TheStartPictureNamesTheMapAndThePlayersAndTakesTheInputWhileItShows) {
+    make_match(R"("seats":[{"kind":"player","name":"Ann"},{"kind":"computer","race":2}])");
+    const int16_t state = program_state;
+    program_state       = 4;
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "no transition held: no picture";
+
+    motion_request();
+    EXPECT_TRUE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "a key goes nowhere beneath it";
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgMouseMove, 0, 0)) << "a move is no input to swallow";
+    ASSERT_TRUE(draw_layers_and_overlay(1920, 1080, 0, 0, 1920, 1080));
+    int32_t                   n     = 0;
+    const PortDrawItem* const items = draw_items(&n);
+    ASSERT_GT(n, 0);
+    const PortDrawItem& back = items[0];
+    EXPECT_EQ(back.rect[2], 1920.0f);
+    EXPECT_EQ(back.color[3], 1.0f) << "black over the whole window";
+    // "Fen Crossing" in white, "Ann and a computer" in blue beneath it, "Starting the match" in grey lowest,
+    // each centred.
+    const GlyphRun title = glyphs_of(0xFFFFFF), who = glyphs_of(0x9ECCF3), what = glyphs_of(0x8A96A8);
+    EXPECT_EQ(title.count, 11) << "the letters of Fen Crossing";
+    EXPECT_EQ(who.count, 15) << "the letters of Ann and a computer";
+    EXPECT_EQ(what.count, 16) << "the letters of Starting the match";
+    for (const GlyphRun* run : {&title, &who, &what}) {
+        EXPECT_NEAR((run->left + run->right) / 2, 960.0f, 12.0f);
+    }
+    EXPECT_LT(title.bottom, who.bottom);
+    EXPECT_LT(who.bottom, what.bottom);
+    EXPECT_NEAR(title.bottom, 0.46f * 1080, 20.0f);
+
+    room_match_cancel();
+    EXPECT_FALSE(offer_input_to_layers(plat::kMsgKeyDown, 13, 0)) << "gone with the match";
+    program_state = state;
 }
 
 TEST(SeatLaunchSubtitle, NamesThenComputersJoinedAsASentence) {
