@@ -522,9 +522,9 @@ void lan_draw_toasts() {
         box.cornerRadius      = {radius, radius, radius, radius};
         box.border            = ui_border(rgb_colour(0x2982CE, 1), 1, 1, 1, 1);
         ui_open(box);
-        ui_text(ui_frame_string(toast.title), 2, 17, 0, rgb_colour(0xC1FFFF, 1), 0, 0, kUiWrapWords);
+        ui_text(ui_frame_string(toast.title), 2, 17, 0, rgb_colour(0xC1FFFF, 1), -1, 0, kUiWrapWords);
         if (!toast.text.empty()) {
-            ui_text(ui_frame_string(toast.text), 0, 14, 0, rgb_colour(0x84D2FF, 1), 0, 1.35f, kUiWrapWords);
+            ui_text(ui_frame_string(toast.text), 0, 14, 0, rgb_colour(0x84D2FF, 1), -1, 1.35f, kUiWrapWords);
         }
         ui_close();
     }
@@ -558,9 +558,9 @@ int32_t lan_show_ask_box(std::string* id) {
     }
     const bool              scrim   = ui_modal_box("lnask", 880, height, 230, 80);
     const PortThemePalette& palette = theme_palette();
-    ui_text(ui_frame_string(ui_upper(screen.askTitle)), 1, 18, 0.03f, rgb_colour(0xC1FFFF, 1), 0, 0,
+    ui_text(ui_frame_string(ui_upper(screen.askTitle)), 1, 18, 0.03f, rgb_colour(0xC1FFFF, 1), -1, 0,
             kUiWrapWords);
-    ui_text(ui_frame_string(screen.askText), 0, 16, 0, palette.dialogText, 0, 1.35f, kUiWrapWords);
+    ui_text(ui_frame_string(screen.askText), 0, 16, 0, palette.dialogText, -1, 1.35f, kUiWrapWords);
     int32_t answer = -1;
     for (size_t i = 0; i < screen.askButtons.size(); ++i) {
         const LanAskButton& button = screen.askButtons[i];
@@ -576,7 +576,7 @@ int32_t lan_show_ask_box(std::string* id) {
             answer = static_cast<int32_t>(i);
         }
         if (!button.note.empty()) {
-            ui_text(ui_frame_string(button.note), 0, 14, 0, palette.labelDisabled, 0, 1.35f, kUiWrapWords);
+            ui_text(ui_frame_string(button.note), 0, 14, 0, palette.labelDisabled, -1, 1.35f, kUiWrapWords);
         }
         ui_close();
     }
@@ -606,9 +606,9 @@ void lan_open_panel(const char* id, float x, float y, float width, float height,
 }
 
 void ui_panel_title(const std::string& text) {
-    ui_text(ui_frame_string(ui_upper(text)), 1, 16, 0.04f, rgb_colour(0xC6F0FF, 1), 0, 0, kUiWrapWords);
+    ui_text(ui_frame_string(ui_upper(text)), 1, 16, 0.04f, rgb_colour(0xC6F0FF, 1), -1, 0, kUiWrapWords);
 }
 
 void lan_paragraph(const std::string& text, uint32_t rgb, float size) {
-    ui_text(ui_frame_string(text), 0, size, 0, rgb_colour(rgb, 1), 0, 1.35f, kUiWrapWords);
+    ui_text(ui_frame_string(text), 0, size, 0, rgb_colour(rgb, 1), -1, 1.35f, kUiWrapWords);
 }

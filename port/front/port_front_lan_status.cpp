@@ -270,7 +270,7 @@ void lan_route_chip(const PortJson& device, bool small) {
     chip.backgroundColour = ui_colour({c.r, c.g, c.b, 0.12f});
     chip.border           = ui_border({c.r, c.g, c.b, 0.45f}, 1, 1, 1, 1);
     ui_open(chip);
-    ui_text(ui_frame_string(lan_route_label(device)), 2, small ? 12 : 13, 0.02f, c, 0, 0, kUiWrapNever);
+    ui_text(ui_frame_string(lan_route_label(device)), 2, small ? 12 : 13, 0.02f, c, -1, 0, kUiWrapNever);
     ui_close();
 }
 
@@ -293,7 +293,7 @@ LanLatencyLook lan_latency_look(const PortJson& device) {
 
 void lan_latency_text(const PortJson& device, float size) {
     const LanLatencyLook look = lan_latency_look(device);
-    ui_text(ui_frame_string(look.text), 0, size, 0, look.colour, 0, 0, kUiWrapNever);
+    ui_text(ui_frame_string(look.text), 0, size, 0, look.colour, -1, 0, kUiWrapNever);
 }
 
 void lan_paint_sparkline(float x, float y, float w, float h, const PortUiPaint& paint) {

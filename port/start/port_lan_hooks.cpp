@@ -28,6 +28,8 @@ void install_lan_hooks() {
     };
     calls.now_ms    = [] { return plat::tick_count_ms(); };
     calls.join      = o.join;
+    calls.race      = o.race;
+    calls.handicaps = o.handicaps;
     calls.lan_ready = o.lan_ready;
     calls.lan_watch = o.lan_watch;
     calls.lan_copy  = o.lan_copy;

@@ -375,7 +375,6 @@ constexpr WaitingOption kWaitingOptions[] = {
     {"--lan-copy", NOT_BUILT(25), kLanRoom},
     {"--lan-stream", NOT_BUILT(25), kLanRoom},
     {"--lan-tab", NOT_BUILT(25), kLanRoom},
-    {"--lan-ready", NOT_BUILT(25), kLanRoom},
     {"--lan-watch", NOT_BUILT(25), kLanRoom},
     {"--canvas", NOT_BUILT(27), kControl},
     {"--control", NOT_BUILT(27), kControl},
