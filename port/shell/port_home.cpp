@@ -153,7 +153,7 @@ const char* enter_panel(uint32_t screen) {
         case kFrontTrainer:
             return "trpanel";
         case kFrontMultiplayer:
-            return "lnpanel";
+            return lan_panel_id();
         case kFrontLab:
             return "labpanel";
         default:

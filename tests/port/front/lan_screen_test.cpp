@@ -9,6 +9,7 @@
 
 #include "port/front/port_ui_kit.h"
 #include "tests/port/front/lan_seat_fake.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
 
 namespace {
@@ -45,9 +46,11 @@ protected:
 
 class LanScreenTest : public ::testing::Test {
 protected:
-    void      SetUp() override { test_support::start_lan_screen(); }
-    void      TearDown() override { test_support::put_away_lan_screen(); }
-    LanFrames frames_;
+    void SetUp() override { test_support::start_lan_screen(); }
+    void TearDown() override { test_support::put_away_lan_screen(); }
+    // The screen's lines go to the front log, in a data folder of the test's own.
+    test_support::TestDataFolder data_;
+    LanFrames                    frames_;
 };
 
 bool sent(const std::string& json) {
@@ -454,6 +457,46 @@ TEST_F(LanScreenTest, LanhostMatchAsksTheRoomForAMatchOnceTheConsoleIsIn) {
     EXPECT_EQ(lan_seat.sent, std::vector<std::string>{R"({"t":"newmatch","play":true})"});
     EXPECT_EQ(lan_screen().view, kLanMatchLobby);
     EXPECT_EQ(lan_screen().shownMatch, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A placed panel of the shared pieces, as the views open theirs.
+class PanelFrames : public test_support::KitFrames {
+public:
+    float height = 0;
+
+protected:
+    bool offer_keys() override { return false; }
+    void lay_out() override {
+        lan_open_panel("lnbox", 100, 50, 400, height, "Devices");
+        lan_paragraph("Two devices are in the room.", 0x84D2FF, 16);
+        ui_close();
+    }
+};
+
+TEST_F(LanScreenTest, APlacedPanelStandsWhereItsCallerPutsItInTheKitsUnits) {
+    for (const float height : {0.0f, 300.0f}) {
+        SCOPED_TRACE(height);
+        PanelFrames panel;
+        panel.height = height;
+        panel.frame();
+        panel.frame();
+        const PortLayoutBox box = panel.box("lnbox");
+        EXPECT_FLOAT_EQ(box.x, ui_font_size(100));
+        EXPECT_FLOAT_EQ(box.y, ui_font_size(50));
+        EXPECT_FLOAT_EQ(box.w, ui_font_size(400));
+        if (height > 0) {
+            EXPECT_FLOAT_EQ(box.h, ui_font_size(300));
+        } else {
+            // fitted to its title and paragraph: more than the insets alone
+            EXPECT_GT(box.h, ui_font_size(30));
+            EXPECT_LT(box.h, ui_font_size(300));
+        }
+        EXPECT_EQ(ui_open_count(), 0);
+    }
 }
 
 }  // namespace
