@@ -238,10 +238,12 @@ void command_line_join() {
     screen.commandLineJoinDone = true;
     // The program's start made the connection before any screen showed, so that a copy driven from the
     // command line joins even without the front end; here it is only followed.
-    screen.joinedByCommandLine = connected();
-    front_log("lan: joining the room at %s%s", calls.join.c_str(),
-              screen.joinedByCommandLine ? "" : ": nothing answers there");
-    if (!screen.joinedByCommandLine) {
+    const bool joined = connected();
+    front_log("lan: joining the room at %s%s", calls.join.c_str(), joined ? "" : ": nothing answers there");
+    // A screen the front end already opened at its start (the seat was connected then) needs no second
+    // opening, which would pull the player back from home later.
+    screen.joinedByCommandLine = joined && !screen.opened;
+    if (!joined) {
         return;
     }
     if (!calls.race.empty()) {
@@ -338,6 +340,7 @@ int32_t lan_handicap_from_option(const std::string& text) {
 }
 
 void lan_open() {
+    screen.opened = true;
     screen.lastRefusal.clear();
     screen.result = 0;
     drop_focus();

@@ -107,6 +107,8 @@ struct LanScreen {
     // The front log told once that a missing piece was asked for.
     bool watchNoted  = false;
     bool serverNoted = false;
+    // lan_open ran in this run.
+    bool opened = false;
 };
 // The one record (it lives for the whole run, across games).
 LanScreen& lan_screen();

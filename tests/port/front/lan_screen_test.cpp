@@ -369,6 +369,15 @@ TEST_F(LanScreenTest, TheCommandLineJoinOpensTheScreenOnceOnlyWhenTheRoomAnswere
         EXPECT_TRUE(lan_seat.sent.empty());
         EXPECT_EQ(lan_seat.polls, 2);
     }
+    // The front end opened the screen at its start, before the first poll: home never pulls it back.
+    PortLanCalls options;
+    options.join = "127.0.0.1";
+    test_support::start_lan_screen(options);
+    lan_seat.connected = true;
+    ASSERT_TRUE(lan_should_reopen());
+    lan_open();
+    lan_poll();
+    EXPECT_FALSE(lan_joined_by_command_line());
 }
 
 TEST_F(LanScreenTest, LanReadySaysReadyWhileItsDeviceWaitsInALobbyEveryTwoSeconds) {
