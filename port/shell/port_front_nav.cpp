@@ -12,6 +12,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_front_campaign.h"
+#include "port/front/port_front_lan.h"
 #include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
@@ -99,9 +100,6 @@ bool in_tables(const char* name) {
 // The screens this front end cannot show yet, so that navigating to them is refused and their tabs show
 // disabled.
 bool screen_not_built(const char* name) {
-    if (is(name, "multiplayer")) {
-        return true;  // NOT_BUILT(26): the multiplayer screens
-    }
     if (is(name, "bench")) {
         return true;  // NOT_BUILT(28): the benchmark screen
     }
@@ -254,6 +252,9 @@ void front_navigate(const char* name) {
         nav.target_set    = true;
         nav.single_player = true;
         front_set_exit(kFrontExitSinglePlayer);
+    } else if (is(name, "multiplayer")) {
+        front_set_screen(kFrontMultiplayer);
+        lan_open();
     } else if (is(name, "intro")) {
         front_set_exit(kFrontExitIntro);
     } else if (is(name, "credits")) {
@@ -356,6 +357,10 @@ void front_keys() {
         s == kFrontScore) {
         if (ui_key_pressed(kFrontKeyF10)) {
             nav.drop_menu = true;
+            return;
+        }
+        if (s == kFrontMultiplayer && !nav.drop_menu) {
+            lan_keys();
         }
         return;
     }
@@ -388,7 +393,10 @@ void set_front_result(PortFrontResult result) {
     nav.result = result;
 }
 int32_t front_screen_result() {
-    return nav.result != nullptr ? nav.result() : 0;
+    if (nav.result == nullptr) {
+        return screen() == kFrontMultiplayer ? lan_result() : 0;
+    }
+    return nav.result();
 }
 
 void front_apply_result(int32_t answer) {

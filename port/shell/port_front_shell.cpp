@@ -17,6 +17,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_lan.h"
 #include "port/front/port_front_replays_actions.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
@@ -86,6 +87,10 @@ void open_from_environment() {
     if (std::string_view(open).starts_with("score-")) {
         front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
         front_open_score_preview(std::string_view(open).substr(6));
+    } else if (std::string_view(open) == "lanhost" || std::string_view(open) == "lanhost-match") {
+        front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
+        front_navigate("multiplayer");
+        lan_open_from_environment(open);
     } else if (front_is_navigable(open)) {
         front_log("open %s, as VANTRELL_FRONT_OPEN asks", open);
         front_navigate(open);
@@ -634,6 +639,10 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             shell.exit = kFrontExitStateChanged;
             break;
         }
+        // 3. the room this copy sits in, whatever screen shows: a match it launched ends the front end
+        if (lan_poll() && shell.exit == 0) {
+            front_set_exit(kFrontExitRoomMatch);
+        }
         // 5. a game prepared by the live channel: start it at once
         if (front_has_prepared() && shell.exit == 0) {
             shell.exit = kFrontExitPrepared;
@@ -932,6 +941,11 @@ int32_t front_main(int* expansion_flag) {
     use_card_movie_clips();
     shell.screen = kFrontHome;
     shell.exit   = 0;
+    // After a room match (or the classic screens chosen from it) the multiplayer screen comes back.
+    if (lan_should_reopen()) {
+        shell.screen = kFrontMultiplayer;
+        lan_open();
+    }
     front_enter_world();
     front_open_settings_at_start();
     const int32_t answer = shell.exit != 0 ? shell.exit : front_frame_loop(width, height, refresh);

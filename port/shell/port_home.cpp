@@ -8,6 +8,7 @@
 #include "port/base/port_translation.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_lan.h"
 #include "port/front/port_home_look.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_profiles.h"
@@ -152,7 +153,7 @@ const char* enter_panel(uint32_t screen) {
         case kFrontTrainer:
             return "trpanel";
         case kFrontMultiplayer:
-            return "lnpanel";
+            return lan_panel_id();
         case kFrontLab:
             return "labpanel";
         default:
@@ -657,6 +658,12 @@ void home_frame() {
     nav_bar();
     profile_card();
     task_buttons();
+    if (on_home() && lan_joined_by_command_line()) {
+        front_navigate("multiplayer");
+    }
+    if (front_current_screen() == kFrontMultiplayer) {
+        lan_layout();
+    }
     if (on_home()) {
         home_cards();
         planet_plate();

@@ -15,6 +15,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
+#include "port/shell/port_front_shell.h"
 #include "port/start/port_lanlobby.h"
 #include "port/start/port_main.h"
 #include "port/start/port_startup_log.h"
@@ -46,6 +47,10 @@ void tell_seat_news() {
     if (!told_lost && seat_lost_room()) {
         told_lost = true;
         front_log("room: the link to %s broke", seat_room_address().c_str());
+    }
+    // While the front end shows, the multiplayer screen takes the room's notices as toasts.
+    if (front_is_open()) {
+        return;
     }
     for (const std::string& notice : seat_take_notices()) {
         front_log("room: %s", notice.c_str());
@@ -90,8 +95,8 @@ void tell_rooms_found() {
 }
 
 // Each launch the room sent, applied in its order; the front log tells what came of each, and a game made or
-// joined opens its classic lobby. The multiplayer screens that show the start and the failure are
-// NOT_BUILT(26).
+// joined opens its classic lobby. While the front end shows, the multiplayer screen takes the launches itself
+// (lan_poll), so that its own end starts the match.
 void take_launches() {
     PortJson launch;
     while (seat_take_launch(launch)) {
@@ -118,7 +123,9 @@ void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
 void seat_join_pass() {
     seat_poll();
     tell_seat_news();
-    take_launches();
+    if (!front_is_open()) {
+        take_launches();
+    }
     tell_rooms_found();
 }
 

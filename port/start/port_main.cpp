@@ -34,6 +34,7 @@
 #include "port/start/port_install_archives.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_join.h"
+#include "port/start/port_lan_hooks.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_locale_glyphs.h"
 #include "port/start/port_settings_hooks.h"
@@ -450,6 +451,7 @@ int port_main(int argc, char** argv) {
     install_locale_glyphs();
     install_settings_hooks();
     install_campaign_hooks();
+    install_lan_hooks();
     load_development_dlls();
     // The installed mods are listed at every start, so that their log names each one and each problem met.
     const PortModList& mods   = mod_list();

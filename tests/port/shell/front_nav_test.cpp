@@ -166,7 +166,7 @@ TEST_F(FrontNav, EachNameLeadsWhereItsScreenSays) {
         {kFrontHome, "menu", true, 0, kFrontHome, false, "", "-"},
         {kFrontHome, "collections", true, 0, kFrontHome, false, "", "-"},
         {kFrontHome, "hotkeys", true, 0, kFrontHome, false, "", "-"},
-        {kFrontHome, "multiplayer", true, 0, kFrontHome, false, "", "-"},
+        {kFrontHome, "multiplayer", true, 0, kFrontMultiplayer, false, "", "-"},
         {kFrontHome, "mods", true, 0, kFrontHome, false, "", "-"},
         {kFrontHome, "settings", true, 0, kFrontHome, false, "", "-"},
         {kFrontHome, "elsewhere", true, 0, kFrontHome, false, "", "-"},
@@ -266,11 +266,15 @@ TEST_F(FrontNav, AMatchToPlayClearsTheSinglePlayerFlagBeforeFour) {
 }
 
 TEST_F(FrontNav, KeysOnHomeAndOnTheScreensThatTakeThemAll) {
-    // H, the home tab, does nothing on home; nor do the keys of the refused names
+    // H, the home tab, does nothing on home
     press({'H'});
-    press({'M'});
     EXPECT_EQ(front_exit_code(), 0);
     EXPECT_FALSE(front_delay_running());
+    // M, the multiplayer tab, fades out towards its screen as the other tabs do
+    press({'M'});
+    EXPECT_EQ(front_exit_code(), 0);
+    EXPECT_TRUE(front_delay_running());
+    front_delay_cancel();
     // D opens the Mods dialog at once, which then takes the keys until Escape closes it
     press({'D'});
     EXPECT_TRUE(front_mods_dialog_open());

@@ -1,0 +1,617 @@
+#include "port/front/port_front_lan.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "port/base/port_cp949.h"
+#include "port/base/port_front_log.h"
+#include "port/base/port_rules.h"
+#include "port/base/port_translation.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_map_preview.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/front/port_ui_widgets.h"
+
+namespace {
+
+constexpr int32_t  kKeyEnter       = 13;
+constexpr int32_t  kKeyEscape      = 27;
+constexpr uint64_t kLatencyEveryMs = 1000;
+constexpr uint64_t kReadyEveryMs   = 2000;
+
+PortLanCalls calls;
+
+// Sizes in the kit's units: a unit is ui_font_size(1) pixels.
+float units(float v) {
+    return ui_font_size(v);
+}
+PortUiSizing fixed(float v) {
+    return ui_fixed(units(v));
+}
+uint16_t gap(float v) {
+    return static_cast<uint16_t>(ui_px(ui_scale(v)));
+}
+LanScreen screen;
+
+bool connected() {
+    return calls.is_connected != nullptr && calls.is_connected();
+}
+bool admin() {
+    return calls.is_admin != nullptr && calls.is_admin();
+}
+int32_t device_id() {
+    return calls.device_id != nullptr ? calls.device_id() : 0;
+}
+uint64_t now() {
+    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
+}
+void send(const std::string& json) {
+    if (calls.send != nullptr) {
+        calls.send(json);
+    }
+}
+
+std::string text_of(const PortJson& record, const char* name) {
+    return json_string_or(json_member(record, name), "");
+}
+bool flag_of(const PortJson& record, const char* name) {
+    const PortJson& value = json_member(record, name);
+    return value.kind == kJsonBool && value.flag;
+}
+
+const PortJson* find_in(const char* array, int32_t id) {
+    const PortJson& list = json_member(lan_room_state(), array);
+    if (list.kind != kJsonArray) {
+        return nullptr;
+    }
+    for (const PortJson& record : list.elements) {
+        if (json_int32_or(json_member(record, "id"), 0) == id) {
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
+// The leading integer of an option's text ("80" and "80%" alike); 0 when it starts with none.
+int32_t leading_integer(const std::string& text) {
+    return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// Keeps the front end's text fields from typing into the screen behind a switch.
+void drop_focus() {
+    screen.editingAddress = false;
+}
+
+// --- layout steps
+
+void sample_latency() {
+    const uint64_t t = now();
+    if (screen.latencySampled && t - screen.latencySampledAt < kLatencyEveryMs) {
+        return;
+    }
+    screen.latencySampled   = true;
+    screen.latencySampledAt = t;
+    const PortJson& devices = json_member(lan_room_state(), "devices");
+    if (devices.kind != kJsonArray) {
+        return;
+    }
+    for (const PortJson& device : devices.elements) {
+        std::vector<float>& history = screen.latencyHistory[json_int32_or(json_member(device, "id"), 0)];
+        history.push_back(static_cast<float>(json_number_or(json_member(device, "rtt"), 0)));
+        if (history.size() > kLanLatencyKept) {
+            history.erase(history.begin());
+        }
+    }
+}
+
+// The seat's own device decides between the room lobby and its match's lobby.
+void follow_as_seat() {
+    if (admin() || !connected()) {
+        return;
+    }
+    const PortJson* device = lan_find_device(device_id());
+    const PortJson* match =
+        device != nullptr ? lan_find_match(json_int32_or(json_member(*device, "match"), 0)) : nullptr;
+    const bool in_lobby = device != nullptr && text_of(*device, "state") == "lobby" && match != nullptr &&
+                          !text_of(*match, "map").empty();
+    if (in_lobby) {
+        if (screen.view == kLanRoomLobby && !screen.matchHookInstalled) {
+            screen.view = kLanMatchLobby;
+        }
+    } else if (screen.view == kLanMatchLobby) {
+        screen.view               = kLanRoomLobby;
+        screen.matchHookInstalled = false;
+    }
+}
+
+void follow_as_console() {
+    if (screen.view != kLanMatchLobby || !admin()) {
+        return;
+    }
+    if (calls.take_made_match != nullptr) {
+        if (const int32_t made = calls.take_made_match(); made != 0) {
+            screen.shownMatch = made;
+        }
+    }
+    const PortJson* match = screen.shownMatch != 0 ? lan_find_match(screen.shownMatch) : nullptr;
+    if (match != nullptr && text_of(*match, "state") != "lobby") {
+        screen.view = kLanConsole;
+    }
+}
+
+// One line on the front log the first time a missing piece is asked for.
+void log_once(bool& noted, const char* line) {
+    if (!noted) {
+        noted = true;
+        front_log("%s", line);
+    }
+}
+
+// A view another piece of work draws: the panel says plainly what is not there yet.
+void placeholder(const char* what) {
+    lan_paragraph(translate_format("{0} is not built yet.", {translate(what)}), 0x84D2FF,
+                  18);  // NOT_BUILT(26)
+}
+
+void view_body(int32_t view) {
+    const PortJson* device = lan_find_device(device_id());
+    switch (view) {
+        case kLanConsole:
+            placeholder("The host console");
+            break;
+        case kLanRoomLobby:
+            lan_paragraph(
+                translate_format("In the room at {0} as device {1}.",
+                                 {calls.join.empty() ? std::string(translate("this network")) : calls.join,
+                                  std::to_string(device_id())}),
+                0xC6F0FF, 20);
+            if (device != nullptr) {
+                lan_paragraph(flag_of(*device, "ready") ? translate("ready") : translate("not ready"),
+                              0x84D2FF, 16);
+            }
+            placeholder("The room lobby");
+            break;
+        default:
+            placeholder("The page of rooms on this network");
+            break;
+    }
+}
+
+void main_panel() {
+    screen.matchHookInstalled = false;
+    clear_map_preview_queue();
+    const float   factor    = std::max(ui_font_size(1), 0.001f);
+    const float   width     = static_cast<float>(ui_screen_width()) / factor - 116;
+    const float   height    = std::min(990.0f, static_cast<float>(ui_screen_height()) / factor - 206);
+    PortUiElement panel     = ui_floating_decl("lnpanel", 0, units(58), units(132), 20, 0, 0);
+    panel.floating.attachTo = kUiAttachRoot;
+    panel.layout.width      = fixed(width);
+    panel.layout.height     = fixed(std::max(height, 0.0f));
+    panel.layout.direction  = kUiTopToBottom;
+    panel.layout.childGap   = gap(10);
+    panel.layout.padding    = ui_padding(18, 18, 15, 15);
+    panel.clip.vertical     = true;
+    ui_panel_look(panel, 2);
+    ui_open(panel);
+    ui_panel_title(screen.view == kLanConsole     ? translate("Room console")
+                   : screen.view == kLanRoomLobby ? translate("Room lobby")
+                                                  : translate("Multiplayer"));
+    view_body(screen.view);
+    ui_close();
+    ui_draw_tooltip();
+    lan_draw_toasts();
+    ui_close_dropdown_on_outside_click();
+}
+
+// The match lobby is the skirmish set-up screen in its room-match form, NOT_BUILT(26) yet: its
+// panel says so, and the ask box and toasts still show over it.
+void match_view() {
+    screen.matchHookInstalled = true;
+    const float   width     = static_cast<float>(ui_screen_width()) / std::max(ui_font_size(1), 0.001f) - 116;
+    PortUiElement panel     = ui_floating_decl("skpanel", 0, units(58), units(132), 20, 0, 0);
+    panel.floating.attachTo = kUiAttachRoot;
+    panel.layout.width      = fixed(width);
+    panel.layout.direction  = kUiTopToBottom;
+    panel.layout.childGap   = gap(10);
+    panel.layout.padding    = ui_padding(18, 18, 15, 15);
+    ui_panel_look(panel, 2);
+    ui_open(panel);
+    ui_panel_title(translate_format("Match {0}", {std::to_string(screen.shownMatch)}));
+    placeholder("The match lobby");
+    ui_close();
+    std::string id;
+    if (lan_show_ask_box(&id) == 1 && id == "notready") {
+        send("{\"t\":\"start\",\"match\":" + std::to_string(screen.shownMatch) + ",\"force\":true}");
+    }
+    lan_draw_toasts();
+}
+
+// --- the poll
+
+void command_line_join() {
+    if (screen.commandLineJoinDone || calls.join.empty()) {
+        return;
+    }
+    screen.commandLineJoinDone = true;
+    // The program's start made the connection before any screen showed, so that a copy driven from the
+    // command line joins even without the front end; here it is only followed.
+    const bool joined = connected();
+    front_log("lan: joining the room at %s%s", calls.join.c_str(), joined ? "" : ": nothing answers there");
+    // A screen the front end already opened at its start (the seat was connected then) needs no second
+    // opening, which would pull the player back from home later.
+    screen.joinedByCommandLine = joined && !screen.opened;
+    if (!joined) {
+        return;
+    }
+    if (!calls.race.empty()) {
+        send("{\"t\":\"race\",\"race\":" + json_quote(calls.race) + "}");
+    }
+    if (!calls.handicaps.empty()) {
+        send("{\"t\":\"handicap\",\"handicap\":" + std::to_string(lan_handicap_from_option(calls.handicaps)) +
+             "}");
+    }
+}
+
+void ready_by_command_line() {
+    if (!calls.lan_ready || !connected()) {
+        return;
+    }
+    const uint64_t t = now();
+    if (screen.readySent && t - screen.readySentAt <= kReadyEveryMs) {
+        return;
+    }
+    const PortJson* device = lan_find_device(device_id());
+    if (device != nullptr && text_of(*device, "state") == "lobby" && !flag_of(*device, "ready")) {
+        send("{\"t\":\"ready\",\"on\":true}");
+        screen.readySent   = true;
+        screen.readySentAt = t;
+    }
+}
+
+void take_notices() {
+    if (calls.take_notices == nullptr) {
+        return;
+    }
+    for (const std::string& notice : calls.take_notices()) {
+        if (screen.serverStoppedHere && notice == translate("The room has closed.")) {
+            lan_toast(translate("The server stopped"), translate("Nobody can join until it starts again."));
+        } else {
+            lan_toast(notice, "");
+        }
+    }
+}
+
+bool take_launch() {
+    PortJson launch;
+    if (calls.take_launch == nullptr || !calls.take_launch(launch)) {
+        return false;
+    }
+    const bool create = text_of(launch, "role") == "create";
+    front_log("lan: the room launched match %d; %s", json_int32_or(json_member(launch, "match"), 0),
+              create ? "this copy makes the game" : "this copy joins it");
+    if (calls.start_match != nullptr && calls.start_match(launch)) {
+        screen.reopenScreen = true;
+        return true;
+    }
+    front_log("lan: the match could not be %s", create ? "made" : "joined");
+    lan_toast(translate("The match could not start here"), "");
+    if (calls.drop_network_game != nullptr) {
+        calls.drop_network_game();
+    }
+    return false;
+}
+
+}  // namespace
+
+void set_lan_calls(const PortLanCalls& replacement) {
+    calls = replacement;
+}
+const PortLanCalls& lan_calls() {
+    return calls;
+}
+LanScreen& lan_screen() {
+    return screen;
+}
+void lan_screen_reset() {
+    screen = LanScreen{};
+}
+
+const PortJson& lan_room_state() {
+    return calls.room_state != nullptr ? calls.room_state() : json_absent();
+}
+const PortJson* lan_find_device(int32_t id) {
+    return find_in("devices", id);
+}
+const PortJson* lan_find_match(int32_t id) {
+    return find_in("matches", id);
+}
+const std::deque<std::vector<float>>& lan_frame_samples() {
+    return screen.frameSamples;
+}
+
+std::string lan_shown_text(const std::string& text) {
+    return text.substr(0, utf8_cut_size(text, kLanShownTextMost));
+}
+int32_t lan_handicap_from_option(const std::string& text) {
+    return snap_handicap(leading_integer(text));
+}
+
+void lan_open() {
+    screen.opened = true;
+    screen.lastRefusal.clear();
+    screen.result = 0;
+    drop_focus();
+    if (admin()) {
+        screen.view = kLanConsole;
+        lan_clear_console_flags();
+        front_log("lan: open, %s", "the console");
+    } else {
+        screen.view = connected() ? kLanRoomLobby : kLanPage;
+        front_log("lan: open, %s", connected() ? "the room" : "Multiplayer");
+    }
+}
+
+void lan_open_from_environment(const char* open) {
+    if (open == nullptr || (std::strcmp(open, "lanhost") != 0 && std::strcmp(open, "lanhost-match") != 0)) {
+        return;
+    }
+    log_once(screen.serverNoted, "lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
+    lan_show_console();
+    screen.hostMatchStartDone = std::strcmp(open, "lanhost-match") != 0;
+}
+
+void lan_layout() {
+    screen.frameSamples.clear();
+    if (!screen.hostMatchStartDone && screen.view == kLanConsole && admin()) {
+        screen.hostMatchStartDone = true;
+        lan_send_new_match();
+        lan_show_match(0);
+    }
+    sample_latency();
+    // Watching a match (watch_poll, the 15 s give-up) is the seat's watch record, NOT_BUILT(25) yet.
+    follow_as_seat();
+    // This copy's own room server (the console's way to view 1) is NOT_BUILT(26), so a view 1 that is not the
+    // console always belongs to a seat.
+    if (screen.view == kLanConsole && !admin() && connected()) {
+        screen.view = kLanRoomLobby;
+    }
+    follow_as_console();
+    if (screen.view == kLanMatchLobby) {
+        match_view();
+        return;
+    }
+    main_panel();
+}
+
+bool lan_poll() {
+    command_line_join();
+    if (calls.poll != nullptr) {
+        calls.poll();
+    }
+    ready_by_command_line();
+    // --lan-copy, --lan-watch and the room's follow requests start watching a match: the watch record of
+    // the seat is NOT_BUILT(25) yet, so nothing is watched here.
+    if ((calls.lan_watch || !calls.lan_copy.empty()) && connected()) {
+        log_once(screen.watchNoted,
+                 "lan: watching a room match (--lan-watch, --lan-copy) is not built yet");  // NOT_BUILT(25)
+    }
+    take_notices();
+    if (connected()) {
+        screen.serverStoppedHere = false;
+    }
+    if (calls.take_start_failure != nullptr) {
+        if (const std::string failure = calls.take_start_failure(); !failure.empty()) {
+            lan_toast(translate("The match did not start"), failure);
+        }
+    }
+    return take_launch();
+}
+
+void lan_keys() {
+    PortUiInput& in = ui_frame_input();
+    if (screen.askOpen) {
+        int32_t answer = -1;
+        for (size_t i = 0; i < screen.askButtons.size() && answer < 0; ++i) {
+            const uint8_t hotkey = screen.askButtons[i].hotkey;
+            if (hotkey != 0 && ui_key_pressed(hotkey)) {
+                answer = static_cast<int32_t>(i);
+            }
+        }
+        if (answer < 0 && ui_key_pressed(kKeyEscape)) {
+            answer = -2;
+        } else if (answer < 0 && ui_key_pressed(kKeyEnter)) {
+            answer = 0;
+        }
+        if (answer != -1) {
+            screen.askAnswer = answer;
+            screen.askOpen   = false;
+        }
+        in.keys.clear();
+        return;
+    }
+    if (ui_close_dropdown_on_escape()) {
+        return;
+    }
+    // The views' own keys are their pieces' (the console's, the match lobby's, the room lobby's, the
+    // page's), NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
+    if (ui_key_pressed(kKeyEscape)) {
+        screen.result = kLanResultHome;
+    }
+}
+
+int32_t lan_result() {
+    const int32_t result = screen.result;
+    screen.result        = 0;
+    return result;
+}
+
+bool lan_should_reopen() {
+    const bool reopen   = screen.reopenScreen || connected();
+    screen.reopenScreen = false;
+    return reopen;
+}
+
+bool lan_joined_by_command_line() {
+    if (!screen.joinedByCommandLine || !connected()) {
+        return false;
+    }
+    screen.joinedByCommandLine = false;
+    return true;
+}
+
+const char* lan_panel_id() {
+    return screen.view == kLanMatchLobby ? "skpanel" : "lnpanel";
+}
+
+void lan_show_console() {
+    screen.view = kLanConsole;
+    drop_focus();
+    lan_clear_console_flags();
+}
+void lan_show_match(int32_t match) {
+    screen.shownMatch         = match;
+    screen.view               = kLanMatchLobby;
+    screen.matchHookInstalled = false;
+}
+void lan_show_page() {
+    screen.view = kLanPage;
+    drop_focus();
+}
+
+void lan_clear_console_flags() {
+    std::fill(std::begin(screen.consoleFlags), std::end(screen.consoleFlags), false);
+}
+
+void lan_send_new_match() {
+    if (admin()) {
+        send("{\"t\":\"newmatch\",\"play\":true}");
+    }
+}
+
+void lan_toast(const std::string& title, const std::string& text) {
+    LanToast toast{lan_shown_text(title), lan_shown_text(text), now()};
+    front_log("lan: %s: %s", toast.title.c_str(), toast.text.c_str());
+    screen.toasts.push_back(std::move(toast));
+    while (screen.toasts.size() > kLanToastsKept) {
+        screen.toasts.pop_front();
+    }
+}
+
+void lan_draw_toasts() {
+    const uint64_t t = now();
+    while (!screen.toasts.empty() && t - screen.toasts.front().raisedAt > kLanToastMs) {
+        screen.toasts.pop_front();
+    }
+    if (screen.toasts.empty()) {
+        return;
+    }
+    PortUiElement column     = ui_floating_decl("lntoasts", 0, units(-30), units(-96), 96, 8, 8);
+    column.floating.attachTo = kUiAttachRoot;
+    column.layout.direction  = kUiTopToBottom;
+    column.layout.childGap   = gap(8);
+    ui_open(column);
+    for (size_t i = 0; i < screen.toasts.size(); ++i) {
+        const LanToast& toast = screen.toasts[i];
+        PortUiElement   box   = ui_decl("lntoast", static_cast<uint32_t>(i));
+        box.layout.width      = fixed(460);
+        box.layout.padding    = ui_padding(16, 16, 12, 12);
+        box.layout.childGap   = gap(4);
+        box.layout.direction  = kUiTopToBottom;
+        box.backgroundColour  = ui_colour({0, 9 / 255.0f, 24 / 255.0f, 0.95f});
+        const float radius    = units(4);
+        box.cornerRadius      = {radius, radius, radius, radius};
+        box.border            = ui_border(rgb_colour(0x2982CE, 1), 1, 1, 1, 1);
+        ui_open(box);
+        ui_text(ui_frame_string(toast.title), 2, 17, 0, rgb_colour(0xC1FFFF, 1), -1, 0, kUiWrapWords);
+        if (!toast.text.empty()) {
+            ui_text(ui_frame_string(toast.text), 0, 14, 0, rgb_colour(0x84D2FF, 1), -1, 1.35f, kUiWrapWords);
+        }
+        ui_close();
+    }
+    ui_close();
+}
+
+void lan_ask(const std::string& id, const std::string& title, const std::string& text,
+             const std::vector<LanAskButton>& buttons) {
+    screen.askId      = id;
+    screen.askTitle   = lan_shown_text(title);
+    screen.askText    = lan_shown_text(text);
+    screen.askButtons = buttons;
+    screen.askOpen    = true;
+    screen.askAnswer  = -1;
+    drop_focus();
+}
+
+int32_t lan_show_ask_box(std::string* id) {
+    if (!screen.askOpen) {
+        const int32_t answer = screen.askAnswer;
+        screen.askAnswer     = -1;
+        if (answer != -1 && id != nullptr) {
+            *id = std::move(screen.askId);
+        }
+        screen.askId.clear();
+        return answer;
+    }
+    float height = 136;
+    for (const LanAskButton& button : screen.askButtons) {
+        height += button.note.empty() ? 62 : 78;
+    }
+    const bool              scrim   = ui_modal_box("lnask", 880, height, 230, 80);
+    const PortThemePalette& palette = theme_palette();
+    ui_text(ui_frame_string(ui_upper(screen.askTitle)), 1, 18, 0.03f, rgb_colour(0xC1FFFF, 1), -1, 0,
+            kUiWrapWords);
+    ui_text(ui_frame_string(screen.askText), 0, 16, 0, palette.dialogText, -1, 1.35f, kUiWrapWords);
+    int32_t answer = -1;
+    for (size_t i = 0; i < screen.askButtons.size(); ++i) {
+        const LanAskButton& button = screen.askButtons[i];
+        PortUiElement       row    = ui_decl(nullptr, 0);
+        row.layout.width           = ui_grow();
+        row.layout.childGap        = gap(16);
+        row.layout.alignY          = kUiAlignCentre;
+        ui_open(row);
+        PortUiElement decl = ui_decl("lnaskbtn", static_cast<uint32_t>(i));
+        decl.layout.width  = fixed(380);
+        decl.layout.height = fixed(48);
+        if (ui_button(decl, ui_frame_string(button.label), button.hotkey, i == 0, true) && answer < 0) {
+            answer = static_cast<int32_t>(i);
+        }
+        if (!button.note.empty()) {
+            ui_text(ui_frame_string(button.note), 0, 14, 0, palette.labelDisabled, -1, 1.35f, kUiWrapWords);
+        }
+        ui_close();
+    }
+    ui_close();
+    if (answer < 0 && scrim) {
+        answer = -2;
+    }
+    if (answer != -1) {
+        screen.askAnswer = answer;
+        screen.askOpen   = false;
+    }
+    return -1;
+}
+
+void lan_open_panel(const char* id, float x, float y, float width, float height, const char* title) {
+    PortUiElement panel = ui_decl(id, 0);
+    ui_place_box(panel, id, x, y, width, height > 0 ? height : 0);
+    panel.layout.direction = kUiTopToBottom;
+    panel.layout.childGap  = gap(10);
+    panel.layout.padding   = ui_padding(18, 18, 15, 15);
+    panel.clip.vertical    = true;
+    ui_panel_look(panel, 2);
+    ui_open(panel);
+    if (title != nullptr) {
+        ui_panel_title(title);
+    }
+}
+
+void ui_panel_title(const std::string& text) {
+    ui_text(ui_frame_string(ui_upper(text)), 1, 16, 0.04f, rgb_colour(0xC6F0FF, 1), -1, 0, kUiWrapWords);
+}
+
+void lan_paragraph(const std::string& text, uint32_t rgb, float size) {
+    ui_text(ui_frame_string(text), 0, size, 0, rgb_colour(rgb, 1), -1, 1.35f, kUiWrapWords);
+}

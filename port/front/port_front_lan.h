@@ -1,0 +1,154 @@
+// The multiplayer screen (screen 6): its one state record, the entry points the front end calls, its four
+// views and how one passes to another, following the room's state every frame, handing a match the room
+// launched to the game, and the pieces every view shares: toasts, the ask box, the panel pieces and the
+// lookups in the room's state.
+//
+// The screen talks to its room only through this copy's seat, which the program's start hands in as a
+// table of calls (PortLanCalls): it reads the seat's copy of the room's state, sends room messages and
+// takes the room's launches. Everything runs on the main thread inside the front end's frame.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "port/base/port_json.h"
+
+// What the screen needs of the seat and of the command line, filled once at the program's start.
+struct PortLanCalls {
+    bool (*is_connected)()                     = nullptr;
+    bool (*is_admin)()                         = nullptr;
+    int32_t (*device_id)()                     = nullptr;
+    const PortJson& (*room_state)()            = nullptr;
+    void (*poll)()                             = nullptr;
+    void (*send)(const std::string& json)      = nullptr;
+    std::vector<std::string> (*take_notices)() = nullptr;
+    bool (*take_launch)(PortJson& launch)      = nullptr;
+    int32_t (*take_made_match)()               = nullptr;
+    // A failure the seat met while starting a room match, moved out; empty for none.
+    std::string (*take_start_failure)() = nullptr;
+    // The launch turned into this copy's network game; false when it could not be set up.
+    bool (*start_match)(const PortJson& launch) = nullptr;
+    // A half-made network game of a failed launch dropped.
+    void (*drop_network_game)() = nullptr;
+    // The milliseconds of the tick clock.
+    uint64_t (*now_ms)() = nullptr;
+    // The command line's room options: --join's text (the program's start made that connection before the
+    // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
+    std::string join;
+    std::string race;
+    std::string handicaps;
+    bool        lan_ready = false;
+    bool        lan_watch = false;
+    std::string lan_copy;
+};
+void                set_lan_calls(const PortLanCalls& calls);
+const PortLanCalls& lan_calls();
+
+// The views: 0 the page (rooms found, host, join), 1 the host console, 2 the match lobby, 3 the room lobby.
+enum LanView : int32_t {
+    kLanPage       = 0,
+    kLanConsole    = 1,
+    kLanMatchLobby = 2,
+    kLanRoomLobby  = 3,
+};
+// What the screen asks of the front end (lan_result).
+inline constexpr int32_t kLanResultHome     = 26;
+inline constexpr int32_t kLanResultClassic  = 27;
+inline constexpr int32_t kLanResultPrepared = 28;
+
+// The longest text of a toast or the ask box, in bytes: the room may send any length.
+inline constexpr size_t   kLanShownTextMost = 512;
+inline constexpr size_t   kLanToastsKept    = 3;
+inline constexpr uint64_t kLanToastMs       = 6000;
+inline constexpr size_t   kLanLatencyKept   = 30;
+
+struct LanToast {
+    std::string title;
+    std::string text;
+    uint64_t    raisedAt = 0;
+};
+struct LanAskButton {
+    uint8_t     hotkey = 0;
+    std::string label;
+    std::string note;
+};
+
+struct LanScreen {
+    int32_t                               view                = kLanPage;
+    int32_t                               result              = 0;
+    int32_t                               shownMatch          = 0;
+    bool                                  matchHookInstalled  = false;
+    bool                                  reopenScreen        = false;
+    bool                                  joinedByCommandLine = false;
+    bool                                  serverStoppedHere   = false;
+    bool                                  editingAddress      = false;
+    std::string                           lastRefusal;
+    std::string                           lastRefusalFix;
+    std::deque<LanToast>                  toasts;
+    std::map<int32_t, std::vector<float>> latencyHistory;
+    uint64_t                              latencySampledAt = 0;
+    bool                                  latencySampled   = false;
+    std::deque<std::vector<float>>        frameSamples;
+    uint64_t                              readySentAt = 0;
+    bool                                  readySent   = false;
+    bool                                  askOpen     = false;
+    std::string                           askId;
+    std::string                           askTitle;
+    std::string                           askText;
+    std::vector<LanAskButton>             askButtons;
+    int32_t                               askAnswer           = -1;
+    bool                                  hostMatchStartDone  = false;
+    bool                                  commandLineJoinDone = false;
+    bool                                  roomCopyWatchDone   = false;
+    bool                                  consoleFlags[3]     = {};
+    // The front log told once that a missing piece was asked for.
+    bool watchNoted  = false;
+    bool serverNoted = false;
+    // lan_open ran in this run.
+    bool opened = false;
+};
+// The one record (it lives for the whole run, across games).
+LanScreen& lan_screen();
+// lan_screen_reset: the record as at the program's start (tests).
+void lan_screen_reset();
+
+// --- the front end's entry points
+void        lan_open();
+void        lan_layout();
+bool        lan_poll();
+void        lan_keys();
+int32_t     lan_result();
+bool        lan_should_reopen();
+bool        lan_joined_by_command_line();
+const char* lan_panel_id();
+// lan_open_from_environment: VANTRELL_FRONT_OPEN's "lanhost" or "lanhost-match" asked for at start.
+void lan_open_from_environment(const char* open);
+
+// --- the view switches
+void lan_show_console();
+void lan_show_match(int32_t match);
+void lan_show_page();
+
+// --- the shared pieces
+void    lan_toast(const std::string& title, const std::string& text);
+void    lan_draw_toasts();
+void    lan_ask(const std::string& id, const std::string& title, const std::string& text,
+                const std::vector<LanAskButton>& buttons);
+int32_t lan_show_ask_box(std::string* id);
+void    lan_open_panel(const char* id, float x, float y, float width, float height, const char* title);
+void    ui_panel_title(const std::string& text);
+void    lan_paragraph(const std::string& text, uint32_t rgb, float size);
+const PortJson* lan_find_device(int32_t id);
+const PortJson* lan_find_match(int32_t id);
+const PortJson& lan_room_state();
+void            lan_clear_console_flags();
+void            lan_send_new_match();
+// The frame's copies of sample lists for the graph painters, emptied at the start of every layout.
+const std::deque<std::vector<float>>& lan_frame_samples();
+// lan_shown_text: the text cut at kLanShownTextMost bytes on a whole UTF-8 character.
+std::string lan_shown_text(const std::string& text);
+// lan_handicap_from_option: the --handicaps text's leading integer snapped to a handicap step.
+int32_t lan_handicap_from_option(const std::string& text);

@@ -1,0 +1,37 @@
+#include "port/start/port_lan_hooks.h"
+
+#include "engine/base/game_flags.h"
+#include "engine/net/net_glue.h"
+#include "platform/clock.h"
+#include "port/base/port_launch_record.h"
+#include "port/front/port_front_lan.h"
+#include "port/lan/port_seat.h"
+#include "port/start/port_lanlobby.h"
+
+void install_lan_hooks() {
+    const LaunchOptions& o = get_launch_options();
+    PortLanCalls         calls;
+    calls.is_connected       = &seat_is_connected;
+    calls.is_admin           = &seat_is_admin;
+    calls.device_id          = &seat_device_id;
+    calls.room_state         = &room_state_json;
+    calls.poll               = &seat_poll;
+    calls.send               = &seat_send_json;
+    calls.take_notices       = &seat_take_notices;
+    calls.take_launch        = &seat_take_launch;
+    calls.take_made_match    = &seat_take_made_match;
+    calls.take_start_failure = &take_room_match_failure;
+    calls.start_match        = &apply_room_launch;
+    calls.drop_network_game  = [] {
+        quit_network_provider();
+        multiplayer_game = false;
+    };
+    calls.now_ms    = [] { return plat::tick_count_ms(); };
+    calls.join      = o.join;
+    calls.race      = o.race;
+    calls.handicaps = o.handicaps;
+    calls.lan_ready = o.lan_ready;
+    calls.lan_watch = o.lan_watch;
+    calls.lan_copy  = o.lan_copy;
+    set_lan_calls(calls);
+}

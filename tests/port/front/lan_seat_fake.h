@@ -1,0 +1,94 @@
+// A seat of a LAN room held in the test: the room state it last got, what it was sent, the notices and
+// launches waiting, and a clock of its own, handed to the multiplayer screen as its call table.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "port/base/port_front_log.h"
+#include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+
+namespace test_support {
+
+struct FakeLanSeat {
+    bool                     connected = false;
+    bool                     admin     = false;
+    int32_t                  device    = 0;
+    PortJson                 state;
+    std::vector<std::string> sent;
+    std::vector<std::string> notices;
+    std::deque<PortJson>     launches;
+    int32_t                  made = 0;
+    std::string              failure;
+    bool                     start_ok = true;
+    int32_t                  started  = 0;
+    int32_t                  dropped  = 0;
+    int32_t                  polls    = 0;
+    uint64_t                 now      = 100'000;
+    std::string              log;
+};
+inline FakeLanSeat lan_seat;
+
+inline void note_lan_log(const char* line) {
+    lan_seat.log += line;
+    lan_seat.log += "\n";
+}
+
+// The room's state as a JSON text; a fault in the test's own text fails it.
+inline PortJson room_json(const std::string& text) {
+    PortJson    out;
+    std::string error;
+    EXPECT_TRUE(json_parse(text, out, &error)) << error << ": " << text;
+    return out;
+}
+
+// The screen as at the program's start over a fresh fake seat, options as given.
+inline void start_lan_screen(PortLanCalls options = {}) {
+    lan_seat = FakeLanSeat{};
+    lan_screen_reset();
+    options.is_connected = [] { return lan_seat.connected; };
+    options.is_admin     = [] { return lan_seat.admin; };
+    options.device_id    = [] { return lan_seat.device; };
+    options.room_state   = []() -> const PortJson& { return lan_seat.state; };
+    options.poll         = [] { ++lan_seat.polls; };
+    options.send         = [](const std::string& json) { lan_seat.sent.push_back(json); };
+    options.take_notices = [] { return std::exchange(lan_seat.notices, {}); };
+    options.take_launch  = [](PortJson& launch) {
+        if (lan_seat.launches.empty()) {
+            return false;
+        }
+        json_move_assign(launch, lan_seat.launches.front());
+        lan_seat.launches.pop_front();
+        return true;
+    };
+    options.take_made_match    = [] { return std::exchange(lan_seat.made, 0); };
+    options.take_start_failure = [] { return std::exchange(lan_seat.failure, {}); };
+    options.start_match        = [](const PortJson&) {
+        ++lan_seat.started;
+        return lan_seat.start_ok;
+    };
+    options.drop_network_game = [] { ++lan_seat.dropped; };
+    options.now_ms            = [] { return lan_seat.now; };
+    set_lan_calls(options);
+    set_front_log_listener(&note_lan_log);
+    theme_palette()  = theme_designed_palette();
+    ui_frame_input() = {};
+    ui_layout_reset();
+}
+
+inline void put_away_lan_screen() {
+    set_lan_calls({});
+    lan_screen_reset();
+    set_front_log_listener(nullptr);
+    ui_frame_input() = {};
+    ui_layout_reset();
+}
+
+}  // namespace test_support

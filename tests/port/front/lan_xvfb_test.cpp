@@ -1,0 +1,175 @@
+// The real program under Xvfb joined from the command line to a real room (`vantrell --room` on a loopback
+// port of the test's): its front end opens the multiplayer screen by itself on the home screen, in the room
+// lobby, and a console of the room (this test, with the room's key) removing the copy shows as a toast.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "port/base/port_json.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/shown_program.h"
+
+namespace {
+
+constexpr uint64_t    kShowLimitMs = 120000;
+constexpr const char* kPassword    = "ember-gate-40";
+constexpr uint64_t    kStepLimitMs = 60000;
+
+class LanShown : public test_support::ShownProgramTest {
+protected:
+    LanShown() : ShownProgramTest("1024x768x24") {}
+    void SetUp() override {
+        ShownProgramTest::SetUp();
+        net_startup();
+        port_ = lan_test::free_port();
+    }
+    void TearDown() override {
+        ShownProgramTest::TearDown();
+        if (console_ >= 0) {
+            net_close(console_);
+        }
+        if (room_ > 0) {
+            ::kill(room_, SIGKILL);
+            ::waitpid(room_, nullptr, 0);
+        }
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+    }
+
+    std::string room_folder() const { return data_ + "../room/"; }
+    std::string room_log() const { return test_support::read_text(room_folder() + "vantrell_lan.log"); }
+
+    void start_room() {
+        ASSERT_TRUE(plat::create_directories(room_folder()));
+        const std::string out = room_folder() + "room.out";
+        room_                 = ::fork();
+        if (room_ == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
+                                             "--room",         "--room-key", "k"};
+            std::vector<char*>       argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        // The program is not started yet, so the wait is the test's own rather than wait_until's.
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (room_log().find("room: The server started: ") == std::string::npos &&
+               plat::tick_count_ms() < until) {
+            plat::sleep_ms(50);  // the poll's interval, not a wait for the room
+        }
+        ASSERT_NE(room_log().find("room: The server started: "), std::string::npos)
+            << room_log() << test_support::read_text(out);
+    }
+
+    void say(const std::string& text) {
+        net_send_frame(console_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
+    }
+    // The room's next message to the console of the kind asked for ("room", "welcome"), within the limit.
+    PortJson next_of(const char* kind) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            const lan_test::Frame f = lan_test::next_frame(console_, 200);
+            PortJson              message;
+            if (f.type == kSeatMessageFrame &&
+                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
+                json_string_or(json_member(message, "t"), "") == kind) {
+                return message;
+            }
+        }
+        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
+        return {};
+    }
+    // The copy's device number as the room lists it to its console.
+    int32_t device_named(const std::string& name) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            const PortJson  state   = next_of("room");
+            const PortJson& devices = json_member(state, "devices");
+            for (size_t i = 0; i < json_count(devices); ++i) {
+                const PortJson& device = json_element(devices, i);
+                if (json_string_or(json_member(device, "name"), "") == name) {
+                    return json_int32_or(json_member(device, "id"), 0);
+                }
+            }
+        }
+        return 0;
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+    pid_t                           room_    = -1;
+    uint16_t                        port_    = 0;
+    int32_t                         console_ = -1;
+};
+
+TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsNoticeAsAToast) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    start_program({"--join", target, "--room-password", kPassword, "--lan-ready", "--lan-name", "Tamsin"});
+    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: joining the room at " + target + "\n") != std::string::npos; },
+        kStepLimitMs))
+        << said();
+    // Nobody pressed a key: the home screen opened the screen by itself, on the room lobby.
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
+                           kStepLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby", test_support::test_output_path("lan-room-lobby.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
+
+    // The room's console removes the copy: the seat's notice becomes a toast on the screen.
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + "}");
+    const PortJson welcome = next_of("welcome");
+    ASSERT_TRUE(json_member(welcome, "admin").flag) << json_write(welcome);
+    const int32_t copy = device_named("Tamsin");
+    ASSERT_GT(copy, 0) << room_log();
+    say(R"({"t":"remove","dev":)" + std::to_string(copy) + "}");
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: The host removed you from the room.: ") != std::string::npos; },
+        kStepLimitMs))
+        << said() << room_log();
+    const uint64_t toast = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the toast", test_support::test_output_path("lan-toast.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= toast && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+}  // namespace
