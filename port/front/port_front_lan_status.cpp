@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/game/game_loop.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_front_lan.h"
 
@@ -132,11 +133,11 @@ double lan_match_seconds(const PortJson& match) {
     // The speed truncated and taken as unsigned: negative values, values past the table and a missing speed
     // all read as the fastest.
     const PortJson& speed = json_member(match, "speedN");
-    size_t          index = 6;
-    if (speed.kind == kJsonNumber && speed.number >= 0 && speed.number < 7) {
+    size_t          index = kGameSpeeds - 1;
+    if (speed.kind == kJsonNumber && speed.number >= 0 && speed.number < kGameSpeeds) {
         index = static_cast<size_t>(speed.number);
     }
-    return number_of(match, "frame") * kLanFrameMs[index] / 1000.0;
+    return number_of(match, "frame") * kClassicFrameTimeMs[index] / 1000.0;
 }
 
 std::string lan_format_clock(double seconds) {

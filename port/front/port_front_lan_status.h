@@ -14,9 +14,6 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_kit.h"
 
-// Milliseconds a game frame lasts at each speed, slowest first.
-inline constexpr int32_t kLanFrameMs[7] = {167, 111, 83, 67, 56, 48, 42};
-
 // The devices the screens list: the room's "devices" in order, less an admin that only sits in the room
 // ("joined"). The pointers are into the room state and hold until it next changes.
 std::vector<const PortJson*> lan_room_people();
