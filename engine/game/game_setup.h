@@ -53,6 +53,9 @@ uint16_t choose_console_look(int kind, uint16_t current, int race, int mission, 
 // colour cycling reset, every sound stopped, the tileset, the pathing data, the input handlers, the map
 // strings and archive, the thingy and bullet blocks and the selections freed.
 void end_game(int save_the_replay);
+// ended_game_was_replay: the game end_game last took down was a replay being watched. end_game clears the
+// replay flag with the rest of the game, and the score step that follows reads this to say so.
+extern bool ended_game_was_replay;
 // prepare_local_game: the single-player creation step of start_game; 1 at once when none was requested.
 int prepare_local_game();
 // claim_local_slot: the local player takes the first open slot (human, named); 0 when it is above 7.

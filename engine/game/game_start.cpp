@@ -588,6 +588,8 @@ int start_game() {
     return 1;
 }
 
+bool ended_game_was_replay = false;
+
 void end_game(int save_the_replay) {
     game_running = false;
     stop_game_clock();
@@ -617,6 +619,7 @@ void end_game(int save_the_replay) {
     free_power_grid();
     reset_selections();
     raise_game_replay_step(GameReplayStep::Stage::game_ended);
+    ended_game_was_replay = replay_playing;
     if (replay_playing) {
         stop_command_playback();
         raise_game_replay_step(GameReplayStep::Stage::replay_map_done);

@@ -831,7 +831,7 @@ void score_continue(int result, bool victory) {
 
 void glue_score() {
     score        = {};
-    score.replay = replay_playing;
+    score.replay = replay_playing || ended_game_was_replay;
     compute_player_results(score.results, &score.local_result);
     const bool victory = score.local_result == kResultCodeVictory;
     // The new front end shows its own score screen when it can; the classic one runs only when it cannot.

@@ -411,8 +411,9 @@ void score_open(const PortGameRecord& record, bool preview) {
     score_save_reset();
     build_head();
     start_count_up();
-    front_log("score: %d players, %d teams, %s, the local player's result %d%s", player_count(), team_count(),
-              record.map_name.c_str(), record.local_result, record.local_left != 0 ? ", left" : "");
+    front_log("score: %d players, %d teams, %s, the local player's result %d%s%s", player_count(),
+              team_count(), record.map_name.c_str(), record.local_result,
+              record.local_left != 0 ? ", left" : "", record.was_replay != 0 ? ", a replay watched" : "");
 }
 
 void score_layout() {

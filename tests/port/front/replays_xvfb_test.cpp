@@ -247,6 +247,8 @@ TEST_F(ReplaysShown, AReplayChosenOnTheReplaysTabPlays) {
         [this] { return said(); }));
     key("Return");
     ASSERT_TRUE(wait_for("score: ", 1, kShowLimitMs)) << said();
+    // The game was taken down before the score step: the record still says it was a replay ("Replay").
+    EXPECT_NE(said().find(", a replay watched"), std::string::npos) << said();
     const uint64_t score_after = plat::tick_count_ms() + 2500;  // its entrance's slides
     window_.clear();
     ASSERT_TRUE(wait_for_capture(
