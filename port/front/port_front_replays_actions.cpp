@@ -16,6 +16,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/replay/port_replay_names.h"
 
 namespace {
 
@@ -82,16 +83,8 @@ void replays_watch() {
 }
 
 bool replay_rename_text_allowed(std::string_view text) {
-    if (text.empty() || text.size() > kReplaysRenameBytes || text.back() == '.' || text.back() == ' ') {
-        return false;
-    }
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 32 ||
-            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
-            return false;
-        }
-    }
-    return true;
+    return text.size() <= kReplaysRenameBytes && replay_name_allowed(text) && text.back() != '.' &&
+           text.back() != ' ';
 }
 
 void replays_open_rename() {

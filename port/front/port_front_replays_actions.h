@@ -21,8 +21,8 @@ void set_replays_message_box(PortReplaysMessageBox box);
 // replays_watch: a selected entry that plays is set up as the next game; on success the front log's line
 // "replays: watching NAME" and the result 19, else the status text and "replays: NAME did not start".
 void replays_watch();
-// replay_rename_text_allowed: 1 to 60 bytes, no byte below 32, the last neither "." nor a blank, none of
-// \ / : * ? " < > |.
+// replay_rename_text_allowed: at most 60 bytes of a name replay_name_allowed takes, its last neither "." nor
+// a blank.
 bool replay_rename_text_allowed(std::string_view text);
 // replays_open_rename: the rename dialog opened on the selected entry's name (nothing without one).
 void replays_open_rename();

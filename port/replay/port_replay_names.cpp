@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "engine/base/network_texts.h"
 #include "engine/map/mapload.h"
@@ -71,6 +72,21 @@ const char* replay_name_refusal(const char* name) {
         }
     }
     return nullptr;
+}
+
+bool replay_name_allowed(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    bool only_dots = true;
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 32 || c == 0x7F ||
+            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+            return false;
+        }
+        only_dots = only_dots && (c == '.' || c == ' ');
+    }
+    return !only_dots;
 }
 
 std::string named_replays_folder() {

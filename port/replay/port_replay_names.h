@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The longest replay name.
@@ -21,6 +22,11 @@ inline constexpr size_t kReplayNameMaxLength = 27;
 // "..", ":", a control character or a character of the names' refused set (network text 17).
 const char* replay_name_refusal(const char* name);
 
+// replay_name_allowed: a replay's name as the new front end's fields take it (without ".rep"), one the replay
+// folder can take on any system so that a replay travels: not empty, no byte below 32 nor DEL, none of \ / :
+// * ? " < > |, and not only dots and blanks (".", "..": the folder itself and its parent). The length is the
+// field's.
+bool replay_name_allowed(std::string_view name);
 // The folder of the replays, "maps/replays/" in the data folder, made with every folder on the way; empty
 // when it cannot be made.
 std::string named_replays_folder();

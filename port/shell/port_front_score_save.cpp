@@ -37,23 +37,6 @@ bool letter_or_digit(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// A name the replay folder cannot take: empty, one of the nine characters Windows refuses in a file name
-// (refused everywhere, so that a replay travels), a control byte, or nothing but dots and blanks ("..", " .")
-// which names the folder itself or its parent, or a file the file manager hides.
-bool name_refused(std::string_view name) {
-    if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string_view::npos) {
-        return true;
-    }
-    bool only_dots = true;
-    for (const char c : name) {
-        if (static_cast<unsigned char>(c) < 32 || c == 0x7F) {
-            return true;
-        }
-        only_dots = only_dots && (c == '.' || c == ' ');
-    }
-    return only_dots;
-}
-
 // The copy goes through a temporary name in the same folder and is renamed over the target once whole, so a
 // failed copy leaves an older replay of that name as it was.
 bool save_last_replay_as(const std::string& name) {
@@ -162,7 +145,7 @@ void score_save_dialog() {
 }
 
 void score_save_replay() {
-    if (name_refused(save.name)) {
+    if (!replay_name_allowed(save.name)) {
         save.message = translate("A replay's name cannot be empty or hold \\ / : * ? \" < > |.");
         return;
     }

@@ -184,3 +184,39 @@ TEST_F(KeptReplays, TheListShowsTheNamedReplaysOfTheFolder) {
 }
 
 }  // namespace
+
+// The new front end's replay names (the score screen's Save Replay, the Replays screen's rename): one rule,
+// so a name one of them keeps the other takes.
+TEST(ReplayNameAllowed, ANameTravelsToAnySystemAndNeverNamesTheFolderItself) {
+    const struct {
+        const char* name;
+        bool        allowed;
+    } cases[] = {
+        {"first win", true},
+        {"Fen 12.34", true},
+        {"\xc3\xa9t\xc3\xa9", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {" . ", false},
+        {"win.", true},
+        {"win ", true},
+        {"a/b", false},
+        {"a\\b", false},
+        {"a:b", false},
+        {"a*b", false},
+        {"a?b", false},
+        {"a\"b", false},
+        {"a<b", false},
+        {"a>b", false},
+        {"a|b", false},
+        {"a\tb", false},
+        {"a\x7f"
+         "b",
+         false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replay_name_allowed(c.name), c.allowed) << c.name;
+    }
+    EXPECT_FALSE(replay_name_allowed(std::string_view("a\0b", 3))) << "a NUL byte inside";
+}
