@@ -15,6 +15,7 @@
 #include "port/data/port_modraces.h"
 #include "port/front/port_colour_picker.h"
 #include "port/front/port_front_mode.h"
+#include "port/front/port_frontlobby.h"
 #include "port/front/port_profiles.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_nav.h"
@@ -290,6 +291,9 @@ void skirmish_sync_mode() {
 }
 
 void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
+    // A drop-down another screen left open would hold every drop-down of the page shut until a click landed
+    // off it.
+    front_open_dropdown().clear();
     // 1. the mode from outside, once a run
     take_mode_choice_once();
     // 2. a context of another name: the state saved and the new one's restored
