@@ -7,6 +7,7 @@
 
 #include "bench/bench_reference.h"
 #include "port/front/port_ui_kit.h"
+#include "port/shell/port_front_shell.h"
 
 namespace bench_support {
 
@@ -67,6 +68,23 @@ void time_passes_beside_kit(benchmark::State& state, PairTimes& times, int64_t& 
             });
         passes += per_iteration;
     }
+}
+
+// shell_screen_pass: one frame of a front-end screen at width x height as the shell runs it: the frame reset,
+// the screen's layout under a growing root laid out, and the frame's input cleared.
+inline void shell_screen_pass(int32_t width, int32_t height, void (*screen)()) {
+    ui_draw_begin(width, height);
+    ui_frame_reset();
+    ui_begin_frame(-1, -1, false);
+    PortUiElement root    = ui_decl("root", 0);
+    root.layout.width     = ui_grow();
+    root.layout.height    = ui_grow();
+    root.layout.direction = kUiTopToBottom;
+    ui_open(root);
+    screen();
+    ui_close();
+    ui_end_layout();
+    ui_input_clear();
 }
 
 }  // namespace bench_support

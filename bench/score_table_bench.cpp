@@ -20,18 +20,7 @@ namespace {
 constexpr int32_t kW = 1920, kH = 1080;
 
 void score_pass() {
-    ui_draw_begin(kW, kH);
-    ui_frame_reset();
-    ui_begin_frame(-1, -1, false);
-    PortUiElement root    = ui_decl("root", 0);
-    root.layout.width     = ui_grow();
-    root.layout.height    = ui_grow();
-    root.layout.direction = kUiTopToBottom;
-    ui_open(root);
-    score_layout();
-    ui_close();
-    ui_end_layout();
-    ui_input_clear();
+    bench_support::shell_screen_pass(kW, kH, &score_layout);
 }
 
 void BM_ScoreFrame32Cpu(benchmark::State& state) {
