@@ -529,6 +529,14 @@ PortUiInput& ui_frame_input() {
     return kit.input;
 }
 
+void ui_press_key(int32_t key) {
+    PortUiInput& in = ui_frame_input();
+    in.keys.push_back(key);
+    if (key == kUiKeyBackspace) {
+        in.backspaceAt.push_back(in.typed.size());
+    }
+}
+
 bool ui_pointer_over(PortUiId id) {
     if (kit.context == nullptr) {
         return false;

@@ -135,6 +135,8 @@ void set_ui_log_listener(PortUiLogListener listener);
 // --- input -------------------------------------------------------------------------------------------------
 // The frame's input, written by the front end's message handling and read here. The wheel is in Windows
 // units (120 a notch, positive away from the user); keys are virtual-key codes (8 is Backspace).
+constexpr int32_t kUiKeyBackspace = 8;
+
 struct PortUiInput {
     float                pointerX     = 0;
     float                pointerY     = 0;
@@ -143,8 +145,13 @@ struct PortUiInput {
     int32_t              wheel        = 0;
     std::vector<int32_t> keys;
     std::string          typed;  // UTF-8
+    // Where each of the frame's Backspaces fell among its typed bytes: a slow frame that gathered "A",
+    // Backspace and "B" must leave "B", not take the B back.
+    std::vector<size_t> backspaceAt;
 };
 PortUiInput& ui_frame_input();
+// ui_press_key: a key of the frame, Backspace with its place among the typed bytes.
+void ui_press_key(int32_t key);
 
 bool ui_pointer_over(PortUiId id);
 // ui_clicked: this frame's release completes a press that began over the element, with the pointer over

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kBackspace = 8;
 const char* const kEllipsis  = "\xE2\x80\xA6";
 
 float s(float design) {
@@ -180,29 +179,42 @@ void ui_text_field(PortUiElement declaration, std::string& text, size_t max_byte
                    bool focused) {
     const PortThemePalette& p = theme_palette();
     if (focused) {
-        PortUiInput&     in    = ui_frame_input();
-        std::string_view typed = in.typed;
-        for (size_t i = 0; i < typed.size();) {
-            const size_t start = i;
-            next_code_point(typed, &i);
-            // Whole characters only, so the field never holds half of one and never passes its maximum.
-            if (text.size() + (i - start) <= max_bytes) {
-                text.append(typed.substr(start, i - start));
+        PortUiInput&     in           = ui_frame_input();
+        std::string_view typed        = in.typed;
+        const auto       append_typed = [&](size_t from, size_t to) {
+            for (size_t i = from; i < to;) {
+                const size_t start = i;
+                next_code_point(typed, &i);
+                // Whole characters only, so the field never holds half of one and never passes its maximum.
+                if (text.size() + (i - start) <= max_bytes) {
+                    text.append(typed.substr(start, i - start));
+                }
             }
-        }
-        in.typed.clear();
-        // Each Backspace of the frame takes one character: a slow frame that gathers two presses must not
-        // lose one of them.
-        const auto presses = std::count(in.keys.begin(), in.keys.end(), kBackspace);
-        for (auto i = presses; i > 0 && !text.empty(); --i) {
+        };
+        const auto take_back = [&text] {
             size_t end = text.size();
             while (end > 0 && is_continuation(text[end - 1])) {
                 --end;
             }
             // A lead byte with its continuation bytes goes as one; a lone continuation run goes whole.
             text.resize(end > 0 ? end - 1 : 0);
+        };
+        // Each Backspace of the frame takes one character where it fell among the typed ones: a slow frame
+        // that gathers two presses must not lose one, nor take back a character typed after it.
+        const auto presses = static_cast<size_t>(std::count(in.keys.begin(), in.keys.end(), kUiKeyBackspace));
+        // Presses whose places were not kept (keys put in by another path) count after the typed text.
+        const bool placed = in.backspaceAt.size() == presses;
+        size_t     done   = 0;
+        for (size_t i = 0; i < presses; ++i) {
+            const size_t at = std::clamp(placed ? in.backspaceAt[i] : typed.size(), done, typed.size());
+            append_typed(done, at);
+            done = at;
+            take_back();
         }
-        in.keys.erase(std::remove(in.keys.begin(), in.keys.end(), kBackspace), in.keys.end());
+        append_typed(done, typed.size());
+        in.typed.clear();
+        in.backspaceAt.clear();
+        in.keys.erase(std::remove(in.keys.begin(), in.keys.end(), kUiKeyBackspace), in.keys.end());
     }
     declaration.layout.alignY  = kUiAlignCentre;
     declaration.layout.padding = ui_padding(14.4f, 14.4f, 0, 0);

@@ -987,17 +987,20 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
     // beneath once it is back: kept aside for this frame, given back after it.
     std::vector<int32_t> held_keys;
     std::string          held_typed;
+    std::vector<size_t>  held_backspaces;
     if (panel == kGameMenuSave || panel == kGameMenuLoad) {
         // The dialog has closed: back to the panel beneath, shown in this frame without the closing keys.
         game_menu_request(kGameMenuBack, 0);
         if (menu.stack.size() >= 2) {
             if (menu.dialog_close_seen) {
-                held_keys  = std::move(in.keys);
-                held_typed = std::move(in.typed);
+                held_keys       = std::move(in.keys);
+                held_typed      = std::move(in.typed);
+                held_backspaces = std::move(in.backspaceAt);
             }
             menu.dialog_close_seen = true;
             in.keys.clear();
             in.typed.clear();
+            in.backspaceAt.clear();
             in.leftPressed = in.leftReleased = false;
             in.wheel                         = 0;
             panel                            = menu.stack[menu.stack.size() - 2];
@@ -1016,8 +1019,9 @@ bool layer_gamemenu_draw(uint32_t, uint32_t, float, float, float, float) {
     ui_layout_leak_check("gamemenu");
     ui_end_layout();
     ui_input_clear();
-    in.keys  = std::move(held_keys);
-    in.typed = std::move(held_typed);
+    in.keys        = std::move(held_keys);
+    in.typed       = std::move(held_typed);
+    in.backspaceAt = std::move(held_backspaces);
     return true;
 }
 
@@ -1045,7 +1049,7 @@ bool layer_gamemenu_input(uint32_t message, uint64_t wparam, int64_t lparam) {
             if ((lparam & plat::kKeyWasDown) != 0 && key != plat::kKeyBack) {
                 return true;  // held down: only Backspace repeats
             }
-            ui_frame_input().keys.push_back(static_cast<int32_t>(key));
+            ui_press_key(static_cast<int32_t>(key));
             request_present();
             return true;
         case plat::kMsgKeyUp:

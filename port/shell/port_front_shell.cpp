@@ -377,7 +377,7 @@ bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam) {
             [[fallthrough]];
         case plat::kMsgKeyDown:
             if ((lparam & plat::kKeyWasDown) == 0 || wparam == plat::kKeyBack) {
-                in.keys.push_back(static_cast<int32_t>(wparam));
+                ui_press_key(static_cast<int32_t>(wparam));
                 front_log("key %s", key_name(static_cast<uint32_t>(wparam)));
             }
             return true;
@@ -406,6 +406,7 @@ void ui_input_release() {
     in.leftPressed = in.leftReleased = false;
     in.keys.clear();
     in.typed.clear();
+    in.backspaceAt.clear();
     in.wheel = 0;
 }
 
@@ -429,6 +430,7 @@ void ui_input_clear() {
     in.leftReleased = false;
     in.keys.clear();
     in.typed.clear();
+    in.backspaceAt.clear();
     in.wheel = 0;
     ++shell.frame_counter;
 }

@@ -587,8 +587,14 @@ bool load_save_keys() {
 }
 
 void layout_save_name_field(bool focused) {
-    std::string& typed  = ui_frame_input().typed;
-    typed               = filter_typed_name(typed, dialog.name.empty());
+    PortUiInput& in = ui_frame_input();
+    // The frame's Backspaces keep their places among the characters the filter leaves.
+    for (size_t& at : in.backspaceAt) {
+        at = filter_typed_name(std::string_view(in.typed).substr(0, std::min(at, in.typed.size())),
+                               dialog.name.empty())
+                 .size();
+    }
+    in.typed            = filter_typed_name(in.typed, dialog.name.empty());
     PortUiElement row   = ui_decl("lgnamerow", 0);
     row.layout.width    = ui_grow();
     row.layout.alignY   = kUiAlignCentre;

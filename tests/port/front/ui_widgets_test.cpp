@@ -255,6 +255,7 @@ TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
         std::vector<int32_t> keys;
         std::string          after;
         std::vector<int32_t> keys_left;
+        std::vector<size_t>  places = {};  // where each Backspace fell among the typed bytes
     };
     const Case cases[] = {
         {"typing appends", "ab", 8, "cd", {}, "abcd", {}},
@@ -271,6 +272,18 @@ TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
          "abz",
          {}},
         {"a Backspace on an empty field", "", 8, "", {8}, "", {}},
+        // A slow frame gathers typing and Backspaces in the order they came.
+        {"a Backspace between typed characters takes the one before it", "W", 8, "AB", {8}, "WB", {}, {1}},
+        {"Backspaces before the typed name clear the old one first",
+         "Wren",
+         8,
+         "Ash",
+         {8, 8, 8, 8},
+         "Ash",
+         {},
+         {0, 0, 0, 0}},
+        {"a Backspace placed past the typed text counts at its end", "ab", 8, "c", {8}, "ab", {}, {7}},
+        {"presses without places count after the typed text", "ab", 8, "cd", {8, 8}, "ab", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -279,10 +292,12 @@ TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
         ui_frame_stores_reset();
         ui_draw_begin(1920, 1080);
         ui_begin_frame(0, 0, false);
-        in.typed = c.typed;
-        in.keys  = c.keys;
+        in.typed       = c.typed;
+        in.keys        = c.keys;
+        in.backspaceAt = c.places;
         ui_text_field(placed("field", 10, 10, 300, 40), text, c.most, "Name", true);
         EXPECT_EQ(text, c.after);
+        EXPECT_TRUE(in.backspaceAt.empty());
         EXPECT_EQ(in.keys, c.keys_left) << "the Backspaces are taken";
         EXPECT_TRUE(in.typed.empty()) << "the typed text is consumed";
         ui_end_layout();
