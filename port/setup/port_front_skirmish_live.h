@@ -57,6 +57,7 @@ struct SkirmishLive {
     uint64_t mirror_read_ms = 0;  // the guest's last read of a missing preview
     // The slot list's numbers from one frame to the next.
     int32_t     visible_rows  = 8;
+    float       rows_unit     = 0;  // pixels a design unit in the frame whose layout measured visible_rows
     bool        folded        = false;
     int32_t     frames_shown  = 1;
     bool        room_watching = true;  // the room's settings as the mirror last read them

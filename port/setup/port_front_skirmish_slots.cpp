@@ -810,10 +810,14 @@ void skirmish_slot_list(float x, float y, float width, float height) {
     observers_frame();
     ui_close();
     ui_close();
-    // The rows that fit, for the next frame, from the space this layout gave the area.
+    // The rows that fit, for the next frame, from the space the last layout gave the area. A layout made at
+    // another scale (the first frame after the window changed, or another screen's) measures nothing: its
+    // box in this scale's units would let one row through, and a click on that frame would miss its row.
     const PortLayoutElementData laid = ui_element_box(area.id);
-    if (laid.found) {
-        const float                 unit = ui_font_size(1) > 0 ? ui_font_size(1) : 1;  // pixels a design unit
+    const float                 unit = ui_font_size(1) > 0 ? ui_font_size(1) : 1;  // pixels a design unit
+    const bool                  same_scale = live.rows_unit == unit;
+    live.rows_unit                         = unit;
+    if (laid.found && same_scale) {
         const float                 header    = compact ? kCompactHeader : kHeaderHeight;
         const PortLayoutElementData observers = ui_element_box(ui_id("skobsframe", 0));
         const float observers_height          = observers.found ? observers.box.h / unit : kObserversUnlaid;

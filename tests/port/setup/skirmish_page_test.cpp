@@ -59,6 +59,18 @@ TEST_F(SetupPage, TheMapColumnKeepsItsWidthBetweenItsBounds) {
     }
 }
 
+TEST_F(SetupPage, ALayoutAtAnotherScaleLeavesTheRowsThatFitAsTheyWere) {
+    // The page laid out in a smaller window, as a resize or a walk measuring its places leaves the kit: the
+    // next frames at full size still show every slot, so that a click on any of them lands.
+    test_support::lay_out_twice(848, 480, skirmish_setup_page);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        EXPECT_TRUE(shown("skkind", 1)) << "frame " << i;
+    }
+    pick("skkind", 1, 1);
+    EXPECT_EQ(slot(1).kind, kSetupSlotClosed);
+}
+
 TEST_F(SetupPage, SlotRowsChangeTheSlotsAndTheButtonsAct) {
     for (const char* name : {"skhead", "skheadbtns", "skgame", "skchange", "skstart", "skback2", "skobs"}) {
         EXPECT_TRUE(shown(name)) << name;
