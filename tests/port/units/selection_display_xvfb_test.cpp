@@ -20,6 +20,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
+#include "tools/fixture/fixture_demo_art.h"
 
 namespace {
 
@@ -61,11 +62,12 @@ int changed_about_workers(const test_support::Picture& a, const test_support::Pi
 // The demo palette's colours of the marks: the selection circle of the local player's units, and the two
 // lighter shades of a full health bar.
 constexpr uint32_t kCircleGreen = 0x01FE00;
-constexpr uint32_t kFullBars[]  = {0x78EC60, 0x40C838};
+constexpr uint32_t kFullBars[]  = {0x8CF064, 0x78D048};
 
 struct Marks {
     int circle = 0;  // pixels about the workers in the circle's colour
     int bars   = 0;  // in a full bar's colours
+    int green  = 0;  // in the marks' bright green, which the walks count as circles
 };
 Marks marks_about_workers(const test_support::Picture& p) {
     Marks m;
@@ -77,6 +79,7 @@ Marks marks_about_workers(const test_support::Picture& p) {
             const uint32_t c = p.colour_at(x, y);
             m.circle += c == kCircleGreen ? 1 : 0;
             m.bars += c == kFullBars[0] || c == kFullBars[1] ? 1 : 0;
+            m.green += fixture::demo_mark_green(c >> 16 & 0xFF, c >> 8 & 0xFF, c & 0xFF) ? 1 : 0;
         }
     }
     return m;
@@ -177,6 +180,8 @@ TEST_F(SelectionDisplayShown, AHudWithoutHealthBarsShowsTheCirclesAlone) {
     EXPECT_EQ(without_bars.bars, 0) << "the HUD switched the bars off";
     EXPECT_GT(with_bars.circle, 40) << "the circles are drawn beside the bars";
     EXPECT_GT(with_bars.bars, 40) << "the bars are drawn where the HUD keeps them";
+    // The bars' greens are their own: a count of the marks' green about the workers finds the circles alone.
+    EXPECT_EQ(with_bars.green, with_bars.circle) << "bar pixels a look for the circles would count";
     EXPECT_EQ(read_text(data_ + "vantrell_mods.log").find("selection: "), std::string::npos);
 }
 
