@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/local_player.h"
+#include "base/screen.h"
 #include "console/status.h"
 #include "sprites/CImage.h"
 #include "sprites/grp.h"
@@ -58,16 +59,16 @@ uint8_t bar_colour(int n) {
     return colours != nullptr && n < count ? colours[n] : 0;
 }
 
+// A run of one colour on the screen, through the line drawing: a frame the GPU composes takes only what is
+// recorded, and pixels written straight into the surface never reach it.
 void put_run(int x, int y, int length, uint8_t colour) {
-    CBitmap* s = current_surface;
-    if (s == nullptr || s->data == nullptr || y < 0 || y >= s->height || length <= 0) {
+    if (length <= 0) {
         return;
     }
-    const int left  = std::max(x, 0);
-    const int right = std::min(x + length, static_cast<int>(s->width));
-    for (int px = left; px < right; ++px) {
-        s->data[static_cast<size_t>(y) * s->width + px] = colour;
-    }
+    const uint8_t kept = drawing_colour;
+    drawing_colour     = colour;
+    draw_hline(x, y, length);
+    drawing_colour = kept;
 }
 
 // The filled part of a row in visible columns: the length less the first visible column, within the width.

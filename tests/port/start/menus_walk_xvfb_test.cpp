@@ -128,14 +128,14 @@ bool shows_label_at(const test_support::Picture& p, const int (&frame_at)[2]) {
 }
 
 // The selection circles' pixels in a box of the window: bright green, the demo's circle colour, which its
-// ground and units do not have.
+// ground, units and health bars do not have.
 int circle_pixels(const test_support::Picture& p, const int (&frame_box)[4]) {
     const std::array<int, 4> box = window_box(p, kGameFrame, frame_box);
     int                      n   = 0;
     for (int y = std::max(0, box[1]); y < std::min(p.h, box[3]); ++y) {
         for (int x = std::max(0, box[0]); x < std::min(p.w, box[2]); ++x) {
             const uint8_t* c = p.at(x, y);
-            n += c[1] >= 140 && c[0] < 100 && c[2] < 100 ? 1 : 0;
+            n += fixture::demo_mark_green(c[0], c[1], c[2]) ? 1 : 0;
         }
     }
     return n;
