@@ -15,6 +15,7 @@
 #include "port/room/port_room_documents.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
+#include "port/room/port_room_replays.h"
 
 namespace {
 
@@ -309,5 +310,11 @@ void room_feed_watchers(uint32_t number) {
     }
     if (all_finished) {
         match->feed_finished = true;
+        // A watcher let go above may have taken the match with it.
+        if (PortRoomMatch* still = room_match(number); still != nullptr) {
+            if (const auto chosen = still->feeds.find(still->feed_source); chosen != still->feeds.end()) {
+                write_room_replay(*still, chosen->second);
+            }
+        }
     }
 }

@@ -7,14 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat_feed.h"
+#include "port/replay/port_replay.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_feed.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
+#include "port/room/port_room_replays.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
@@ -28,12 +31,13 @@ struct Client {
     uint32_t id   = 0;
 };
 
-std::vector<uint8_t> beginning(uint32_t match, size_t header = kFeedHeaderBytes, size_t map = 3) {
+std::vector<uint8_t> beginning(uint32_t match, size_t header = kFeedHeaderBytes, size_t map = 3,
+                               uint32_t magic = kFeedMagicOwn) {
     PortLanWriter w;
-    w.u8(kFeedBeginning).u32(match).u32(kFeedMagicOwn);
+    w.u8(kFeedBeginning).u32(match).u32(magic);
     payload_put_blob(w, std::vector<uint8_t>(header, 0x22));
     payload_put_blob(w, std::vector<uint8_t>(map, 0x33));
-    payload_put_blob(w, std::vector<uint8_t>{'x'});
+    payload_put_blob(w, magic == kFeedMagicOwn ? std::vector<uint8_t>{'x'} : std::vector<uint8_t>{});
     return w.take();
 }
 std::vector<uint8_t> commands(uint32_t match, uint32_t offset, uint32_t frame,
@@ -42,11 +46,13 @@ std::vector<uint8_t> commands(uint32_t match, uint32_t offset, uint32_t frame,
     w.u8(kFeedCommands).u32(match).u32(offset).u32(frame).u32(static_cast<uint32_t>(b.size())).bytes(b);
     return w.take();
 }
-std::vector<uint8_t> end_block(uint32_t match, uint32_t frame, uint32_t total) {
+std::vector<uint8_t> end_block(uint32_t match, uint32_t frame, uint32_t total,
+                               uint32_t magic = kFeedMagicOwn) {
     PortLanWriter w;
-    w.u8(kFeedEnd).u32(match).u32(frame).u32(total).u32(kFeedMagicOwn);
+    w.u8(kFeedEnd).u32(match).u32(frame).u32(total).u32(magic);
     payload_put_blob(w, std::vector<uint8_t>(kFeedHeaderBytes, 0x44));
-    payload_put_blob(w, std::vector<uint8_t>{'y'});
+    payload_put_blob(
+        w, magic == kFeedMagicOwn ? std::vector<uint8_t>{'E', 'N', 'D', '!'} : std::vector<uint8_t>{});
     return w.take();
 }
 std::vector<uint8_t> hash_record(uint32_t frame, uint8_t fill) {
@@ -367,6 +373,95 @@ TEST_F(RoomFeed, AFightReachesTheFedWatchersAndAPictureOnlyConsoles) {
             EXPECT_NE(b[0], 5) << "no picture for a watcher";
         }
     }
+}
+
+TEST(RoomReplayNames, FileAndFolderNamesKeepToOneFolderOfTheReplays) {
+    struct Case {
+        std::string given, file, folder;
+    };
+    const std::vector<Case> cases = {
+        {"Fen: room/1", "Fen- room-1", "Fen- room-1"},
+        {"a\\b*c?d\"e<f>g|h", "a-b-c-d-e-f-g-h", "a-b-c-d-e-f-g-h"},
+        {std::string("Duel\x01\x1f\xc3\x96", 8), "Duel--\xc3\x96", "Duel--\xc3\x96"},
+        {"..", "..", "Room"},
+        {" . ", " . ", "Room"},
+        {"", "", "Room"},
+        {"...x", "...x", "...x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(sanitize_file_name(c.given), c.file);
+        EXPECT_EQ(room_replay_folder_name(c.given), c.folder);
+    }
+}
+
+class RoomReplay : public RoomFeed {
+protected:
+    // The replays the room wrote under its folder, by file name.
+    std::vector<std::string> replays(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const plat::DirEntry& e : plat::list_directory(data_ / ("maps/replays/" + folder))) {
+            names.push_back(e.name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// A match's replay once every feed finished: its frame count from the chosen feed, the own form's final
+// extension kept and the classic form without one, two matches of one name in two files.
+TEST_F(RoomReplay, EveryFinishedMatchLeavesItsReplayInTheRoomsFolder) {
+    struct Case {
+        const char* name;
+        uint32_t    magic;
+        bool        ends;  // else its copy leaves before the end
+        uint32_t    frames;
+    };
+    const std::vector<Case> cases = {
+        {"own form, ended", kFeedMagicOwn, true, 90},
+        {"classic form, ended", kFeedMagicClassic, true, 90},
+        {"own form, abandoned", kFeedMagicOwn, false, 24},
+    };
+    the_room().name = "Fen: room/1";
+    PortJson settings;
+    ASSERT_TRUE(json_parse(R"({"name":"Duel"})", settings));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortRoomMatch& m           = room_new_match(settings);
+        m.state                    = "live";
+        const uint32_t number      = m.number;
+        const Client   ann         = device("Ann" + std::to_string(++n), "none");
+        room_device(ann.id)->match = number;
+        upload(ann, {beginning(number, kFeedHeaderBytes, 3, c.magic), commands(number, 0, 16, {1, 2, 3}),
+                     commands(number, 3, 24, {4})});
+        if (c.ends) {
+            upload(ann, {end_block(number, c.frames, 4, c.magic)});
+        } else {
+            net_close(ann.link);
+        }
+        ASSERT_TRUE(
+            passes_until([&] { return room_match(number) == nullptr || room_match(number)->feed_finished; }));
+        PortRoomMatch* done = room_match(number);
+        ASSERT_NE(done, nullptr);
+        ASSERT_FALSE(done->replay_path.empty()) << lan_log();
+        EXPECT_EQ(done->replay_path.rfind(data_ / "maps/replays/Fen- room-1/Duel ", 0), 0u)
+            << done->replay_path;
+        PortReplayInfo info;
+        ASSERT_TRUE(read_replay_info(done->replay_path.c_str(), info, nullptr));
+        const uint32_t counted = info.header.frame_count;  // a packed field: copied before it is compared
+        EXPECT_EQ(counted, c.frames);
+        EXPECT_EQ(info.own, c.magic == kFeedMagicOwn);
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(plat::read_file(done->replay_path, file));
+        const std::string tail(file.end() - 4, file.end());
+        EXPECT_EQ(tail == "END!", c.magic == kFeedMagicOwn && c.ends)
+            << "the end's extension, last in the file";
+        EXPECT_NE(lan_log().find(": its replay is " + done->replay_path + " (" + std::to_string(c.frames) +
+                                 " frames)"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(replays("Fen- room-1").size(), cases.size()) << "one file each, none replaced";
 }
 
 }  // namespace
