@@ -375,6 +375,28 @@ TEST_F(RoomFeed, AFightReachesTheFedWatchersAndAPictureOnlyConsoles) {
     }
 }
 
+// A watcher that stopped reading is let go once its link holds more than the room buffers for anyone,
+// instead of the room's memory growing with every pass.
+TEST_F(RoomFeed, AWatcherThatStopsReadingLeavesOnceTooFarBehind) {
+    const Client ann   = device("Ann", "player");
+    const Client stuck = device("Stuck", "watcher");
+    upload(ann, {beginning(match_)});
+    PortRoomFeed& feed = match().feeds[ann.id];
+    feed.commands.assign(kRoomFeedUnsentMost + (8u << 20), 5);
+    feed.frame_reached = 8;
+    room_feed_watchers(match_);
+    feed.commands.push_back(6);
+    feed.frame_reached = 16;
+    room_feed_watchers(match_);
+    const PortRoomDevice* gone = room_device(stuck.id);
+    EXPECT_TRUE(gone == nullptr || gone->gone);
+    EXPECT_NE(lan_log().find("Stuck left the room: it fell too far behind"), std::string::npos)
+        << lan_log();
+    const PortRoomDevice* player = room_device(ann.id);
+    ASSERT_NE(player, nullptr);
+    EXPECT_FALSE(player->gone) << "only the device behind goes";
+}
+
 TEST(RoomReplayNames, FileAndFolderNamesKeepToOneFolderOfTheReplays) {
     struct Case {
         std::string given, file, folder;
