@@ -63,7 +63,10 @@ constexpr size_t kGameNameSize   = 24;
 constexpr size_t kPlayerNameSize = 25;
 
 PortSeatMatch match_state;
-std::string   failure_text;
+// The record of the match being played, uploaded to the room; every launch starts a new one, also when
+// another room gives its match the number of one played before.
+PortFeedUpload feed_upload;
+std::string    failure_text;
 
 // A race the engine knows for a seat: 0, 1 or 2 as sent; anything else (3, a text, 1.5) plays a random one.
 int32_t launch_race(const PortJson& value) {
@@ -166,6 +169,7 @@ std::string launch_participants_text(const std::vector<std::string>& names, int3
 
 bool apply_room_launch(const PortJson& launch) {
     match_state = PortSeatMatch{};
+    feed_upload = PortFeedUpload{};
 
     const std::string mode     = json_string_or(json_member(launch, "mode"), "");
     const std::string settings = json_string_or(json_member(launch, "modeSettings"), "");
@@ -538,9 +542,6 @@ public:
     uint32_t replay_frame_count() override { return ::replay_frame_count(); }
     uint32_t game_frame() override { return frame_counter; }
 };
-
-// One record a process: a new match number starts it afresh.
-PortFeedUpload feed_upload;
 
 }  // namespace
 
