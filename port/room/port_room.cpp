@@ -15,6 +15,7 @@
 #include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room_children.h"
 #include "port/room/port_room_documents.h"
+#include "port/room/port_room_feed.h"
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"

@@ -15,6 +15,7 @@
 #include "port/base/port_rules.h"
 #include "port/lan/port_relay.h"
 #include "port/room/port_room_children.h"
+#include "port/room/port_room_feed.h"
 
 struct PortRoomDevice;
 
@@ -72,9 +73,9 @@ struct PortRoomMatch {
     uint64_t                     started_at = 0, live_at = 0, ended_at = 0, end_grace_from = 0;
     std::string                  result;  // why it ended: set only while empty
     // The watchers' feed of the match.
-    std::map<uint32_t, std::vector<uint8_t>>                  feeds;
+    std::map<uint32_t, PortRoomFeed>                          feeds;
     uint32_t                                                  feed_source = 0;
-    std::map<uint32_t, uint64_t>                              watcher_progress;
+    std::map<uint32_t, PortFeedProgress>                      watcher_progress;
     bool                                                      feed_finished = false, records_differ = false;
     std::string                                               replay_path;
     std::map<int32_t, PortRoomHashRecord>                     agreed_hashes;

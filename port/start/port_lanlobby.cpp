@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/base/frame_counter.h"
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
@@ -24,8 +25,11 @@
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
 #include "engine/net/net_lobby.h"
+#include "engine/net/net_record.h"
 #include "engine/net/netapi.h"
+#include "engine/net/replay_header.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "port/base/port_handicaps.h"
 #include "port/base/port_lan_logs.h"
 #include "port/base/port_layer_record.h"
@@ -40,6 +44,8 @@
 #include "port/front/port_fonts.h"
 #include "port/front/port_motion.h"
 #include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
+#include "port/replay/port_replay.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
@@ -57,7 +63,10 @@ constexpr size_t kGameNameSize   = 24;
 constexpr size_t kPlayerNameSize = 25;
 
 PortSeatMatch match_state;
-std::string   failure_text;
+// The record of the match being played, uploaded to the room; every launch starts a new one, also when
+// another room gives its match the number of one played before.
+PortFeedUpload feed_upload;
+std::string    failure_text;
 
 // A race the engine knows for a seat: 0, 1 or 2 as sent; anything else (3, a text, 1.5) plays a random one.
 int32_t launch_race(const PortJson& value) {
@@ -160,6 +169,7 @@ std::string launch_participants_text(const std::vector<std::string>& names, int3
 
 bool apply_room_launch(const PortJson& launch) {
     match_state = PortSeatMatch{};
+    feed_upload = PortFeedUpload{};
 
     const std::string mode     = json_string_or(json_member(launch, "mode"), "");
     const std::string settings = json_string_or(json_member(launch, "modeSettings"), "");
@@ -488,12 +498,60 @@ bool room_match_starting() {
     return match_state.running && motion_pending();
 }
 
+namespace {
+
+// The running game's record as the room's feed reads it: the recorder's stream and the replay writer's
+// parts, the own form's extension passing through lan/feed.vq as the writer leaves it there.
+class GameFeedRecord final : public PortFeedRecord {
+public:
+    PortFeedStream command_stream() override {
+        PortFeedStream stream;
+        int32_t        open  = -1;
+        int32_t        frame = 0;
+        const int32_t  held  = get_recorded_stream(&stream.bytes, &open, &frame);
+        stream.held          = held > 0 ? static_cast<uint32_t>(held) : 0;
+        stream.open_offset   = open;
+        stream.open_frame    = static_cast<uint32_t>(frame);
+        return stream;
+    }
+    bool replay_parts(bool with_map, PortFeedParts& out) override {
+        const std::string folder = get_data_folder().empty() ? std::string() : get_data_folder() + "lan/";
+        if (folder.empty() || !plat::create_directories(folder)) {
+            return false;
+        }
+        const std::string path = folder + "feed.vq";
+        ReplayHeader      header{};
+        uint8_t*          map    = nullptr;
+        uint32_t          length = 0;
+        if (make_replay_feed_parts(&header, &map, &length, &out.magic, path.c_str()) != 1) {
+            return false;
+        }
+        const auto* head = reinterpret_cast<const uint8_t*>(&header);
+        out.header.assign(head, head + sizeof header);
+        if (with_map) {
+            out.map.assign(map, map + length);
+        }
+        free_replay_feed_block(map);
+        out.extension.clear();
+        // An extension file that cannot be read goes as an empty blob: the record's commands still count.
+        if (out.magic == kFeedMagicOwn && !plat::read_file(path, out.extension)) {
+            out.extension.clear();
+        }
+        return true;
+    }
+    uint32_t replay_frame_count() override { return ::replay_frame_count(); }
+    uint32_t game_frame() override { return frame_counter; }
+};
+
+}  // namespace
+
 void room_match_frame(uint32_t frame) {
     if (!match_state.running) {
         return;
     }
     seat_set_status_frame(frame);
-    // The match's record goes up to the room once its feed is built; until then the frame is all it hears.
+    GameFeedRecord record;
+    feed_upload_step(feed_upload, static_cast<uint32_t>(std::max(match_state.match, 0)), frame, record);
     seat_poll();
     if (seat_take_end() && !match_state.left) {
         match_state.left = true;
@@ -526,6 +584,9 @@ void room_match_game_ended() {
     }
     const char* word = room_match_result_word(local_player_slot);
     log_printf(kLobbyLog, "the game ended: %s", word);
+    // The record's end goes before the result, so that the room holds the whole record when it hears it.
+    GameFeedRecord record;
+    feed_upload_end(feed_upload, record);
     seat_send_result(seat_player_name() + " " + word);
     seat_poll();
     end_match();

@@ -26,6 +26,7 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay_protocol.h"
+#include "port/lan/port_seat_feed.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
@@ -677,6 +678,24 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
         EXPECT_EQ(next_of_type(copy, kRelayStep).type, kRelayStep) << copy;
     }
 
+    // Each copy uploads its record on its room link, the same bytes, and ends it before leaving.
+    for (int32_t copy : {ana, bram}) {
+        PortLanWriter begin;
+        begin.u8(kFeedBeginning).u32(1).u32(kFeedMagicClassic);
+        payload_put_blob(begin, std::vector<uint8_t>(kFeedHeaderBytes, 0));
+        payload_put_blob(begin, std::vector<uint8_t>{'c', 'h', 'k'});
+        payload_put_blob(begin, std::vector<uint8_t>{});
+        net_send_frame(copy, kRoomFeedFrame, begin.data());
+        PortLanWriter commands;
+        commands.u8(kFeedCommands).u32(1).u32(0).u32(8).u32(7).u32(3).u8(2).u8(0xFF).u8(0).u8(1).u8(9);
+        net_send_frame(copy, kRoomFeedFrame, commands.data());
+        PortLanWriter end;
+        end.u8(kFeedEnd).u32(1).u32(40).u32(7).u32(kFeedMagicClassic);
+        payload_put_blob(end, std::vector<uint8_t>(kFeedHeaderBytes, 0));
+        payload_put_blob(end, std::vector<uint8_t>{});
+        net_send_frame(copy, kRoomFeedFrame, end.data());
+    }
+
     // Both leave the game: the match ends with no reason, and its relay is gone.
     PortLanWriter leave;
     leave.u32(kLeaveMatchEnded);
@@ -697,6 +716,15 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
               std::string::npos)
         << logged;
     EXPECT_EQ(logged.find(token), std::string::npos);
+    // The room kept the match's replay from its copies' records, in its own data folder.
+    EXPECT_TRUE(wait_for([&] { return log().find("room: match 1: its replay is ") != std::string::npos; }))
+        << log();
+    const std::string replay_line = log().substr(log().find("room: match 1: its replay is ") + 29);
+    const std::string replay_path = replay_line.substr(0, replay_line.find(" (40 frames)\n"));
+    EXPECT_NE(replay_path.find("/data/maps/replays/"), std::string::npos) << replay_line;
+    EXPECT_NE(replay_path.find("/Match 1 "), std::string::npos) << replay_line;
+    EXPECT_TRUE(plat::file_exists(replay_path)) << replay_line;
+    EXPECT_EQ(log().find("the seats' records differ"), std::string::npos);
     // The console heard nothing of the start: it was not refused.
     EXPECT_EQ(next_message(console, 1), "");
     ::kill(room, SIGTERM);

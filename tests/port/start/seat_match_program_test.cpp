@@ -25,6 +25,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_relay.h"
 #include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
@@ -46,6 +47,8 @@ struct Seat {
     bool                     launched   = false;
     std::string              result;
     std::vector<std::string> heard;
+    // The feed blocks of its record, in the order they came.
+    std::vector<std::vector<uint8_t>> feed;
 };
 
 class SeatMatchProgram : public test_support::InstalledProgramTest {
@@ -156,6 +159,11 @@ protected:
                 uint8_t              type = 0;
                 std::vector<uint8_t> payload;
                 while (seat.connection >= 0 && net_read_frame(seat.connection, type, payload)) {
+                    if (type == kSeatFeedFrame) {
+                        seat.feed.push_back(std::move(payload));
+                        payload = {};
+                        continue;
+                    }
                     seat.heard.emplace_back(payload.begin(), payload.end());
                     if (seat.heard.back().rfind(R"({"t":"result")", 0) == 0) {
                         seat.result = seat.heard.back();
@@ -201,6 +209,51 @@ protected:
         }
         return out + "\"";
     }
+    // The copy's feed as the room took it: one beginning that a replay can be made of, commands blocks
+    // whose offsets chain and whose frames never go back, and one end that counts every byte sent, all of
+    // match 7 and before its result.
+    static void expect_whole_record(const Seat& seat) {
+        ASSERT_GE(seat.feed.size(), 3u) << said(seat);
+        uint32_t sent = 0, frame = 0;
+        for (size_t i = 0; i < seat.feed.size(); ++i) {
+            PortLanReader r(seat.feed[i]);
+            const uint8_t kind = r.u8();
+            EXPECT_EQ(r.u32(), 7u);
+            if (i == 0) {
+                ASSERT_EQ(kind, kFeedBeginning);
+                const uint32_t magic = r.u32();
+                EXPECT_TRUE(magic == kFeedMagicOwn || magic == kFeedMagicClassic);
+                EXPECT_EQ(payload_get_blob(r).size(), kFeedHeaderBytes);
+                EXPECT_FALSE(payload_get_blob(r).empty()) << "the map";
+                const std::vector<uint8_t> extension = payload_get_blob(r);
+                EXPECT_EQ(extension.empty(), magic == kFeedMagicClassic);
+                EXPECT_FALSE(r.overflow());
+            } else if (i + 1 < seat.feed.size()) {
+                ASSERT_EQ(kind, kFeedCommands) << "block " << i;
+                EXPECT_EQ(r.u32(), sent) << "block " << i;
+                const uint32_t at = r.u32();
+                EXPECT_GE(at, frame);
+                frame = at;
+                sent += static_cast<uint32_t>(r.bytes(r.u32()).size());
+                EXPECT_FALSE(r.overflow());
+                EXPECT_EQ(r.left(), 0u);
+            } else {
+                ASSERT_EQ(kind, kFeedEnd);
+                const uint32_t end_frame = r.u32();
+                EXPECT_GE(end_frame, frame) << "the end frame";
+                EXPECT_GT(end_frame, 0u);
+                EXPECT_EQ(r.u32(), sent);
+                r.u32();
+                const std::vector<uint8_t> header = payload_get_blob(r);
+                ASSERT_EQ(header.size(), kFeedHeaderBytes);
+                // The final header counts the game's frames (at offset 1), as its replay does.
+                PortLanReader count(header.data() + 1, 4);
+                EXPECT_EQ(count.u32(), end_frame);
+                payload_get_blob(r);
+                EXPECT_FALSE(r.overflow());
+            }
+        }
+    }
     static bool status_reported(const Seat& seat) {
         return std::any_of(seat.heard.begin(), seat.heard.end(),
                            [](const std::string& m) { return m.rfind(R"({"t":"status","frame":)", 0) == 0; });
@@ -234,6 +287,7 @@ TEST_F(SeatMatchProgram, TheCreatingCopyFillsTheComputersSlotStartsTheGameAndTel
     EXPECT_TRUE(status_reported(seats[0])) << "the game's frames reached the room";
     EXPECT_EQ(relay_.differed_count, 0u);
     std::printf("the room heard %s\n", seats[0].result.c_str());
+    expect_whole_record(seats[0]);
     relay_destroy(relay_);
 }
 
