@@ -107,7 +107,7 @@ struct LanScreen {
     std::string                           askText;
     std::vector<LanAskButton>             askButtons;
     int32_t                               askAnswer           = -1;
-    bool                                  hostMatchStartDone  = false;
+    bool                                  hostMatchStartDone  = true;  // only "lanhost-match" asks for it
     bool                                  commandLineJoinDone = false;
     bool                                  roomCopyWatchDone   = false;
     bool                                  consoleFlags[3]     = {};

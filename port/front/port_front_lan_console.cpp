@@ -117,12 +117,6 @@ void tab_row() {
     row.layout.childGap   = gap(8);
     row.layout.alignY     = kUiAlignCentre;
     ui_open(row);
-    const std::string labels[4] = {
-        translate("Room"),
-        translate_format("Devices · {0}", {std::to_string(lan_room_people().size())}),
-        translate("Tournament"),
-        translate("Settings"),
-    };
     const PortThemePalette& palette = theme_palette();
     for (int32_t i = 0; i < 4; ++i) {
         PortUiElement button = ui_decl("lnhtab", static_cast<uint32_t>(i));
@@ -132,7 +126,7 @@ void tab_row() {
             button.border = ui_border(palette.highlight, 2, 2, 2, 2);
         }
         const bool enabled = i != kConsoleTournamentTab;
-        if (ui_small_button(button, ui_frame_string(labels[i]), '1' + i, enabled) && enabled) {
+        if (ui_small_button(button, ui_frame_string(lan_console_tab_label(i)), '1' + i, enabled) && enabled) {
             tab = i;
         }
         if (!enabled && ui_pointer_over(button.id)) {
@@ -235,6 +229,46 @@ bool lan_console_live() {
     return lan_console_running() && admin();
 }
 
+std::string lan_console_status_text() {
+    if (!lan_console_live()) {
+        return lan_console_running() ? translate("Starting…") : translate("Stopped · nobody can join");
+    }
+    const PortJson& stop_after = json_member(state(), "stopAfter");
+    const size_t    devices    = lan_room_people().size();
+    const int64_t   live       = state_number("live");
+    std::string     line       = stop_after.kind == kJsonBool && stop_after.flag
+                                     ? translate("Stopping after the last match")
+                                     : translate("Running");
+    line += " · " + translate_format("up {0}", {lan_duration_text(state_number("up"))});
+    line += " · " + translate_plural("{0} device", "{0} devices", static_cast<int64_t>(devices),
+                                     {std::to_string(devices)});
+    line += " · " + translate_plural("{0} match", "{0} matches", live, {std::to_string(live)});
+    line += " · " + translate_format("{0} playing, {1} watching", {std::to_string(people_in("playing")),
+                                                                   std::to_string(people_in("watching"))});
+    return line;
+}
+
+std::string lan_console_address_text() {
+    const int64_t port = state_number("port");
+    return state_text(state(), "machine") + " · " + state_text(state(), "address") + " · " +
+           translate_format(
+               "games on {0}, found on {1}, the page on {2}",
+               {std::to_string(port), std::to_string(port - 1), std::to_string(state_number("web"))});
+}
+
+std::string lan_console_tab_label(int32_t index) {
+    switch (index) {
+        case kConsoleRoomTab:
+            return translate("Room");
+        case kConsoleDevicesTab:
+            return translate_format("Devices · {0}", {std::to_string(lan_room_people().size())});
+        case kConsoleTournamentTab:
+            return translate("Tournament");
+        default:
+            return translate("Settings");
+    }
+}
+
 void lan_console_status() {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.childGap = gap(8);
@@ -249,24 +283,7 @@ void lan_console_status() {
     dot.cornerRadius     = {radius, radius, radius, radius};
     ui_open(dot);
     ui_close();
-    std::string line;
-    if (live) {
-        const size_t devices = lan_room_people().size();
-        line = (json_member(state(), "stopAfter").kind == kJsonBool && json_member(state(), "stopAfter").flag
-                    ? std::string(translate("Stopping after the last match"))
-                    : std::string(translate("Running"))) +
-               " · " + translate_format("up {0}", {lan_duration_text(state_number("up"))}) + " · " +
-               translate_plural("{0} device", "{0} devices", static_cast<int64_t>(devices),
-                                {std::to_string(devices)}) +
-               " · " +
-               translate_plural("{0} match", "{0} matches", state_number("live"),
-                                {std::to_string(state_number("live"))}) +
-               " · " +
-               translate_format("{0} playing, {1} watching", {std::to_string(people_in("playing")),
-                                                              std::to_string(people_in("watching"))});
-    } else {
-        line = lan_console_running() ? translate("Starting…") : translate("Stopped · nobody can join");
-    }
+    const std::string line = lan_console_status_text();
     ui_text(ui_frame_string(line), 0, 17, 0, rgb_colour(kText, 1), -1, 0, kUiWrapWords);
     ui_close();
 }
@@ -282,13 +299,8 @@ void lan_console_header(float width) {
             27, 0, rgb_colour(kBright, 1), -1, 0, kUiWrapWords);
     lan_console_status();
     if (lan_console_live()) {
-        const int64_t     port = state_number("port");
-        const std::string address =
-            state_text(state(), "machine") + " · " + state_text(state(), "address") + " · " +
-            translate_format(
-                "games on {0}, found on {1}, the page on {2}",
-                {std::to_string(port), std::to_string(port - 1), std::to_string(state_number("web"))});
-        ui_text(ui_frame_string(address), 0, 14, 0, rgb_colour(kMuted, 1), -1, 0, kUiWrapWords);
+        ui_text(ui_frame_string(lan_console_address_text()), 0, 14, 0, rgb_colour(kMuted, 1), -1, 0,
+                kUiWrapWords);
     }
     ui_close();
     tab_row();

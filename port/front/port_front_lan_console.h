@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The three console flags of the screen (LanScreen::consoleFlags), all cleared on entering the view.
 inline constexpr int32_t kConsolePasswordShown = 0;
@@ -38,6 +39,10 @@ void lan_console_frame(float width, float height);
 void lan_console_header(float width);
 // lan_console_status: the status line inside the open header.
 void lan_console_status();
+// The status line's text, the address line's (shown only when live) and a tab's label, from the room state.
+std::string lan_console_status_text();
+std::string lan_console_address_text();
+std::string lan_console_tab_label(int32_t index);
 // lan_ask_stop_server: "Stop the Server?", with the after-the-last-match choice while a match is live.
 void lan_ask_stop_server();
 // lan_console_answers: acts on the answer of a closed question of the console.
