@@ -9,6 +9,8 @@
 #include "port/base/port_rules.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
@@ -156,11 +158,11 @@ void placeholder(const char* what) {
                   18);  // NOT_BUILT(26)
 }
 
-void view_body(int32_t view) {
+void view_body(int32_t view, float width, float height) {
     const PortJson* device = lan_find_device(device_id());
     switch (view) {
         case kLanConsole:
-            placeholder("The host console");
+            lan_console_frame(width, height);
             break;
         case kLanRoomLobby:
             lan_paragraph(
@@ -196,10 +198,11 @@ void main_panel() {
     panel.clip.vertical     = true;
     ui_panel_look(panel, 2);
     ui_open(panel);
-    ui_panel_title(screen.view == kLanConsole     ? translate("Room console")
-                   : screen.view == kLanRoomLobby ? translate("Room lobby")
-                                                  : translate("Multiplayer"));
-    view_body(screen.view);
+    // The console's header stands where a title would.
+    if (screen.view != kLanConsole) {
+        ui_panel_title(screen.view == kLanRoomLobby ? translate("Room lobby") : translate("Multiplayer"));
+    }
+    view_body(screen.view, width, std::max(height, 0.0f));
     ui_close();
     ui_draw_tooltip();
     lan_draw_toasts();
@@ -316,7 +319,10 @@ LanScreen& lan_screen() {
     return screen;
 }
 void lan_screen_reset() {
-    screen = LanScreen{};
+    screen                    = LanScreen{};
+    console_tab()             = kConsoleRoomTab;
+    lan_console_card_device() = 0;
+    lan_room_settings_reset();
 }
 
 const PortJson& lan_room_state() {
@@ -358,8 +364,13 @@ void lan_open_from_environment(const char* open) {
     if (open == nullptr || (std::strcmp(open, "lanhost") != 0 && std::strcmp(open, "lanhost-match") != 0)) {
         return;
     }
-    log_once(screen.serverNoted, "lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
     lan_show_console();
+    if (calls.start_server != nullptr) {
+        calls.start_server();
+    } else {
+        log_once(screen.serverNoted,
+                 "lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
+    }
     screen.hostMatchStartDone = std::strcmp(open, "lanhost-match") != 0;
 }
 
@@ -373,9 +384,8 @@ void lan_layout() {
     sample_latency();
     // Watching a match (watch_poll, the 15 s give-up) is the seat's watch record, NOT_BUILT(25) yet.
     follow_as_seat();
-    // This copy's own room server (the console's way to view 1) is NOT_BUILT(26), so a view 1 that is not the
-    // console always belongs to a seat.
-    if (screen.view == kLanConsole && !admin() && connected()) {
+    // A view 1 of a copy that runs no room server and sits in a room as a seat belongs to that seat.
+    if (screen.view == kLanConsole && !admin() && connected() && !lan_console_running()) {
         screen.view = kLanRoomLobby;
     }
     follow_as_console();
@@ -435,8 +445,11 @@ void lan_keys() {
     if (ui_close_dropdown_on_escape()) {
         return;
     }
-    // The views' own keys are their pieces' (the console's, the match lobby's, the room lobby's, the
-    // page's), NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
+    if (screen.view == kLanConsole && lan_console_keys()) {
+        return;
+    }
+    // The other views' own keys are their pieces' (the match lobby's, the room lobby's, the page's),
+    // NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
     if (ui_key_pressed(kKeyEscape)) {
         screen.result = kLanResultHome;
     }
@@ -479,6 +492,10 @@ void lan_show_match(int32_t match) {
 void lan_show_page() {
     screen.view = kLanPage;
     drop_focus();
+}
+
+void lan_room_send(const std::string& json) {
+    send(json);
 }
 
 void lan_clear_console_flags() {

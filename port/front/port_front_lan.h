@@ -35,6 +35,13 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The milliseconds of the tick clock.
     uint64_t (*now_ms)() = nullptr;
+    // This copy's game-data fingerprint, which the room's stored settings carry.
+    std::string (*data_fingerprint)() = nullptr;
+    // This copy's own room server: whether its process is alive, starting it, and stopping it now or after
+    // the last match. Unset, this copy runs no room.
+    bool (*server_running)()        = nullptr;
+    void (*start_server)()          = nullptr;
+    void (*stop_server)(bool after) = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;
@@ -100,7 +107,7 @@ struct LanScreen {
     std::string                           askText;
     std::vector<LanAskButton>             askButtons;
     int32_t                               askAnswer           = -1;
-    bool                                  hostMatchStartDone  = false;
+    bool                                  hostMatchStartDone  = true;  // only "lanhost-match" asks for it
     bool                                  commandLineJoinDone = false;
     bool                                  roomCopyWatchDone   = false;
     bool                                  consoleFlags[3]     = {};
@@ -133,6 +140,8 @@ void lan_show_match(int32_t match);
 void lan_show_page();
 
 // --- the shared pieces
+// lan_room_send: a room message through the seat (nothing without a room connection).
+void    lan_room_send(const std::string& json);
 void    lan_toast(const std::string& title, const std::string& text);
 void    lan_draw_toasts();
 void    lan_ask(const std::string& id, const std::string& title, const std::string& text,

@@ -26,12 +26,13 @@ void install_lan_hooks() {
         quit_network_provider();
         multiplayer_game = false;
     };
-    calls.now_ms    = [] { return plat::tick_count_ms(); };
-    calls.join      = o.join;
-    calls.race      = o.race;
-    calls.handicaps = o.handicaps;
-    calls.lan_ready = o.lan_ready;
-    calls.lan_watch = o.lan_watch;
-    calls.lan_copy  = o.lan_copy;
+    calls.now_ms           = [] { return plat::tick_count_ms(); };
+    calls.data_fingerprint = [] { return game_data_fingerprint(); };
+    calls.join             = o.join;
+    calls.race             = o.race;
+    calls.handicaps        = o.handicaps;
+    calls.lan_ready        = o.lan_ready;
+    calls.lan_watch        = o.lan_watch;
+    calls.lan_copy         = o.lan_copy;
     set_lan_calls(calls);
 }

@@ -172,4 +172,39 @@ TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsN
         std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
+// Opened as the host console with no room server of its own running, the console shows its stopped state;
+// its 4 key shows the Settings tab's four panels.
+TEST_F(LanShown, TheHostConsoleOpensStoppedAndItsFourKeyShowsTheSettings) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("open lanhost, as VANTRELL_FRONT_OPEN asks") != std::string::npos; },
+        kStepLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the stopped console", test_support::test_output_path("lan-console-stopped.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    key("4");
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("front: key 4") != std::string::npos; }, kStepLimitMs))
+        << said();
+    const uint64_t settings = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the console's settings", test_support::test_output_path("lan-console-settings.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= settings && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_NE(front_log().find("lan: starting this copy's room server is not built yet"), std::string::npos);
+}
+
 }  // namespace

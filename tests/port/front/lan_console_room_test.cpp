@@ -1,0 +1,348 @@
+// The host console in the front end's frame loop as the console of a real room: `vantrell --room` as a
+// child on a loopback port of the test's, this process's seat welcomed by the room's key as its admin. The
+// console goes live, a new name typed on the Settings tab reaches the room and its lanroom.json, the
+// direction is kept by the room and comes back when the view is entered again, and S, S stops the room.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "port/base/port_front_log.h"
+#include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_settings.h"
+#include "port/front/port_ui_kit.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "port/shell/port_front_shell.h"
+#include "port/start/port_lan_hooks.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/front_fake_passes.h"
+#include "tests/support/installed_program.h"
+
+namespace {
+
+using test_support::file_text;
+
+constexpr int32_t kDeadlineMs = 30000;
+
+test_support::FakeFrontPasses passes;
+pid_t                         room_pid  = -1;
+int32_t                       room_exit = -1;
+
+uint64_t fake_now() {
+    return passes.now;
+}
+void fake_wait(uint64_t ns) {
+    passes.now += ns;
+}
+bool fake_take(plat::PortWindowMessage* message) {
+    return passes.take(message);
+}
+void fake_dispatch(const plat::PortWindowMessage& message) {
+    int64_t result = -1;
+    front_window_message(message.message, message.wparam, message.lparam, &result);
+}
+void fake_client(int32_t* w, int32_t* h) {
+    *w = 1280;
+    *h = 720;
+}
+bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
+    passes.next_pass();
+    *dw = w;
+    *dh = h;
+    return true;
+}
+
+plat::PortWindowMessage msg(uint32_t message, uint64_t wparam, int64_t lparam = 0) {
+    plat::PortWindowMessage m;
+    m.message = message;
+    m.wparam  = wparam;
+    m.lparam  = lparam;
+    return m;
+}
+void key(int32_t vk) {
+    passes.passes.push_back({msg(plat::kMsgKeyDown, static_cast<uint64_t>(vk))});
+    passes.passes.push_back({msg(plat::kMsgKeyUp, static_cast<uint64_t>(vk))});
+}
+void type(const std::string& text) {
+    for (char c : text) {
+        passes.passes.push_back({msg(plat::kMsgChar, static_cast<uint8_t>(c))});
+    }
+}
+void click(const char* name, uint32_t index = 0) {
+    const PortLayoutElementData d = ui_element_box(ui_id(name, index));
+    EXPECT_TRUE(d.found) << name;
+    const int64_t at = (static_cast<int64_t>(std::lround(d.box.y + d.box.h / 2)) & 0xFFFF) << 16 |
+                       (static_cast<int64_t>(std::lround(d.box.x + d.box.w / 2)) & 0xFFFF);
+    passes.passes.push_back({msg(plat::kMsgMouseMove, 0, at)});
+    passes.passes.push_back({msg(plat::kMsgLeftDown, 0, at)});
+    passes.passes.push_back({msg(plat::kMsgLeftUp, 0, at)});
+}
+bool shown(const char* name, uint32_t index = 0) {
+    return ui_element_box(ui_id(name, index)).found;
+}
+
+// What the walk saw on its way, and where it is.
+struct Walk {
+    int32_t                               step = 0;
+    std::string                           failure;
+    std::string                           status;
+    std::string                           address;
+    std::string                           room_file;
+    bool                                  rack_again = false;
+    std::string                           stopped_status;
+    std::chrono::steady_clock::time_point step_since;
+};
+Walk        walk;
+std::string room_folder;
+
+const PortJson& state() {
+    return room_state_json();
+}
+std::string state_text(const PortJson& record, const char* name) {
+    return json_string_or(json_member(record, name), "");
+}
+// The walk ends: the loop is asked to quit as the window's close would.
+bool finish() {
+    front_log("walk: ends at step %d: %s", walk.step, walk.failure.c_str());
+    passes.passes.push_back({msg(plat::kMsgQuit, 0)});
+    walk.step_since = std::chrono::steady_clock::now();
+    return true;
+}
+void next_step() {
+    ++walk.step;
+    walk.step_since = std::chrono::steady_clock::now();
+}
+
+// One step of the walk per drawn frame, each waiting for what the room or the screen shows with a deadline.
+bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
+    passes.now += 16'000'000;
+    // The room answers over real sockets: give it a moment of the network's wait, not a fixed sleep.
+    net_wait(2);
+    if (!passes.passes.empty()) {
+        return true;
+    }
+    if (std::chrono::steady_clock::now() - walk.step_since > std::chrono::milliseconds(kDeadlineMs)) {
+        walk.failure = "step " + std::to_string(walk.step) + " met no deadline; status " +
+                       lan_console_status_text() + "; the room's state " + json_write(state()) +
+                       "; the console's name " + lan_room_settings().name;
+        return finish();
+    }
+    switch (walk.step) {
+        case 0:  // live, with the room's settings taken
+            if (lan_console_live() && shown("lnhhead") && lan_screen().consoleFlags[kConsoleSynced]) {
+                walk.status  = lan_console_status_text();
+                walk.address = lan_console_address_text();
+                key('4');
+                next_step();
+            }
+            break;
+        case 1:
+            if (console_tab() == kConsoleSettingsTab && shown("lnsetname")) {
+                // The field starts from the room's name: it is emptied first.
+                click("lnsetname");
+                for (size_t i = 0; i < lan_room_settings().name.size(); ++i) {
+                    key(8);
+                }
+                type("Friday");
+                key(13);
+                next_step();
+            }
+            break;
+        case 2:
+            walk.room_file = file_text(room_folder + "lanroom.json");
+            if (state_text(state(), "name") == "Friday" &&
+                walk.room_file.find("Friday") != std::string::npos) {
+                key('1');
+                next_step();
+            }
+            break;
+        case 3:
+            if (console_tab() == kConsoleRoomTab && shown("lnhdirs", kConsoleRack)) {
+                click("lnhdirs", kConsoleRack);
+                next_step();
+            }
+            break;
+        case 4:
+            if (state_text(json_member(state(), "settings"), "dir") == "rack") {
+                // The console view entered again takes its direction from the room.
+                lan_room_settings_reset();
+                lan_show_console();
+                next_step();
+            }
+            break;
+        case 5:
+            if (lan_screen().consoleFlags[kConsoleSynced] && shown("lnrack")) {
+                walk.rack_again = lan_room_settings().dir == kConsoleRack;
+                key('S');
+                next_step();
+            }
+            break;
+        case 6:
+            if (lan_screen().askOpen) {
+                if (lan_screen().askId != "stopidle") {
+                    walk.failure = "asked " + lan_screen().askId;
+                    return finish();
+                }
+                key('S');
+                next_step();
+            }
+            break;
+        case 7:
+            if (!lan_console_running() && shown("lnstopped")) {
+                walk.stopped_status = lan_console_status_text();
+                next_step();
+                return finish();
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+const char* fake_refusal() {
+    return "none";
+}
+uint32_t fake_state() {
+    return 0;
+}
+const PortFrontMachine kMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
+                                   &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+
+// The room child counts as this copy's room server while it runs; stopping it is the console's message.
+bool room_running() {
+    if (room_pid > 0) {
+        int status = 0;
+        if (::waitpid(room_pid, &status, WNOHANG) == room_pid) {
+            room_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            room_pid  = -1;
+        }
+    }
+    return room_pid > 0;
+}
+void stop_room(bool after) {
+    seat_send_json(after ? R"({"t":"stop","when":"after"})" : R"({"t":"stop"})");
+}
+
+class LanConsoleRoom : public test_support::InstalledProgramTest {
+protected:
+    void SetUp() override {
+        net_startup();
+        seat_set_identity({});
+        port_       = lan_test::free_port();
+        room_folder = tmp_.path() + "room/";
+        walk        = Walk{};
+        passes      = {};
+        room_exit   = -1;
+        start_room();
+    }
+    void TearDown() override {
+        seat_leave();
+        seat_take_notices();
+        seat_set_identity({});
+        if (room_pid > 0) {
+            ::kill(room_pid, SIGKILL);
+            ::waitpid(room_pid, nullptr, 0);
+            room_pid = -1;
+        }
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+        test_support::put_away_front_loop();
+        set_lan_calls({});
+        lan_screen_reset();
+    }
+
+    void start_room() {
+        const std::string out = tmp_.path() + "room.out";
+        room_pid              = ::fork();
+        if (room_pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::unsetenv("VANTRELL_ROOM_PASSWORD");
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder,
+                                             "--room",         "--room-key", "k"};
+            std::vector<char*>       argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        // The room listens once its log says so; the seat tries until then.
+        while (file_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
+               std::string::npos) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << file_text(out);
+            net_wait(20);
+        }
+    }
+
+    // The front end's log goes to a data folder of the test's own.
+    test_support::TestDataFolder data_;
+    uint16_t                     port_ = 0;
+};
+
+TEST_F(LanConsoleRoom, TheConsoleOfARealRoomNamesItKeepsItsDirectionAndStopsIt) {
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, "", "k"));
+    // The room's welcome makes this copy its admin, so the screen opens on the console.
+    ASSERT_TRUE(lan_test::poll_until(
+        [] {
+            seat_poll();
+            return seat_is_admin();
+        },
+        kDeadlineMs));
+    install_lan_hooks();
+    PortLanCalls calls   = lan_calls();
+    calls.server_running = &room_running;
+    calls.stop_server    = &stop_room;
+    set_lan_calls(calls);
+    test_support::start_front_loop(&kMachine);
+    walk.step_since = std::chrono::steady_clock::now();
+    front_set_screen(kFrontMultiplayer);
+    lan_open();
+    front_frame_loop(1280, 720, 60);
+
+    ASSERT_EQ(walk.failure, "") << file_text(room_folder + "vantrell_lan.log");
+    EXPECT_EQ(walk.step, 8);
+    EXPECT_EQ(walk.status.rfind("Running · up a minute · 0 devices · 0 matches · 0 playing, 0 watching", 0),
+              0u)
+        << walk.status;
+    EXPECT_NE(walk.address.find(" · 127.0.0.1 · games on " + std::to_string(port_) + ", found on " +
+                                std::to_string(port_ - 1) + ", the page on "),
+              std::string::npos)
+        << walk.address;
+    const PortJson stored = [] {
+        PortJson    json;
+        std::string error;
+        EXPECT_TRUE(json_parse(file_text(room_folder + "lanroom.json"), json, &error)) << error;
+        return json;
+    }();
+    const PortJson& kept =
+        json_member(stored, "settings").kind == kJsonObject ? json_member(stored, "settings") : stored;
+    EXPECT_EQ(state_text(kept, "name"), "Friday") << walk.room_file;
+    EXPECT_EQ(state_text(kept, "dir"), "rack");
+    EXPECT_EQ(state_text(kept, "fp"), game_data_fingerprint());
+    EXPECT_TRUE(walk.rack_again);
+    EXPECT_EQ(walk.stopped_status, "Stopped · nobody can join");
+    EXPECT_EQ(room_exit, 0);
+}
+
+}  // namespace
