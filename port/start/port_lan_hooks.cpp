@@ -6,6 +6,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
 #include "port/lan/port_seat.h"
+#include "port/setup/port_front_lan_match.h"
 #include "port/start/port_lanlobby.h"
 
 void install_lan_hooks() {
@@ -26,12 +27,14 @@ void install_lan_hooks() {
         quit_network_provider();
         multiplayer_game = false;
     };
-    calls.now_ms    = [] { return plat::tick_count_ms(); };
-    calls.join      = o.join;
-    calls.race      = o.race;
-    calls.handicaps = o.handicaps;
-    calls.lan_ready = o.lan_ready;
-    calls.lan_watch = o.lan_watch;
-    calls.lan_copy  = o.lan_copy;
+    calls.now_ms      = [] { return plat::tick_count_ms(); };
+    calls.leave       = &seat_leave;
+    calls.match_lobby = &lan_match_lobby_frame;
+    calls.join        = o.join;
+    calls.race        = o.race;
+    calls.handicaps   = o.handicaps;
+    calls.lan_ready   = o.lan_ready;
+    calls.lan_watch   = o.lan_watch;
+    calls.lan_copy    = o.lan_copy;
     set_lan_calls(calls);
 }
