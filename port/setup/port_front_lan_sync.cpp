@@ -1,17 +1,43 @@
 #include "port/setup/port_front_lan_sync.h"
 
+#include <cstdio>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "engine/base/classic_files.h"
+#include "engine/map/map_preview.h"
+#include "engine/map/maphdr.h"
+
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_modes.h"
 #include "port/data/port_mutators.h"
+#include "port/data/port_vqm_cache.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_map_preview.h"
 #include "port/setup/port_front_lan_match.h"
 #include "port/setup/port_front_lan_seats.h"
 
 namespace {
 
 constexpr uint8_t kTypeFreeForAll = 3;
+constexpr int32_t kPictureSide    = 256;
+// The room takes a picture in one message; a larger PNG is not sent.
+constexpr size_t kPictureBytesMost = 1 << 20;
+constexpr size_t kPathRoom         = 260;
+
+void append_png(void* context, void* data, int size) {
+    auto*       out   = static_cast<std::vector<uint8_t>*>(context);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
 
 void send(const std::string& text) {
     if (lan_calls().send != nullptr) {
@@ -114,7 +140,24 @@ void lan_sync_match_as_host() {
         state.lastMatchText = std::move(text);
         state.lastSeatTexts.clear();
     }
-    // 6. - 7. (the map picture of step 5 is not made by this copy yet)
+    // 5. The key is remembered before the picture is made, so that a map that cannot be pictured is not
+    // read again every frame.
+    if (std::string key = std::to_string(number) + "|" + setup.map_path; key != state.lastPictureKey) {
+        state.lastPictureKey = std::move(key);
+        std::vector<uint8_t> png;
+        std::string          starts;
+        if (lan_map_picture(setup.map_path, &png, &starts)) {
+            if (png.size() > kPictureBytesMost) {
+                front_log("lan: the map picture of %s is %zu bytes, over 1 MiB; it is not sent",
+                          setup.map_path.c_str(), png.size());
+            } else {
+                send("{\"t\":\"mappic\",\"match\":" + std::to_string(number) +
+                     ",\"map\":" + json_quote(setup.map_path) + ",\"png\":\"" +
+                     base64_encode(png.data(), png.size()) + "\",\"starts\":[" + starts + "]}");
+            }
+        }
+    }
+    // 6. - 7.
     state.lastSeatTexts.resize(setup.seats.size());
     bool own_seat = false;
     for (const PortLobbySeat& seat : setup.seats) {
@@ -224,4 +267,62 @@ void lan_sync_match_as_seat() {
             send(lan_handicap_text(seat.handicap));
         }
     }
+}
+
+bool lan_map_picture(const std::string& path, std::vector<uint8_t>* png, std::string* starts) {
+    // 1. a map of the program's own format is pictured from its compiled classic map
+    char resolved[kPathRoom] = {};
+    if (!resolve_map_path(path.c_str(), resolved, sizeof resolved)) {
+        return false;
+    }
+    std::string read_path = resolved;
+    if (char compiled[kPathRoom] = {};
+        is_vqm_path(resolved) && vqm_compile_cached(resolved, compiled, sizeof compiled)) {
+        read_path = compiled;
+    }
+    // 2. beside the map the set-up screen has open, which stays open
+    uint32_t size  = 0;
+    uint8_t* bytes = read_scenario_chk_beside(read_path.c_str(), &size);
+    if (bytes == nullptr) {
+        return false;
+    }
+    // 3. - 5.
+    const PortMapPreview preview = map_preview_from_chk(bytes, size);
+    std::vector<uint8_t> pixels;
+    int32_t              w = 0, h = 0;
+    const bool           made = map_thumbnail_from_chk(bytes, size, kPictureSide, &pixels, &w, &h);
+    free_scenario_chk(bytes);
+    // 6.
+    if (!made || preview.width <= 0 || preview.height <= 0) {
+        return false;
+    }
+    starts->clear();
+    png->clear();
+    for (const PortMapStart& start : preview.starts) {
+        char entry[64];
+        std::snprintf(entry, sizeof entry, "%s[%d,%.4f,%.4f]", starts->empty() ? "" : ",", start.owner,
+                      start.x / (preview.width * 32.0), start.y / (preview.height * 32.0));
+        *starts += entry;
+    }
+    if (stbi_write_png_to_func(&append_png, png, w, h, 4, pixels.data(), w * 4) == 0) {
+        png->clear();
+    }
+    return !png->empty();
+}
+
+std::string base64_encode(const uint8_t* bytes, size_t length) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string           out;
+    out.reserve((length + 2) / 3 * 4);
+    for (size_t i = 0; i < length; i += 3) {
+        const size_t   left  = length - i;
+        const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 |
+                               (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
+                               (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
+        out += kAlphabet[group >> 18 & 63];
+        out += kAlphabet[group >> 12 & 63];
+        out += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
+        out += left > 2 ? kAlphabet[group & 63] : '=';
+    }
+    return out;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "port/setup/port_front_skirmish.h"
 
@@ -23,3 +24,10 @@ std::string lan_handicap_text(int32_t handicap);
 // lan_guest_setup: the set-up a guest shows for the room's match; false when the match has no map yet.
 // A map file name that could lead out of lan/maps/ leaves the map empty.
 bool lan_guest_setup(const PortJson& match, PortRoomSettings* out);
+
+// lan_map_picture: the map's terrain picture, at most 256 pixels on a side, as an 8-bit RGBA PNG, and its
+// start locations as "[player,x,y]" entries, x and y fractions of the map's size. False when the map cannot
+// be read or pictured (both left as they were), or when the PNG cannot be written (the starts made).
+bool lan_map_picture(const std::string& path, std::vector<uint8_t>* png, std::string* starts);
+// base64_encode: the standard alphabet, padded with "=".
+std::string base64_encode(const uint8_t* bytes, size_t length);

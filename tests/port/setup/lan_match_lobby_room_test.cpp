@@ -1,12 +1,16 @@
 // The match lobby in the running front end: the front end's frame loop on a fake machine, this copy's
 // seat welcomed as the console of a real room run in the test's process on 127.0.0.1, and another device
-// of the room on a link of its own; the host's set-up reaches the other device through the room.
+// of the room on a link of its own; the host's set-up and its map's picture reach the other device through
+// the room.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/map/Gamemap.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
 #include "port/lan/port_link.h"
@@ -21,6 +25,7 @@
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/setup/skirmish_stage.h"
 #include "tests/support/front_fake_passes.h"
+#include "tests/support/preview_tileset.h"
 
 namespace {
 
@@ -70,8 +75,10 @@ bool guest_sees_the_host() {
     if (match == nullptr || json_string_or(json_member(*match, "mapFile"), "") != "(2)Alder.kxm") {
         return false;
     }
-    const PortJson& seats = json_member(*match, "seats");
-    return json_count(seats) > 1 &&
+    const PortJson&   seats = json_member(*match, "seats");
+    const std::string pic =
+        "/maps/" + std::to_string(json_int32_or(json_member(*match, "id"), 0)) + ".png?v=1";
+    return json_string_or(json_member(*match, "pic"), "") == pic && json_count(seats) > 1 &&
            json_string_or(json_member(json_element(seats, 1), "owner"), "") == "computer" &&
            json_int32_or(json_member(json_element(seats, 1), "handicap"), 0) == 80;
 }
@@ -160,6 +167,14 @@ protected:
         ::unsetenv("VANTRELL_LAN_PORT");
         ::unsetenv("VANTRELL_LAN_BIND");
         SkirmishStage::TearDown();
+    }
+    // The classic tileset 0 of the maps, so that the host can picture a map's terrain.
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        std::vector<fixture::ArchiveFile> files = SkirmishStage::extra_files();
+        for (fixture::ArchiveFile& f : test_support::preview_tileset_files(kTilesetNames[0])) {
+            files.push_back(std::move(f));
+        }
+        return files;
     }
     uint16_t port_ = 0;
 };

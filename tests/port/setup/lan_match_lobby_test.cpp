@@ -9,15 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/classic_files.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/maphdr.h"
+#include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
+#include "port/data/port_vqm_convert.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_frontlobby.h"
+#include "port/front/port_map_preview.h"
 #include "port/setup/port_front_lan_match.h"
 #include "port/setup/port_front_lan_seats.h"
 #include "port/setup/port_front_lan_sync.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/setup/skirmish_stage.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/preview_tileset.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -44,6 +53,14 @@ protected:
         test_support::put_away_lan_screen();
         lan_match_state() = {};
         SkirmishStage::TearDown();
+    }
+    // The classic tileset 0 of the maps, so that a map's terrain can be pictured.
+    std::vector<fixture::ArchiveFile> extra_files() override {
+        std::vector<fixture::ArchiveFile> files = SkirmishStage::extra_files();
+        for (fixture::ArchiveFile& f : test_support::preview_tileset_files(kTilesetNames[0])) {
+            files.push_back(std::move(f));
+        }
+        return files;
     }
     bool offer_keys() override {
         lan_keys();
@@ -224,7 +241,11 @@ TEST_F(LanMatchLobby, TheHostsSetUpGoesToTheRoomAsChanges) {
     const std::string match = lan_match_text(4, setup);
     const std::string computer =
         R"({"t":"slot","match":4,"slot":1,"owner":"computer","race":"random","handicap":80})";
-    const std::vector<std::string> first = sent_after([&] { frame(); });
+    std::vector<std::string> first = sent_after([&] { frame(); });
+    // the map's picture follows the match message the first time
+    ASSERT_GE(first.size(), 2u);
+    EXPECT_TRUE(first[1].starts_with(R"({"t":"mappic","match":4,"map":)")) << first[1];
+    first.erase(first.begin() + 1);
     EXPECT_EQ(first, (std::vector<std::string>{match, R"({"t":"race","race":"velkar"})",
                                                R"({"t":"sit","match":4,"slot":0})", computer}));
     EXPECT_TRUE(sent_after([&] { frame(); }).empty()) << "an unchanged set-up costs nothing";
@@ -405,6 +426,69 @@ TEST_F(LanMatchLobby, TheRoomsSeatsReadIntoSlots) {
                           Kind{R"({})", "Browser"}, Kind{R"({"kind":"mac","admin":true})", "This machine"}}) {
         EXPECT_EQ(lan_device_kind_label(room_json(k.device)), k.label) << k.device;
     }
+}
+
+TEST_F(LanMatchLobby, Base64IsTheStandardOne) {
+    test_support::TempFolder tmp;
+    const uint8_t            bytes[] = {0xfb, 0xff, 0x00, 0x3e, 0x7f};
+    for (size_t n = 0; n <= sizeof bytes; ++n) {
+        std::string       error;
+        const std::string path = tmp.path() + "/b" + std::to_string(n);
+        ASSERT_TRUE(plat::write_file_atomic(path, bytes, n, &error)) << error;
+        const std::vector<uint8_t> theirs = test_support::command_output("base64 -w0 " + path);
+        EXPECT_EQ(base64_encode(bytes, n), std::string(theirs.begin(), theirs.end())) << n;
+    }
+}
+
+TEST_F(LanMatchLobby, TheHostSendsTheMapsPictureOnceAndItDecodesToTheTerrain) {
+    std::string error;
+    ASSERT_TRUE(fixture::write_maps_folder(data_.path(), {[] {
+                                               fixture::MapsFolderFile file =
+                                                   skirmish_stage::map_file("maps/(2)Starts.kxm", 2, 128, 96);
+                                               file.starts = true;
+                                               return file;
+                                           }()},
+                                           &error))
+        << error;
+    host_lobby(room_with(R"([{"owner":"player","dev":1}])"), "(2)Starts.kxm");
+    slot(1).kind                        = kSetupSlotComputer;
+    const std::vector<std::string> sent = sent_after([&] {
+        frame();
+        frame();
+    });
+    std::vector<PortJson>          pictures;
+    for (const std::string& text : sent) {
+        if (text.find(R"("t":"mappic")") != std::string::npos) {
+            pictures.push_back(room_json(text));
+            // the fixture's starts: slot 0 at a quarter of each side, slot 1 at three quarters
+            EXPECT_TRUE(text.ends_with(R"(","starts":[[0,0.2500,0.2500],[1,0.7500,0.7500]]})")) << text;
+        }
+    }
+    ASSERT_EQ(pictures.size(), 1u) << "once for the match and the map";
+    EXPECT_EQ(json_string_or(json_member(pictures[0], "map"), ""), skirmish_state().map.path);
+    skirmish_state_mutable().speed = 2;
+    for (const std::string& text : sent_after([&] { frame(); })) {
+        EXPECT_EQ(text.find(R"("t":"mappic")"), std::string::npos) << "the same map is pictured once";
+    }
+
+    // the PNG as ImageMagick reads it is the terrain picture
+    const std::vector<uint8_t> png = vqm_decode_base64(json_string_or(json_member(pictures[0], "png"), ""));
+    test_support::TempFolder   tmp;
+    const std::string          path = tmp.path() + "/map.png";
+    ASSERT_TRUE(plat::write_file_atomic(path, png.data(), png.size(), &error)) << error;
+    char resolved[260] = {};
+    ASSERT_TRUE(resolve_map_path(skirmish_state().map.path.c_str(), resolved, sizeof resolved));
+    uint32_t             size = 0;
+    uint8_t*             chk  = read_scenario_chk_beside(resolved, &size);
+    std::vector<uint8_t> pixels;
+    int32_t              w = 0, h = 0;
+    ASSERT_NE(chk, nullptr);
+    const bool made = map_thumbnail_from_chk(chk, size, 256, &pixels, &w, &h);
+    free_scenario_chk(chk);
+    ASSERT_TRUE(made);
+    const std::vector<uint8_t> dims = test_support::command_output("identify -format %wx%h " + path);
+    EXPECT_EQ(std::string(dims.begin(), dims.end()), std::to_string(w) + "x" + std::to_string(h));
+    EXPECT_EQ(test_support::command_output("convert " + path + " -depth 8 rgba:-"), pixels);
 }
 
 }  // namespace
