@@ -14,6 +14,7 @@
 #include "engine/map/map_preview.h"
 #include "engine/map/maphdr.h"
 
+#include "platform/files.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
@@ -211,7 +212,13 @@ bool lan_guest_setup(const PortJson& match, PortRoomSettings* out) {
     PortRoomSettings  setup;
     const std::string file = text_of(match, "mapFile");
     if (plain_map_file(file)) {
-        setup.map_path = get_data_folder() + "lan/maps/" + file;
+        // The room sends its map file with the launch; until it is here, the same name among this copy's
+        // own maps stands in, so that the seat's race and handicap can be set before the launch.
+        const std::string sent             = get_data_folder() + "lan/maps/" + file;
+        const std::string own              = "maps\\" + file;
+        char              found[kPathRoom] = {};
+        setup.map_path =
+            !plat::file_exists(sent) && resolve_map_path(own.c_str(), found, sizeof found) ? own : sent;
     } else if (LanMatchState& state = lan_match_state(); state.refusedMapFile != file) {
         state.refusedMapFile = file;
         front_log("lan: the room's map file \"%s\" is not a plain file name; no map is shown",

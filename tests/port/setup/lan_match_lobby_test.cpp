@@ -365,9 +365,12 @@ TEST_F(LanMatchLobby, AMapFileThatCouldLeaveTheMapsFolderIsRefused) {
         lan_guest_setup(match, &setup);
         EXPECT_TRUE(lan_seat.log.empty()) << "logged once: " << file;
     }
+    // the file the room sends goes to lan/maps/; until it is there, this copy's own map of that name shows
     PortRoomSettings setup;
+    ASSERT_TRUE(lan_guest_setup(room_json(R"({"map":"x","mapFile":"(9)Nowhere.kxm"})"), &setup));
+    EXPECT_EQ(setup.map_path, get_data_folder() + "lan/maps/(9)Nowhere.kxm");
     ASSERT_TRUE(lan_guest_setup(room_json(R"({"map":"x","mapFile":"(2)Alder.kxm"})"), &setup));
-    EXPECT_TRUE(setup.map_path.ends_with("lan/maps/(2)Alder.kxm")) << setup.map_path;
+    EXPECT_EQ(setup.map_path, "maps\\(2)Alder.kxm");
     EXPECT_FALSE(lan_guest_setup(room_json(R"({"map":"","mapFile":"(2)Alder.kxm"})"), &setup))
         << "no map chosen yet";
 }
