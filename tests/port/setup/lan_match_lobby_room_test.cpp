@@ -16,8 +16,10 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_admission.h"
 #include "port/room/port_room_messages.h"
 #include "port/setup/port_front_lan_match.h"
+#include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lan_hooks.h"
@@ -33,10 +35,12 @@ constexpr const char* kPassword  = "ember-gate-40";
 constexpr const char* kKey       = "console-key";
 constexpr int32_t     kDeadlineS = 30;
 
-test_support::FakeFrontPasses         passes;
-int32_t                               guest = -1;
-PortJson                              guest_room;  // the last room state the other device was sent
-bool                                  picked  = false;
+test_support::FakeFrontPasses passes;
+int32_t                       guest = -1;
+PortJson                      guest_room;  // the last room state the other device was sent
+bool                          picked = false;
+// What the test's frames do after the room's pass: true once the test has what it waits for.
+bool (*scene_step)()                          = nullptr;
 bool                                  reached = false;
 std::chrono::steady_clock::time_point deadline;
 
@@ -99,6 +103,16 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
         }
     }
     net_wait(1);
+    reached = scene_step();
+    if (reached || std::chrono::steady_clock::now() > deadline) {
+        plat::PortWindowMessage quit{};
+        quit.message = plat::kMsgQuit;
+        passes.passes.push_back({quit});
+    }
+    return true;
+}
+// The host's scene: once its lobby is open, it picks a map and makes its second seat a computer.
+bool host_step() {
     if (!picked && skirmish_context() == &lan_host_context() && lan_screen().view == kLanMatchLobby &&
         lan_screen().shownMatch > 0) {
         map_browser_choose_named("(2)Alder.kxm");
@@ -108,14 +122,26 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
         computer.handicap       = 80;
         picked                  = true;
     }
-    reached = picked && guest_sees_the_host();
-    if (reached || std::chrono::steady_clock::now() > deadline) {
-        plat::PortWindowMessage quit{};
-        quit.message = plat::kMsgQuit;
-        passes.passes.push_back({quit});
-    }
-    return true;
+    return picked && guest_sees_the_host();
 }
+
+// The guest's scene: once its screen shows the room's match as the console set it, it picks Velkar for its
+// own seat; done when the room has the race.
+bool guest_step() {
+    const std::vector<PortSetupSlot>& slots = skirmish_state().slots;
+    if (!picked && skirmish_context() == &lan_guest_context() && lan_screen().view == kLanMatchLobby &&
+        slots.size() == 2 && slots[0].kind == kSetupSlotPerson && slots[0].is_you &&
+        slots[1].kind == kSetupSlotComputer && slots[1].race == 2 && slots[1].handicap == 70 &&
+        skirmish_chosen_type() != nullptr && skirmish_chosen_type()->name == "Free For All" &&
+        skirmish_state().speed == 4) {
+        skirmish_state_mutable().slots[0].race = 1;
+        skirmish_live().race_chosen_ms         = skirmish_stage::fake_ms;
+        picked                                 = true;
+    }
+    const PortRoomDevice* me = room_device(static_cast<uint32_t>(seat_device_id()));
+    return picked && me != nullptr && me->race == "velkar";
+}
+
 const char* fake_refusal() {
     return "none";
 }
@@ -180,6 +206,7 @@ protected:
 };
 
 TEST_F(LanLobbyRoom, TheHostsSetUpReachesAnotherDeviceOfTheRoom) {
+    scene_step = &host_step;
     // the other device says hello as any copy of the program does
     guest = net_connect(lan_test::loopback(), port_, 2000);
     ASSERT_GE(guest, 0);
@@ -211,6 +238,52 @@ TEST_F(LanLobbyRoom, TheHostsSetUpReachesAnotherDeviceOfTheRoom) {
     EXPECT_EQ(json_string_or(json_member(*match, "state"), ""), "lobby");
     EXPECT_EQ(json_string_or(json_member(json_element(json_member(*match, "seats"), 1), "race"), ""),
               "random");
+}
+
+TEST_F(LanLobbyRoom, TheRoomsMatchRebuildsAGuestsSetUpAndItsRaceReachesTheRoom) {
+    scene_step = &guest_step;
+    // this copy joins as a guest first, so that the console's new match seats it
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+    ASSERT_TRUE(lan_test::poll_until(
+        [] {
+            room_pass();
+            seat_poll();
+            return seat_device_id() > 0;
+        },
+        kDeadlineS * 1000));
+    EXPECT_FALSE(seat_is_admin());
+    // the console on a link of its own: the room's key from this machine
+    guest = net_connect(lan_test::loopback(), port_, 2000);
+    ASSERT_GE(guest, 0);
+    const auto say = [](const std::string& text) {
+        net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    say(std::string(R"({"t":"hello","version":")") + kSeatVersion + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + R"(,"name":"Host","password":")" + kPassword + R"(","key":")" +
+        kKey + R"("})");
+    say(R"({"t":"newmatch","play":false})");
+    ASSERT_TRUE(lan_test::poll_until(
+        [] {
+            room_pass();
+            return !the_room().matches.empty();
+        },
+        kDeadlineS * 1000));
+    const std::string n = std::to_string(the_room().matches.begin()->first);
+    say(R"({"t":"match","match":)" + n +
+        R"(,"map":"maps\\(2)Alder.kxm","mapName":"Alder","players":2,"type":"ffa","key":3,"speed":"fast",)"
+        R"("speedN":4,"rules":"classic"})");
+    say(R"({"t":"slot","match":)" + n + R"(,"slot":1,"owner":"computer","race":"aurelic","handicap":70})");
+    PortLanCalls calls = lan_calls();
+    calls.join         = "127.0.0.1:" + std::to_string(port_);
+    set_lan_calls(calls);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
+    front_set_screen(kFrontHome);
+    front_frame_loop(1920, 1080, 60);
+    EXPECT_TRUE(picked) << "the guest's screen showed the console's match";
+    EXPECT_TRUE(reached) << json_write(json_member(room_state_json(), "matches")) << " view "
+                         << lan_screen().view;
+    EXPECT_TRUE(skirmish_state().map.path.ends_with("(2)Alder.kxm")) << skirmish_state().map.path;
+    EXPECT_EQ(skirmish_state().map.title, "Alder");
 }
 
 }  // namespace
