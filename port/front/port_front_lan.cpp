@@ -209,22 +209,12 @@ void main_panel() {
     ui_close_dropdown_on_outside_click();
 }
 
-// The match lobby is the skirmish set-up screen in its room-match form, NOT_BUILT(26) yet: its
-// panel says so, and the ask box and toasts still show over it.
+// The match lobby is the skirmish set-up screen in its room form, which the program's start hands in; the
+// ask box and the toasts show over it.
 void match_view() {
-    screen.matchHookInstalled = true;
-    const float   width     = static_cast<float>(ui_screen_width()) / std::max(ui_font_size(1), 0.001f) - 116;
-    PortUiElement panel     = ui_floating_decl("skpanel", 0, units(58), units(132), 20, 0, 0);
-    panel.floating.attachTo = kUiAttachRoot;
-    panel.layout.width      = fixed(width);
-    panel.layout.direction  = kUiTopToBottom;
-    panel.layout.childGap   = gap(10);
-    panel.layout.padding    = ui_padding(18, 18, 15, 15);
-    ui_panel_look(panel, 2);
-    ui_open(panel);
-    ui_panel_title(translate_format("Match {0}", {std::to_string(screen.shownMatch)}));
-    placeholder("The match lobby");
-    ui_close();
+    if (calls.match_lobby != nullptr) {
+        calls.match_lobby();
+    }
     std::string id;
     if (lan_show_ask_box(&id) == 1 && id == "notready") {
         send("{\"t\":\"start\",\"match\":" + std::to_string(screen.shownMatch) + ",\"force\":true}");
@@ -442,13 +432,17 @@ void lan_keys() {
         in.keys.clear();
         return;
     }
+    // The match lobby's keys are the set-up screen's, asked in its frame: its Escape goes back, not home.
+    if (screen.view == kLanMatchLobby) {
+        return;
+    }
     if (ui_close_dropdown_on_escape()) {
         return;
     }
     if (screen.view == kLanConsole && lan_console_keys()) {
         return;
     }
-    // The other views' own keys are their pieces' (the match lobby's, the room lobby's, the page's),
+    // The other views' own keys are their pieces' (the room lobby's, the page's),
     // NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
     if (ui_key_pressed(kKeyEscape)) {
         screen.result = kLanResultHome;

@@ -42,6 +42,11 @@ struct PortLanCalls {
     bool (*server_running)()        = nullptr;
     void (*start_server)()          = nullptr;
     void (*stop_server)(bool after) = nullptr;
+    // The room left: {"t":"leave"} sent, the connection closed and the room forgotten.
+    void (*leave)() = nullptr;
+    // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
+    // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
+    void (*match_lobby)() = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;

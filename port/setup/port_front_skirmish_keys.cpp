@@ -5,6 +5,8 @@
 
 #include "engine/base/classic_files.h"
 #include "engine/svc/svc_missing.h"
+#include "platform/files.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_modes.h"
 #include "port/front/port_frontlobby.h"
@@ -223,9 +225,13 @@ void skirmish_mirror_room(const PortRoomSettings& room) {
         const std::string name             = setup_file_name(s.map.path);
         char              found[kPathRoom] = {};
         if (safe_map_name(name)) {
-            // the maps folders first, then the name as the map places take it
+            // the file the room sent into lan/maps/ first, then the maps folders, then the name as the map
+            // places take it
+            const std::string in_lan  = get_data_folder() + "lan/maps/" + name;
             const std::string in_maps = "maps\\" + name;
-            load_setup_preview(resolve_map_path(in_maps.c_str(), found, sizeof found) ? in_maps : name);
+            load_setup_preview(plat::file_exists(in_lan)                                ? in_lan
+                               : resolve_map_path(in_maps.c_str(), found, sizeof found) ? in_maps
+                                                                                        : name);
             live.preview_path = name;
         } else {
             live.preview_path = name;  // refused: the preview stays empty

@@ -6,6 +6,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
 #include "port/lan/port_seat.h"
+#include "port/setup/port_front_lan_match.h"
 #include "port/start/port_lanlobby.h"
 
 void install_lan_hooks() {
@@ -28,6 +29,8 @@ void install_lan_hooks() {
     };
     calls.now_ms           = [] { return plat::tick_count_ms(); };
     calls.data_fingerprint = [] { return game_data_fingerprint(); };
+    calls.leave            = &seat_leave;
+    calls.match_lobby      = &lan_match_lobby_frame;
     calls.join             = o.join;
     calls.race             = o.race;
     calls.handicaps        = o.handicaps;
