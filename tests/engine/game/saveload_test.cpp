@@ -1389,12 +1389,17 @@ TEST_F(SavedGame, AGameWithOrWithoutAComputerPlayerLoadsIntoTheSavedStateAndGoes
         hash_game_state(&record);
         return record;
     };
+    // The digest and the whole state's hash every tenth frame and at the last: a game that went another way
+    // stays apart, and both each frame (the digest saves every table, the pathing's 34 MB among them) cost
+    // this test minutes under the sanitizers.
     auto digests = [&state](int n) {
         std::vector<uint64_t> out;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 1; i <= n; ++i) {
             EXPECT_EQ(run_headless_frames(1), 1);
-            const uint64_t hash = fold_state_hash(state());
-            out.push_back(test_support::fnv_bytes(test_support::frame_digest(), &hash, sizeof hash));
+            if (i % 10 == 0 || i == n) {
+                const uint64_t hash = fold_state_hash(state());
+                out.push_back(test_support::fnv_bytes(test_support::frame_digest(), &hash, sizeof hash));
+            }
         }
         return out;
     };
