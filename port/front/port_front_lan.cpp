@@ -9,6 +9,8 @@
 #include "port/base/port_rules.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_lan_page.h"
+#include "port/front/port_front_lan_server.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
@@ -156,7 +158,7 @@ void placeholder(const char* what) {
                   18);  // NOT_BUILT(26)
 }
 
-void view_body(int32_t view) {
+void view_body(int32_t view, float width, float height) {
     const PortJson* device = lan_find_device(device_id());
     switch (view) {
         case kLanConsole:
@@ -175,7 +177,7 @@ void view_body(int32_t view) {
             placeholder("The room lobby");
             break;
         default:
-            placeholder("The page of rooms on this network");
+            lan_page_layout(width, height);
             break;
     }
 }
@@ -196,11 +198,13 @@ void main_panel() {
     panel.clip.vertical     = true;
     ui_panel_look(panel, 2);
     ui_open(panel);
-    ui_panel_title(screen.view == kLanConsole     ? translate("Room console")
-                   : screen.view == kLanRoomLobby ? translate("Room lobby")
-                                                  : translate("Multiplayer"));
-    view_body(screen.view);
+    // The page carries its own header.
+    if (screen.view != kLanPage) {
+        ui_panel_title(screen.view == kLanConsole ? translate("Room console") : translate("Room lobby"));
+    }
+    view_body(screen.view, width, std::max(height, 0.0f));
     ui_close();
+    lan_password_box();
     ui_draw_tooltip();
     lan_draw_toasts();
     ui_close_dropdown_on_outside_click();
@@ -316,6 +320,7 @@ LanScreen& lan_screen() {
     return screen;
 }
 void lan_screen_reset() {
+    lan_server_forget();
     screen = LanScreen{};
 }
 
@@ -342,6 +347,7 @@ int32_t lan_handicap_from_option(const std::string& text) {
 void lan_open() {
     screen.opened = true;
     screen.lastRefusal.clear();
+    screen.lastRefusalFix.clear();
     screen.result = 0;
     drop_focus();
     if (admin()) {
@@ -358,13 +364,14 @@ void lan_open_from_environment(const char* open) {
     if (open == nullptr || (std::strcmp(open, "lanhost") != 0 && std::strcmp(open, "lanhost-match") != 0)) {
         return;
     }
-    log_once(screen.serverNoted, "lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
+    lan_start_room_server();
     lan_show_console();
     screen.hostMatchStartDone = std::strcmp(open, "lanhost-match") != 0;
 }
 
 void lan_layout() {
     screen.frameSamples.clear();
+    lan_console_upkeep();
     if (!screen.hostMatchStartDone && screen.view == kLanConsole && admin()) {
         screen.hostMatchStartDone = true;
         lan_send_new_match();
@@ -373,9 +380,7 @@ void lan_layout() {
     sample_latency();
     // Watching a match (watch_poll, the 15 s give-up) is the seat's watch record, NOT_BUILT(25) yet.
     follow_as_seat();
-    // This copy's own room server (the console's way to view 1) is NOT_BUILT(26), so a view 1 that is not the
-    // console always belongs to a seat.
-    if (screen.view == kLanConsole && !admin() && connected()) {
+    if (screen.view == kLanConsole && !admin() && connected() && !lan_server_running()) {
         screen.view = kLanRoomLobby;
     }
     follow_as_console();
@@ -435,8 +440,13 @@ void lan_keys() {
     if (ui_close_dropdown_on_escape()) {
         return;
     }
-    // The views' own keys are their pieces' (the console's, the match lobby's, the room lobby's, the
-    // page's), NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
+    if (screen.view == kLanPage) {
+        lan_page_keys();
+        in.keys.clear();
+        return;
+    }
+    // The other views' own keys are their pieces' (the console's, the match lobby's, the room lobby's),
+    // NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
     if (ui_key_pressed(kKeyEscape)) {
         screen.result = kLanResultHome;
     }

@@ -15,6 +15,18 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/front/port_front_lan_server.h"
+
+// A room that answered on the network, judged against this copy by the seat's finder.
+struct LanFoundRoom {
+    std::string address;  // dotted IPv4, as it answered
+    int32_t     port = 0;
+    PortJson    room{};  // its answer: "name", "machine", "version", "game", "people", "matches", "password"
+    bool        canJoin = false;
+    std::string status;  // "Plays here", "Another version", "Needs a mod" or "Other game data", translated
+    std::string reason;
+    std::string fix;
+};
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
@@ -35,6 +47,19 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The milliseconds of the tick clock.
     uint64_t (*now_ms)() = nullptr;
+    // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
+    // hello sent; false when nothing answered within the seat's 2000 ms.
+    bool (*connect)(const std::string& address, int32_t port, const std::string& password,
+                    const std::string& key) = nullptr;
+    void (*leave)()                         = nullptr;
+    // Connected and waiting for the room's welcome or refusal.
+    bool (*is_connecting)() = nullptr;
+    // The room's refusal of the last hello: its why, and its fix through the out text.
+    std::string (*refusal)(std::string* fix)      = nullptr;
+    std::vector<LanFoundRoom> (*rooms_found)()    = nullptr;
+    bool (*is_address)(const std::string& dotted) = nullptr;
+    std::string (*data_fingerprint)()             = nullptr;
+    bool (*expansion_installed)()                 = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;
@@ -43,6 +68,8 @@ struct PortLanCalls {
     bool        lan_ready = false;
     bool        lan_watch = false;
     std::string lan_copy;
+    // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
+    std::string data_option;
 };
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
@@ -64,6 +91,9 @@ inline constexpr size_t   kLanShownTextMost = 512;
 inline constexpr size_t   kLanToastsKept    = 3;
 inline constexpr uint64_t kLanToastMs       = 6000;
 inline constexpr size_t   kLanLatencyKept   = 30;
+// The page's typed texts keep to these many bytes.
+inline constexpr size_t kLanAddressMost  = 40;
+inline constexpr size_t kLanPasswordMost = 60;
 
 struct LanToast {
     std::string title;
@@ -87,6 +117,20 @@ struct LanScreen {
     bool                                  editingAddress      = false;
     std::string                           lastRefusal;
     std::string                           lastRefusalFix;
+    std::string                           joiningName;
+    uint64_t                              joinStartedAt = 0;
+    std::string                           typedAddress  = "192.168.";
+    std::string                           passwordRoomName;
+    std::string                           passwordAddress;
+    int32_t                               passwordPort = 0;
+    std::string                           typedPassword;
+    std::vector<LanFoundRoom>             foundRooms;
+    LanServerProcess                      serverProcess;
+    std::string                           roomKey;
+    std::string                           roomPassword;
+    uint64_t                              lastConsoleConnectAt = 0;
+    bool                                  consoleLogged        = false;
+    bool                                  takeBackTried        = false;
     std::deque<LanToast>                  toasts;
     std::map<int32_t, std::vector<float>> latencyHistory;
     uint64_t                              latencySampledAt = 0;
@@ -105,8 +149,7 @@ struct LanScreen {
     bool                                  roomCopyWatchDone   = false;
     bool                                  consoleFlags[3]     = {};
     // The front log told once that a missing piece was asked for.
-    bool watchNoted  = false;
-    bool serverNoted = false;
+    bool watchNoted = false;
     // lan_open ran in this run.
     bool opened = false;
 };
