@@ -143,11 +143,12 @@ struct LanScreen {
     std::string                           askTitle;
     std::string                           askText;
     std::vector<LanAskButton>             askButtons;
-    int32_t                               askAnswer           = -1;
-    bool                                  hostMatchStartDone  = false;
-    bool                                  commandLineJoinDone = false;
-    bool                                  roomCopyWatchDone   = false;
-    bool                                  consoleFlags[3]     = {};
+    int32_t                               askAnswer = -1;
+    // Only a "lanhost-match" start leaves this false, until its console asks for the match.
+    bool hostMatchStartDone  = true;
+    bool commandLineJoinDone = false;
+    bool roomCopyWatchDone   = false;
+    bool consoleFlags[3]     = {};
     // The front log told once that a missing piece was asked for.
     bool watchNoted = false;
     // lan_open ran in this run.
