@@ -125,6 +125,7 @@ struct LanScreen {
     int32_t                               passwordPort = 0;
     std::string                           typedPassword;
     std::vector<LanFoundRoom>             foundRooms;
+    uint64_t                              pageListed = UINT64_MAX;  // the rooms and joinable ones last logged
     LanServerProcess                      serverProcess;
     std::string                           roomKey;
     std::string                           roomPassword;

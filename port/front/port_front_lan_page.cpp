@@ -1,5 +1,6 @@
 #include "port/front/port_front_lan_page.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -459,6 +460,8 @@ void lan_page_keys() {
         }
         return;
     }
+    // The letter of a key taken here is no text: J's "j" must not land in the password box it opens.
+    ui_frame_input().typed.clear();
     if (ui_key_pressed('H')) {
         lan_start_room_server();
         lan_show_console();
@@ -615,6 +618,14 @@ void lan_page_layout(float width, float height) {
     LanScreen& screen = lan_screen();
     if (calls().rooms_found != nullptr) {
         screen.foundRooms = calls().rooms_found();
+    }
+    // The front log follows what the list offers, once a change.
+    const size_t   joinable = static_cast<size_t>(std::count_if(
+          screen.foundRooms.begin(), screen.foundRooms.end(), [](const LanFoundRoom& r) { return r.canJoin; }));
+    const uint64_t listed   = (static_cast<uint64_t>(screen.foundRooms.size()) << 32) | joinable;
+    if (listed != screen.pageListed) {
+        screen.pageListed = listed;
+        front_log("lan: the page lists %zu rooms, %zu joinable", screen.foundRooms.size(), joinable);
     }
     lan_follow_join();
     const bool refused = screen.joiningName.empty() && !screen.lastRefusal.empty();

@@ -140,9 +140,11 @@ TEST_F(LanPageTest, EachRoomIsListedWithItsVerdictAndItsJoinDoesWhatTheRoomAsks)
     frames_.click("lnroomjoin", 1);
     EXPECT_TRUE(join.connects.empty());
     EXPECT_TRUE(lan_screen().passwordRoomName.empty());
-    // A password: the box, and nothing is joined yet.
-    frames_.click("lnroomjoin", 0);
+    // A password: the box, and nothing is joined yet; J's own letter is not typed into it.
+    ui_frame_input().typed = "j";
+    frames_.key('J');
     EXPECT_EQ(lan_screen().passwordRoomName, "Ridge");
+    EXPECT_EQ(lan_screen().typedPassword, "");
     EXPECT_TRUE(frames_.shown("lnpw"));
     EXPECT_TRUE(join.connects.empty());
     frames_.type("otter");
