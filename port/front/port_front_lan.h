@@ -107,23 +107,27 @@ struct LanAskButton {
 };
 
 struct LanScreen {
-    int32_t                               view                = kLanPage;
-    int32_t                               result              = 0;
-    int32_t                               shownMatch          = 0;
-    bool                                  matchHookInstalled  = false;
-    bool                                  reopenScreen        = false;
-    bool                                  joinedByCommandLine = false;
-    bool                                  serverStoppedHere   = false;
-    bool                                  editingAddress      = false;
-    std::string                           lastRefusal;
-    std::string                           lastRefusalFix;
-    std::string                           joiningName;
-    uint64_t                              joinStartedAt = 0;
-    std::string                           typedAddress  = "192.168.";
-    std::string                           passwordRoomName;
-    std::string                           passwordAddress;
-    int32_t                               passwordPort = 0;
-    std::string                           typedPassword;
+    int32_t     view                = kLanPage;
+    int32_t     result              = 0;
+    int32_t     shownMatch          = 0;
+    bool        matchHookInstalled  = false;
+    bool        reopenScreen        = false;
+    bool        joinedByCommandLine = false;
+    bool        serverStoppedHere   = false;
+    bool        editingAddress      = false;
+    std::string lastRefusal;
+    std::string lastRefusalFix;
+    std::string joiningName;
+    uint64_t    joinStartedAt = 0;
+    std::string typedAddress  = "192.168.";
+    std::string passwordRoomName;
+    std::string passwordAddress;
+    int32_t     passwordPort = 0;
+    std::string typedPassword;
+    // Enter pressed in the password box or the address field: acted on once the field took the frame's
+    // typing, so that letters typed in the frame of the Enter are not lost.
+    bool                                  passwordEnter = false;
+    bool                                  addressEnter  = false;
     std::vector<LanFoundRoom>             foundRooms;
     uint64_t                              pageListed = UINT64_MAX;  // the rooms and joinable ones last logged
     LanServerProcess                      serverProcess;

@@ -233,6 +233,9 @@ void address_row() {
     field.layout.height = fixed(40);
     ui_text_field(field, screen.typedAddress, kLanAddressMost, translate("192.168.1.20"),
                   screen.editingAddress && screen.passwordRoomName.empty());
+    if (std::exchange(screen.addressEnter, false)) {
+        lan_join_by_address();
+    }
     if (ui_clicked(ui_id("lnaddr", 0))) {
         screen.editingAddress = true;
     } else if (ui_frame_input().leftPressed && !ui_pointer_over(ui_id("lnaddr", 0))) {
@@ -422,14 +425,15 @@ void lan_password_box() {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.childGap = gap(10);
     ui_open(row);
-    PortUiElement join   = ui_decl("lnpwjoin", 0);
-    join.layout.width    = fixed(220);
-    join.layout.height   = fixed(48);
-    const bool    joined = ui_button(join, translate("Join"), 0, true, true);
-    PortUiElement cancel = ui_decl("lnpwcancel", 0);
-    cancel.layout.width  = fixed(220);
-    cancel.layout.height = fixed(48);
-    const bool cancelled = ui_button(cancel, translate("Cancel"), 0, false, true);
+    PortUiElement join    = ui_decl("lnpwjoin", 0);
+    join.layout.width     = fixed(220);
+    join.layout.height    = fixed(48);
+    const bool    clicked = ui_button(join, translate("Join"), 0, true, true);
+    const bool    joined  = std::exchange(screen.passwordEnter, false) || clicked;
+    PortUiElement cancel  = ui_decl("lnpwcancel", 0);
+    cancel.layout.width   = fixed(220);
+    cancel.layout.height  = fixed(48);
+    const bool cancelled  = ui_button(cancel, translate("Cancel"), 0, false, true);
     ui_close();
     ui_close();
     if (joined) {
@@ -447,14 +451,14 @@ void lan_page_keys() {
             screen.passwordRoomName.clear();
             screen.typedPassword.clear();
         } else if (ui_key_pressed(kKeyEnter)) {
-            password_join();
+            screen.passwordEnter = true;
         }
         return;
     }
     if (screen.editingAddress) {
         if (ui_key_pressed(kKeyEnter)) {
             screen.editingAddress = false;
-            lan_join_by_address();
+            screen.addressEnter   = true;
         } else if (ui_key_pressed(kKeyEscape)) {
             screen.editingAddress = false;
         }

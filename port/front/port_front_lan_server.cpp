@@ -161,10 +161,7 @@ std::string lan_random_hex(size_t n) {
             continue;
         }
         if (r <= 0) {
-            // Without the system's source there is no key worth having: a guessable one would let anyone
-            // on the network act as the room's console.
-            std::fputs("lan: the system's random source failed\n", stderr);
-            std::abort();
+            return {};
         }
         got += static_cast<size_t>(r);
     }
@@ -273,6 +270,14 @@ void lan_start_room_server() {
     screen.roomKey            = fixed != nullptr && *fixed != '\0' ? std::string(fixed) : lan_random_hex(16);
     const std::string program = lan_server_program();
     int               error   = ENOENT;
+    // Without the system's random source there is no key worth having: a guessable one would let anyone on
+    // the network act as the room's console, so no room starts.
+    if (screen.roomKey.empty()) {
+        lan_toast(translate("The server could not start"),
+                  translate("Vantrell could not start its room here."));
+        front_log("lan: the room's server did not start (no key from the random source)");
+        return;
+    }
     // The key and password reach the child through its own envp only: this process's environment is never
     // changed, so no other thread can start a child that inherits them meanwhile.
     const int32_t pid = program.empty()

@@ -34,7 +34,7 @@ bool lan_server_state();
 bool lan_take_back_server();
 // Once per run the take-back, then the console connection kept up while the server runs.
 void lan_console_upkeep();
-// n random bytes of the system's source as lower-case hex.
+// n random bytes of the system's source as lower-case hex; empty when the source fails.
 std::string lan_random_hex(size_t n);
 
 // The argv and envp a room server is started with: the program, --room and, when given, --data and the

@@ -214,6 +214,7 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
         lan_screen().joiningName.clear();
         lan_screen().toasts.clear();
         lan_screen().typedAddress = c.typed;
+        frames_.frame();  // the box of the case before is gone from the layout
         frames_.click("lnaddr");
         EXPECT_TRUE(lan_screen().editingAddress);
         frames_.key(kEnter);
@@ -225,7 +226,9 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
             continue;
         }
         EXPECT_EQ(lan_screen().passwordRoomName, "127.0.0.1");
-        frames_.type("pw");
+        // The password's last letter arrives in the frame of the Enter: it is joined with.
+        frames_.type("p");
+        ui_frame_input().typed = "w";
         frames_.key(kEnter);
         EXPECT_EQ(join.connects, std::vector<std::string>{c.connect});
         EXPECT_EQ(lan_screen().joiningName, "127.0.0.1");
@@ -233,6 +236,7 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
     // Escape closes the box without a join; a click elsewhere lets go of the address field.
     join.connects.clear();
     lan_screen().typedAddress = "10.1.1.1";
+    frames_.frame();
     frames_.click("lnaddrjoin");
     EXPECT_EQ(lan_screen().passwordRoomName, "10.1.1.1");
     frames_.key(kEscape);

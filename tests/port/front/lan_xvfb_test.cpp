@@ -216,12 +216,15 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         "the password box", test_support::test_output_path("lan-password-box.png"), 30,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
+    // The Enter follows the letters at once, as a player's does.
     xdotool("type --window " + window_ + " " + kPassword);
     key("Return");
     ASSERT_TRUE(wait_until([&] { return front_log().find("lan: In ") != std::string::npos; }, kStepLimitMs))
         << said() << room_log();
     EXPECT_NE(front_log().find("lan: joining "), std::string::npos);
-    ASSERT_TRUE(wait_until([&] { return room_log().find("Tamsin") != std::string::npos; }, kStepLimitMs))
+    ASSERT_TRUE(
+        wait_until([&] { return room_log().find(" joined with Vantrell installed") != std::string::npos; },
+                   kStepLimitMs))
         << room_log();
     const uint64_t lobby = plat::tick_count_ms() + 500;
     ASSERT_TRUE(wait_for_capture(
