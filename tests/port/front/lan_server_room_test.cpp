@@ -57,6 +57,8 @@ protected:
     }
     void TearDown() override {
         seat_leave();
+        // The room's closing, heard by the seat, is no notice for the next test.
+        seat_take_notices();
         if (room_ > 0) {
             ::kill(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
