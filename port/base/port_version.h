@@ -7,6 +7,8 @@ inline constexpr const char* kReleaseName        = "0.7.3-beta";
 inline constexpr int         kBuildNumber        = 1028;
 inline constexpr const char* kArchitecture       = "x64";
 inline constexpr int         kSimulationRevision = 24;
+// The version text rooms and copies compare whole.
+inline constexpr const char* kProgramVersionText = "Vantrell-v0.7.3-beta";
 
 // The product version in four numbers (major, minor, build, revision), as error-log names and headers use it.
 struct ProgramVersion {

@@ -10,6 +10,8 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_page.h"
+#include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
@@ -177,7 +179,7 @@ void view_body(int32_t view, float width, float height) {
             placeholder("The room lobby");
             break;
         default:
-            placeholder("The page of rooms on this network");
+            lan_page_layout(width, height);
             break;
     }
 }
@@ -198,12 +200,13 @@ void main_panel() {
     panel.clip.vertical     = true;
     ui_panel_look(panel, 2);
     ui_open(panel);
-    // The console's header stands where a title would.
-    if (screen.view != kLanConsole) {
+    // The console's header stands where a title would, and the page carries its own.
+    if (screen.view != kLanConsole && screen.view != kLanPage) {
         ui_panel_title(screen.view == kLanRoomLobby ? translate("Room lobby") : translate("Multiplayer"));
     }
     view_body(screen.view, width, std::max(height, 0.0f));
     ui_close();
+    lan_password_box();
     ui_draw_tooltip();
     lan_draw_toasts();
     ui_close_dropdown_on_outside_click();
@@ -309,6 +312,7 @@ LanScreen& lan_screen() {
     return screen;
 }
 void lan_screen_reset() {
+    lan_server_forget();
     screen                    = LanScreen{};
     console_tab()             = kConsoleRoomTab;
     lan_console_card_device() = 0;
@@ -338,6 +342,7 @@ int32_t lan_handicap_from_option(const std::string& text) {
 void lan_open() {
     screen.opened = true;
     screen.lastRefusal.clear();
+    screen.lastRefusalFix.clear();
     screen.result = 0;
     drop_focus();
     if (admin()) {
@@ -355,17 +360,13 @@ void lan_open_from_environment(const char* open) {
         return;
     }
     lan_show_console();
-    if (calls.start_server != nullptr) {
-        calls.start_server();
-    } else {
-        log_once(screen.serverNoted,
-                 "lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
-    }
+    lan_console_start_server();
     screen.hostMatchStartDone = std::strcmp(open, "lanhost-match") != 0;
 }
 
 void lan_layout() {
     screen.frameSamples.clear();
+    lan_console_upkeep();
     if (!screen.hostMatchStartDone && screen.view == kLanConsole && admin()) {
         screen.hostMatchStartDone = true;
         lan_send_new_match();
@@ -442,7 +443,12 @@ void lan_keys() {
     if (screen.view == kLanConsole && lan_console_keys()) {
         return;
     }
-    // The other views' own keys are their pieces' (the room lobby's, the page's),
+    if (screen.view == kLanPage) {
+        lan_page_keys();
+        in.keys.clear();
+        return;
+    }
+    // The other views' own keys are their pieces' (the room lobby's),
     // NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
     if (ui_key_pressed(kKeyEscape)) {
         screen.result = kLanResultHome;

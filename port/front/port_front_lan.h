@@ -15,6 +15,18 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/front/port_front_lan_server.h"
+
+// A room that answered on the network, judged against this copy by the seat's finder.
+struct LanFoundRoom {
+    std::string address;  // dotted IPv4, as it answered
+    int32_t     port = 0;
+    PortJson    room{};  // its answer: "name", "machine", "version", "game", "people", "matches", "password"
+    bool        canJoin = false;
+    std::string status;  // "Plays here", "Another version", "Needs a mod" or "Other game data", translated
+    std::string reason;
+    std::string fix;
+};
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
@@ -35,18 +47,28 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The milliseconds of the tick clock.
     uint64_t (*now_ms)() = nullptr;
-    // This copy's game-data fingerprint, which the room's stored settings carry.
-    std::string (*data_fingerprint)() = nullptr;
-    // This copy's own room server: whether its process is alive, starting it, and stopping it now or after
-    // the last match. Unset, this copy runs no room.
+    // This copy's own room server, in the tests' place of port/front/port_front_lan_server's (unset, the
+    // screen runs that one): whether its process is alive, starting it, and stopping it now or after the
+    // last match.
     bool (*server_running)()        = nullptr;
     void (*start_server)()          = nullptr;
     void (*stop_server)(bool after) = nullptr;
-    // The room left: {"t":"leave"} sent, the connection closed and the room forgotten.
-    void (*leave)() = nullptr;
     // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
     // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
     void (*match_lobby)() = nullptr;
+    // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
+    // hello sent; false when nothing answered within the seat's 2000 ms.
+    bool (*connect)(const std::string& address, int32_t port, const std::string& password,
+                    const std::string& key) = nullptr;
+    void (*leave)()                         = nullptr;
+    // Connected and waiting for the room's welcome or refusal.
+    bool (*is_connecting)() = nullptr;
+    // The room's refusal of the last hello: its why, and its fix through the out text.
+    std::string (*refusal)(std::string* fix)      = nullptr;
+    std::vector<LanFoundRoom> (*rooms_found)()    = nullptr;
+    bool (*is_address)(const std::string& dotted) = nullptr;
+    std::string (*data_fingerprint)()             = nullptr;
+    bool (*expansion_installed)()                 = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;
@@ -55,6 +77,8 @@ struct PortLanCalls {
     bool        lan_ready = false;
     bool        lan_watch = false;
     std::string lan_copy;
+    // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
+    std::string data_option;
 };
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
@@ -76,6 +100,9 @@ inline constexpr size_t   kLanShownTextMost = 512;
 inline constexpr size_t   kLanToastsKept    = 3;
 inline constexpr uint64_t kLanToastMs       = 6000;
 inline constexpr size_t   kLanLatencyKept   = 30;
+// The page's typed texts keep to these many bytes.
+inline constexpr size_t kLanAddressMost  = 40;
+inline constexpr size_t kLanPasswordMost = 60;
 
 struct LanToast {
     std::string title;
@@ -89,16 +116,35 @@ struct LanAskButton {
 };
 
 struct LanScreen {
-    int32_t                               view                = kLanPage;
-    int32_t                               result              = 0;
-    int32_t                               shownMatch          = 0;
-    bool                                  matchHookInstalled  = false;
-    bool                                  reopenScreen        = false;
-    bool                                  joinedByCommandLine = false;
-    bool                                  serverStoppedHere   = false;
-    bool                                  editingAddress      = false;
-    std::string                           lastRefusal;
-    std::string                           lastRefusalFix;
+    int32_t     view                = kLanPage;
+    int32_t     result              = 0;
+    int32_t     shownMatch          = 0;
+    bool        matchHookInstalled  = false;
+    bool        reopenScreen        = false;
+    bool        joinedByCommandLine = false;
+    bool        serverStoppedHere   = false;
+    bool        editingAddress      = false;
+    std::string lastRefusal;
+    std::string lastRefusalFix;
+    std::string joiningName;
+    uint64_t    joinStartedAt = 0;
+    std::string typedAddress  = "192.168.";
+    std::string passwordRoomName;
+    std::string passwordAddress;
+    int32_t     passwordPort = 0;
+    std::string typedPassword;
+    // Enter pressed in the password box or the address field: acted on once the field took the frame's
+    // typing, so that letters typed in the frame of the Enter are not lost.
+    bool                                  passwordEnter = false;
+    bool                                  addressEnter  = false;
+    std::vector<LanFoundRoom>             foundRooms;
+    uint64_t                              pageListed = UINT64_MAX;  // the rooms and joinable ones last logged
+    LanServerProcess                      serverProcess;
+    std::string                           roomKey;
+    std::string                           roomPassword;
+    uint64_t                              lastConsoleConnectAt = 0;
+    bool                                  consoleLogged        = false;
+    bool                                  takeBackTried        = false;
     std::deque<LanToast>                  toasts;
     std::map<int32_t, std::vector<float>> latencyHistory;
     uint64_t                              latencySampledAt = 0;
@@ -111,14 +157,14 @@ struct LanScreen {
     std::string                           askTitle;
     std::string                           askText;
     std::vector<LanAskButton>             askButtons;
-    int32_t                               askAnswer           = -1;
-    bool                                  hostMatchStartDone  = true;  // only "lanhost-match" asks for it
-    bool                                  commandLineJoinDone = false;
-    bool                                  roomCopyWatchDone   = false;
-    bool                                  consoleFlags[3]     = {};
+    int32_t                               askAnswer = -1;
+    // Only a "lanhost-match" start leaves this false, until its console asks for the match.
+    bool hostMatchStartDone  = true;
+    bool commandLineJoinDone = false;
+    bool roomCopyWatchDone   = false;
+    bool consoleFlags[3]     = {};
     // The front log told once that a missing piece was asked for.
-    bool watchNoted  = false;
-    bool serverNoted = false;
+    bool watchNoted = false;
     // lan_open ran in this run.
     bool opened = false;
 };

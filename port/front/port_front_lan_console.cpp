@@ -9,6 +9,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_front_lan_status.h"
 #include "port/front/port_frontlobby.h"
@@ -40,7 +41,6 @@ constexpr float kPaneWidth   = 560;
 int32_t tab = kConsoleRoomTab;
 // The device whose card is open; 0 for none.
 int32_t card_device = 0;
-bool    start_noted = false;
 
 float units(float v) {
     return ui_font_size(v);
@@ -91,15 +91,16 @@ void start_server() {
     const PortLanCalls& calls = lan_calls();
     if (calls.start_server != nullptr) {
         calls.start_server();
-    } else if (!start_noted) {
-        start_noted = true;
-        front_log("lan: starting this copy's room server is not built yet");  // NOT_BUILT(26)
+    } else {
+        lan_start_room_server();
     }
 }
 void stop_server(bool after) {
     const PortLanCalls& calls = lan_calls();
     if (calls.stop_server != nullptr) {
         calls.stop_server(after);
+    } else {
+        lan_stop_room_server(after);
     }
 }
 
@@ -223,7 +224,10 @@ int32_t& lan_console_card_device() {
 
 bool lan_console_running() {
     const PortLanCalls& calls = lan_calls();
-    return calls.server_running != nullptr && calls.server_running();
+    return calls.server_running != nullptr ? calls.server_running() : lan_server_running();
+}
+void lan_console_start_server() {
+    start_server();
 }
 bool lan_console_live() {
     return lan_console_running() && admin();

@@ -28,6 +28,9 @@ int32_t& console_tab();
 // The device whose card is open (0 for none); cleared in the first frame the room no longer has it.
 int32_t& lan_console_card_device();
 
+// lan_console_start_server: Start Server's act: this copy's room server started, or one that runs taken
+// back.
+void lan_console_start_server();
 // running: this copy's room server process is alive. live: running, and the seat was welcomed as the
 // room's admin.
 bool lan_console_running();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-inline constexpr const char* kLanVersion    = "Vantrell-v0.7.3-beta";
+#include "port/base/port_version.h"
+
+inline constexpr const char* kLanVersion    = kProgramVersionText;
 inline constexpr uint16_t    kLanSimulation = 24;
 
 struct PortDiscoveryAnswer {

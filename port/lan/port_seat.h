@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "port/base/port_json.h"
+#include "port/base/port_version.h"
 
 // Room messages travel as link frames of this type, feed blocks as the second.
 inline constexpr uint8_t kSeatMessageFrame = 32;
@@ -30,7 +31,7 @@ struct PortMatchPicture {
     int32_t              serial = 0;
 };
 
-inline constexpr const char* kSeatVersion     = "Vantrell-v0.7.3-beta";
+inline constexpr const char* kSeatVersion     = kProgramVersionText;
 inline constexpr int32_t     kSeatSimRevision = 24;
 
 // Who this copy is in a room, filled once by the program's start from its options and the front end's

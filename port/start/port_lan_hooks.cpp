@@ -1,13 +1,37 @@
 #include "port/start/port_lan_hooks.h"
 
 #include "engine/base/game_flags.h"
+#include "engine/menus/glue.h"
 #include "engine/net/net_glue.h"
 #include "platform/clock.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/setup/port_front_lan_match.h"
 #include "port/start/port_lanlobby.h"
+
+namespace {
+
+// The finder's rooms as the screen lists them.
+std::vector<LanFoundRoom> rooms_found() {
+    std::vector<LanFoundRoom> out;
+    for (PortFoundRoom& found : list_found_rooms()) {
+        LanFoundRoom room;
+        room.address = std::move(found.address);
+        room.port    = found.port;
+        json_move_assign(room.room, found.document);
+        room.canJoin = found.can_join;
+        room.status  = std::move(found.title);
+        room.reason  = std::move(found.text);
+        room.fix     = std::move(found.fix);
+        out.push_back(std::move(room));
+    }
+    return out;
+}
+
+}  // namespace
 
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
@@ -27,15 +51,25 @@ void install_lan_hooks() {
         quit_network_provider();
         multiplayer_game = false;
     };
-    calls.now_ms           = [] { return plat::tick_count_ms(); };
-    calls.data_fingerprint = [] { return game_data_fingerprint(); };
-    calls.leave            = &seat_leave;
-    calls.match_lobby      = &lan_match_lobby_frame;
-    calls.join             = o.join;
-    calls.race             = o.race;
-    calls.handicaps        = o.handicaps;
-    calls.lan_ready        = o.lan_ready;
-    calls.lan_watch        = o.lan_watch;
-    calls.lan_copy         = o.lan_copy;
+    calls.connect       = &seat_connect;
+    calls.leave         = &seat_leave;
+    calls.match_lobby   = &lan_match_lobby_frame;
+    calls.is_connecting = &seat_is_waiting;
+    calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
+    calls.rooms_found   = &rooms_found;
+    calls.is_address    = [](const std::string& dotted) {
+        uint32_t address = 0;
+        return parse_ipv4(dotted.c_str(), address);
+    };
+    calls.data_fingerprint    = [] { return game_data_fingerprint(); };
+    calls.expansion_installed = &is_expansion_installed;
+    calls.data_option         = o.data;
+    calls.now_ms              = [] { return plat::tick_count_ms(); };
+    calls.join                = o.join;
+    calls.race                = o.race;
+    calls.handicaps           = o.handicaps;
+    calls.lan_ready           = o.lan_ready;
+    calls.lan_watch           = o.lan_watch;
+    calls.lan_copy            = o.lan_copy;
     set_lan_calls(calls);
 }

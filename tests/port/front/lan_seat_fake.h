@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "platform/process.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_server.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 
@@ -77,13 +82,28 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     options.drop_network_game = [] { ++lan_seat.dropped; };
     options.now_ms            = [] { return lan_seat.now; };
     set_lan_calls(options);
+    // A room server the screen starts in a test is a program that ends at once, never a copy of the test
+    // program itself; tests of the server put their own stand-ins in its place.
+    lan_set_server_program(plat::find_program_on_path("true"));
     set_front_log_listener(&note_lan_log);
     theme_palette()  = theme_designed_palette();
     ui_frame_input() = {};
     ui_layout_reset();
 }
 
+// A room server child of the test is ended and reaped, so that no process outlives the test.
+inline void end_test_room_server() {
+    LanServerProcess& process = lan_screen().serverProcess;
+    if (process.pid != 0 && process.parent) {
+        ::kill(process.pid, SIGKILL);
+        ::waitpid(process.pid, nullptr, 0);
+    }
+    lan_server_forget();
+}
+
 inline void put_away_lan_screen() {
+    end_test_room_server();
+    lan_set_server_program("");
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);

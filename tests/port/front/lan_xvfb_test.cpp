@@ -208,3 +208,64 @@ TEST_F(LanShown, TheHostConsoleOpensStoppedAndItsFourKeyShowsTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page of a copy under Xvfb finds the room on this machine (the finder asks 127.0.0.1 too), J opens the
+// password box of that room, and the password typed joins it: the room lobby opens.
+TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    start_program({"--lan-name", "Tamsin"});
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
+                return true;
+            }
+            key("m");
+            return false;
+        },
+        kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the page lists 1 rooms, 1 joinable\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << room_log();
+    const uint64_t listed = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the page with the room", test_support::test_output_path("lan-page-room.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= listed && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    key("j");
+    const uint64_t box = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the password box", test_support::test_output_path("lan-password-box.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // The Enter follows the letters at once, as a player's does.
+    xdotool("type --window " + window_ + " " + kPassword);
+    key("Return");
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: In ") != std::string::npos; }, kStepLimitMs))
+        << said() << room_log();
+    EXPECT_NE(front_log().find("lan: joining "), std::string::npos);
+    ASSERT_TRUE(
+        wait_until([&] { return room_log().find(" joined with Vantrell installed") != std::string::npos; },
+                   kStepLimitMs))
+        << room_log();
+    const uint64_t lobby = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby after the join", test_support::test_output_path("lan-page-joined.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// The multiplayer page in process over a fake seat and clock fed recorded discovery answers: the rooms
+// listed with their verdicts, choosing and joining one, the address row and the password box, the join
+// followed to its welcome, refusal or give-up, the page's keys and its words.
+#include "port/front/port_front_lan_page.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "port/base/port_cp949.h"
+#include "port/front/port_front_lan_server.h"
+#include "tests/port/front/lan_seat_fake.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using test_support::lan_seat;
+using test_support::room_json;
+
+constexpr int32_t kEscape = 27;
+constexpr int32_t kEnter  = 13;
+
+// What the page asked of the seat, and what the seat answers.
+struct FakeJoin {
+    std::vector<LanFoundRoom> rooms;
+    std::vector<std::string>  connects;  // "address:port password key"
+    bool                      answers    = true;
+    bool                      connecting = false;
+    std::string               why;
+    std::string               fix;
+    int32_t                   leaves = 0;
+};
+FakeJoin join;
+
+LanFoundRoom found(const std::string& address, const std::string& document, bool can_join,
+                   const std::string& status = "Plays here", const std::string& reason = "",
+                   const std::string& fix = "") {
+    LanFoundRoom room;
+    room.address = address;
+    room.port    = 6112;
+    room.room    = room_json(document);
+    room.canJoin = can_join;
+    room.status  = status;
+    room.reason  = reason;
+    room.fix     = fix;
+    return room;
+}
+
+class LanFrames : public test_support::KitFrames {
+protected:
+    bool offer_keys() override {
+        lan_keys();
+        return false;
+    }
+    void lay_out() override { lan_layout(); }
+};
+
+class LanPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        join = FakeJoin{};
+        PortLanCalls options;
+        options.connect = [](const std::string& address, int32_t port, const std::string& password,
+                             const std::string& key) {
+            join.connects.push_back(address + ":" + std::to_string(port) + " " + password + " " + key);
+            join.connecting = join.answers;
+            return join.answers;
+        };
+        options.leave = [] {
+            ++join.leaves;
+            join.connecting = false;
+        };
+        options.is_connecting = [] { return join.connecting; };
+        options.refusal       = [](std::string* fix) {
+            *fix = join.fix;
+            return join.why;
+        };
+        options.rooms_found = [] { return join.rooms; };
+        options.is_address  = [](const std::string& dotted) {
+            in_addr a{};
+            return ::inet_pton(AF_INET, dotted.c_str(), &a) == 1;
+        };
+        options.data_fingerprint = [] { return std::string("0A1B2C3D"); };
+        test_support::start_lan_screen(options);
+        lan_screen().takeBackTried = true;
+        lan_open();
+        frames_.frame();
+    }
+    void            TearDown() override { test_support::put_away_lan_screen(); }
+    const LanToast& last_toast() {
+        EXPECT_FALSE(lan_screen().toasts.empty());
+        static const LanToast none;
+        return lan_screen().toasts.empty() ? none : lan_screen().toasts.back();
+    }
+    test_support::TestDataFolder data_;
+    test_support::TempFolder     temp_;
+    LanFrames                    frames_;
+};
+
+TEST_F(LanPageTest, EachRoomIsListedWithItsVerdictAndItsJoinDoesWhatTheRoomAsks) {
+    join.rooms = {
+        found("10.77.0.2",
+              R"({"name":"Ridge","machine":"hall-pc","version":"Vantrell-v0.7.3-beta","game":"Dunmarrow",
+                  "people":1,"matches":2,"password":true})",
+              true),
+        found("10.77.0.3",
+              R"({"name":"Old","machine":"attic","version":"Vantrell-v0.6.0","people":3,"matches":1})", false,
+              "Another version", "It plays Vantrell 0.6.0.", "Install the same version."),
+        found("10.77.0.4", R"({"machine":"den","version":"Vantrell-v0.7.3-beta","people":0,"matches":0,
+                  "password":false})",
+              true),
+    };
+    frames_.frame();
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(frames_.shown("lnroom", i)) << i;
+    }
+    EXPECT_TRUE(frames_.shown("lnaddr"));
+    const struct {
+        size_t      index;
+        const char* detail;
+        const char* counts;
+    } lines[] = {
+        {0, "hall-pc · 10.77.0.2 · Vantrell 0.7.3-beta · Dunmarrow",
+         "1 device in the room · 2 matches running · asks for a password"},
+        {1, "attic · 10.77.0.3 · Vantrell 0.6.0 · Ashen Rim", "3 devices in the room · 1 match running"},
+        {2, "den · 10.77.0.4 · Vantrell 0.7.3-beta · Ashen Rim", "0 devices in the room · 0 matches running"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.index);
+        EXPECT_EQ(lan_room_detail_line(join.rooms[l.index]), l.detail);
+        EXPECT_EQ(lan_room_count_line(join.rooms[l.index]), l.counts);
+    }
+    // Another version: its Join is disabled.
+    frames_.click("lnroomjoin", 1);
+    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+    // A password: the box, and nothing is joined yet; J's own letter is not typed into it.
+    ui_frame_input().typed = "j";
+    frames_.key('J');
+    EXPECT_EQ(lan_screen().passwordRoomName, "Ridge");
+    EXPECT_EQ(lan_screen().typedPassword, "");
+    EXPECT_TRUE(frames_.shown("lnpw"));
+    EXPECT_TRUE(join.connects.empty());
+    frames_.type("otter");
+    frames_.click("lnpwjoin");
+    EXPECT_EQ(join.connects, std::vector<std::string>{"10.77.0.2:6112 otter "});
+    EXPECT_FALSE(frames_.shown("lnpw"));
+    EXPECT_EQ(lan_screen().joiningName, "Ridge");
+    EXPECT_EQ(lan_page_subtitle(), "Joining Ridge…");
+    // No password: joined at once, named by its address when it has no name.
+    join.connecting = false;
+    join.connects.clear();
+    lan_screen().joiningName.clear();
+    frames_.click("lnroomjoin", 2);
+    EXPECT_EQ(join.connects, std::vector<std::string>{"10.77.0.4:6112  "});
+    EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+    EXPECT_EQ(lan_screen().joiningName, "10.77.0.4");
+}
+
+TEST_F(LanPageTest, JChoosesTheFirstJoinableRoomAndDoesNothingWithoutOne) {
+    const struct {
+        const char*               name;
+        std::vector<LanFoundRoom> rooms;
+        std::vector<std::string>  connects;
+    } cases[] = {
+        {"none found", {}, {}},
+        {"none joinable", {found("10.0.0.1", R"({"name":"A"})", false, "Needs a mod")}, {}},
+        {"the first of two",
+         {found("10.0.0.1", R"({"name":"A"})", false, "Needs a mod"),
+          found("10.0.0.2", R"({"name":"B"})", true), found("10.0.0.3", R"({"name":"C"})", true)},
+         {"10.0.0.2:6112  "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        join.connects.clear();
+        join.connecting = false;
+        lan_screen().joiningName.clear();
+        join.rooms = c.rooms;
+        frames_.frame();
+        frames_.key('J');
+        EXPECT_EQ(join.connects, c.connects);
+        EXPECT_EQ(lan_screen().view, kLanPage);
+        // The join card's click does the same.
+        join.connects.clear();
+        join.connecting = false;
+        lan_screen().joiningName.clear();
+        frames_.click("lnmpcard", 1);
+        EXPECT_EQ(join.connects, c.connects);
+    }
+}
+
+TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
+    join.rooms = {found("10.77.0.2", R"({"name":"Ridge"})", true)};
+    frames_.frame();
+    const struct {
+        const char* typed;
+        const char* toast;    // empty: the box opens
+        const char* connect;  // after Enter in the box with the password "pw"
+    } cases[] = {
+        {"300.1.1.1", "That is not an address", ""},  {"192.168.", "That is not an address", ""},
+        {"127.0.0.1:", "", "127.0.0.1:0 pw "},        {"127.0.0.1", "", "127.0.0.1:0 pw "},
+        {"127.0.0.1:7000", "", "127.0.0.1:7000 pw "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        join.connects.clear();
+        join.connecting = false;
+        lan_screen().joiningName.clear();
+        lan_screen().toasts.clear();
+        lan_screen().typedAddress = c.typed;
+        frames_.frame();  // the box of the case before is gone from the layout
+        frames_.click("lnaddr");
+        EXPECT_TRUE(lan_screen().editingAddress);
+        frames_.key(kEnter);
+        EXPECT_FALSE(lan_screen().editingAddress);
+        if (*c.toast != '\0') {
+            EXPECT_EQ(last_toast().title, c.toast);
+            EXPECT_EQ(last_toast().text, "An address on this network is four numbers, like 192.168.1.20.");
+            EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+            continue;
+        }
+        EXPECT_EQ(lan_screen().passwordRoomName, "127.0.0.1");
+        // The password's last letter arrives in the frame of the Enter: it is joined with.
+        frames_.type("p");
+        ui_frame_input().typed = "w";
+        frames_.key(kEnter);
+        EXPECT_EQ(join.connects, std::vector<std::string>{c.connect});
+        EXPECT_EQ(lan_screen().joiningName, "127.0.0.1");
+    }
+    // Escape closes the box without a join; a click elsewhere lets go of the address field.
+    join.connects.clear();
+    lan_screen().typedAddress = "10.1.1.1";
+    frames_.frame();
+    frames_.click("lnaddrjoin");
+    EXPECT_EQ(lan_screen().passwordRoomName, "10.1.1.1");
+    frames_.key(kEscape);
+    EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+    EXPECT_TRUE(join.connects.empty());
+    EXPECT_EQ(lan_screen().result, 0);
+    frames_.click("lnaddr");
+    frames_.click_at(5, 5);
+    EXPECT_FALSE(lan_screen().editingAddress);
+}
+
+TEST_F(LanPageTest, TheTypedTextsKeepToTheirBytesOnWholeCharacters) {
+    // With no room found the address row still shows: it reaches rooms discovery does not.
+    ASSERT_TRUE(join.rooms.empty());
+    const std::string long_text = "192.168.1.1" + std::string(10, 'x') + "éééééééééééééééééééééééééééééé";
+    lan_screen().typedAddress.clear();
+    frames_.click("lnaddr");
+    frames_.type(long_text);
+    EXPECT_LE(lan_screen().typedAddress.size(), kLanAddressMost);
+    EXPECT_EQ(lan_screen().typedAddress.size(), utf8_cut_size(long_text, kLanAddressMost));
+    EXPECT_EQ(utf8_valid_text(lan_screen().typedAddress), lan_screen().typedAddress);
+    frames_.key(kEscape);
+    lan_screen().typedAddress = "10.2.2.2";
+    frames_.click("lnaddrjoin");
+    frames_.type(long_text + long_text);
+    const std::string& password = lan_screen().typedPassword;
+    EXPECT_LE(password.size(), kLanPasswordMost);
+    EXPECT_EQ(password.substr(0, 59), (long_text + long_text).substr(0, 59));
+    EXPECT_EQ(utf8_valid_text(password), password);
+}
+
+TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
+    const LanFoundRoom room = found("10.77.0.2", R"({"name":"Ridge"})", true);
+    enum Outcome { kWelcome, kRefusal, kSilent, kDropped, kNoAnswer };
+    const struct {
+        const char* name;
+        Outcome     outcome;
+        uint64_t    wait;  // ms on the clock before the room's answer
+        const char* toast_title;
+        const char* toast_text;
+        int32_t     view;
+    } cases[] = {
+        {"welcomed", kWelcome, 300, "In Ridge", "", kLanRoomLobby},
+        {"refused", kRefusal, 300, "Couldn’t join Ridge", "The password is wrong.", kLanPage},
+        {"no hello answered", kSilent, 8001, "Nothing answers in Ridge", "The room may have stopped.",
+         kLanPage},
+        {"the connection dropped", kDropped, 10, "Nothing answers in Ridge", "The room may have stopped.",
+         kLanPage},
+        {"no connection", kNoAnswer, 0, "Nothing answers at 10.77.0.2",
+         "A room is joined on port 6112, and found on 6111.", kLanPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lan_seat.connected = false;
+        lan_screen().view  = kLanPage;
+        lan_screen().toasts.clear();
+        join         = FakeJoin{};
+        join.answers = c.outcome != kNoAnswer;
+        lan_join_room(room, "");
+        frames_.frame();
+        if (c.outcome == kSilent) {
+            lan_seat.now += 8000;
+            frames_.frame();
+            EXPECT_EQ(lan_screen().joiningName, "Ridge") << "still waiting at 8000 ms";
+            EXPECT_EQ(lan_page_subtitle(), "Joining Ridge…");
+            lan_seat.now += 1;
+        } else {
+            lan_seat.now += c.wait;
+        }
+        if (c.outcome == kWelcome) {
+            lan_seat.connected = true;
+            join.connecting    = false;
+        } else if (c.outcome == kRefusal) {
+            join.why        = "The password is wrong.";
+            join.fix        = "Ask the host for it.";
+            join.connecting = false;
+        } else if (c.outcome == kDropped) {
+            join.connecting = false;
+        }
+        frames_.frame();
+        EXPECT_TRUE(lan_screen().joiningName.empty());
+        EXPECT_EQ(last_toast().title, c.toast_title);
+        EXPECT_EQ(last_toast().text, c.toast_text);
+        EXPECT_EQ(lan_screen().view, c.view);
+        EXPECT_EQ(join.leaves, c.outcome == kWelcome || c.outcome == kNoAnswer ? 1 : 2);
+    }
+    // The refusal stays in the header until the next join.
+    lan_seat.connected = false;
+    lan_screen().view  = kLanPage;
+    join               = FakeJoin{};
+    lan_join_room(room, "");
+    join.why        = "The password is wrong.";
+    join.fix        = "Ask the host for it.";
+    join.connecting = false;
+    frames_.frame();
+    frames_.frame();
+    EXPECT_EQ(lan_page_subtitle(), "Couldn’t join: The password is wrong. Ask the host for it.");
+    join.why.clear();
+    join.connecting = true;
+    lan_join_room(room, "");
+    EXPECT_EQ(lan_page_subtitle(), "Joining Ridge…");
+}
+
+TEST_F(LanPageTest, TheJoinCardCountsTheRoomsAndTheJoinableOnes) {
+    const struct {
+        std::vector<bool> joinable;
+        const char*       status;
+    } cases[] = {
+        {{}, "0 rooms found on this network"},
+        {{true}, "1 room found on this network"},
+        {{true, true}, "2 rooms found on this network"},
+        {{false, true, false}, "3 rooms found on this network, 1 this copy can join"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        join.rooms.clear();
+        for (size_t i = 0; i < c.joinable.size(); ++i) {
+            join.rooms.push_back(found("10.0.0." + std::to_string(i + 1), "{}", c.joinable[i]));
+        }
+        frames_.frame();
+        EXPECT_EQ(lan_join_card_status(), c.status);
+    }
+}
+
+TEST_F(LanPageTest, TheHostCardStartsTheServerOnceAndThenOnlyOpensTheConsole) {
+    const std::string program = temp_.path() + "room";
+    std::ofstream(program) << "#!/bin/sh\necho started >> '" << temp_.path() << "starts'\nexec sleep 30\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    lan_set_server_program(program);
+    EXPECT_EQ(lan_host_card_status(),
+              "Installed players cost the host next to nothing; as many as the network holds.");
+    frames_.click("lnmpcard", 0);
+    EXPECT_EQ(lan_screen().view, kLanConsole);
+    const int32_t pid = lan_screen().serverProcess.pid;
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(lan_host_card_status(), "Your room is running: H opens its console.");
+    lan_show_page();
+    frames_.frame();
+    frames_.key('H');
+    EXPECT_EQ(lan_screen().view, kLanConsole);
+    EXPECT_EQ(lan_screen().serverProcess.pid, pid);
+    // The running server keeps the console in view 1 even while a seat connection is up.
+    lan_seat.connected = true;
+    frames_.frame();
+    EXPECT_EQ(lan_screen().view, kLanConsole);
+}
+
+TEST_F(LanPageTest, TheOtherKeysLeaveForTheClassicScreensOrHome) {
+    const struct {
+        int32_t key;
+        int32_t result;
+        bool    reopen;
+    } cases[] = {
+        {'O', kLanResultClassic, true}, {kEscape, kLanResultHome, false}, {'B', kLanResultHome, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        lan_screen().reopenScreen = false;
+        frames_.key(c.key);
+        EXPECT_EQ(lan_result(), c.result);
+        EXPECT_EQ(lan_screen().reopenScreen, c.reopen);
+    }
+}
+
+TEST(LanVersionText, OnlyTheProgramsOwnBeginningIsRewritten) {
+    const struct {
+        const char* version;
+        const char* shown;
+    } cases[] = {
+        {"Vantrell-v0.7.3-beta", "Vantrell 0.7.3-beta"},
+        {"Vantrell-v", "Vantrell "},
+        {"Vantrell-", "Vantrell-"},
+        {"1.0", "1.0"},
+        {"", ""},
+        {"vantrell-v1", "vantrell-v1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lan_version_text(c.version), c.shown) << c.version;
+    }
+}
+
+}  // namespace
