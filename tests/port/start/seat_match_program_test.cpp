@@ -3,8 +3,8 @@
 // match's relay beside it, a real one as the room makes it. The creating copy makes the game at the relay and
 // leaves its main menu for the classic lobby, which fills the computer's slot, gives it its race and starts
 // the game by itself; the fight map plays to its end and the room hears the copy's result. The room's part
-// takes more seats (each other one launched to join once the relay has the game), as a match of two copies
-// needs.
+// takes more seats, each other one launched to join once the relay has the game: two copies seated in one
+// match play it to its end in lock step and each tells the room its result.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
