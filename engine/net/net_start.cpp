@@ -10,6 +10,7 @@
 #include "net/net_lobby.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
+#include "net/seating.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -105,6 +106,10 @@ int poll_game_start() {
     send_service_lines();
     if (!poll_lobby_turns()) {
         return receive_lobby_message();
+    }
+    // The creating copy prepared the map's records as it opened the lobby; a joiner has only the file.
+    if (!is_game_creator() && game_settings.save_request == 0 && !replay_playing) {
+        read_joined_map_records();
     }
     // A map-settings game goes through the briefing's ready room of the local race first; a restored game
     // and a replay go straight into the game.

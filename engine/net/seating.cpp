@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ai/Teams.h"
 #include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
+#include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/game_settings.h"
 #include "net/net_slots.h"
@@ -359,6 +362,36 @@ void prepare_team_map_records() {
             m.force = side[n];
         }
     }
+}
+
+bool read_joined_map_records() {
+    // Reading the map seats its records over the slots; the lobby's seated players are what the game plays.
+    const int               in_use = slots_in_use();
+    std::vector<PlayerSlot> kept(static_cast<size_t>(in_use));
+    for (int n = 0; n < in_use; ++n) {
+        kept[static_cast<size_t>(n)] = slot_at(n);
+    }
+    const std::string path = get_map_path(1);
+    if (path.empty()) {
+        std::fprintf(stderr, "seating: the lobby brought no map for the game\n");
+        return false;
+    }
+    ScenarioHeader header{};
+    const bool     read = load_map_for_game(path.c_str(), &header, false) != 0;
+    if (read) {
+        // The creating copy's lobby opening, step for step.
+        if (!uses_map_settings()) {
+            seat_melee_map_records();
+            open_melee_map_records();
+        }
+        prepare_team_map_records();
+    } else {
+        std::fprintf(stderr, "seating: the game's map %s cannot be read\n", path.c_str());
+    }
+    for (int n = 0; n < in_use; ++n) {
+        slot_at(n) = kept[static_cast<size_t>(n)];
+    }
+    return read;
 }
 
 namespace {

@@ -71,6 +71,13 @@ void prepare_team_map_records();
 // location at all keeps its slots as they are.
 void seat_melee_map_records();
 
+// read_joined_map_records: a joining copy's lobby only brings the game's map file, never reads it: at the
+// game start the map's records (its start owners, the seats its starts allow) are read from that file and
+// prepared as the creating copy prepared its own when it opened the lobby, so that every copy places the
+// players on the same starts. The lobby's slots stay as they are. False, with a line on stderr, when the
+// map cannot be read.
+bool read_joined_map_records();
+
 // Restoring a saved network game: the creator rebuilds the lobby's seats from the saved slots, and the game
 // start moves every saved player back to the slot it played.
 void restore_network_slots();

@@ -10,9 +10,13 @@
 #include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
+#include "engine/map/mapstr.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/seating.h"
 #include "engine/world/map_state.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -390,3 +394,71 @@ TEST_F(Seating, ARestoredNetworkGameReturnsEveryPlayerToItsSavedSlot) {
 }
 
 }  // namespace
+
+TEST_F(Seating, AJoinerPlacesTheLobbysPlayersOnTheStartsTheCreatorPlacesThemOn) {
+    // The fight map owns starts for slots 1 and 2 only (slot 0 is its watcher): a melee game's lobby seats
+    // its two humans there. The creating copy read the map and prepared its records as it opened the lobby;
+    // the joining copy's lobby brought only the file.
+    test_support::TempFolder tmp;
+    const std::string        map = tmp / "fen.kxm";
+    std::string              error;
+    ASSERT_TRUE(fixture::write_map_archive(map, fixture::demo_fight_scenario(), {}, &error)) << error;
+    const auto seat_lobby = [] {
+        seat(1, kSlotHumanOccupied, 0, "Ann");
+        player_slots[1].network_id = 0;
+        seat(2, kSlotHumanOccupied, 1, "Bo");
+        player_slots[2].network_id = 1;
+    };
+    const auto placed = [] {
+        std::vector<std::string> who;
+        for (int n = 0; n < 8; ++n) {
+            who.push_back(player_slots[n].type == kSlotHumanOccupied ? player_slots[n].name : "");
+        }
+        return who;
+    };
+    for (uint32_t seed : kSeeds) {
+        SCOPED_TRACE(seed);
+        clear();
+        melee();
+        multiplayer_game = true;
+        ASSERT_EQ(load_map_for_game(map.c_str(), nullptr, false), 1);
+        seat_melee_map_records();
+        open_melee_map_records();
+        prepare_team_map_records();
+        reset_slots_from_map();
+        seat_lobby();
+        local_network_id = 0;
+        seed_game_random(seed);
+        ASSERT_TRUE(finalize_slot_types());
+        const std::vector<std::string> creator = placed();
+        EXPECT_EQ(std::count(creator.begin(), creator.end(), ""), 6) << "both humans play";
+
+        clear();
+        melee();
+        multiplayer_game = true;
+        map_start_owners = 0;
+        set_map_path(map.c_str(), false);
+        seat_lobby();
+        PlayerSlot lobby[kClassicPlayerSlots];
+        std::memcpy(lobby, player_slots, sizeof lobby);
+        ASSERT_TRUE(read_joined_map_records());
+        EXPECT_EQ(std::memcmp(lobby, player_slots, sizeof lobby), 0) << "the lobby's slots are kept";
+        local_network_id = 1;
+        seed_game_random(seed);
+        ASSERT_TRUE(finalize_slot_types()) << "the joiner found a start for each player";
+        EXPECT_EQ(placed(), creator);
+    }
+    free_map_strings();
+    current_map_path[0] = '\0';
+
+    // No map brought, or one that cannot be read: the lobby's slots are kept and the caller hears it.
+    for (const std::string& path : {std::string(), tmp / "missing.kxm"}) {
+        clear();
+        set_map_path(path.c_str(), false);
+        seat_lobby();
+        EXPECT_FALSE(read_joined_map_records()) << path;
+        EXPECT_EQ(std::string(player_slots[2].name), "Bo");
+    }
+    current_map_path[0] = '\0';
+    map_start_owners    = 0;
+}

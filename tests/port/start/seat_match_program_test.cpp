@@ -3,8 +3,8 @@
 // match's relay beside it, a real one as the room makes it. The creating copy makes the game at the relay and
 // leaves its main menu for the classic lobby, which fills the computer's slot, gives it its race and starts
 // the game by itself; the fight map plays to its end and the room hears the copy's result. The room's part
-// takes more seats (each other one launched to join once the relay has the game), as a match of two copies
-// needs.
+// takes more seats, each other one launched to join once the relay has the game: two copies seated in one
+// match play it to its end in lock step and each tells the room its result.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +30,9 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -288,6 +291,44 @@ TEST_F(SeatMatchProgram, TheCreatingCopyFillsTheComputersSlotStartsTheGameAndTel
     EXPECT_EQ(relay_.differed_count, 0u);
     std::printf("the room heard %s\n", seats[0].result.c_str());
     expect_whole_record(seats[0]);
+    relay_destroy(relay_);
+}
+
+TEST_F(SeatMatchProgram, TwoCopiesSeatedInOneMatchPlayItToItsEndAndEachTellsTheRoomItsResult) {
+    // Two players and a computer on a melee map of three starts: the joining copy has only the map file its
+    // lobby brought, and still places both players on the starts the creating copy places them on.
+    test_support::TempFolder maps;
+    map_name_ = "Fen Brawl";
+    map_file_ = maps / "brawl.kxm";
+    std::string error;
+    ASSERT_TRUE(fixture::write_map_archive(map_file_, fixture::three_army_scenario(), {}, &error)) << error;
+    std::vector<Seat> seats = {{"Ann", data()}, {"Bo", data() + "second/"}};
+    const std::string match = R"("humans":2,"seats":[{"kind":"player","name":"Ann","race":0},)"
+                              R"({"kind":"player","name":"Bo","race":1},{"kind":"computer","race":2}])";
+    play_room(seats, {R"("race":0,)" + match, R"("race":1,)" + match});
+    for (const Seat& seat : seats) {
+        SCOPED_TRACE(seat.name);
+        ASSERT_TRUE(seat.launched) << said(seat);
+        ASSERT_FALSE(seat.result.empty()) << said(seat);
+        EXPECT_TRUE(seat.result == R"({"t":"result","text":")" + seat.name + R"( won"})" ||
+                    seat.result == R"({"t":"result","text":")" + seat.name + R"( lost"})")
+            << seat.result;
+        const std::string lan = file_text(seat.folder + "vantrell_lan.log");
+        const char*       way = &seat == &seats[0] ? "lobby: made the room's match Fen Brawl\n"
+                                                   : "lobby: joined the room's match\n";
+        for (const char* line : {way, "lobby: the game ended: "}) {
+            EXPECT_NE(lan.find(line), std::string::npos) << line << said(seat);
+        }
+        EXPECT_EQ(file_text(seat.folder + "copy.out").find("seating: "), std::string::npos) << said(seat);
+        EXPECT_TRUE(status_reported(seat)) << "the game's frames reached the room";
+    }
+    EXPECT_NE(file_text(seats[0].folder + "vantrell_lan.log").find("lobby: started the room's match\n"),
+              std::string::npos);
+    EXPECT_LE(std::count_if(seats.begin(), seats.end(),
+                            [](const Seat& s) { return s.result.find(" won\"") != std::string::npos; }),
+              1)
+        << "no two players of a melee game both win";
+    EXPECT_EQ(relay_.differed_count, 0u) << "the copies played in lock step";
     relay_destroy(relay_);
 }
 
