@@ -5,17 +5,24 @@
 // Enter answers the game's end box, the score screen shows, and O leaves it for the campaign screen again, on
 // the first episode's panel with the progress raised and the second mission the one Enter starts. A
 // cinematic chosen in the panel plays through the program's cinematic state, which hands back to the campaign
-// screen with that cinematic chosen.
+// screen with that cinematic chosen. On the cards, each episode's idle movie plays in its own colours (a
+// disc whose spoke turns from one picture to a later one), and the pointer on the first card fades in that
+// card's highlight movie alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_card_movies.h"
 #include "tools/fixture/fixture_menus.h"
 
 namespace {
@@ -174,35 +181,58 @@ TEST_F(CampaignShown, TheCardsPlayTheirMoviesAndTheHoveredCardFadesItsHighlightI
     ASSERT_TRUE(logged("front: frame 1: presented", 2, kStepLimitMs)) << said();
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h));
-    // The first card's box, as the screen lays six cards out in a window of this size.
+    // The cards' boxes, as the screen lays six cards out in a window of this size (the gap between two is
+    // whole pixels).
     const float s      = std::min(w / 1920.0f, h / 1080.0f);
-    const float margin = 58 * s, space = 18 * s;
+    const float margin = 58 * s, space = std::floor(18 * s);
     const float card_w = std::min(400 * s, (w - 2 * margin - 5 * space) / 6);
     const float card_h = std::max(200 * s, h - 242 * s - 150 * s);
-    const int   x0     = static_cast<int>(margin + (w - 2 * margin - (6 * card_w + 5 * space)) / 2);
-    const int   y0     = static_cast<int>(242 * s);
-    const int   x1 = x0 + static_cast<int>(card_w), y1 = y0 + static_cast<int>(card_h);
-    // The highlight's ring in the first episode's light colour; the idle disc has none of it.
-    const auto ring_pixels = [&](const test_support::Picture& p) {
-        int n = 0;
-        for (int y = y0; y < std::min(y1, p.h); ++y) {
-            for (int x = x0; x < std::min(x1, p.w); ++x) {
-                const uint8_t* c = p.at(x, y);
-                n += c[0] > 235 && c[1] > 140 && c[1] < 185 && c[2] > 125 && c[2] < 170 ? 1 : 0;
+    const float left   = margin + (w - 2 * margin - (6 * card_w + 5 * space)) / 2;
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const auto card_box = [&](int row) {
+        const int x0 = static_cast<int>(left + row * (card_w + space));
+        const int y0 = static_cast<int>(242 * s);
+        return Box{x0, y0, x0 + static_cast<int>(card_w), y0 + static_cast<int>(card_h)};
+    };
+    // The pixels of a card near a colour of the fixture's movies: the idle disc's fill, or the highlight's
+    // ring (drawn at the fade's opacity, so a little way off until the fade is done).
+    const auto pixels_near = [&](const test_support::Picture& p, int row, bool highlight) {
+        const Box                    b = card_box(row);
+        const std::array<uint8_t, 3> c = fixture::card_movie_colour(row, highlight);
+        int                          n = 0;
+        for (int y = b.y0; y < std::min(b.y1, p.h); ++y) {
+            for (int x = b.x0; x < std::min(b.x1, p.w); ++x) {
+                const uint8_t* at   = p.at(x, y);
+                bool           near = true;
+                for (int i = 0; i < 3; ++i) {
+                    near = near && std::abs(at[i] - c[static_cast<size_t>(i)]) <= 22;
+                }
+                n += near ? 1 : 0;
             }
         }
         return n;
     };
-    // The idle disc in the first episode's colour.
-    const auto disc_pixels = [&](const test_support::Picture& p) {
-        int n = 0;
-        for (int y = y0; y < std::min(y1, p.h); ++y) {
-            for (int x = x0; x < std::min(x1, p.w); ++x) {
+    // Where the first card shows white: its spoke, which turns as the idle movie plays, and the still texts.
+    const auto white_of_first_card = [&](const test_support::Picture& p) {
+        const Box         b = card_box(0);
+        std::vector<bool> white;
+        for (int y = b.y0; y < std::min(b.y1, p.h); ++y) {
+            for (int x = b.x0; x < std::min(b.x1, p.w); ++x) {
                 const uint8_t* c = p.at(x, y);
-                n += c[0] > 220 && c[1] > 45 && c[1] < 90 && c[2] > 30 && c[2] < 75 ? 1 : 0;
+                white.push_back(c[0] > 235 && c[1] > 235 && c[2] > 235);
             }
         }
-        return n;
+        return white;
+    };
+    const auto every_disc_shows = [&](const test_support::Picture& p) {
+        for (int row = 0; row < 6; ++row) {
+            if (pixels_near(p, row, false) <= 500) {
+                return false;
+            }
+        }
+        return true;
     };
     xdotool("mousemove --window " + window_ + " " + std::to_string(w - 5) + " 5");
     test_support::Picture idle;
@@ -210,21 +240,45 @@ TEST_F(CampaignShown, TheCardsPlayTheirMoviesAndTheHoveredCardFadesItsHighlightI
         "the cards with their movies", test_support::test_output_path("campaign-card-movies.png"), 60,
         [&](const test_support::Picture& p) {
             idle = p;
-            return p.w > 0 && disc_pixels(p) > 500;
+            return p.w > 0 && every_disc_shows(p);
         },
         std::chrono::milliseconds(0), [this] { return said(); }))
-        << "the first card shows its idle movie";
-    EXPECT_LT(ring_pixels(idle), 100) << "no highlight while the pointer is away";
+        << "each card shows its own episode's idle movie";
+    for (int row = 0; row < 6; ++row) {
+        EXPECT_LT(pixels_near(idle, row, true), 100)
+            << "no highlight on card " << row + 1 << " while the pointer is away";
+    }
     EXPECT_EQ(front_log().find("campaign: no "), std::string::npos) << "the install holds all twelve movies";
-    xdotool("mousemove --window " + window_ + " " + std::to_string((x0 + x1) / 2) + " " +
-            std::to_string((y0 + y1) / 2));
+    // The movie plays: a later picture of the first card has its spoke elsewhere.
+    const std::vector<bool> first = white_of_first_card(idle);
+    ASSERT_TRUE(wait_for_capture(
+        "the idle movie's next frames", test_support::test_output_path("campaign-card-movies-later.png"), 60,
+        [&](const test_support::Picture& p) {
+            const std::vector<bool> now   = white_of_first_card(p);
+            int                     moved = 0;
+            for (size_t i = 0; i < std::min(now.size(), first.size()); ++i) {
+                moved += now[i] != first[i] ? 1 : 0;
+            }
+            return now.size() == first.size() && moved > 40 && every_disc_shows(p);
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }))
+        << "the first card's spoke turns";
+    const Box first_box = card_box(0);
+    xdotool("mousemove --window " + window_ + " " + std::to_string((first_box.x0 + first_box.x1) / 2) + " " +
+            std::to_string((first_box.y0 + first_box.y1) / 2));
+    test_support::Picture hovered;
     ASSERT_TRUE(wait_for_capture(
         "the hovered card's highlight", test_support::test_output_path("campaign-card-highlight.png"), 60,
         [&](const test_support::Picture& p) {
-            return p.w > 0 && ring_pixels(p) > 400 && disc_pixels(p) > 500;
+            hovered = p;
+            return p.w > 0 && pixels_near(p, 0, true) > 400 && pixels_near(p, 0, false) > 500;
         },
         std::chrono::milliseconds(0), [this] { return said(); }))
         << "the highlight fades in over the idle movie";
+    for (int row = 1; row < 6; ++row) {
+        EXPECT_GT(pixels_near(hovered, row, false), 500) << "card " << row + 1 << " plays on";
+        EXPECT_LT(pixels_near(hovered, row, true), 100) << "card " << row + 1 << " is not highlighted";
+    }
     EXPECT_FALSE(ended()) << said();
 }
 

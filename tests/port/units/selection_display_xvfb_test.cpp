@@ -1,8 +1,9 @@
-// The real program binary under a virtual X server on the demo map with the readout mod, once with the mod's
-// hud.json switching the health bars off and once with no "selection" in it: a box dragged over the
-// player's workers selects them. Then the pixels about them are looked at: the circles' green shows in both
-// games, the bars' full-health greens (the demo install's bar colours) only where the HUD keeps the bars, and
-// neither before the box. The captures stay in the build's test-output folder.
+// The real program binary under a virtual X server on the demo map, once with the fixture's HUD design that
+// switches the health bars off ("quiet-bars", its hud.json's "selection") and once with a mod that has no
+// hud.json at all (the readout mod): a box dragged over the player's workers selects them. Then the pixels
+// about them are looked at: the circles' green shows in both games, the bars' full-health greens (the demo
+// install's bar colours) only where the HUD keeps the bars, and neither before the box. The captures stay in
+// the build's test-output folder.
 #include <sys/wait.h>
 
 #include <array>
@@ -94,6 +95,10 @@ protected:
         ASSERT_EQ(
             std::system((std::string(VANTRELL_FIXTURE_TOOL) + " mods " + mods() + " > /dev/null").c_str()),
             0);
+        ASSERT_EQ(
+            std::system(
+                (std::string(VANTRELL_FIXTURE_TOOL) + " hud-designs " + mods() + " > /dev/null").c_str()),
+            0);
     }
     std::string mods() const { return data_ + "mods"; }
 
@@ -114,11 +119,10 @@ protected:
         return "mousemove --window " + window_ + " " + std::to_string(at.x) + " " + std::to_string(at.y);
     }
 
-    // The program with the mod's hud.json as given, the workers selected: the marks about them before and
-    // after the box (circle -1 when a step failed).
-    std::pair<Marks, Marks> marks_of_selection(const std::string& hud_json, const std::string& name) {
-        EXPECT_TRUE(plat::write_file_atomic(mods() + "/readout-mod/data/hud.json", hud_json));
-        start_program({"--seed", "4", "--map", install_ + "/" + kMapFile, "--mod", "readout-mod"});
+    // The program with the given mod, the workers selected: the marks about them before and after the box
+    // (circle -1 when a step failed).
+    std::pair<Marks, Marks> marks_of_selection(const std::string& mod, const std::string& name) {
+        start_program({"--seed", "4", "--map", install_ + "/" + kMapFile, "--mod", mod});
         const std::string first = "selection-display-" + name + "-game.png";
         if (!wait_until(
                 first, [](const test_support::Picture& p) { return coloured_thousandths(p) >= 200; },
@@ -166,9 +170,9 @@ protected:
 
 TEST_F(SelectionDisplayShown, AHudWithoutHealthBarsShowsTheCirclesAlone) {
     test_support::ChildLeakCheckOff no_leak_check;
-    const auto [before_off, without_bars] =
-        marks_of_selection(R"({"selection": {"healthBars": false}})", "no-bars");
-    const auto [before_on, with_bars] = marks_of_selection(R"({"console": {}})", "both");
+    ASSERT_FALSE(plat::file_exists(mods() + "/readout-mod/data/hud.json")) << "the readout mod is no design";
+    const auto [before_off, without_bars] = marks_of_selection("quiet-bars", "no-bars");
+    const auto [before_on, with_bars]     = marks_of_selection("readout-mod", "both");
     ASSERT_GE(before_off.circle, 0);
     ASSERT_GE(before_on.circle, 0);
     for (const Marks& m : {before_off, before_on}) {
