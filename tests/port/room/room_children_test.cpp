@@ -28,6 +28,7 @@
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
+#include "port/room/port_room_console.h"
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_handle.h"
 #include "port/room/port_room_launch.h"
@@ -584,7 +585,7 @@ TEST_F(RoomBackToken, APageBackWithItsTokenTakesBackItsSeatAndItsPlaceOnce) {
 // What never takes a seat back: a token not the one given, none, another name, a page that is still here,
 // and a token whose seat is over (the page left its lobby, the seat's match ended for it, the seat died).
 // The newcomer is a player like any other, offered an open seat, and the seat stays whose it was.
-enum class Before { kLeavesPlaying, kStays, kLeavesLobby, kLeavesThenResult, kSeatDies };
+enum class Before { kLeavesPlaying, kStays, kRemoved, kLeavesLobby, kLeavesThenResult, kSeatDies };
 enum class Token { kRight, kLastDigitChanged, kNone };
 struct RefusedCase {
     const char* what;
@@ -612,7 +613,15 @@ TEST_P(RoomBackTokenRefused, ANewcomerIsAPlayerAndTheSeatStaysWhoseItWas) {
     } else if (c.token == Token::kNone) {
         token.clear();
     }
-    if (c.before != Before::kStays) {
+    if (c.before == Before::kRemoved) {
+        PortRoomDevice& console = room_make_device(-1, false, lan_test::loopback());
+        console.admin           = true;
+        console.state           = "joined";
+        PortJson remove;
+        ASSERT_TRUE(json_parse(R"({"t":"remove","dev":)" + std::to_string(page) + "}", remove));
+        room_console_command(console, "remove", remove);
+        room_pass();
+    } else if (c.before != Before::kStays) {
         page_leaves(kPage);
     }
     if (c.before == Before::kLeavesThenResult) {
@@ -658,6 +667,7 @@ const RefusedCase kRefusedCases[] = {
     {"no token", Before::kLeavesPlaying, Token::kNone, "Dara", "lobby", 2},
     {"the token under another name", Before::kLeavesPlaying, Token::kRight, "Dora", "lobby", 2},
     {"the token of a page still here", Before::kStays, Token::kRight, "DARA", "refused", 0},
+    {"the token of a page the host removed", Before::kRemoved, Token::kRight, "Dara", "lobby", 2},
     {"the token of a page that left its lobby", Before::kLeavesLobby, Token::kRight, "Dara", "lobby", 1},
     {"the token after the seat's result", Before::kLeavesThenResult, Token::kRight, "Dara", "lobby", 2},
     {"the token of a seat that died", Before::kSeatDies, Token::kRight, "Dara", "lobby", 2},
