@@ -336,8 +336,10 @@ void room_poll_devices() {
     }
     take_page_events();
     room_poll_seat_processes();
+    // A refused device stays for its answer; a page whose seat on this machine plays on for it stays, so that
+    // it can come back to that seat by its back token.
     for (auto it = room.devices.begin(); it != room.devices.end();) {
-        if (it->second.gone && it->second.state != "refused") {
+        if (it->second.gone && it->second.state != "refused" && seat_process_of_page(it->first) == nullptr) {
             if (!it->second.web && it->second.connection >= 0) {
                 net_close(it->second.connection);
             }

@@ -141,7 +141,58 @@ bool take_tab_game(PortRoomDevice& device, std::string_view token, const RoomHel
     return false;
 }
 
-void admit(PortRoomDevice& device) {
+// A page that went while its seat on this machine played, back with the token its welcome gave it: the seat
+// is its own again, with the place it had. Only a gone page's seat can be taken, by that page's name and
+// token together, so a page never reaches the seat of another that is still here, nor one by a token of an
+// earlier return (each welcome gives a new one, and the one used dies with the record it took).
+bool take_back_hidden_seat(PortRoomDevice& device, std::string_view back) {
+    PortRoom& room = the_room();
+    if (!device.web || back.empty()) {
+        return false;
+    }
+    for (PortSeatProcess& record : room.seat_processes) {
+        if (record.tab || !seat_process_running(record)) {
+            continue;
+        }
+        auto gone = room.devices.find(static_cast<uint32_t>(record.pageDevice));
+        if (gone == room.devices.end() || gone->first == device.id || !gone->second.gone ||
+            !gone->second.web || gone->second.back_token.empty()) {
+            continue;
+        }
+        PortRoomDevice& old = gone->second;
+        // The token is compared whole whatever the name, so that the time an answer takes tells nothing.
+        const bool token = secrets_equal(back, old.back_token);
+        if (!token || !plat::ascii_iequal(old.name, device.name)) {
+            continue;
+        }
+        record.pageDevice = static_cast<int32_t>(device.id);
+        device.state      = old.state;
+        device.match      = old.match;
+        device.race       = old.race;
+        device.handicap   = old.handicap;
+        // It plays through that seat, whatever route the page's hello named: a tab game beside it would
+        // end the seat it came back to.
+        device.route = "stream";
+        for (auto& [number, match] : room.matches) {
+            for (PortRoomSeat& seat : match.seats) {
+                if (seat.kind == "player" && seat.device == old.id) {
+                    seat.device = device.id;
+                }
+            }
+            // The player whose copy makes the match's game is still the one the launches leave out.
+            if (match.host == old.id) {
+                match.host = device.id;
+            }
+        }
+        old.back_token.clear();
+        log_printf(kRoomLog, "%s's page is back, to the seat on this machine", device.name.c_str());
+        room_log("info", device.name + " is back.", {device.id});
+        return true;
+    }
+    return false;
+}
+
+void admit(PortRoomDevice& device, std::string_view back) {
     PortRoom& room = the_room();
     device.state   = "joined";
     // An earlier refused attempt of the same person from the same address has its answer now.
@@ -162,13 +213,16 @@ void admit(PortRoomDevice& device) {
         welcome.text("files", "/files/" + device.files_token + "/").text("back", device.back_token);
     }
     room_device_send(device, welcome.finish());
-    if (device.web && device.route == "tab") {
-        room_open_tab_game(device.id);
-    }
-    // A seat at the first match, in number order, that has an open one for it.
-    for (auto& [number, match] : room.matches) {
-        if (room_sit(device, match, -1)) {
-            break;
+    // A page back to its seat on this machine has its place already: no tab game, no other seat.
+    if (!take_back_hidden_seat(device, back)) {
+        if (device.web && device.route == "tab") {
+            room_open_tab_game(device.id);
+        }
+        // A seat at the first match, in number order, that has an open one for it.
+        for (auto& [number, match] : room.matches) {
+            if (room_sit(device, match, -1)) {
+                break;
+            }
         }
     }
     room.changed = true;
@@ -310,7 +364,7 @@ void room_admit_device(PortRoomDevice& device, const PortJson& message) {
             device, RoomMessageWriter("refused").text("why", refusal.why).text("fix", refusal.fix).finish());
         return;
     }
-    admit(device);
+    admit(device, hello.back);
 }
 
 void room_dispatch_message(uint32_t number, std::string_view text) {

@@ -208,6 +208,8 @@ void room_console_command(PortRoomDevice& console, std::string_view type, const 
         const int32_t dev = json_int32_or(json_member(message, "dev"), 0);
         if (PortRoomDevice* device = dev > 0 ? room_device(static_cast<uint32_t>(dev)) : nullptr) {
             room_device_send(*device, room_bare_message("removed"));
+            // Removed stays removed: a page whose seat plays on for its match has no way back to it.
+            device->back_token.clear();
             room_device_leaves(*device, "the host removed them");
         }
     } else if (type == "password") {

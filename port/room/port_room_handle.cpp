@@ -132,8 +132,8 @@ void result(PortRoomDevice& device, const PortJson& message) {
             page.frame = 0;
             page.ready = false;
         }
-        // A page that left while its seat played (and was taken out of the table since) has no more use
-        // for it.
+        // A page that left while its seat played has no more use for it: its match is over, and with the
+        // seat goes the way back to it.
         if (it == the_room().devices.end() || it->second.gone) {
             room_end_seat_process(*record);
         }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,8 +28,10 @@
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
+#include "port/room/port_room_console.h"
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_handle.h"
+#include "port/room/port_room_launch.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
 #include "port/svc/svc_pages.h"
@@ -391,16 +395,19 @@ TEST_F(RoomChildren, APlayingSeatOutlivesItsPageUntilItsResultAndThenEnds) {
     page_server_queue_event({kPageClosed, kPage, "", 0});
     room_pass();
     room_pass();
-    ASSERT_EQ(the_room().devices.count(page), 0u);
+    // Gone, but its record stays while the seat plays, for the page to come back to.
+    ASSERT_EQ(the_room().devices.count(page), 1u);
+    EXPECT_EQ(room_device(page), nullptr);
     ASSERT_EQ(the_room().seat_processes.size(), 1u);
     EXPECT_TRUE(alive(pid));
-    // Its result, once the page is no longer in the room, ends it.
+    // Its result, while the page is gone, ends it, and the page's record goes with it.
     PortJson result;
     ASSERT_TRUE(json_parse(R"({"t":"result","text":"Dara won"})", result));
     room_handle_message(copy, "result", result);
     EXPECT_FALSE(alive(pid));
     ASSERT_TRUE(pass_until([] { return the_room().seat_processes.empty(); }));
     EXPECT_EQ(room_device(copy), nullptr);
+    EXPECT_EQ(the_room().devices.count(page), 0u);
 }
 
 // A page that asks for the Big Screen gets a seat whose copy is told to follow the live match; the copy's
@@ -460,5 +467,219 @@ TEST_F(RoomChildren, SixteenSeatsStartedAndEndedTenTimesLeaveNothingBehind) {
         << open_descriptors() << " descriptors, " << before_fds << " before";
     EXPECT_EQ(children_of_this_process(), before_children);
 }
+
+// A page whose seat on this machine plays a match, gone and coming back with the token its welcome gave it.
+class RoomBackToken : public RoomChildren {
+protected:
+    static constexpr int32_t kBack  = 8;  // the connections of pages that come after the first
+    static constexpr int32_t kAgain = 9;
+
+    // The page on that connection once its hello is answered; 0 when none was.
+    static uint32_t page_hello(int32_t connection, const std::string& hello) {
+        page_server_queue_event({kPageOpened, connection, "", lan_test::loopback()});
+        page_server_queue_event({kPageMessage, connection, hello, 0});
+        room_pass();
+        for (auto& [number, device] : the_room().devices) {
+            if (device.web && !device.gone && device.connection == connection && device.state != "") {
+                return number;
+            }
+        }
+        return 0;
+    }
+    static std::string hello(const std::string& name, const std::string& back) {
+        return R"({"t":"hello","name":")" + name + R"(","back":")" + back + R"("})";
+    }
+    static void page_leaves(int32_t connection) {
+        page_server_queue_event({kPageClosed, connection, "", 0});
+        room_pass();
+    }
+
+    // Dara, a page on kPage, sits at match 1 beside a computer with her race and handicap, her seat on this
+    // machine comes in, and (when `start`) the match starts: she plays through that seat. Match 2 waits in
+    // its lobby with every seat open.
+    uint32_t dara_sits(bool start) {
+        const std::string map = data_ / "ember.map";
+        std::ofstream(map, std::ios::binary) << "a map of our own";
+        PortRoomMatch& first = room_new_match(json_absent());
+        first.map            = map;
+        first.seats[1].kind  = "computer";
+        const uint32_t page  = page_says_hello("Dara", "stream");
+        room_new_match(json_absent());
+        page_says(R"({"t":"race","race":"velkar"})");
+        page_says(R"({"t":"handicap","handicap":70})");
+        EXPECT_TRUE(pass_until([] {
+            return !the_room().seat_processes.empty() && the_room().seat_processes[0].seatDevice != 0;
+        })) << log();
+        if (start) {
+            EXPECT_EQ(room_start_match(*room_match(1), true), "");
+            EXPECT_EQ(room_device(page)->state, "playing");
+        }
+        return page;
+    }
+};
+
+// Within its seat's match the page is back where it was: the same seat process, its state, match, race,
+// handicap, its seat and the match's making, and nothing new started, not even the tab game its hello asks
+// for. The token that took it is good no more; the new welcome's token takes the seat back the next time.
+TEST_F(RoomBackToken, APageBackWithItsTokenTakesBackItsSeatAndItsPlaceOnce) {
+    const uint32_t    page  = dara_sits(true);
+    const std::string token = room_device(page)->back_token;
+    const int32_t     pid   = the_room().seat_processes[0].process.pid;
+    const uint32_t    copy  = static_cast<uint32_t>(the_room().seat_processes[0].seatDevice);
+    page_leaves(kPage);
+    ASSERT_EQ(the_room().devices.count(page), 1u);
+    ASSERT_EQ(room_device(page), nullptr);
+
+    const uint32_t back =
+        page_hello(kBack, R"({"t":"hello","name":"dara","route":"tab","back":")" + token + R"("})");
+    ASSERT_NE(back, 0u);
+    const PortRoomDevice* device = room_device(back);
+    EXPECT_EQ(device->state, "playing");
+    EXPECT_EQ(device->match, 1u);
+    EXPECT_EQ(device->race, "velkar");
+    EXPECT_EQ(device->handicap, 70);
+    EXPECT_EQ(device->route, "stream");
+    ASSERT_EQ(the_room().seat_processes.size(), 1u);
+    EXPECT_EQ(seat_process_of_page(back), &the_room().seat_processes[0]);
+    EXPECT_EQ(the_room().seat_processes[0].process.pid, pid);
+    EXPECT_TRUE(alive(pid));
+    EXPECT_EQ(room_device_copy(*device), room_device(copy));
+    EXPECT_EQ(room_match(1)->seats[0].device, back);
+    EXPECT_EQ(room_match(1)->host, back);
+    EXPECT_EQ(room_match(2)->seats[0].kind, "open") << "offered no other seat";
+    for (const auto& [connection, text] : page_server_sent_texts()) {
+        EXPECT_FALSE(connection == kBack && text.starts_with(R"({"t":"tab",)")) << text;
+    }
+    // The old record is out of the room in that tick.
+    EXPECT_EQ(the_room().devices.count(page), 0u);
+    ASSERT_EQ(device->back_token.size(), 32u);
+    EXPECT_NE(device->back_token, token);
+    const PortRoomLogEntry& entry = the_room().log.back();
+    EXPECT_EQ(entry.kind, "info");
+    EXPECT_EQ(entry.text, "dara is back.");
+    EXPECT_EQ(entry.devices, std::vector<uint32_t>{back});
+    EXPECT_NE(log().find("room: dara's page is back, to the seat on this machine\n"), std::string::npos)
+        << log();
+
+    // Gone once more: the token used already makes a new player, the new one takes the seat back.
+    const std::string again = device->back_token;
+    page_leaves(kBack);
+    const uint32_t stale = page_hello(kAgain, hello("Dara", token));
+    ASSERT_NE(stale, 0u);
+    EXPECT_EQ(room_device(stale)->state, "lobby");
+    EXPECT_EQ(room_device(stale)->match, 2u);
+    EXPECT_EQ(the_room().seat_processes[0].pageDevice, static_cast<int32_t>(back));
+    page_server_queue_event({kPageMessage, kAgain, R"({"t":"leave"})", 0});
+    room_pass();
+    const uint32_t second = page_hello(kAgain + 1, hello("Dara", again));
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(room_device(second)->state, "playing");
+    EXPECT_EQ(the_room().seat_processes[0].pageDevice, static_cast<int32_t>(second));
+    EXPECT_EQ(the_room().seat_processes[0].process.pid, pid);
+    EXPECT_EQ(room_match(1)->seats[0].device, second);
+    const std::string logged = log();
+    EXPECT_EQ(logged.find(token), std::string::npos);
+    EXPECT_EQ(logged.find(again), std::string::npos);
+}
+
+// What never takes a seat back: a token not the one given, none, another name, a page that is still here,
+// and a token whose seat is over (the page left its lobby, the seat's match ended for it, the seat died).
+// The newcomer is a player like any other, offered an open seat, and the seat stays whose it was.
+enum class Before { kLeavesPlaying, kStays, kRemoved, kLeavesLobby, kLeavesThenResult, kSeatDies };
+enum class Token { kRight, kLastDigitChanged, kNone };
+struct RefusedCase {
+    const char* what;
+    Before      before;
+    Token       token;
+    const char* name;
+    const char* state;  // the newcomer's
+    uint32_t    match;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class RoomBackTokenRefused : public RoomBackToken, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RoomBackTokenRefused, ANewcomerIsAPlayerAndTheSeatStaysWhoseItWas) {
+    const RefusedCase& c     = GetParam();
+    const uint32_t     page  = dara_sits(c.before != Before::kLeavesLobby);
+    std::string        token = room_device(page)->back_token;
+    const int32_t      pid   = the_room().seat_processes[0].process.pid;
+    const uint32_t     copy  = static_cast<uint32_t>(the_room().seat_processes[0].seatDevice);
+    if (c.token == Token::kLastDigitChanged) {
+        token.back() = token.back() == '0' ? '1' : '0';
+    } else if (c.token == Token::kNone) {
+        token.clear();
+    }
+    if (c.before == Before::kRemoved) {
+        PortRoomDevice& console = room_make_device(-1, false, lan_test::loopback());
+        console.admin           = true;
+        console.state           = "joined";
+        PortJson remove;
+        ASSERT_TRUE(json_parse(R"({"t":"remove","dev":)" + std::to_string(page) + "}", remove));
+        room_console_command(console, "remove", remove);
+        room_pass();
+    } else if (c.before != Before::kStays) {
+        page_leaves(kPage);
+    }
+    if (c.before == Before::kLeavesThenResult) {
+        PortJson result;
+        ASSERT_TRUE(json_parse(R"({"t":"result","text":"Dara left"})", result));
+        room_handle_message(copy, "result", result);
+    } else if (c.before == Before::kSeatDies) {
+        ::kill(pid, SIGKILL);
+    }
+    const bool seat_over = c.before == Before::kLeavesLobby || c.before == Before::kLeavesThenResult ||
+                           c.before == Before::kSeatDies;
+    if (seat_over) {
+        ASSERT_TRUE(pass_until([&] {
+            return the_room().seat_processes.empty() && the_room().devices.count(page) == 0;
+        })) << log();
+    }
+
+    const uint32_t newcomer = page_hello(kBack, hello(c.name, token));
+    ASSERT_NE(newcomer, 0u);
+    const PortRoomDevice& device = the_room().devices.at(newcomer);
+    EXPECT_EQ(device.state, c.state) << device.why;
+    EXPECT_EQ(device.match, c.match);
+    EXPECT_EQ(device.race, "random");
+    EXPECT_EQ(device.handicap, 100);
+    if (!seat_over) {
+        EXPECT_TRUE(alive(pid));
+        const PortSeatProcess* seat = seat_process_of_copy(copy);
+        ASSERT_NE(seat, nullptr);
+        EXPECT_EQ(seat->pageDevice, static_cast<int32_t>(page));
+        EXPECT_EQ(room_match(1)->seats[0].device, page);
+    } else {
+        EXPECT_FALSE(alive(pid));
+    }
+    const std::string logged = log();
+    EXPECT_EQ(logged.find("is back"), std::string::npos) << logged;
+    if (!token.empty()) {
+        EXPECT_EQ(logged.find(token), std::string::npos);
+    }
+}
+
+const RefusedCase kRefusedCases[] = {
+    {"a token one digit off", Before::kLeavesPlaying, Token::kLastDigitChanged, "Dara", "lobby", 2},
+    {"no token", Before::kLeavesPlaying, Token::kNone, "Dara", "lobby", 2},
+    {"the token under another name", Before::kLeavesPlaying, Token::kRight, "Dora", "lobby", 2},
+    {"the token of a page still here", Before::kStays, Token::kRight, "DARA", "refused", 0},
+    {"the token of a page the host removed", Before::kRemoved, Token::kRight, "Dara", "lobby", 2},
+    {"the token of a page that left its lobby", Before::kLeavesLobby, Token::kRight, "Dara", "lobby", 1},
+    {"the token after the seat's result", Before::kLeavesThenResult, Token::kRight, "Dara", "lobby", 2},
+    {"the token of a seat that died", Before::kSeatDies, Token::kRight, "Dara", "lobby", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoomBackTokenRefused, ::testing::ValuesIn(kRefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c != '\0'; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
