@@ -560,6 +560,7 @@ void lan_ask(const std::string& id, const std::string& title, const std::string&
     screen.askOpen    = true;
     screen.askAnswer  = -1;
     drop_focus();
+    front_log("lan: asks %s: %s", id.c_str(), screen.askTitle.c_str());
 }
 
 int32_t lan_show_ask_box(std::string* id) {

@@ -44,6 +44,9 @@ protected:
             ::kill(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
         }
+        if (hosted_room_ > 0) {
+            ::kill(hosted_room_, SIGKILL);
+        }
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
         net_shutdown();
     }
@@ -120,9 +123,10 @@ protected:
     }
 
     test_support::ChildLeakCheckOff no_leak_check_;
-    pid_t                           room_    = -1;
-    uint16_t                        port_    = 0;
-    int32_t                         console_ = -1;
+    pid_t                           room_        = -1;
+    pid_t                           hosted_room_ = 0;  // the room server the program started
+    uint16_t                        port_        = 0;
+    int32_t                         console_     = -1;
 };
 
 TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsNoticeAsAToast) {
@@ -172,27 +176,37 @@ TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsN
         std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
-// Opened as the host console with no room server of its own running, the console shows its stopped state;
-// its 4 key shows the Settings tab's four panels.
-TEST_F(LanShown, TheHostConsoleOpensStoppedAndItsFourKeyShowsTheSettings) {
+// Opened as the host console, the copy starts its own room server (the program again, with --room) and is
+// its console once the room welcomes it; its 4 key shows the Settings tab's four panels; S and the
+// question's S stop the room, which ends with code 0.
+TEST_F(LanShown, TheHostConsoleStartsItsRoomShowsItsSettingsAndStopsIt) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
     ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
     start_program({});
     ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_LAN_PORT");
     ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
                            kShowLimitMs))
         << said();
-    ASSERT_TRUE(wait_until(
-        [&] { return front_log().find("open lanhost, as VANTRELL_FRONT_OPEN asks") != std::string::npos; },
-        kStepLimitMs))
+    const std::string started = "lan: started the room's server, process ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kStepLimitMs))
+        << said();
+    // The room is the program's child, in a process group of its own: the test ends it if the program did
+    // not.
+    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+    ASSERT_GT(hosted_room_, 0) << front_log();
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                   kStepLimitMs))
         << said();
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
     const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
     ASSERT_TRUE(wait_for_capture(
-        "the stopped console", test_support::test_output_path("lan-console-stopped.png"), 60,
+        "the live console", test_support::test_output_path("lan-console-live.png"), 60,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
     key("4");
@@ -204,7 +218,20 @@ TEST_F(LanShown, TheHostConsoleOpensStoppedAndItsFourKeyShowsTheSettings) {
         "the console's settings", test_support::test_output_path("lan-console-settings.png"), 30,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= settings && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
-    EXPECT_NE(front_log().find("lan: starting this copy's room server is not built yet"), std::string::npos);
+    // S asks; the question's S stops the room now. Each press left unanswered under load is sent again.
+    const auto press = [&](const char* name, const std::string& answer) {
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_until([&] { return front_log().find(answer) != std::string::npos; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(press("s", "lan: asks stopidle: Stop the Server?")) << said();
+    ASSERT_TRUE(press("s", "lan: the room's server ended (0)")) << said();
+    EXPECT_NE(::kill(hosted_room_, 0), 0) << "the room's process is gone";
+    hosted_room_ = 0;
 }
 
 }  // namespace

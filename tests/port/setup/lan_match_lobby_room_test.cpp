@@ -226,7 +226,9 @@ TEST_F(LanLobbyRoom, TheHostsSetUpReachesAnotherDeviceOfTheRoom) {
             return seat_is_admin();
         },
         kDeadlineS * 1000));
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
+    // The console asks for the room's first match as a start with "lanhost-match" does.
+    lan_screen().hostMatchStartDone = false;
+    deadline                        = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
     front_set_screen(kFrontHome);
     front_frame_loop(1920, 1080, 60);
     EXPECT_TRUE(picked) << "the host's lobby opened";
