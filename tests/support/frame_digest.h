@@ -39,7 +39,10 @@ inline uint64_t fnv_bytes(uint64_t h, const void* data, size_t size) {
 // The saved forms of the object tables, in one byte string; the image and sprite tables only
 // `with_display`.
 inline std::vector<uint8_t> saved_object_tables(bool with_display = true) {
-    FILE* out = std::tmpfile();
+    // In memory: a digest a frame wrote and read back tens of megabytes through a temporary file.
+    char*  data = nullptr;
+    size_t size = 0;
+    FILE*  out  = open_memstream(&data, &size);
     EXPECT_NE(out, nullptr);
     if (out == nullptr) {
         return {};
@@ -53,14 +56,15 @@ inline std::vector<uint8_t> saved_object_tables(bool with_display = true) {
     EXPECT_TRUE(save_thingies(out, &error)) << error;
     EXPECT_TRUE(save_bullets(out, &error)) << error;
     EXPECT_TRUE(save_orders(out, &error)) << error;
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::ftell(out)));
-    std::rewind(out);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), out), bytes.size());
-    std::fclose(out);
-    if (const uint32_t size = pathing_save_size(); size != 0) {
-        std::vector<uint8_t> pathing(size);
-        if (save_pathing(pathing.data(), pathing.size())) {
-            bytes.insert(bytes.end(), pathing.begin(), pathing.end());
+    EXPECT_EQ(std::fclose(out), 0);
+    std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(data),
+                               reinterpret_cast<const uint8_t*>(data) + size);
+    std::free(data);
+    if (const uint32_t pathing = pathing_save_size(); pathing != 0) {
+        const size_t at = bytes.size();
+        bytes.resize(at + pathing);
+        if (!save_pathing(bytes.data() + at, pathing)) {
+            bytes.resize(at);
         }
     }
     return bytes;
