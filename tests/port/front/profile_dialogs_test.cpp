@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/player_record.h"
 #include "engine/menus/gluLogin.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -69,7 +70,8 @@ protected:
         kovel_get_base_path(base, sizeof base, 0);
         old_base_ = base;
         kovel_set_base_path(settings_.folder().c_str());
-        saved_calls_ = campaign_calls();
+        glue_multiplayer = 0;  // the single-player records these tests make
+        saved_calls_     = campaign_calls();
         PortCampaignCalls calls;
         calls.table               = &fake_table;
         calls.expansion_installed = &no_expansion;

@@ -32,6 +32,7 @@ protected:
         kovel_get_base_path(base, sizeof base, 0);
         old_base_ = base;
         kovel_set_base_path(data().c_str());
+        glue_multiplayer = 0;  // the single-player records these tests make
         profile_store_reset();
         log_lines.clear();
         set_front_log_listener(&note_line);

@@ -482,13 +482,16 @@ TEST_F(SeatLaunch, AMatchMadeHereOpensItsLobbyAtTheMainMenuAndLeavingTheLobbyEnd
     EXPECT_TRUE(room_match_menus.driven);
 
     // The main menu, when it next shows, goes on to the classic lobby of the game made.
-    const int32_t screen = glue_screen;
-    glue_screen          = 0;
-    glue_multiplayer     = 0;
+    const int32_t screen      = glue_screen;
+    const uint8_t multiplayer = glue_multiplayer;
+    glue_screen               = 0;
+    glue_multiplayer          = 0;
     glue_main_menu();
     EXPECT_EQ(glue_screen, 3);
     EXPECT_EQ(glue_multiplayer, 1);
-    glue_screen = screen;
+    // Put back as a fresh run has them: left at 1, the next test's profiles would be multiplayer ones.
+    glue_screen      = screen;
+    glue_multiplayer = multiplayer;
 
     // The lobby left without a game: the match is over here, once.
     chat_room_left.raise({});
