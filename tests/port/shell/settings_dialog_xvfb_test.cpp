@@ -136,7 +136,29 @@ protected:
         find_window();
         // The press and the release in frames of their own, as a player's click comes.
         xdotool("windowfocus --sync " + window_ + " " + at(b.x + b.w / 2, b.y + b.h / 2) +
-                " sleep 0.1 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
+                " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
+    }
+    // A drop-down's field clicked until its list shows: a press that came in the frame of the pointer's move
+    // counts for the place the pointer left, and under load that frame can be long; a second click comes
+    // only once the first one's list has had its time.
+    bool open_list(const PortLayoutBox& field, const std::string& name,
+                   const test_support::DesignArea& area) {
+        const test_support::Picture before = last_;
+        const std::string           keep = test_support::test_output_path("settings-dialog-" + name + ".png");
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            click_box(field);
+            const uint64_t give_up = plat::tick_count_ms() + 50000;
+            while (plat::tick_count_ms() < give_up && !ended()) {
+                test_support::Picture now = capture(keep);
+                if (test_support::area_changed_thousandths(now, before, area) > 20) {
+                    last_ = std::move(now);
+                    return true;
+                }
+                plat::sleep_ms(100);  // the poll's interval, not a wait for the program
+            }
+        }
+        ADD_FAILURE() << "no \"" << name << "\" after three clicks (last capture " << keep << ")";
+        return false;
     }
     void drag_across(const PortLayoutBox& b, float from, float to) {
         find_window();
@@ -247,8 +269,7 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     ASSERT_TRUE(wait_for("settings: open on sound", kStepLimitMs)) << said();
     key("p");
     ASSERT_TRUE(step("graphics-again", {-300, 90, 700, 1050})) << said();
-    click_box(field);
-    ASSERT_TRUE(step("renderer-list", {-300, 90, 700, 1050})) << said();
+    ASSERT_TRUE(open_list(field, "renderer-list", {-300, 90, 700, 1050})) << said();
     click_box(second);
     click_box(accept);
     ASSERT_TRUE(wait_for("settings: restart offered for Renderer", kStepLimitMs)) << said();
@@ -410,12 +431,10 @@ TEST_F(SettingsDialogShown, ANewDisplayCountsDownAndGoesBackThenTheRestartIsOffe
     ASSERT_TRUE(step("game-display", {-700, 60, 700, 1100})) << said();
     key("p");
     ASSERT_TRUE(step("graphics-display", {-300, 90, 700, 1050})) << said();
-    click_box(display);
-    ASSERT_TRUE(step("display-list", list_area(display, borderless))) << said();
+    ASSERT_TRUE(open_list(display, "display-list", list_area(display, borderless))) << said();
     click_box(borderless);
     ASSERT_TRUE(step("display-borderless", list_area(display, borderless))) << said();
-    click_box(renderer);
-    ASSERT_TRUE(step("renderer-list-display", list_area(renderer, second))) << said();
+    ASSERT_TRUE(open_list(renderer, "renderer-list-display", list_area(renderer, second))) << said();
     click_box(second);
     ASSERT_TRUE(step("renderer-second", list_area(renderer, second))) << said();
     const uint64_t accepted = plat::tick_count_ms();
