@@ -2,6 +2,7 @@
 // the league record; the screen's pictures read back from the screen.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -258,6 +259,12 @@ protected:
         *player_outcome_entry(0) = 3;  // the local player won
         set_score_colour_remap(1, 5);  // the map gave slot 1 colour 5
         reset_drop_vote();             // a drop vote of an earlier network game would turn the win to a drop
+        // A replay or a saved game ended by an earlier test would make this a replay's screen, whose Save
+        // Replay button is refused and whose art differs.
+        saved_replay_         = {replay_playing, ended_game_was_replay};
+        replay_playing        = false;
+        ended_game_was_replay = false;
+        set_score_saved_game_flag(false);
     }
     void TearDown() override {
         forget_score_players();
@@ -267,7 +274,9 @@ protected:
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         local_player_slot = saved_local_;
         std::memcpy(net_acting_slot, saved_acting_, sizeof saved_acting_);
-        local_network_id = saved_network_id_;
+        local_network_id      = saved_network_id_;
+        replay_playing        = saved_replay_[0];
+        ended_game_was_replay = saved_replay_[1];
         GlueStage::TearDown();
     }
     static void seat(int slot, uint8_t type, int id, uint8_t race, const char* name, uint32_t unit_score) {
@@ -288,10 +297,11 @@ protected:
         }
         return true;
     }
-    PlayerSlot saved_slots_[kClassicPlayerSlots];
-    int32_t    saved_local_ = 0;
-    uint8_t    saved_acting_[8]{};
-    uint32_t   saved_network_id_ = 0;
+    PlayerSlot          saved_slots_[kClassicPlayerSlots];
+    int32_t             saved_local_ = 0;
+    uint8_t             saved_acting_[8]{};
+    uint32_t            saved_network_id_ = 0;
+    std::array<bool, 2> saved_replay_{};
 };
 
 TEST_F(ScoreScreenPictures, TheMainPictureBarsIconsBoxesAndTabsAreDrawn) {
