@@ -220,6 +220,81 @@ uint32_t start_process(const std::vector<std::string>& arguments, const std::vec
     return static_cast<uint32_t>(pid);
 }
 
+int32_t start_process_group(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment, int& error) {
+    if (arguments.empty()) {
+        error = EINVAL;
+        return 0;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment) {
+        envp.push_back(const_cast<char*>(e.c_str()));
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t          attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    // What this process ignores or catches is the child's own to decide again.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal_number : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD}) {
+        sigaddset(&defaults, signal_number);
+    }
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t pid = 0;
+    error     = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return error == 0 ? static_cast<int32_t>(pid) : 0;
+}
+
+namespace {
+
+// Whether the child has exited, leaving it unreaped: while it is a zombie its id, and so its process
+// group's, cannot be taken by another process, which keeps the group's SIGKILL on its own.
+bool exited_unreaped(int32_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+}  // namespace
+
+void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms) {
+    std::vector<int32_t> live;
+    for (int32_t pid : children) {
+        if (pid > 0) {
+            ::kill(-pid, SIGTERM);
+            live.push_back(pid);
+        }
+    }
+    const uint64_t until = tick_count_ms() + grace_ms;
+    while (std::any_of(live.begin(), live.end(), [](int32_t pid) { return !exited_unreaped(pid); }) &&
+           tick_count_ms() < until) {
+        sleep_ms(5);
+    }
+    for (int32_t pid : live) {
+        ::kill(-pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
 std::vector<std::string> environment_entries() {
     std::vector<std::string> out;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {

@@ -44,6 +44,20 @@ std::string find_program_on_path(const std::string& name);
 bool run_for_output(const std::vector<std::string>& arguments, std::string& output, int& exit_code,
                     size_t max_output = 65536);
 
+// Starts a program in a process group of its own (its id is the group's), so that ending the group ends
+// whatever it started too and a terminal's Ctrl-C to this process does not reach it. No shell: argv (the
+// program's path first) and envp reach it as given. Its standard input is /dev/null, none of this process's
+// descriptors above 2 stays open in it, its signal mask is empty and the signals this process may catch or
+// ignore (SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD) are at their defaults again. Returns the child's id, or
+// 0 with the reason in error (an errno value).
+int32_t start_process_group(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment, int& error);
+
+// Ends the process groups of the given children (ids start_process_group gave, not reaped yet): SIGTERM
+// to each group, up to grace_ms for all their leaders to exit, then SIGKILL to every group (its stragglers
+// go too, the leader exited or not) and each leader reaped. A 0 in the list is passed over.
+void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms);
+
 // The process's environment as "NAME=value" entries, in the order the system keeps them.
 std::vector<std::string> environment_entries();
 

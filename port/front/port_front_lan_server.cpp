@@ -1,9 +1,6 @@
 #include "port/front/port_front_lan_server.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -78,46 +75,6 @@ bool admin() {
 uint64_t now() {
     const PortLanCalls& c = lan_calls();
     return c.now_ms != nullptr ? c.now_ms() : 0;
-}
-
-// The child without a shell: argv and envp as given, standard input from /dev/null, none of this copy's
-// descriptors (its window, its sockets, its logs), and a process group of its own so that the room outlives
-// a terminal's Ctrl-C sent to this copy. The current folder is left as it is. 0 and the error on failure.
-int32_t spawn_server(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                     int& error) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t          attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal_number : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD}) {
-        sigaddset(&defaults, signal_number);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    pid_t pid = 0;
-    error     = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error == 0 ? static_cast<int32_t>(pid) : 0;
 }
 
 }  // namespace
@@ -278,14 +235,16 @@ void lan_start_room_server() {
         front_log("lan: the room's server did not start (no key from the random source)");
         return;
     }
+    // The room gets a process group of its own so that it outlives a terminal's Ctrl-C sent to this copy.
     // The key and password reach the child through its own envp only: this process's environment is never
     // changed, so no other thread can start a child that inherits them meanwhile.
-    const int32_t pid = program.empty()
-                            ? 0
-                            : spawn_server(lan_server_arguments(program, c.data_option),
-                                           lan_server_environment(plat::environment_entries(), screen.roomKey,
-                                                                  screen.roomPassword),
-                                           error);
+    const int32_t pid =
+        program.empty()
+            ? 0
+            : plat::start_process_group(
+                  lan_server_arguments(program, c.data_option),
+                  lan_server_environment(plat::environment_entries(), screen.roomKey, screen.roomPassword),
+                  error);
     if (pid == 0) {
         lan_toast(translate("The server could not start"),
                   translate("Vantrell could not start its room here."));

@@ -1,8 +1,5 @@
 #include "port/room/port_room_children.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,83 +31,26 @@ bool names_variable(std::string_view entry, std::string_view name) {
     return entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '=';
 }
 
-// The child's process without a shell: its argv and envp as given, standard input from /dev/null, no other
-// descriptor of the room's (its sockets, its logs) and a process group of its own, so that ending it ends
-// whatever it started too.
+// The child's process without a shell, in a process group of its own, so that ending it ends whatever
+// it started too.
 PortRoomChild spawn_child(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment) {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t          attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    // What the room ignores or catches is the child's own to decide again.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal_number : {SIGTERM, SIGINT, SIGPIPE, SIGHUP, SIGCHLD}) {
-        sigaddset(&defaults, signal_number);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-
-    pid_t     pid    = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int           error = 0;
     PortRoomChild child;
-    if (failed == 0) {
-        child.pid = static_cast<int32_t>(pid);
-    }
+    child.pid = plat::start_process_group(arguments, environment, error);
     return child;
 }
 
-// Whether the child has exited, leaving it unreaped: while it is a zombie its id, and so its process
-// group's, cannot be taken by another process, which keeps the group's SIGKILL on its own.
-bool exited_unreaped(const PortRoomChild& child) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == child.pid;
-}
-
-// Ends the children together: SIGTERM to each group, up to kRoomChildTermMs for all of them, SIGKILL to
-// each group that is left, and every child reaped; all handles closed.
+// Ends the children together (their groups given kRoomChildTermMs after SIGTERM, then SIGKILL, and every
+// child reaped); all handles closed, of those that had ended already too.
 void end_children(const std::vector<PortRoomChild*>& children) {
-    std::vector<PortRoomChild*> live;
+    std::vector<int32_t> live;
     for (PortRoomChild* child : children) {
         if (child->pid != 0 && !child->ended) {
-            ::kill(-child->pid, SIGTERM);
-            live.push_back(child);
+            live.push_back(child->pid);
         }
     }
-    const uint64_t until = plat::tick_count_ms() + kRoomChildTermMs;
-    while (std::any_of(live.begin(), live.end(), [](PortRoomChild* c) { return !exited_unreaped(*c); }) &&
-           plat::tick_count_ms() < until) {
-        plat::sleep_ms(5);
-    }
-    for (PortRoomChild* child : live) {
-        // Its group's stragglers go too, the leader exited or not.
-        ::kill(-child->pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    plat::end_process_groups(live, kRoomChildTermMs);
     for (PortRoomChild* child : children) {
         *child = PortRoomChild{};
     }

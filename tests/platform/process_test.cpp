@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -64,6 +73,134 @@ TEST(FindProgramOnPath, OnlyExecutableFilesCount) {
     EXPECT_EQ(plat::find_program_on_path("/bin"), "");  // a folder
     const std::string sh = plat::find_program_on_path("sh");
     EXPECT_EQ(plat::find_program_on_path(sh), sh);
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::ifstream      in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Polls for the file to hold a whole line; false when the deadline passes first.
+bool wait_for_line(const std::string& path, uint64_t deadline_ms = 20000) {
+    const uint64_t until = plat::tick_count_ms() + deadline_ms;
+    while (plat::tick_count_ms() < until) {
+        const std::string text = read_all(path);
+        if (!text.empty() && text.back() == '\n') {
+            return true;
+        }
+        plat::sleep_ms(5);
+    }
+    return false;
+}
+
+bool reaped(int32_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD;
+}
+
+TEST(StartProcessGroup, TheChildHasItsOwnGroupNullInputNoInheritedDescriptorsAndOnlyItsGivenEnvironment) {
+    const std::string sh = plat::find_program_on_path("sh");
+    ASSERT_FALSE(sh.empty());
+    const test_support::TempFolder folder;
+    const std::string              report = folder / "report";
+    // A descriptor this process leaves open across exec, as a socket or a log opened without O_CLOEXEC is.
+    const int leaked = ::open(sh.c_str(), O_RDONLY);
+    ASSERT_GT(leaked, 2);
+    ::setenv("VANTRELL_PARENT_ONLY", "kept here", 1);
+    // An ignored SIGPIPE here must not stay ignored in the child.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const std::string odd = "a; rm -rf /nowhere $(id) `id` | b";
+    const std::string script =
+        "{ read -r stat < /proc/$$/stat; set -- $stat; echo \"pgrp $5 pid $$\";"
+        " echo \"input $(readlink /proc/$$/fd/0)\";"
+        " [ -e /proc/$$/fd/" +
+        std::to_string(leaked) +
+        " ] && echo leaked;"
+        " echo \"given $VANTRELL_GIVEN\"; echo \"parent ${VANTRELL_PARENT_ONLY:-none}\";"
+        " grep SigIgn /proc/$$/status; echo \"odd $ODD\"; } > \"$REPORT\".part;"
+        " mv \"$REPORT\".part \"$REPORT\"; echo >> \"$REPORT\"";
+    int           error = -1;
+    const int32_t pid   = plat::start_process_group(
+          {sh, "-c", script}, {"VANTRELL_GIVEN=yes", "REPORT=" + report, "ODD=" + odd}, error);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    ::unsetenv("VANTRELL_PARENT_ONLY");
+    ::close(leaked);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(error, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(wait_for_line(report));
+    const std::string text = read_all(report);
+    EXPECT_NE(text.find("pgrp " + std::to_string(pid) + " pid " + std::to_string(pid) + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("input /dev/null\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("leaked"), std::string::npos) << text;
+    EXPECT_NE(text.find("given yes\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("parent none\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("odd " + odd + "\n"), std::string::npos) << text;
+    const size_t at = text.find("SigIgn:");
+    ASSERT_NE(at, std::string::npos) << text;
+    const unsigned long long ignored = std::strtoull(text.c_str() + at + 7, nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << text;
+}
+
+TEST(StartProcessGroup, AProgramThatCannotStartGivesNoChildAndTheReason) {
+    const struct {
+        std::vector<std::string> args;
+        int                      error;
+    } cases[] = {{{"/no/such/program"}, ENOENT}, {{}, EINVAL}};
+    for (const auto& c : cases) {
+        int error = 0;
+        EXPECT_EQ(plat::start_process_group(c.args, {}, error), 0);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(EndProcessGroups, TheLeaderIsReapedAndWhatItStartedEndsWhetherItObeysSigtermOrNot) {
+    const std::string sh = plat::find_program_on_path("sh");
+    ASSERT_FALSE(sh.empty());
+    const struct {
+        const char* name;
+        const char* trap;  // what the leader does on SIGTERM
+        uint64_t    grace_ms;
+        uint64_t    most_ms;  // the end takes no longer than this
+    } cases[] = {
+        // One that ends on SIGTERM is not kept waiting for the grace.
+        {"obeys", "trap 'exit 0' TERM", 60000, 30000},
+        // One that ignores it is killed with its group after the grace.
+        {"ignores", "trap '' TERM", 200, 30000},
+    };
+    for (const auto& c : cases) {
+        const test_support::TempFolder folder;
+        const std::string              ready = folder / "ready";
+        // The grandchild ignores SIGTERM too: only the group's SIGKILL, or its own end, can stop it.
+        const std::string script = std::string(c.trap) +
+                                   "; ( trap '' TERM; exec sleep 1000 ) & echo $! > \"$READY\".part;"
+                                   " mv \"$READY\".part \"$READY\"; while :; do wait; done";
+        int           error = 0;
+        const int32_t pid   = plat::start_process_group({sh, "-c", script}, {"READY=" + ready}, error);
+        ASSERT_GT(pid, 0) << c.name;
+        ASSERT_TRUE(wait_for_line(ready)) << c.name;
+        const auto     grandchild = static_cast<uint32_t>(std::stoul(read_all(ready)));
+        const uint64_t start      = plat::tick_count_ms();
+        plat::end_process_groups({0, pid}, c.grace_ms);
+        EXPECT_LT(plat::tick_count_ms() - start, c.most_ms) << c.name;
+        EXPECT_TRUE(reaped(pid)) << c.name;
+        // Not this process's child: its reparented zombie goes when its new parent reaps it.
+        EXPECT_TRUE(plat::wait_for_process_exit(grandchild, 20000)) << c.name;
+    }
 }
 
 }  // namespace
