@@ -47,12 +47,6 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The milliseconds of the tick clock.
     uint64_t (*now_ms)() = nullptr;
-    // This copy's own room server, in the tests' place of port/front/port_front_lan_server's (unset, the
-    // screen runs that one): whether its process is alive, starting it, and stopping it now or after the
-    // last match.
-    bool (*server_running)()        = nullptr;
-    void (*start_server)()          = nullptr;
-    void (*stop_server)(bool after) = nullptr;
     // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
     // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
     void (*match_lobby)() = nullptr;

@@ -87,23 +87,6 @@ bool has_lobby_match() {
                        [](const PortJson& match) { return state_text(match, "state") == "lobby"; });
 }
 
-void start_server() {
-    const PortLanCalls& calls = lan_calls();
-    if (calls.start_server != nullptr) {
-        calls.start_server();
-    } else {
-        lan_start_room_server();
-    }
-}
-void stop_server(bool after) {
-    const PortLanCalls& calls = lan_calls();
-    if (calls.stop_server != nullptr) {
-        calls.stop_server(after);
-    } else {
-        lan_stop_room_server(after);
-    }
-}
-
 // A section another piece of work draws: its box in place, saying plainly what is not there yet.
 void section_box(const char* id, float x, float y, float width, float height, const char* title) {
     lan_open_panel(id, x, y, width, height, translate(title));
@@ -158,7 +141,7 @@ void tab_row() {
         if (running) {
             lan_ask_stop_server();
         } else {
-            start_server();
+            lan_start_room_server();
         }
     }
     ui_close();
@@ -174,7 +157,7 @@ void stopped_state(float width, float height) {
     start.layout.width  = ui_fixed(units(260));
     start.layout.height = ui_fixed(units(50));
     if (ui_button(start, translate("Start Server"), 'S', true, true)) {
-        start_server();
+        lan_start_room_server();
     }
     lan_paragraph(translate("Each player’s copy keeps the replays of the matches it played, up to where they "
                             "stopped."),
@@ -223,11 +206,10 @@ int32_t& lan_console_card_device() {
 }
 
 bool lan_console_running() {
-    const PortLanCalls& calls = lan_calls();
-    return calls.server_running != nullptr ? calls.server_running() : lan_server_running();
+    return lan_server_running();
 }
 void lan_console_start_server() {
-    start_server();
+    lan_start_room_server();
 }
 bool lan_console_live() {
     return lan_console_running() && admin();
@@ -346,9 +328,9 @@ void lan_console_answers() {
     }
     if (id == "stop" || id == "stopidle") {
         if (answer == 0) {
-            stop_server(false);
+            lan_stop_room_server(false);
         } else if (answer == 1 && id == "stop") {
-            stop_server(true);
+            lan_stop_room_server(true);
         }
     } else if (id == "password" && answer == 0) {
         lan_room_send("{\"t\":\"password\"}");
@@ -382,7 +364,7 @@ bool lan_console_keys() {
         if (lan_console_running()) {
             lan_ask_stop_server();
         } else {
-            start_server();
+            lan_start_room_server();
         }
     } else if (ui_key_pressed('N')) {
         if (lan_console_live() && !has_lobby_match()) {

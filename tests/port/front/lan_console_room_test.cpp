@@ -1,13 +1,11 @@
-// The host console in the front end's frame loop as the console of a real room: `vantrell --room` as a
-// child on a loopback port of the test's, this process's seat welcomed by the room's key as its admin. The
+// The host console in the front end's frame loop as the console of a real room: `vantrell --room` started
+// as this copy's room server on a loopback port of the test's, this process's seat welcomed by the room's
+// key as its admin. The
 // console goes live, a new name typed on the Settings tab reaches the room and its lanroom.json, the
 // direction is kept by the room and comes back when the view is entered again, and S, S stops the room.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -25,6 +23,7 @@
 #include "port/lan/port_seat.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lan_hooks.h"
+#include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
@@ -38,8 +37,12 @@ using test_support::file_text;
 constexpr int32_t kDeadlineMs = 30000;
 
 test_support::FakeFrontPasses passes;
-pid_t                         room_pid  = -1;
-int32_t                       room_exit = -1;
+std::string                   front_lines;
+
+void note_front_line(const char* line) {
+    front_lines += line;
+    front_lines += "\n";
+}
 
 uint64_t fake_now() {
     return passes.now;
@@ -221,21 +224,6 @@ uint32_t fake_state() {
 const PortFrontMachine kMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
                                    &fake_begin, &fake_draw, &fake_refusal, &fake_state};
 
-// The room child counts as this copy's room server while it runs; stopping it is the console's message.
-bool room_running() {
-    if (room_pid > 0) {
-        int status = 0;
-        if (::waitpid(room_pid, &status, WNOHANG) == room_pid) {
-            room_exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            room_pid  = -1;
-        }
-    }
-    return room_pid > 0;
-}
-void stop_room(bool after) {
-    seat_send_json(after ? R"({"t":"stop","when":"after"})" : R"({"t":"stop"})");
-}
-
 class LanConsoleRoom : public test_support::InstalledProgramTest {
 protected:
     void SetUp() override {
@@ -245,18 +233,20 @@ protected:
         room_folder = tmp_.path() + "room/";
         walk        = Walk{};
         passes      = {};
-        room_exit   = -1;
+        front_lines.clear();
+        set_front_log_listener(&note_front_line);
         start_room();
     }
     void TearDown() override {
         seat_leave();
         seat_take_notices();
         seat_set_identity({});
-        if (room_pid > 0) {
-            ::kill(room_pid, SIGKILL);
-            ::waitpid(room_pid, nullptr, 0);
-            room_pid = -1;
+        test_support::end_test_room_server();
+        lan_set_server_program("");
+        for (const char* name : {"VANTRELL_LAN_PORT", "VANTRELL_LAN_BIND", "VANTRELL_LAN_KEY"}) {
+            ::unsetenv(name);
         }
+        set_front_log_listener(nullptr);
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
         net_shutdown();
         test_support::put_away_front_loop();
@@ -264,33 +254,27 @@ protected:
         lan_screen_reset();
     }
 
+    // The room starts as the console's own server would, its key fixed and its port the test's, and the
+    // seat connects once the room listens.
     void start_room() {
-        const std::string out = tmp_.path() + "room.out";
-        room_pid              = ::fork();
-        if (room_pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::unsetenv("VANTRELL_ROOM_PASSWORD");
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder,
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        const std::string port = std::to_string(port_);
+        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+        ::setenv("VANTRELL_LAN_KEY", "k", 1);
+        install_lan_hooks();
+        PortLanCalls calls = lan_calls();
+        calls.data_option  = room_folder;
+        set_lan_calls(calls);
+        lan_set_server_program(VANTRELL_PROGRAM);
+        lan_screen().takeBackTried = true;
+        lan_start_room_server();
+        ASSERT_TRUE(lan_server_running()) << front_lines;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
         // The room listens once its log says so; the seat tries until then.
         while (file_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
                std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << file_text(out);
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << front_lines;
+            ASSERT_TRUE(lan_server_running()) << front_lines;
             net_wait(20);
         }
     }
@@ -309,11 +293,6 @@ TEST_F(LanConsoleRoom, TheConsoleOfARealRoomNamesItKeepsItsDirectionAndStopsIt) 
             return seat_is_admin();
         },
         kDeadlineMs));
-    install_lan_hooks();
-    PortLanCalls calls   = lan_calls();
-    calls.server_running = &room_running;
-    calls.stop_server    = &stop_room;
-    set_lan_calls(calls);
     test_support::start_front_loop(&kMachine);
     walk.step_since = std::chrono::steady_clock::now();
     front_set_screen(kFrontMultiplayer);
@@ -342,7 +321,8 @@ TEST_F(LanConsoleRoom, TheConsoleOfARealRoomNamesItKeepsItsDirectionAndStopsIt) 
     EXPECT_EQ(state_text(kept, "fp"), game_data_fingerprint());
     EXPECT_TRUE(walk.rack_again);
     EXPECT_EQ(walk.stopped_status, "Stopped · nobody can join");
-    EXPECT_EQ(room_exit, 0);
+    // The room's own exit after its stop, read by the console's server watch.
+    EXPECT_NE(front_lines.find("lan: the room's server ended (0)\n"), std::string::npos) << front_lines;
 }
 
 }  // namespace

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/clock.h"
 
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
@@ -17,6 +22,7 @@
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -26,22 +32,18 @@ using test_support::room_json;
 constexpr int32_t kEscape = 27;
 constexpr int32_t kEnter  = 13;
 
-// This copy's own room server, as the console sees it.
-struct FakeServer {
-    bool              running = false;
-    int32_t           starts  = 0;
-    std::vector<bool> stops;  // the "after" of each stop
-};
-FakeServer server;
-
 PortLanCalls server_calls() {
-    server = FakeServer{};
     PortLanCalls calls;
-    calls.server_running   = [] { return server.running; };
-    calls.start_server     = [] { ++server.starts; };
-    calls.stop_server      = [](bool after) { server.stops.push_back(after); };
     calls.data_fingerprint = [] { return std::string("FP"); };
     return calls;
+}
+
+// The room's stop messages among what the seat was sent, in order.
+std::vector<std::string> stops_sent() {
+    std::vector<std::string> stops;
+    std::copy_if(lan_seat.sent.begin(), lan_seat.sent.end(), std::back_inserter(stops),
+                 [](const std::string& json) { return json.find(R"("t":"stop")") != std::string::npos; });
+    return stops;
 }
 
 // The console inside the screen's main panel, keys first as the front end offers them; the tooltip asked
@@ -79,11 +81,18 @@ class LanConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::start_lan_screen(server_calls());
+        // This copy's room server is a real child: a stand-in that notes each start and waits to be ended.
+        const std::string program = temp_.path() + "room";
+        std::ofstream(program) << "#!/bin/sh\necho started >> '" << temp_.path()
+                               << "starts'\nexec sleep 600\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        lan_set_server_program(program);
+        lan_screen().takeBackTried = true;
         front_open_dropdown().clear();
         lan_seat.connected = true;
         lan_seat.admin     = true;
         lan_seat.device    = 1;
-        server.running     = true;
+        run_server(true);
         lan_show_console();
     }
     void TearDown() override {
@@ -91,12 +100,37 @@ protected:
         front_tooltip_request() = {};
         test_support::put_away_lan_screen();
     }
+    // The server started (its toast put away, as the console's frames would) or ended and reaped.
+    void run_server(bool running) {
+        if (!running) {
+            test_support::end_test_room_server();
+        } else if (!lan_server_running()) {
+            lan_start_room_server();
+            ASSERT_TRUE(lan_server_running()) << lan_seat.log;
+            lan_screen().toasts.clear();
+        }
+    }
+    // The starts the stand-in noted, each once it ran: 0 when none came by the deadline.
+    size_t starts_noted(size_t wanted) {
+        const std::string path  = temp_.path() + "starts";
+        size_t            lines = 0;
+        const uint64_t    until = plat::tick_count_ms() + 20000;
+        do {
+            std::ifstream in(path);
+            lines = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++lines;
+            }
+        } while (lines < wanted && plat::tick_count_ms() < until && (plat::sleep_ms(5), true));
+        return lines;
+    }
     // Two frames: the second places what the first measured.
     void settle() {
         frames_.frame();
         frames_.frame();
     }
     test_support::TestDataFolder data_;
+    test_support::TempFolder     temp_;
     ConsoleFrames                frames_;
 };
 
@@ -144,7 +178,7 @@ TEST_F(LanConsoleTest, TheStopQuestionCountsTheLiveMatchesAndThePeopleInThem) {
         frames_.frame();
         EXPECT_FALSE(lan_screen().askOpen);
     }
-    EXPECT_TRUE(server.stops.empty());
+    EXPECT_TRUE(stops_sent().empty());
 }
 
 TEST_F(LanConsoleTest, TheStatusLineAndTheDevicesTabReadTheRoomState) {
@@ -173,7 +207,7 @@ TEST_F(LanConsoleTest, TheStatusLineAndTheDevicesTabReadTheRoomState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        server.running = c.running;
+        run_server(c.running);
         lan_seat.admin = c.admin;
         lan_seat.state = room_json(c.state);
         EXPECT_EQ(lan_console_status_text(), c.status);
@@ -182,7 +216,7 @@ TEST_F(LanConsoleTest, TheStatusLineAndTheDevicesTabReadTheRoomState) {
         // the address line only while live
         EXPECT_EQ(lan_console_live(), c.running && c.admin);
     }
-    server.running = true;
+    run_server(true);
     lan_seat.admin = true;
     lan_seat.state = room_json(kBusyRoom);
     EXPECT_EQ(lan_console_address_text(), "host · 10.0.0.5 · games on 6112, found on 6111, the page on 7117");
@@ -261,53 +295,67 @@ TEST_F(LanConsoleTest, TheAnswersOfTheConsolesQuestions) {
         const char*              id;
         int32_t                  key;  // the answer's hotkey; 0 dismisses the box with Escape
         std::vector<std::string> sent;
-        std::vector<bool>        stops;
         bool                     password_shown;
     };
     const Case cases[] = {
-        {"end:12", 'Y', {R"({"t":"end","match":12})"}, {}, false},
-        {"end:12", 'N', {}, {}, false},
-        {"password", 'Y', {R"({"t":"password"})"}, {}, true},
-        {"password", 0, {}, {}, false},
-        {"stop", 'Y', {}, {false}, false},
-        {"stop", 'N', {}, {true}, false},
-        {"stopidle", 'Y', {}, {false}, false},
-        {"stopidle", 'N', {}, {}, false},
-        {"other", 'Y', {}, {}, false},
+        {"end:12", 'Y', {R"({"t":"end","match":12})"}, false},
+        {"end:12", 'N', {}, false},
+        {"password", 'Y', {R"({"t":"password"})"}, true},
+        {"password", 0, {}, false},
+        {"stop", 'Y', {R"({"t":"stop"})"}, false},
+        {"stop", 'N', {R"({"t":"stop","when":"after"})"}, false},
+        {"stopidle", 'Y', {R"({"t":"stop"})"}, false},
+        {"stopidle", 'N', {}, false},
+        {"other", 'Y', {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + char(c.key));
         lan_seat.sent.clear();
-        server.stops.clear();
         lan_screen().consoleFlags[kConsolePasswordShown] = false;
         lan_ask(c.id, "T", "", {{'Y', "Yes", ""}, {'N', "No", ""}, {'C', "Cancel", ""}});
         frames_.frame();
         frames_.key(c.key != 0 ? c.key : kEscape);
         frames_.frame();
         EXPECT_EQ(lan_seat.sent, c.sent);
-        EXPECT_EQ(server.stops, c.stops);
         EXPECT_EQ(lan_screen().consoleFlags[kConsolePasswordShown], c.password_shown);
     }
 }
 
 TEST_F(LanConsoleTest, TheServerKeyAndButtonStartAStoppedServerAndAskBeforeStoppingARunningOne) {
-    server.running = false;
-    lan_seat.admin = false;
+    // Each of the three ways starts the stopped server once.
+    const struct {
+        const char* name;
+        int32_t     key;  // 0: the element is clicked
+    } ways[]      = {{"lnstartbig", 0}, {"lnhserver", 0}, {"S", 'S'}};
+    size_t starts = starts_noted(1);
+    ASSERT_EQ(starts, 1u);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        run_server(false);
+        lan_seat.admin = false;
+        settle();
+        EXPECT_TRUE(frames_.shown("lnstopped"));
+        if (way.key != 0) {
+            frames_.key(way.key);
+        } else {
+            frames_.click(way.name);
+        }
+        EXPECT_TRUE(lan_server_running());
+        ++starts;
+        EXPECT_EQ(starts_noted(starts), starts);
+        EXPECT_FALSE(lan_screen().askOpen);
+    }
+    // Running, with the console the room's admin: the button asks first, and the answer stops the room.
+    lan_seat.admin = true;
     settle();
-    EXPECT_TRUE(frames_.shown("lnstopped"));
-    frames_.click("lnstartbig");
-    frames_.click("lnhserver");
-    frames_.key('S');
-    EXPECT_EQ(server.starts, 3);
-    EXPECT_FALSE(lan_screen().askOpen);
-    server.running = true;
     frames_.click("lnhserver");
     EXPECT_TRUE(lan_screen().askOpen);
     EXPECT_EQ(lan_screen().askId, "stopidle");
     frames_.key('S');
     frames_.frame();
-    EXPECT_EQ(server.stops, std::vector<bool>{false});
-    EXPECT_EQ(server.starts, 3);
+    EXPECT_EQ(stops_sent(), std::vector<std::string>{R"({"t":"stop"})"});
+    EXPECT_TRUE(lan_screen().serverStoppedHere);
+    EXPECT_EQ(starts_noted(starts), starts);
 }
 
 TEST_F(LanConsoleTest, NewAndOpenMatchKeysFollowTheRoomsLobbies) {
