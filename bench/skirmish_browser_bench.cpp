@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "bench/bench_kit_screen.h"
 #include "bench/bench_reference.h"
 #include "platform/files.h"
 #include "port/data/port_builtin_dialog.h"
@@ -27,20 +28,6 @@
 namespace {
 
 constexpr int32_t kW = 1920, kH = 1080, kMaps = 2000;
-
-void browser_pass() {
-    ui_frame_stores_reset();
-    ui_draw_begin(kW, kH);
-    ui_begin_frame(-1, -1, false);
-    PortUiElement root    = ui_decl("root", 0);
-    root.layout.width     = ui_grow();
-    root.layout.height    = ui_grow();
-    root.layout.direction = kUiTopToBottom;
-    ui_open(root);
-    skirmish_layout();
-    ui_close();
-    ui_end_layout();
-}
 
 void BM_SkirmishBrowserRescan(benchmark::State& state) {
     // The demo install with the menus' texts, which the map list reads, beside the demo folder's.
@@ -98,7 +85,7 @@ void BM_SkirmishBrowserRescan(benchmark::State& state) {
             state, times,
             [&] {
                 map_browser_rescan();
-                browser_pass();
+                bench_support::shell_screen_pass(kW, kH, &skirmish_layout);
             },
             [&] {
                 std::vector<plat::DirEntry> entries = plat::list_directory(folder);
