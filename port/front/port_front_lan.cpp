@@ -28,16 +28,6 @@ constexpr uint64_t kReadyEveryMs   = 2000;
 
 PortLanCalls calls;
 
-// Sizes in the kit's units: a unit is ui_font_size(1) pixels.
-float units(float v) {
-    return ui_font_size(v);
-}
-PortUiSizing fixed(float v) {
-    return ui_fixed(units(v));
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
 LanScreen screen;
 
 bool connected() {
@@ -190,12 +180,12 @@ void main_panel() {
     const float   factor    = std::max(ui_font_size(1), 0.001f);
     const float   width     = static_cast<float>(ui_screen_width()) / factor - 116;
     const float   height    = std::min(990.0f, static_cast<float>(ui_screen_height()) / factor - 206);
-    PortUiElement panel     = ui_floating_decl("lnpanel", 0, units(58), units(132), 20, 0, 0);
+    PortUiElement panel     = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
     panel.floating.attachTo = kUiAttachRoot;
-    panel.layout.width      = fixed(width);
-    panel.layout.height     = fixed(std::max(height, 0.0f));
+    panel.layout.width      = ui_fixed_units(width);
+    panel.layout.height     = ui_fixed_units(std::max(height, 0.0f));
     panel.layout.direction  = kUiTopToBottom;
-    panel.layout.childGap   = gap(10);
+    panel.layout.childGap   = ui_gap_px(10);
     panel.layout.padding    = ui_padding(18, 18, 15, 15);
     panel.clip.vertical     = true;
     ui_panel_look(panel, 2);
@@ -525,20 +515,20 @@ void lan_draw_toasts() {
     if (screen.toasts.empty()) {
         return;
     }
-    PortUiElement column     = ui_floating_decl("lntoasts", 0, units(-30), units(-96), 96, 8, 8);
+    PortUiElement column = ui_floating_decl("lntoasts", 0, ui_font_size(-30), ui_font_size(-96), 96, 8, 8);
     column.floating.attachTo = kUiAttachRoot;
     column.layout.direction  = kUiTopToBottom;
-    column.layout.childGap   = gap(8);
+    column.layout.childGap   = ui_gap_px(8);
     ui_open(column);
     for (size_t i = 0; i < screen.toasts.size(); ++i) {
         const LanToast& toast = screen.toasts[i];
         PortUiElement   box   = ui_decl("lntoast", static_cast<uint32_t>(i));
-        box.layout.width      = fixed(460);
+        box.layout.width      = ui_fixed_units(460);
         box.layout.padding    = ui_padding(16, 16, 12, 12);
-        box.layout.childGap   = gap(4);
+        box.layout.childGap   = ui_gap_px(4);
         box.layout.direction  = kUiTopToBottom;
         box.backgroundColour  = ui_colour({0, 9 / 255.0f, 24 / 255.0f, 0.95f});
-        const float radius    = units(4);
+        const float radius    = ui_font_size(4);
         box.cornerRadius      = {radius, radius, radius, radius};
         box.border            = ui_border(rgb_colour(0x2982CE, 1), 1, 1, 1, 1);
         ui_open(box);
@@ -587,12 +577,12 @@ int32_t lan_show_ask_box(std::string* id) {
         const LanAskButton& button = screen.askButtons[i];
         PortUiElement       row    = ui_decl(nullptr, 0);
         row.layout.width           = ui_grow();
-        row.layout.childGap        = gap(16);
+        row.layout.childGap        = ui_gap_px(16);
         row.layout.alignY          = kUiAlignCentre;
         ui_open(row);
         PortUiElement decl = ui_decl("lnaskbtn", static_cast<uint32_t>(i));
-        decl.layout.width  = fixed(380);
-        decl.layout.height = fixed(48);
+        decl.layout.width  = ui_fixed_units(380);
+        decl.layout.height = ui_fixed_units(48);
         if (ui_button(decl, ui_frame_string(button.label), button.hotkey, i == 0, true) && answer < 0) {
             answer = static_cast<int32_t>(i);
         }
@@ -616,7 +606,7 @@ void lan_open_panel(const char* id, float x, float y, float width, float height,
     PortUiElement panel = ui_decl(id, 0);
     ui_place_box(panel, id, x, y, width, height > 0 ? height : 0);
     panel.layout.direction = kUiTopToBottom;
-    panel.layout.childGap  = gap(10);
+    panel.layout.childGap  = ui_gap_px(10);
     panel.layout.padding   = ui_padding(18, 18, 15, 15);
     panel.clip.vertical    = true;
     ui_panel_look(panel, 2);

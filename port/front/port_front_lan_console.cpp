@@ -42,13 +42,6 @@ int32_t tab = kConsoleRoomTab;
 // The device whose card is open; 0 for none.
 int32_t card_device = 0;
 
-float units(float v) {
-    return ui_font_size(v);
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
-
 const PortJson& state() {
     return lan_room_state();
 }
@@ -96,16 +89,16 @@ void section_box(const char* id, float x, float y, float width, float height, co
 }
 
 void tab_row() {
-    PortUiElement row     = ui_floating_decl("lnhtabs", 0, -units(34), units(32), 22, 6, 6);
+    PortUiElement row     = ui_floating_decl("lnhtabs", 0, -ui_font_size(34), ui_font_size(32), 22, 6, 6);
     row.floating.attachTo = kUiAttachParent;
-    row.layout.childGap   = gap(8);
+    row.layout.childGap   = ui_gap_px(8);
     row.layout.alignY     = kUiAlignCentre;
     ui_open(row);
     const PortThemePalette& palette = theme_palette();
     for (int32_t i = 0; i < 4; ++i) {
         PortUiElement button = ui_decl("lnhtab", static_cast<uint32_t>(i));
-        button.layout.width  = {units(150), 0, kUiSizeFit};
-        button.layout.height = ui_fixed(units(40));
+        button.layout.width  = {ui_font_size(150), 0, kUiSizeFit};
+        button.layout.height = ui_fixed(ui_font_size(40));
         if (i == tab) {
             button.border = ui_border(palette.highlight, 2, 2, 2, 2);
         }
@@ -120,15 +113,15 @@ void tab_row() {
         }
     }
     PortUiElement divider    = ui_decl(nullptr, 0);
-    divider.layout.width     = ui_fixed(units(2));
-    divider.layout.height    = ui_fixed(units(36));
+    divider.layout.width     = ui_fixed(ui_font_size(2));
+    divider.layout.height    = ui_fixed(ui_font_size(36));
     divider.backgroundColour = ui_colour(palette.lineDim);
     ui_open(divider);
     ui_close();
     const bool    running = lan_console_running();
     PortUiElement server  = ui_decl("lnhserver", 0);
-    server.layout.width   = {units(170), 0, kUiSizeFit};
-    server.layout.height  = ui_fixed(units(40));
+    server.layout.width   = {ui_font_size(170), 0, kUiSizeFit};
+    server.layout.height  = ui_fixed(ui_font_size(40));
     if (ui_pointer_over(server.id)) {
         ui_request_tooltip(server.id.id,
                            running ? translate("Stop the server") : translate("Start the server"),
@@ -154,8 +147,8 @@ void stopped_state(float width, float height) {
                   "the same address with the same password, so the code on the right stays good."),
         kMuted, 16);
     PortUiElement start = ui_decl("lnstartbig", 0);
-    start.layout.width  = ui_fixed(units(260));
-    start.layout.height = ui_fixed(units(50));
+    start.layout.width  = ui_fixed(ui_font_size(260));
+    start.layout.height = ui_fixed(ui_font_size(50));
     if (ui_button(start, translate("Start Server"), 'S', true, true)) {
         lan_start_room_server();
     }
@@ -173,7 +166,7 @@ void room_tab(float width, float height) {
         return;
     }
     LanRoomSettings& settings = lan_room_settings();
-    PortUiElement    dir      = ui_floating_decl("lnhdir", 0, -units(469), units(70), 22, 6, 6);
+    PortUiElement    dir      = ui_floating_decl("lnhdir", 0, -ui_font_size(469), ui_font_size(70), 22, 6, 6);
     dir.floating.attachTo     = kUiAttachParent;
     ui_open(dir);
     const char*   labels[] = {translate("Floor"), translate("Rack"), translate("Wall")};
@@ -257,15 +250,15 @@ std::string lan_console_tab_label(int32_t index) {
 
 void lan_console_status() {
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(8);
+    row.layout.childGap = ui_gap_px(8);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     const bool    live   = lan_console_live();
     PortUiElement dot    = ui_decl("lnhdot", 0);
-    dot.layout.width     = ui_fixed(units(10));
-    dot.layout.height    = ui_fixed(units(10));
+    dot.layout.width     = ui_fixed(ui_font_size(10));
+    dot.layout.height    = ui_fixed(ui_font_size(10));
     dot.backgroundColour = ui_colour(rgb_colour(live ? kLiveDot : kSlateDot, 1));
-    const float radius   = units(5);
+    const float radius   = ui_font_size(5);
     dot.cornerRadius     = {radius, radius, radius, radius};
     ui_open(dot);
     ui_close();
@@ -278,7 +271,7 @@ void lan_console_header(float width) {
     PortUiElement head;
     ui_place_box(head, "lnhhead", 40, 22, std::max(width - 940, 0.0f), 0);
     head.layout.direction = kUiTopToBottom;
-    head.layout.childGap  = gap(2);
+    head.layout.childGap  = ui_gap_px(2);
     ui_open(head);
     const PortJson& name = json_member(state(), "name");
     ui_text(ui_frame_string(name.kind == kJsonString ? name.text : std::string(translate("Your room"))), 2,

@@ -51,15 +51,6 @@ void leave() {
     }
 }
 
-float units(float v) {
-    return ui_font_size(v);
-}
-PortUiSizing fixed(float v) {
-    return ui_fixed(units(v));
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
 PortColour text_colour() {
     return theme_palette().dialogText;
 }
@@ -125,8 +116,8 @@ void password_join() {
 // --- the page's pieces
 
 void tabs() {
-    PortUiElement row     = ui_floating_decl("lntabs", 0, units(-34), units(32), 22, 6, 6);
-    row.layout.childGap   = gap(8);
+    PortUiElement row     = ui_floating_decl("lntabs", 0, ui_font_size(-34), ui_font_size(32), 22, 6, 6);
+    row.layout.childGap   = ui_gap_px(8);
     row.floating.attachTo = kUiAttachParent;
     ui_open(row);
     PortUiElement net = ui_decl("lnnet", 0);
@@ -154,12 +145,12 @@ void tabs() {
 
 void requirement(const std::string& title, const std::string& note, bool met) {
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(10);
+    row.layout.childGap = ui_gap_px(10);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     PortUiElement mark    = ui_decl(nullptr, 0);
-    mark.layout.width     = fixed(12);
-    mark.layout.height    = fixed(12);
+    mark.layout.width     = ui_fixed_units(12);
+    mark.layout.height    = ui_fixed_units(12);
     mark.backgroundColour = ui_colour(rgb_colour(met ? kGreen : kDim, 1));
     ui_open(mark);
     ui_close();
@@ -175,9 +166,9 @@ void requirement(const std::string& title, const std::string& note, bool met) {
 void room_card(uint32_t index, const LanFoundRoom& room) {
     PortUiElement card   = ui_decl("lnroom", index);
     card.layout.width    = ui_grow();
-    card.layout.height   = PortUiSizing{units(76), 0, kUiSizeFit};
+    card.layout.height   = PortUiSizing{ui_font_size(76), 0, kUiSizeFit};
     card.layout.padding  = ui_padding(16, 16, 10, 10);
-    card.layout.childGap = gap(18);
+    card.layout.childGap = ui_gap_px(18);
     card.layout.alignY   = kUiAlignCentre;
     ui_card_look(card);
     ui_corner_radius(card, 4);
@@ -185,7 +176,7 @@ void room_card(uint32_t index, const LanFoundRoom& room) {
     PortUiElement lines    = ui_decl(nullptr, 0);
     lines.layout.width     = ui_grow();
     lines.layout.direction = kUiTopToBottom;
-    lines.layout.childGap  = gap(3);
+    lines.layout.childGap  = ui_gap_px(3);
     ui_open(lines);
     const std::string name = text_of(room.room, "name");
     words(name.empty() ? std::string(translate("A room")) : name, 2, 19, text_colour());
@@ -193,9 +184,9 @@ void room_card(uint32_t index, const LanFoundRoom& room) {
     words(lan_room_count_line(room), 0, 14, muted());
     ui_close();
     PortUiElement verdict    = ui_decl(nullptr, 0);
-    verdict.layout.width     = ui_fit_max(units(520));
+    verdict.layout.width     = ui_fit_max(ui_font_size(520));
     verdict.layout.direction = kUiTopToBottom;
-    verdict.layout.childGap  = gap(3);
+    verdict.layout.childGap  = ui_gap_px(3);
     verdict.layout.alignX    = kUiAlignEnd;
     ui_open(verdict);
     words(room.status, 2, 13, rgb_colour(room.canJoin ? kGreen : kRed, 1));
@@ -204,8 +195,8 @@ void room_card(uint32_t index, const LanFoundRoom& room) {
     }
     ui_close();
     PortUiElement join = ui_decl("lnroomjoin", index);
-    join.layout.width  = fixed(120);
-    join.layout.height = fixed(36);
+    join.layout.width  = ui_fixed_units(120);
+    join.layout.height = ui_fixed_units(36);
     if (ui_small_button(join, translate("Join"), 0, room.canJoin)) {
         lan_choose_room(room);
     }
@@ -220,9 +211,9 @@ void address_row() {
     LanScreen&    screen = lan_screen();
     PortUiElement row    = ui_decl("lnaddrrow", 0);
     row.layout.width     = ui_grow();
-    row.layout.height    = fixed(60);
+    row.layout.height    = ui_fixed_units(60);
     row.layout.padding   = ui_padding(16, 16, 0, 0);
-    row.layout.childGap  = gap(14);
+    row.layout.childGap  = ui_gap_px(14);
     row.layout.alignY    = kUiAlignCentre;
     ui_card_look(row);
     ui_corner_radius(row, 4);
@@ -230,7 +221,7 @@ void address_row() {
     words(translate("Or an address"), 2, 17, rgb_colour(kAccent, 1));
     PortUiElement field = ui_decl("lnaddr", 0);
     field.layout.width  = ui_grow();
-    field.layout.height = fixed(40);
+    field.layout.height = ui_fixed_units(40);
     ui_text_field(field, screen.typedAddress, kLanAddressMost, translate("192.168.1.20"),
                   screen.editingAddress && screen.passwordRoomName.empty());
     if (std::exchange(screen.addressEnter, false)) {
@@ -242,8 +233,8 @@ void address_row() {
         screen.editingAddress = false;
     }
     PortUiElement join = ui_decl("lnaddrjoin", 0);
-    join.layout.width  = fixed(120);
-    join.layout.height = fixed(36);
+    join.layout.width  = ui_fixed_units(120);
+    join.layout.height = ui_fixed_units(36);
     if (ui_small_button(join, translate("Join"), 0, true)) {
         lan_join_by_address();
     }
@@ -420,19 +411,19 @@ void lan_password_box() {
           16, text_colour(), 1.35f);
     PortUiElement field = ui_decl("lnpwedit", 0);
     field.layout.width  = ui_grow();
-    field.layout.height = fixed(40);
+    field.layout.height = ui_fixed_units(40);
     ui_text_field(field, screen.typedPassword, kLanPasswordMost, translate("the password"), true);
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(10);
+    row.layout.childGap = ui_gap_px(10);
     ui_open(row);
     PortUiElement join    = ui_decl("lnpwjoin", 0);
-    join.layout.width     = fixed(220);
-    join.layout.height    = fixed(48);
+    join.layout.width     = ui_fixed_units(220);
+    join.layout.height    = ui_fixed_units(48);
     const bool    clicked = ui_button(join, translate("Join"), 0, true, true);
     const bool    joined  = std::exchange(screen.passwordEnter, false) || clicked;
     PortUiElement cancel  = ui_decl("lnpwcancel", 0);
-    cancel.layout.width   = fixed(220);
-    cancel.layout.height  = fixed(48);
+    cancel.layout.width   = ui_fixed_units(220);
+    cancel.layout.height  = ui_fixed_units(48);
     const bool cancelled  = ui_button(cancel, translate("Cancel"), 0, false, true);
     ui_close();
     ui_close();
@@ -486,7 +477,7 @@ void lan_header(float width, const std::string& title, const std::string& subtit
     PortUiElement head = ui_decl("lnhead", 0);
     ui_place_box(head, "lnhead", 40, 22, width - 740, 0);
     head.layout.direction = kUiTopToBottom;
-    head.layout.childGap  = gap(2);
+    head.layout.childGap  = ui_gap_px(2);
     ui_open(head);
     words(title, 2, 27, rgb_colour(0xFFFFFF, 1));
     words(subtitle, 0, 17, rgb_colour(subtitle_rgb, 1));
@@ -497,10 +488,10 @@ void lan_mp_card(uint32_t index, const std::string& title, const std::string& te
                  const char* key_letter, bool host, float width) {
     const bool    over    = ui_pointer_over(ui_id("lnmpcard", index));
     PortUiElement card    = ui_decl("lnmpcard", index);
-    card.layout.width     = fixed(width);
+    card.layout.width     = ui_fixed_units(width);
     card.layout.height    = ui_grow();
     card.layout.padding   = ui_padding(24, 24, 20, 20);
-    card.layout.childGap  = gap(10);
+    card.layout.childGap  = ui_gap_px(10);
     card.layout.direction = kUiTopToBottom;
     card.backgroundColour =
         over ? ui_colour(rgb_colour(0x124070, 0.6f)) : ui_colour(rgb_colour(0x081E38, 0.55f));
@@ -508,13 +499,13 @@ void lan_mp_card(uint32_t index, const std::string& title, const std::string& te
     ui_corner_radius(card, 4);
     ui_open(card);
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(10);
+    row.layout.childGap = ui_gap_px(10);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     words(title, 2, 26, text_colour());
     PortUiElement badge    = ui_decl(nullptr, 0);
     badge.layout.padding   = ui_padding(6, 6, 1, 1);
-    badge.layout.width     = PortUiSizing{units(18), 0, kUiSizeFit};
+    badge.layout.width     = PortUiSizing{ui_font_size(18), 0, kUiSizeFit};
     badge.layout.alignX    = kUiAlignCentre;
     badge.backgroundColour = ui_colour(rgb_colour(kCardEdge, 0.18f));
     badge.border           = ui_border(rgb_colour(kCardEdge, 0.35f), 1, 1, 1, 1);
@@ -550,7 +541,7 @@ void lan_rooms_panel(float x, float y, float width, float height) {
     PortUiElement column    = ui_decl(nullptr, 0);
     column.layout.width     = ui_grow();
     column.layout.direction = kUiTopToBottom;
-    column.layout.childGap  = gap(8);
+    column.layout.childGap  = ui_gap_px(8);
     ui_open(column);
     const std::vector<LanFoundRoom> rooms = lan_screen().foundRooms;
     if (rooms.empty()) {
@@ -588,7 +579,7 @@ void lan_two_ways_panel(float x, float y, float width, float height) {
         PortUiElement block    = ui_decl(nullptr, 0);
         block.layout.width     = ui_grow();
         block.layout.direction = kUiTopToBottom;
-        block.layout.childGap  = gap(6);
+        block.layout.childGap  = ui_gap_px(6);
         block.layout.padding   = ui_padding(0, 0, 0, 12);
         block.border           = ui_border(rgb_colour(0x0F2A45, 1), 0, 0, 0, 2);
         ui_open(block);
@@ -638,7 +629,7 @@ void lan_page_layout(float width, float height) {
     const float   r     = width - 482;
     PortUiElement cards = ui_decl("lnmpcards", 0);
     ui_place_box(cards, "lnmpcards", 13, 93, r, 320);
-    cards.layout.childGap = gap(10);
+    cards.layout.childGap = ui_gap_px(10);
     ui_open(cards);
     const float half = (r - 10) / 2;
     lan_mp_card(0, translate("Host a Room"),

@@ -18,13 +18,6 @@ LanRoomSettings settings;
 
 constexpr uint32_t kMuted = 0x84D2FF;
 
-float units(float v) {
-    return ui_font_size(v);
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
-
 bool& synced() {
     return lan_screen().consoleFlags[kConsoleSynced];
 }
@@ -41,8 +34,8 @@ std::string fingerprint() {
 void open_row(const char* title, const std::string& note) {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
-    row.layout.height   = ui_fixed(units(58));
-    row.layout.childGap = gap(12);
+    row.layout.height   = ui_fixed(ui_font_size(58));
+    row.layout.childGap = ui_gap_px(12);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_setting_label(title, note);
@@ -60,8 +53,8 @@ void room_panel(float x, float y, float u, float t) {
     lan_open_panel("lnsetroom", x, y, u, t, translate("The Room"));
     open_row(translate("Name"), translate("What Join a Room shows"));
     PortUiElement field = ui_decl("lnsetname", 0);
-    field.layout.width  = ui_fixed(units(300));
-    field.layout.height = ui_fixed(units(38));
+    field.layout.width  = ui_fixed(ui_font_size(300));
+    field.layout.height = ui_fixed(ui_font_size(38));
     if (ui_clicked(field.id)) {
         // Every click starts again from the room's name, so a half-typed one is never taken by accident.
         settings.typedName = settings.name;
@@ -266,7 +259,7 @@ void lan_setting_label(const char* title, const std::string& note) {
     PortUiElement column    = ui_decl(nullptr, 0);
     column.layout.width     = ui_grow();
     column.layout.direction = kUiTopToBottom;
-    column.layout.childGap  = gap(2);
+    column.layout.childGap  = ui_gap_px(2);
     ui_open(column);
     ui_text(ui_frame_string(title), 2, 16, 0, theme_palette().noteTitle, -1, 0, kUiWrapWords);
     if (!note.empty()) {

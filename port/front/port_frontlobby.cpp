@@ -25,14 +25,6 @@ constexpr uint32_t kTeamColours[16] = {0xF40404, 0x0C48CC, 0x2CB494, 0x88409C, 0
 std::string        open_dropdown;
 PortTooltipRequest tooltip_request;
 
-float fs(float v) {
-    return ui_font_size(v);
-}
-
-uint16_t gap(float v) {
-    return uint16_t(ui_px(ui_scale(v)));
-}
-
 PortUiPadding pad(float left, float right, float top, float bottom) {
     return ui_padding(ui_scale(left), ui_scale(right), ui_scale(top), ui_scale(bottom));
 }
@@ -118,11 +110,11 @@ void ui_place_box(PortUiElement& declaration, const char* name, float x, float y
     declaration.floating.attachTo      = kUiAttachParent;
     declaration.floating.elementAttach = 0;
     declaration.floating.parentAttach  = 0;
-    declaration.floating.offsetX       = fs(x);
-    declaration.floating.offsetY       = fs(y);
+    declaration.floating.offsetX       = ui_font_size(x);
+    declaration.floating.offsetY       = ui_font_size(y);
     declaration.floating.zIndex        = 21;
-    declaration.layout.width           = ui_fixed(fs(width));
-    declaration.layout.height          = height > 0 ? ui_fixed(fs(height)) : PortUiSizing{};
+    declaration.layout.width           = ui_fixed(ui_font_size(width));
+    declaration.layout.height          = height > 0 ? ui_fixed(ui_font_size(height)) : PortUiSizing{};
 }
 
 void ui_place_panel(PortUiElement& declaration, const char* name, float x, float y, float width, float height,
@@ -131,7 +123,7 @@ void ui_place_panel(PortUiElement& declaration, const char* name, float x, float
     declaration.layout.direction = kUiTopToBottom;
     declaration.layout.padding   = pad(18, 18, 15, 15);
     if (child_gap > 0) {
-        declaration.layout.childGap = gap(child_gap);
+        declaration.layout.childGap = ui_gap_px(child_gap);
     }
     ui_panel_look(declaration, 2);
 }
@@ -153,15 +145,15 @@ void ui_card_look(PortUiElement& declaration) {
 }
 
 void ui_corner_radius(PortUiElement& declaration, float radius) {
-    const float r            = fs(radius);
+    const float r            = ui_font_size(radius);
     declaration.cornerRadius = {r, r, r, r};
 }
 
 void ui_row_decl(PortUiElement& declaration, float height) {
     declaration                 = ui_decl(nullptr, 0);
     declaration.layout.width    = ui_grow();
-    declaration.layout.height   = ui_fixed(fs(height));
-    declaration.layout.childGap = gap(10);
+    declaration.layout.height   = ui_fixed(ui_font_size(height));
+    declaration.layout.childGap = ui_gap_px(10);
     declaration.layout.alignY   = kUiAlignCentre;
 }
 
@@ -190,13 +182,13 @@ bool ui_modal_box(const char* name, float width, float height, float top, int16_
     PortUiElement       box = ui_decl(name, 0);
     box.floating.attachTo   = kUiAttachRoot;
     box.floating.zIndex     = int16_t(std::min<int32_t>(z + 1, INT16_MAX));
-    box.floating.offsetX    = (float(ui_screen_width()) - fs(width)) / 2;
-    box.floating.offsetY    = fs(top);
-    box.layout.width        = ui_fixed(fs(width));
-    box.layout.height       = ui_fixed(fs(height));
+    box.floating.offsetX    = (float(ui_screen_width()) - ui_font_size(width)) / 2;
+    box.floating.offsetY    = ui_font_size(top);
+    box.layout.width        = ui_fixed(ui_font_size(width));
+    box.layout.height       = ui_fixed(ui_font_size(height));
     box.layout.direction    = kUiTopToBottom;
     box.layout.padding      = pad(34, 34, 30, 24);
-    box.layout.childGap     = gap(12);
+    box.layout.childGap     = ui_gap_px(12);
     box.customData          = &card_custom;
     ui_open(box);
     return scrim_clicked;
@@ -236,11 +228,11 @@ void ui_draw_tooltip() {
     tip.floating.pointerCapture = kUiPointerPassThrough;
     tip.floating.elementAttach  = low ? bottom_corner : top_corner;
     tip.floating.parentAttach   = low ? top_corner : bottom_corner;
-    tip.floating.offsetY        = low ? -fs(8) : fs(8);
+    tip.floating.offsetY        = low ? -ui_font_size(8) : ui_font_size(8);
     tip.layout.direction        = kUiTopToBottom;
-    tip.layout.width            = ui_fit_max(fs(420));
+    tip.layout.width            = ui_fit_max(ui_font_size(420));
     tip.layout.padding          = pad(14, 14, 12, 12);
-    tip.layout.childGap         = gap(6);
+    tip.layout.childGap         = ui_gap_px(6);
     const PortUiStyle look{p.tooltipFace, p.tooltipFace, p.tooltipEdge, p.tooltipEdge, p.tooltipGlow, 3};
     tip.customData = ui_custom_paint(&paint_panel, look, 0, 0);
     ui_open(tip);
@@ -265,10 +257,10 @@ int32_t ui_dropdown_items(const char* name, int32_t index, float width,
     }
     const bool open = normal && open_dropdown == key;
 
-    button.layout.width           = ui_fixed(fs(width));
-    button.layout.height          = ui_fixed(fs(36));
+    button.layout.width           = ui_fixed(ui_font_size(width));
+    button.layout.height          = ui_fixed(ui_font_size(36));
     button.layout.padding         = pad(10, 34, 0, 0);
-    button.layout.childGap        = gap(8);
+    button.layout.childGap        = ui_gap_px(8);
     button.layout.alignY          = kUiAlignCentre;
     PortThemeStyleColours look    = hovered || open ? p.dropdownHovered : p.dropdown;
     float                 radius  = 5;
@@ -304,17 +296,17 @@ int32_t ui_dropdown_items(const char* name, int32_t index, float width,
         list.floating.zIndex               = 90;
         list.layout.direction              = kUiTopToBottom;
         list.layout.padding                = pad(0, 0, 4, 4);
-        list.layout.width                  = ui_fixed(fs(design_width));
+        list.layout.width                  = ui_fixed(ui_font_size(design_width));
         list.backgroundColour              = ui_colour(p.listFace);
         const float one                    = ui_scale(1);
         list.border                        = ui_border(p.listEdge, one, one, one, one);
         bool                        upward = false;
         const PortLayoutElementData last   = ui_element_box(button.id);
         if (last.found) {
-            const double estimate =
-                std::min(kMostEstimate, double(fs(34)) * double(items.size()) + double(fs(8)) + 2.0);
-            const double below = double(ui_screen_height()) - double(last.box.y + last.box.h);
-            upward             = estimate > below && double(last.box.y) > below;
+            const double estimate = std::min(kMostEstimate, double(ui_font_size(34)) * double(items.size()) +
+                                                                double(ui_font_size(8)) + 2.0);
+            const double below    = double(ui_screen_height()) - double(last.box.y + last.box.h);
+            upward                = estimate > below && double(last.box.y) > below;
         }
         // Attach points: left-top 0, left-bottom 2.
         list.floating.elementAttach = upward ? 2 : 0;
@@ -325,7 +317,7 @@ int32_t ui_dropdown_items(const char* name, int32_t index, float width,
         ui_open(list);
         const std::string item_name = suffixed(name, "_item");
         const char*       item_own  = ui_frame_string(item_name);
-        const float       right_cap = fs(design_width - 32) - fs(10);
+        const float       right_cap = ui_font_size(design_width - 32) - ui_font_size(10);
         for (size_t i = 0; i < items.size(); ++i) {
             const PortDropdownItem& item       = items[i];
             const bool              available  = item.unavailable.empty();
@@ -338,9 +330,9 @@ int32_t ui_dropdown_items(const char* name, int32_t index, float width,
                 open_dropdown.clear();
             }
             row.layout.width    = ui_grow();
-            row.layout.height   = ui_fixed(fs(34));
+            row.layout.height   = ui_fixed(ui_font_size(34));
             row.layout.padding  = pad(12, 12, 0, 0);
-            row.layout.childGap = gap(8);
+            row.layout.childGap = ui_gap_px(8);
             row.layout.alignY   = kUiAlignCentre;
             if (lit || (available && int64_t(i) == int64_t(selected))) {
                 row.backgroundColour = ui_colour(p.itemHover);
@@ -356,7 +348,8 @@ int32_t ui_dropdown_items(const char* name, int32_t index, float width,
             const std::string& right = available ? item.note : item.unavailable;
             if (!right.empty()) {
                 ui_spacer();
-                const float room = std::max(fs(30), right_cap - std::round(measured(item.label, 15)));
+                const float room =
+                    std::max(ui_font_size(30), right_cap - std::round(measured(item.label, 15)));
                 text(ui_ellipsize(right, kFontText, ui_scale(13), room), kFontText, 13,
                      available ? p.labelDisabled : p.statusWarning);
             }
@@ -441,7 +434,7 @@ int32_t ui_segmented_choice(const char* name, const char* const* labels, int32_t
         const bool     chosen = i == selected;
         const uint32_t flags =
             (chosen ? kSegmentSelected : 0) | (hovered ? kSegmentHovered : 0) | (i == 0 ? kSegmentFirst : 0);
-        segment.layout.height  = ui_fixed(fs(height));
+        segment.layout.height  = ui_fixed(ui_font_size(height));
         segment.layout.padding = pad(12, 12, 0, 0);
         segment.layout.alignY  = kUiAlignCentre;
         segment.customData     = ui_custom_paint(&paint_segment, {}, 0, flags);
@@ -464,8 +457,8 @@ int32_t ui_segmented_choice(const char* name, const char* const* labels, int32_t
 
 void ui_colour_swatch(uint32_t colour, float size) {
     PortUiElement swatch    = ui_decl(nullptr, 0);
-    swatch.layout.width     = ui_fixed(fs(size));
-    swatch.layout.height    = ui_fixed(fs(size));
+    swatch.layout.width     = ui_fixed(ui_font_size(size));
+    swatch.layout.height    = ui_fixed(ui_font_size(size));
     swatch.backgroundColour = ui_colour(rgb_colour(colour & 0xFFFFFF, 1));
     ui_corner_radius(swatch, 3);
     swatch.border = ui_border(theme_palette().swatchEdge, 1, 1, 1, 1);
@@ -476,22 +469,22 @@ void ui_colour_swatch(uint32_t colour, float size) {
 void ui_colour_chip(const char* name, int32_t index, uint32_t colour, const char* label, float width) {
     const PortThemePalette& p    = theme_palette();
     PortUiElement           chip = ui_decl(ui_frame_string(name != nullptr ? name : ""), uint32_t(index));
-    chip.layout.width            = ui_fixed(fs(width));
-    chip.layout.height           = ui_fixed(fs(36));
+    chip.layout.width            = ui_fixed(ui_font_size(width));
+    chip.layout.height           = ui_fixed(ui_font_size(36));
     chip.layout.padding          = pad(8, 8, 0, 0);
-    chip.layout.childGap         = gap(8);
+    chip.layout.childGap         = ui_gap_px(8);
     chip.layout.alignY           = kUiAlignCentre;
     chip.border                  = ui_border(p.lineDim, 1, 1, 1, 1);
     ui_corner_radius(chip, 5);
     ui_open(chip);
     ui_colour_swatch(colour, 20);
-    ui_text_fit(label != nullptr ? label : "", 14, 12, fs(width - 3 * 8 - 20), p.chipText);
+    ui_text_fit(label != nullptr ? label : "", 14, 12, ui_font_size(width - 3 * 8 - 20), p.chipText);
     ui_close();
 }
 
 void ui_number_badge(const char* name, int32_t n, bool compact) {
     PortUiElement badge = ui_decl(ui_frame_string(name != nullptr ? name : ""), uint32_t(n));
-    const float   side  = fs(compact ? 26 : 30);
+    const float   side  = ui_font_size(compact ? 26 : 30);
     badge.layout.width  = ui_fixed(side);
     badge.layout.height = ui_fixed(side);
     badge.layout.alignX = kUiAlignCentre;
@@ -506,9 +499,9 @@ void ui_seat_row_decl(PortUiElement& declaration, const char* name, int32_t inde
                       bool filled) {
     declaration                 = ui_decl(name, uint32_t(index));
     declaration.layout.width    = ui_grow();
-    declaration.layout.height   = ui_fixed(fs(compact ? 40 : 69));
+    declaration.layout.height   = ui_fixed(ui_font_size(compact ? 40 : 69));
     declaration.layout.padding  = compact ? pad(8, 8, 2, 2) : pad(8, 8, 5, 5);
-    declaration.layout.childGap = gap(10);
+    declaration.layout.childGap = ui_gap_px(10);
     declaration.layout.alignY   = kUiAlignCentre;
     const uint32_t flags = (ui_pointer_over(declaration.id) ? kSeatHovered : 0) | (filled ? 0 : kSeatEmpty) |
                            (compact ? kSeatCompact : 0);
@@ -592,31 +585,33 @@ void team_choices_with_new(const std::vector<std::string>& teams, std::vector<st
 
 void paint_choice_card(float x, float y, float w, float h, const PortUiPaint& paint) {
     const PortThemePalette& p = theme_palette();
-    draw_gradient_rect(x, y, w, h, p.choiceTop, p.choiceBottom, false, fs(6));
-    draw_frame_rect(x, y, w, h, paint.flags == kPaintChoiceDim ? p.lineDim : p.choiceEdge, fs(6), fs(2));
+    draw_gradient_rect(x, y, w, h, p.choiceTop, p.choiceBottom, false, ui_font_size(6));
+    draw_frame_rect(x, y, w, h, paint.flags == kPaintChoiceDim ? p.lineDim : p.choiceEdge, ui_font_size(6),
+                    ui_font_size(2));
 }
 
 void paint_seat_row(float x, float y, float w, float h, const PortUiPaint& paint) {
     const PortThemePalette& p       = theme_palette();
     const bool              hovered = (paint.flags & kSeatHovered) != 0;
-    const float             inset   = fs((paint.flags & kSeatCompact) != 0 ? 2 : 5);
+    const float             inset   = ui_font_size((paint.flags & kSeatCompact) != 0 ? 2 : 5);
     const float             cy      = y + inset;
     const float             ch      = h - 2 * inset;
-    const float             line    = std::max(1.0f, fs(1));
+    const float             line    = std::max(1.0f, ui_font_size(1));
     if ((paint.flags & kSeatEmpty) != 0) {
-        draw_frame_rect(x, cy, w, ch, p.lineDim, fs(3), line);
+        draw_frame_rect(x, cy, w, ch, p.lineDim, ui_font_size(3), line);
         return;
     }
-    draw_fill_rect(x, cy, w, ch, hovered ? p.seatFillHovered : p.seatFill, fs(3));
-    draw_frame_rect(x, cy, w, ch, hovered ? p.seatEdgeHovered : p.seatEdge, fs(3), line);
+    draw_fill_rect(x, cy, w, ch, hovered ? p.seatFillHovered : p.seatFill, ui_font_size(3));
+    draw_frame_rect(x, cy, w, ch, hovered ? p.seatEdgeHovered : p.seatEdge, ui_font_size(3), line);
 }
 
 void paint_number_badge(float x, float y, float w, float h, const PortUiPaint&) {
-    const float outer = fs(3);
+    const float outer = ui_font_size(3);
     draw_frame_rect(x - outer, y - outer, w + 2 * outer, h + 2 * outer, theme_palette().lineDim,
-                    outer + w / 2, std::max(1.0f, fs(1)));
-    const float inner = fs(2);
-    draw_frame_rect(x - inner, y - inner, w + 2 * inner, h + 2 * inner, black(0.85f), inner + w / 2, fs(2));
+                    outer + w / 2, std::max(1.0f, ui_font_size(1)));
+    const float inner = ui_font_size(2);
+    draw_frame_rect(x - inner, y - inner, w + 2 * inner, h + 2 * inner, black(0.85f), inner + w / 2,
+                    ui_font_size(2));
 }
 
 void paint_segment(float x, float y, float w, float h, const PortUiPaint& paint) {
@@ -625,25 +620,25 @@ void paint_segment(float x, float y, float w, float h, const PortUiPaint& paint)
     draw_gradient_rect(x, y, w, h, selected ? p.segmentSelectedTop : p.segmentTop,
                        selected ? p.segmentSelectedBottom : p.segmentBottom, false, 0);
     if ((paint.flags & kSegmentFirst) == 0) {
-        draw_fill_rect(x, y, std::max(1.0f, fs(1)), h, p.lineDim, 0);
+        draw_fill_rect(x, y, std::max(1.0f, ui_font_size(1)), h, p.lineDim, 0);
     }
     if (selected) {
-        draw_frame_rect(x, y, w, h, with_alpha(p.glow, 0.3f), 0, fs(4));
-        draw_fill_rect(x, y + h - fs(2), w, fs(2), p.segmentBar, 0);
+        draw_frame_rect(x, y, w, h, with_alpha(p.glow, 0.3f), 0, ui_font_size(4));
+        draw_fill_rect(x, y + h - ui_font_size(2), w, ui_font_size(2), p.segmentBar, 0);
     }
 }
 
 void paint_start_marker(float x, float y, float w, float h, const PortUiPaint&) {
     draw_fill_rect(x, y, w, h, black(0.6f), w / 2);
-    draw_frame_rect(x, y, w, h, theme_palette().markerRing, w / 2, std::max(1.0f, fs(2)));
+    draw_frame_rect(x, y, w, h, theme_palette().markerRing, w / 2, std::max(1.0f, ui_font_size(2)));
 }
 
 void paint_start_marker_coloured(float x, float y, float w, float h, const PortUiPaint& paint) {
     PortColour fill = paint.style.faceTop;
     fill.a          = 1;
     draw_fill_rect(x, y, w, h, fill, w / 2);
-    draw_frame_rect(x, y, w, h, black(0.9f), w / 2, std::max(1.0f, fs(3)));
-    const float in = fs(1);
+    draw_frame_rect(x, y, w, h, black(0.9f), w / 2, std::max(1.0f, ui_font_size(3)));
+    const float in = ui_font_size(1);
     draw_frame_rect(x + in, y + in, w - 2 * in, h - 2 * in, theme_palette().markerInner, w / 2 - in,
-                    std::max(1.0f, fs(1)));
+                    std::max(1.0f, ui_font_size(1)));
 }

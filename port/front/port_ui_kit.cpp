@@ -260,6 +260,14 @@ PortUiSizing ui_fixed(float v) {
     return {v, v, kUiSizeFixed};
 }
 
+PortUiSizing ui_fixed_units(float v) {
+    return ui_fixed(ui_font_size(v));
+}
+
+uint16_t ui_gap_px(float v) {
+    return static_cast<uint16_t>(ui_px(ui_scale(v)));
+}
+
 PortUiSizing ui_grow() {
     return {0, 0, kUiSizeGrow};
 }

@@ -27,6 +27,10 @@ float ui_scale(float x);
 float ui_font_size(float x);
 
 PortUiSizing ui_fixed(float v);
+// ui_fixed_units: a fixed sizing of a design size in pixels (ui_font_size's); ui_gap_px: a design gap or
+// padding in whole pixels (ui_px of ui_scale's), as a layout's child gap and paddings hold it.
+PortUiSizing ui_fixed_units(float v);
+uint16_t     ui_gap_px(float v);
 PortUiSizing ui_grow();
 PortUiSizing ui_fit_max(float v);
 
