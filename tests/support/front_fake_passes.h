@@ -1,6 +1,7 @@
 // The part of a fake machine under the front end's frame loop that its tests share: a clock that moves only
-// as the loop waits or a frame takes time, and the window's messages handed out one pass at a time; and the
-// shell and the kit as such a test starts and leaves them.
+// as the loop waits or a frame takes time, and the window's messages handed out one pass at a time; a whole
+// fake machine over one shared such record, with the test's own drawing of a frame; and the shell and the
+// kit as such a test starts and leaves them.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,44 @@ struct FakeFrontPasses {
         return true;
     }
 };
+
+// The record the fake machine of fake_front_machine runs on, with its window's client size; a test resets
+// it in its set-up (front_passes = {}).
+struct FakeFrontWindow : FakeFrontPasses {
+    int32_t width  = 1280;
+    int32_t height = 720;
+};
+inline FakeFrontWindow front_passes;
+
+// fake_front_machine: the loop's machine over front_passes: its clock, its passes' messages dispatched to
+// the front end's window procedure, its client size, frames begun at the size asked for, no refusal and
+// engine state 0; each drawn frame is the test's draw (which moves the clock as a frame's time would).
+using FakeFrontDraw = bool (*)(int32_t width, int32_t height, float planet_scale, int32_t items,
+                               const char* snapshot);
+inline PortFrontMachine fake_front_machine(FakeFrontDraw draw) {
+    PortFrontMachine machine;
+    machine.now_ns       = [] { return front_passes.now; };
+    machine.wait_ns      = [](uint64_t ns) { front_passes.now += ns; };
+    machine.take_message = [](plat::PortWindowMessage* message) { return front_passes.take(message); };
+    machine.dispatch     = [](const plat::PortWindowMessage& message) {
+        int64_t result = -1;
+        front_window_message(message.message, message.wparam, message.lparam, &result);
+    };
+    machine.client_size = [](int32_t* w, int32_t* h) {
+        *w = front_passes.width;
+        *h = front_passes.height;
+    };
+    machine.begin_frame = [](int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
+        front_passes.next_pass();
+        *dw = w;
+        *dh = h;
+        return true;
+    };
+    machine.draw_frame   = draw;
+    machine.refusal      = [] { return "none"; };
+    machine.engine_state = []() -> uint32_t { return 0; };
+    return machine;
+}
 
 // start_front_loop: the shell and the kit as at the program's start, in the designed palette, with the
 // loop on the fake machine `machine`.

@@ -36,36 +36,12 @@ using test_support::file_text;
 
 constexpr int32_t kDeadlineMs = 30000;
 
-test_support::FakeFrontPasses passes;
-std::string                   front_lines;
+test_support::FakeFrontWindow& passes = test_support::front_passes;
+std::string                    front_lines;
 
 void note_front_line(const char* line) {
     front_lines += line;
     front_lines += "\n";
-}
-
-uint64_t fake_now() {
-    return passes.now;
-}
-void fake_wait(uint64_t ns) {
-    passes.now += ns;
-}
-bool fake_take(plat::PortWindowMessage* message) {
-    return passes.take(message);
-}
-void fake_dispatch(const plat::PortWindowMessage& message) {
-    int64_t result = -1;
-    front_window_message(message.message, message.wparam, message.lparam, &result);
-}
-void fake_client(int32_t* w, int32_t* h) {
-    *w = 1280;
-    *h = 720;
-}
-bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
-    passes.next_pass();
-    *dw = w;
-    *dh = h;
-    return true;
 }
 
 plat::PortWindowMessage msg(uint32_t message, uint64_t wparam, int64_t lparam = 0) {
@@ -215,14 +191,7 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     }
     return true;
 }
-const char* fake_refusal() {
-    return "none";
-}
-uint32_t fake_state() {
-    return 0;
-}
-const PortFrontMachine kMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
-                                   &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+const PortFrontMachine kMachine = test_support::fake_front_machine(&fake_draw);
 
 class LanConsoleRoom : public test_support::InstalledProgramTest {
 protected:

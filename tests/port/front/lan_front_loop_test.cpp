@@ -17,33 +17,10 @@ namespace {
 using test_support::lan_seat;
 using test_support::room_json;
 
-test_support::FakeFrontPasses passes;
-int32_t                       frames_drawn     = 0;
-uint32_t                      screen_at_launch = 0;
+test_support::FakeFrontWindow& passes           = test_support::front_passes;
+int32_t                        frames_drawn     = 0;
+uint32_t                       screen_at_launch = 0;
 
-uint64_t fake_now() {
-    return passes.now;
-}
-void fake_wait(uint64_t ns) {
-    passes.now += ns;
-}
-bool fake_take(plat::PortWindowMessage* message) {
-    return passes.take(message);
-}
-void fake_dispatch(const plat::PortWindowMessage& message) {
-    int64_t result = -1;
-    front_window_message(message.message, message.wparam, message.lparam, &result);
-}
-void fake_client(int32_t* w, int32_t* h) {
-    *w = 1280;
-    *h = 720;
-}
-bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
-    passes.next_pass();
-    *dw = w;
-    *dh = h;
-    return true;
-}
 // Each drawn frame moves the seat's clock too; at frame 10 the room launches match 1.
 bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     ++frames_drawn;
@@ -55,14 +32,7 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     }
     return frames_drawn < 2000;
 }
-const char* fake_refusal() {
-    return "none";
-}
-uint32_t fake_state() {
-    return 0;
-}
-const PortFrontMachine kMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
-                                   &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+const PortFrontMachine kMachine = test_support::fake_front_machine(&fake_draw);
 
 class LanFrontLoop : public ::testing::Test {
 protected:

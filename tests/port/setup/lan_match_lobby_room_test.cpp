@@ -35,38 +35,14 @@ constexpr const char* kPassword  = "ember-gate-40";
 constexpr const char* kKey       = "console-key";
 constexpr int32_t     kDeadlineS = 30;
 
-test_support::FakeFrontPasses passes;
-int32_t                       guest = -1;
-PortJson                      guest_room;  // the last room state the other device was sent
-bool                          picked = false;
+test_support::FakeFrontWindow& passes = test_support::front_passes;
+int32_t                        guest  = -1;
+PortJson                       guest_room;  // the last room state the other device was sent
+bool                           picked = false;
 // What the test's frames do after the room's pass: true once the test has what it waits for.
 bool (*scene_step)()                          = nullptr;
 bool                                  reached = false;
 std::chrono::steady_clock::time_point deadline;
-
-uint64_t fake_now() {
-    return passes.now;
-}
-void fake_wait(uint64_t ns) {
-    passes.now += ns;
-}
-bool fake_take(plat::PortWindowMessage* message) {
-    return passes.take(message);
-}
-void fake_dispatch(const plat::PortWindowMessage& message) {
-    int64_t result = -1;
-    front_window_message(message.message, message.wparam, message.lparam, &result);
-}
-void fake_client(int32_t* w, int32_t* h) {
-    *w = 1920;
-    *h = 1080;
-}
-bool fake_begin(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
-    passes.next_pass();
-    *dw = w;
-    *dh = h;
-    return true;
-}
 
 const PortJson* guest_match() {
     const PortJson& matches = json_member(guest_room, "matches");
@@ -142,14 +118,7 @@ bool guest_step() {
     return picked && me != nullptr && me->race == "velkar";
 }
 
-const char* fake_refusal() {
-    return "none";
-}
-uint32_t fake_state() {
-    return 0;
-}
-const PortFrontMachine kMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
-                                   &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+const PortFrontMachine kMachine = test_support::fake_front_machine(&fake_draw);
 
 class LanLobbyRoom : public skirmish_stage::SkirmishStage {
 protected:
@@ -157,6 +126,8 @@ protected:
         SkirmishStage::SetUp();
         skirmish_stage::fake_ms = 100'000;
         passes                  = {};
+        passes.width            = 1920;
+        passes.height           = 1080;
         picked                  = false;
         reached                 = false;
         guest_room              = PortJson{};
