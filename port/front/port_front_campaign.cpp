@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
@@ -41,9 +42,9 @@ const CampaignEntry* list_of(int32_t row) {
     return calls.table != nullptr ? calls.table(e.expansion, e.race) : nullptr;
 }
 
+// The current player's name, as the engine holds it.
 const char* player() {
-    const char* name = calls.player_name != nullptr ? calls.player_name() : nullptr;
-    return name != nullptr ? name : "";
+    return local_player_name;
 }
 
 bool starts_with(const std::string& text, const char* prefix) {

@@ -22,8 +22,6 @@ struct PortCampaignCalls {
     // The campaign list of (expansion, race), ended by an entry of mission 0; null for none.
     const CampaignEntry* (*table)(bool expansion, int race) = nullptr;
     bool (*expansion_installed)()                           = nullptr;
-    // The data set now in use is the expansion's.
-    bool (*expansion_mode)() = nullptr;
     // The data set for single play switched to the base game's or the expansion's; false when it cannot.
     bool (*open_data_set)(bool expansion) = nullptr;
     // The engine's current campaign entry (the one last started) and its setter.
@@ -38,8 +36,6 @@ struct PortCampaignCalls {
     // The history texts ("rez\gluHist.tbl"), null when they cannot be read; and their release.
     StringTable* (*load_history)()     = nullptr;
     void (*free_history)(StringTable*) = nullptr;
-    // The current player's name.
-    const char* (*player_name)() = nullptr;
     // The Load Game dialog opened over the screen, and whether it has loaded the save chosen in it since.
     void (*open_load_dialog)() = nullptr;
     bool (*save_loaded)()      = nullptr;

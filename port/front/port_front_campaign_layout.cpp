@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/net/game_settings.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -119,7 +120,7 @@ void cards() {
     who.layout.childGap = gap(12);
     who.layout.alignY   = kUiAlignCentre;
     ui_open(who);
-    const char* name = campaign_calls().player_name != nullptr ? campaign_calls().player_name() : "";
+    const char* name = static_cast<const char*>(local_player_name);
     line(translate("Playing as"), kFontText, 17, kDim);
     line(name != nullptr ? name : "", kFontBold, 17, kWhite);
     line(translate("\xc2\xb7 progress is kept in the profile, as the original kept it in the ID"), kFontText,
@@ -388,7 +389,7 @@ void panel() {
              kFontBold, 17, kDim, 0.08f);
         line(entry.title, kFontBold, 34, kWhite);
         line(std::string(translate(e.race_name)) + " \xc2\xb7 " + translate(e.place), kFontText, 17, kDim);
-        const char* name = campaign_calls().player_name != nullptr ? campaign_calls().player_name() : "";
+        const char* name = static_cast<const char*>(local_player_name);
         if (st == kCampaignUnseen) {
             line(translate("Not seen yet: it plays on the way into the mission after it."), kFontText, 17,
                  kWhite, 0, 1.4f);
@@ -467,7 +468,7 @@ void ask_box() {
     ui_open(box);
     int32_t           count = 0;
     const std::string story = campaign_story_prerequisites(row, &count);
-    const char*       name  = campaign_calls().player_name != nullptr ? campaign_calls().player_name() : "";
+    const char*       name  = static_cast<const char*>(local_player_name);
     line(ui_upper(translate_format("{0} comes later in the story", {translate(campaign_episode(row).name)})),
          kFontBold, 22, kWhite, 0.04f);
     line(translate_plural(

@@ -3,6 +3,8 @@
 // start, and the classic screen the menus go to next.
 #include <cstring>
 
+#include "engine/base/program_state.h"
+#include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_front_campaign.h"
@@ -23,9 +25,9 @@ void refuse(const char* text) {
 
 // The episode's data set in use, switched to it when it is not.
 bool data_set_of(const CampaignEpisode& episode) {
-    const PortCampaignCalls& calls   = campaign_calls();
-    const bool               current = calls.expansion_mode != nullptr && calls.expansion_mode();
-    if (current == episode.expansion) {
+    const PortCampaignCalls& calls = campaign_calls();
+    // The data set in use is the expansion's while the engine's mark says so.
+    if ((expansion_mode != 0) == episode.expansion) {
         return true;
     }
     return calls.open_data_set != nullptr && calls.open_data_set(episode.expansion);
@@ -85,8 +87,7 @@ void campaign_start_mission() {
         // A profile that could not be read is written fresh, under the current player's name.
         if (s.profile.magic != kProfileMagic) {
             PlayerProfile fresh{};
-            const char*   name = calls.player_name != nullptr ? calls.player_name() : nullptr;
-            if (name != nullptr && create_player_profile(name, &fresh)) {
+            if (create_player_profile(local_player_name, &fresh)) {
                 std::memcpy(fresh.classic_progress, s.profile.classic_progress,
                             sizeof fresh.classic_progress);
                 std::memcpy(fresh.expansion_progress, s.profile.expansion_progress,

@@ -23,7 +23,6 @@ void install_campaign_hooks() {
         return campaign_table(expansion ? kExpansionTables : kClassicTables, race);
     };
     calls.expansion_installed  = &is_expansion_installed;
-    calls.expansion_mode       = [] { return expansion_mode != 0; };
     calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
     calls.current_entry        = &current_campaign_entry;
     calls.set_current_entry    = &set_current_campaign_entry;
@@ -42,7 +41,6 @@ void install_campaign_hooks() {
     };
     calls.load_history     = &load_campaign_history;
     calls.free_history     = &free_campaign_history;
-    calls.player_name      = [] { return static_cast<const char*>(local_player_name); };
     calls.open_load_dialog = &open_load_dialog_front;
     calls.save_loaded      = &was_save_loaded;
     set_campaign_calls(calls);

@@ -68,10 +68,9 @@ void free_history(StringTable* table) {
     tbl_free(table, "campaign_test");
 }
 
-bool             expansion         = false;
-bool             expansion_data    = false;
-bool             data_set_expanded = false;
-bool             map_reads         = true;
+bool             expansion      = false;
+bool             expansion_data = false;
+bool             map_reads      = true;
 std::vector<int> started;
 std::vector<int> cinematics;
 std::string      log_lines;
@@ -96,12 +95,11 @@ protected:
         install_campaign_hooks();
         PortCampaignCalls calls   = campaign_calls();
         calls.expansion_installed = [] { return expansion; };
-        calls.expansion_mode      = [] { return data_set_expanded; };
         calls.open_data_set       = [](bool e) {
             if (e && !expansion_data) {
                 return false;
             }
-            data_set_expanded = e;
+            expansion_mode = e ? 1 : 0;
             return true;
         };
         calls.start_single_mission = [](int mission) {
@@ -114,8 +112,10 @@ protected:
         calls.open_load_dialog = nullptr;
         set_campaign_calls(calls);
         set_current_campaign_entry_for_test(nullptr);
-        expansion = expansion_data = data_set_expanded = history_missing = false;
-        map_reads                                                        = true;
+        old_data_set_  = expansion_mode;
+        expansion_mode = 0;
+        expansion = expansion_data = history_missing = false;
+        map_reads                                    = true;
         started.clear();
         cinematics.clear();
         log_lines.clear();
@@ -137,6 +137,7 @@ protected:
         ui_frame_input() = {};
         ui_layout_reset();
         set_local_player_name(old_name_.c_str());
+        expansion_mode = old_data_set_;
         kovel_set_base_path(old_base_.c_str());
     }
 
@@ -192,6 +193,7 @@ protected:
     test_support::TestSettingsStore                          settings_;
     std::string                                              old_base_;
     std::string                                              old_name_;
+    uint8_t                                                  old_data_set_ = 0;
     PortCampaignCalls                                        saved_calls_;
     EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
 };
