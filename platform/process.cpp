@@ -45,6 +45,17 @@ bool is_zombie(uint32_t pid) {
     return zombie;
 }
 
+// The texts as the exec calls take them: pointers into the strings, a null after the last.
+std::vector<char*> null_ended(const std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts) {
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
 
 uint32_t current_process_id() {
@@ -144,12 +155,8 @@ bool run_for_output(const std::vector<std::string>& arguments, std::string& outp
     if (arguments.empty()) {
         return false;
     }
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    int ends[2] = {-1, -1};
+    std::vector<char*> argv    = null_ended(arguments);
+    int                ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return false;
     }
@@ -194,11 +201,7 @@ uint32_t start_process(const std::vector<std::string>& arguments, const std::vec
     if (arguments.empty()) {
         return 0;
     }
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = null_ended(arguments);
     std::vector<char*> envp;
     for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
         bool dropped = false;
@@ -226,16 +229,8 @@ int32_t start_process_group(const std::vector<std::string>& arguments,
         error = EINVAL;
         return 0;
     }
-    std::vector<char*> argv;
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment) {
-        envp.push_back(const_cast<char*>(e.c_str()));
-    }
-    envp.push_back(nullptr);
+    std::vector<char*>         argv = null_ended(arguments);
+    std::vector<char*>         envp = null_ended(environment);
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t          attributes;
     ::posix_spawn_file_actions_init(&actions);
