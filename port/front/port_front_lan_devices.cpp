@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/base/port_version.h"
 #include "port/front/port_front_lan.h"
@@ -706,6 +707,9 @@ bool lan_devices_keys() {
 }
 
 void lan_open_device_card(int32_t device) {
+    if (view.cardDevice != device) {
+        front_log("lan: the card of device %d opens", static_cast<int>(device));
+    }
     view.cardDevice = device;
     front_open_dropdown().clear();
 }
