@@ -64,8 +64,12 @@ void corners(PortUiElement& element, float radius) {
     element.cornerRadius = {r, r, r, r};
 }
 
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
+// The member's text in place (empty when it is no text): the table reads every device's members every
+// frame, and a copy of each would cost more than the rows drawn.
+const std::string& text_of(const PortJson& record, const char* name) {
+    static const std::string none;
+    const PortJson&          value = json_member(record, name);
+    return value.kind == kJsonString ? value.text : none;
 }
 double number_of(const PortJson& record, const char* name) {
     return json_number_or(json_member(record, name), 0);
@@ -88,13 +92,20 @@ int64_t whole_of(const PortJson& record, const char* name) {
 
 // Only A to Z are folded, byte by byte: the same order and the same matches on every machine and in every
 // locale, and no byte of a cut character is ever read as something else.
+char folded_byte(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string folded(std::string text) {
     for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
+        c = folded_byte(c);
     }
     return text;
+}
+// a before b after folding, byte by byte as unsigned bytes, a shorter start first.
+bool folded_before(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(folded_byte(x)) < static_cast<unsigned char>(folded_byte(y));
+    });
 }
 
 uint64_t now_ms() {
@@ -436,7 +447,7 @@ void lan_table_cell(float width) {
 }
 
 bool lan_device_order(const PortJson& a, const PortJson& b) {
-    const auto name_before = [&] { return folded(text_of(a, "name")) < folded(text_of(b, "name")); };
+    const auto name_before = [&] { return folded_before(text_of(a, "name"), text_of(b, "name")); };
     switch (view.sortOrder) {
         case 1:
             return name_before();
@@ -463,9 +474,10 @@ bool lan_device_order(const PortJson& a, const PortJson& b) {
 std::vector<const PortJson*> lan_visible_devices() {
     const std::string            needle = folded(view.search);
     std::vector<const PortJson*> shown;
+    std::string                  haystack;
     for (const PortJson* device : lan_room_people()) {
-        const std::string state = text_of(*device, "state");
-        const std::string route = text_of(*device, "route");
+        const std::string& state = text_of(*device, "state");
+        const std::string& route = text_of(*device, "route");
         if (view.stateFilter >= 0 && view.stateFilter < static_cast<int32_t>(kStates.size()) &&
             state != kStates[static_cast<size_t>(view.stateFilter)].key) {
             continue;
