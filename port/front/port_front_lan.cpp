@@ -10,6 +10,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_devices.h"
 #include "port/front/port_front_lan_page.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
@@ -303,9 +304,9 @@ LanScreen& lan_screen() {
 }
 void lan_screen_reset() {
     lan_server_forget();
-    screen                    = LanScreen{};
-    console_tab()             = kConsoleRoomTab;
-    lan_console_card_device() = 0;
+    screen        = LanScreen{};
+    console_tab() = kConsoleRoomTab;
+    lan_devices_view_reset();
     lan_room_settings_reset();
 }
 

@@ -9,6 +9,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_devices.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_front_lan_status.h"
@@ -39,8 +40,6 @@ constexpr float kPaneFromW   = 594;
 constexpr float kPaneWidth   = 560;
 
 int32_t tab = kConsoleRoomTab;
-// The device whose card is open; 0 for none.
-int32_t card_device = 0;
 
 const PortJson& state() {
     return lan_room_state();
@@ -195,7 +194,7 @@ int32_t& console_tab() {
     return tab;
 }
 int32_t& lan_console_card_device() {
-    return card_device;
+    return lan_devices_view().cardDevice;
 }
 
 bool lan_console_running() {
@@ -335,7 +334,11 @@ void lan_console_answers() {
 }
 
 bool lan_console_keys() {
-    if (card_device != 0 && lan_find_device(card_device) == nullptr) {
+    int32_t& card_device = lan_console_card_device();
+    if (card_device != 0) {
+        if (const PortJson* device = lan_find_device(card_device)) {
+            return lan_device_card_keys(*device);
+        }
         card_device = 0;
     }
     if (tab == kConsoleSettingsTab && lan_settings_editing_name()) {
@@ -345,6 +348,9 @@ bool lan_console_keys() {
         } else if (ui_key_pressed(kKeyEscape)) {
             lan_settings_end_name_edit(false);
         }
+        return true;
+    }
+    if (tab == kConsoleDevicesTab && lan_devices_keys()) {
         return true;
     }
     if (ui_key_pressed('1')) {
@@ -384,8 +390,7 @@ void lan_console_frame(float width, float height) {
     lan_console_header(width);
     const float content = height - kBelow;
     if (tab == kConsoleDevicesTab) {
-        section_box("lndevices", kLeft, kTop, width - kDevicesLess, content, "The devices table");
-        section_box("lndevpane", width - kPaneFromW, kTop, kPaneWidth, content, "The device card");
+        lan_devices_table(kLeft, kTop, width - kDevicesLess, content, width - kPaneFromW, kPaneWidth);
     } else {
         if (tab == kConsoleSettingsTab) {
             lan_settings_form(kLeft, kTop, width - kLeftLess, content);
@@ -395,14 +400,11 @@ void lan_console_frame(float width, float height) {
         section_box("lnjoin", width - kRightFromW, kTop, kRightWidth, kLoadTop - kTop - 10, "The join card");
         section_box("lnload", width - kRightFromW, kLoadTop, kRightWidth, content - 440, "The machine load");
     }
+    int32_t& card_device = lan_console_card_device();
     if (card_device != 0) {
-        if (lan_find_device(card_device) != nullptr) {
-            if (ui_modal_box("lncard", 560, 520, 160, 90)) {
-                card_device = 0;
-            }
-            lan_paragraph(translate_format("{0} is not built yet.", {translate("The device card")}), kMuted,
-                          16);  // NOT_BUILT(26)
-            ui_close();
+        // A card whose device left closes in this frame, before any of its buttons can act on the number.
+        if (const PortJson* device = lan_find_device(card_device)) {
+            lan_device_card(*device, false);
         } else {
             card_device = 0;
         }

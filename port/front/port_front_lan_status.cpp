@@ -251,6 +251,33 @@ void lan_paint_device_icon(float x, float y, float w, float, const PortUiPaint& 
     }
 }
 
+std::string lan_device_kind_label(const PortJson& device) {
+    const PortJson& admin = json_member(device, "admin");
+    if (admin.kind == kJsonBool && admin.flag) {
+        return translate("This machine");
+    }
+    const std::string kind = text_of(device, "kind");
+    if (kind == "windows") {
+        return "Windows";
+    }
+    if (kind == "linux") {
+        return "Linux";
+    }
+    if (kind == "arm") {
+        return "Linux ARM";
+    }
+    if (kind == "mac") {
+        return "Mac";
+    }
+    if (kind == "phone") {
+        return translate("Phone");
+    }
+    if (kind == "tablet") {
+        return translate("Tablet");
+    }
+    return translate("Browser");
+}
+
 std::string lan_route_label(const PortJson& device) {
     const std::string route = text_of(device, "route");
     return translate(route == "stream" ? "Streamed" : route == "tab" ? "Browser" : "Installed");

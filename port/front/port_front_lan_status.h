@@ -34,6 +34,8 @@ void lan_device_icon(const PortJson& device, float size);
 // The icon's painter: the paint's value is the icon number, its style's border the stroke colour.
 void lan_paint_device_icon(float x, float y, float w, float h, const PortUiPaint& paint);
 
+// lan_device_kind_label: the platform the device runs, or "This machine" for the room's console.
+std::string lan_device_kind_label(const PortJson& device);
 // "Installed", "Streamed" or "Browser", translated.
 std::string lan_route_label(const PortJson& device);
 // The route colour: the browser routes' blue, every other route green.

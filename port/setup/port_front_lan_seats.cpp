@@ -68,33 +68,6 @@ std::vector<PortLobbySeat> lan_match_seats(const PortJson& match) {
     return seats;
 }
 
-std::string lan_device_kind_label(const PortJson& device) {
-    const PortJson& admin = json_member(device, "admin");
-    if (admin.kind == kJsonBool && admin.flag) {
-        return translate("This machine");
-    }
-    const std::string kind = text_of(device, "kind");
-    if (kind == "windows") {
-        return "Windows";
-    }
-    if (kind == "linux") {
-        return "Linux";
-    }
-    if (kind == "arm") {
-        return "Linux ARM";
-    }
-    if (kind == "mac") {
-        return "Mac";
-    }
-    if (kind == "phone") {
-        return translate("Phone");
-    }
-    if (kind == "tablet") {
-        return translate("Tablet");
-    }
-    return translate("Browser");
-}
-
 std::string lan_device_label(const PortJson& device) {
     const double rtt = json_number_or(json_member(device, "rtt"), 0);
     char         time[32];

@@ -15,7 +15,5 @@ inline constexpr int32_t kLanSeatsMost = 8;
 std::vector<PortLobbySeat> lan_match_seats(const PortJson& match);
 // lan_device_label: the route, the kind and the time to the device and back, joined by " · ".
 std::string lan_device_label(const PortJson& device);
-// lan_device_kind_label: the platform the device runs, or "This machine" for the room's console.
-std::string lan_device_kind_label(const PortJson& device);
 // lan_race_number: a race key of the room ("skor", "velkar", "aurelic"), any other text random.
 int32_t lan_race_number(const std::string& key);

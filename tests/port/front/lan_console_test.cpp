@@ -430,7 +430,7 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
         {"the room before the welcome", kConsoleRoomTab, false, "lnstopped", false, true},
         {"a tab value of 2 is the room's", kConsoleTournamentTab, true, "lnfloor", true, true},
         {"the settings", kConsoleSettingsTab, true, "lnsetroom", false, true},
-        {"the devices", kConsoleDevicesTab, true, "lndevices", false, false},
+        {"the devices", kConsoleDevicesTab, true, "lndevs", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,9 +446,9 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
     }
     // The devices table leaves room for its 560-wide pane.
     const float unit = ui_font_size(1);
-    EXPECT_NEAR(frames_.box("lndevices").w, (frames_.width - 617) * unit, 1.5f);
-    EXPECT_NEAR(frames_.box("lndevpane").w, 560 * unit, 1.5f);
-    EXPECT_NEAR(frames_.box("lndevpane").x - frames_.box("lnpanel").x, (frames_.width - 594) * unit, 1.5f);
+    EXPECT_NEAR(frames_.box("lndevs").w, (frames_.width - 617) * unit, 1.5f);
+    EXPECT_NEAR(frames_.box("lndpane").w, 560 * unit, 1.5f);
+    EXPECT_NEAR(frames_.box("lndpane").x - frames_.box("lnpanel").x, (frames_.width - 594) * unit, 1.5f);
 }
 
 TEST_F(LanConsoleTest, TheDirectionIsSentOnlyWhenItChangesAndItsViewShowsAtOnce) {
@@ -475,11 +475,11 @@ TEST_F(LanConsoleTest, AnOpenCardOfADeviceThatLeftIsClearedInItsFirstMissingFram
     lan_seat.state            = room_json(kBusyRoom);
     lan_console_card_device() = 3;
     settle();
-    EXPECT_TRUE(frames_.shown("lncard"));
+    EXPECT_TRUE(frames_.shown("lndev"));
     lan_seat.state = room_json(R"({"devices":[{"id":1,"state":"joined","admin":true}]})");
     frames_.frame();
     EXPECT_EQ(lan_console_card_device(), 0);
-    EXPECT_FALSE(frames_.shown("lncard"));
+    EXPECT_FALSE(frames_.shown("lndev"));
 }
 
 TEST_F(LanConsoleTest, TheSettingsTextAndItsMessage) {

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -232,6 +234,175 @@ TEST_F(LanShown, TheHostConsoleStartsItsRoomShowsItsSettingsAndStopsIt) {
     ASSERT_TRUE(press("s", "lan: the room's server ended (0)")) << said();
     EXPECT_NE(::kill(hosted_room_, 0), 0) << "the room's process is gone";
     hosted_room_ = 0;
+}
+
+// A copy of the game as a room meets it, scripted by the test: its own link, its hello, the types of the
+// room's messages to it.
+struct ScriptedCopy {
+    ScriptedCopy(std::string copy_name, std::string copy_kind, std::string copy_version = kSeatVersion)
+        : name(std::move(copy_name)), kind(std::move(copy_kind)), version(std::move(copy_version)) {}
+    std::string              name;
+    std::string              kind;
+    std::string              version;
+    int32_t                  link = -1;
+    std::vector<std::string> heard;
+
+    void join(uint16_t port, const std::string& password) {
+        link = net_connect(lan_test::loopback(), port, 5000);
+        ASSERT_GE(link, 0);
+        const std::string hello = R"({"t":"hello","name":")" + name + R"(","machine":")" + name +
+                                  R"(-box","os":"Debian","arch":"x86_64","kind":")" + kind +
+                                  R"(","route":"install","version":")" + version + R"(","sim":)" +
+                                  std::to_string(kSeatSimRevision) + R"(,"password":")" + password + "\"}";
+        net_send_frame(link, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    }
+    void read() {
+        uint8_t              type = 0;
+        std::vector<uint8_t> payload;
+        net_poll();
+        while (link >= 0 && net_read_frame(link, type, payload)) {
+            PortJson message;
+            if (type == kSeatMessageFrame &&
+                json_parse(std::string(payload.begin(), payload.end()), message)) {
+                heard.push_back(json_string_or(json_member(message, "t"), ""));
+            }
+        }
+    }
+    bool heard_of(const char* type) const {
+        return std::find(heard.begin(), heard.end(), type) != heard.end();
+    }
+    void close() {
+        if (link >= 0) {
+            net_close(link);
+            link = -1;
+        }
+    }
+};
+
+// The host console of the program's own room lists three copies joined with the room's password and one
+// refused by its version on the Devices tab; Down and Enter open the second row's card as a modal box, and
+// R removes that copy: it is told "removed", its link closes, the room leaves it out, and the password lets
+// it in again.
+TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_KEY", "k", 1);  // the test's own console reads the room's password with it
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_KEY");
+    const std::string started = "lan: started the room's server, process ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
+        << said();
+    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+    ASSERT_GT(hosted_room_, 0) << front_log();
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                   kStepLimitMs))
+        << said();
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + "}");
+    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
+    ASSERT_FALSE(password.empty());
+
+    ScriptedCopy oriel{"Oriel", "windows"};
+    ScriptedCopy pell{"Pell", "arm"};
+    ScriptedCopy tam{"Tam", "linux"};
+    ScriptedCopy wick{"Wick", "windows", "Vantrell-v0.7.1"};
+    for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
+        ASSERT_NO_FATAL_FAILURE(copy->join(port_, password));
+    }
+    const auto all_read = [&] {
+        for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
+            copy->read();
+        }
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            all_read();
+            return oriel.heard_of("welcome") && pell.heard_of("welcome") && tam.heard_of("welcome");
+        },
+        kStepLimitMs))
+        << room_log();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    key("2");
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("front: key 2") != std::string::npos; }, kStepLimitMs))
+        << said();
+    const uint64_t table = plat::tick_count_ms() + 1500;
+    ASSERT_TRUE(wait_for_capture(
+        "the devices table", test_support::test_output_path("lan-devices-table.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= table && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // Sorted by what they do, the joined copies come by name (Oriel, Pell, Tam): Down selects Pell.
+    // The table takes one key a frame: an Enter that came in the frame of the Down is sent again, and once
+    // the card is open another Enter does nothing.
+    key("Down");
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("front: key key 40") != std::string::npos; }, kStepLimitMs))
+        << said();
+    bool opened = false;
+    for (int i = 0; i < 3 && !opened && !ended(); ++i) {
+        key("Return");
+        opened = wait_until([&] { return front_log().find("lan: the card of device ") != std::string::npos; },
+                            10000);
+    }
+    ASSERT_TRUE(opened) << said();
+    const uint64_t card = plat::tick_count_ms() + 800;
+    ASSERT_TRUE(wait_for_capture(
+        "the device card", test_support::test_output_path("lan-device-card.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= card && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    key("r");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return front_log().find("lan: Pell left the room: They can join again with the password.") !=
+                   std::string::npos;
+        },
+        kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            all_read();
+            return pell.heard_of("removed") && !net_is_open(pell.link);
+        },
+        kStepLimitMs))
+        << room_log();
+    EXPECT_FALSE(oriel.heard_of("removed"));
+    EXPECT_FALSE(tam.heard_of("removed"));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const PortJson  state   = next_of("room");
+            const PortJson& devices = json_member(state, "devices");
+            for (size_t i = 0; i < json_count(devices); ++i) {
+                if (json_string_or(json_member(json_element(devices, i), "name"), "") == "Pell") {
+                    return false;
+                }
+            }
+            return true;
+        },
+        kStepLimitMs))
+        << room_log();
+    pell.close();
+    pell.heard.clear();
+    ASSERT_NO_FATAL_FAILURE(pell.join(port_, password));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            pell.read();
+            return pell.heard_of("welcome");
+        },
+        kStepLimitMs))
+        << room_log();
+    for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
+        copy->close();
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_vqm_convert.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_status.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/setup/port_front_lan_match.h"
