@@ -39,12 +39,6 @@ constexpr int32_t     kDeadlineMs = 30000;
 constexpr const char* kPassword   = "amber-ferry-17";
 constexpr int32_t     kEnter      = 13;
 
-pid_t room_pid = -1;
-
-bool room_running() {
-    return room_pid > 0 && ::waitpid(room_pid, nullptr, WNOHANG) == 0;
-}
-
 // The console in the screen's main panel, the seat polled and the keys offered first, as the front end's
 // frame does it.
 class RoomFrames : public test_support::KitFrames {
@@ -124,10 +118,10 @@ protected:
         seat_leave();
         seat_take_notices();
         seat_set_identity({});
-        if (room_pid > 0) {
-            ::kill(room_pid, SIGKILL);
-            ::waitpid(room_pid, nullptr, 0);
-            room_pid = -1;
+        test_support::end_test_room_server();
+        lan_set_server_program("");
+        for (const char* name : {"VANTRELL_LAN_PORT", "VANTRELL_LAN_BIND", "VANTRELL_LAN_KEY"}) {
+            ::unsetenv(name);
         }
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
         net_shutdown();
@@ -137,32 +131,27 @@ protected:
         ui_layout_reset();
     }
 
+    // The room is this copy's own server, started as the console starts it: its key fixed, its password
+    // set, its port the test's.
     void start_room() {
-        const std::string out = tmp_.path() + "room.out";
-        room_pid              = ::fork();
-        if (room_pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder_,
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        const std::string port = std::to_string(port_);
+        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+        ::setenv("VANTRELL_LAN_KEY", "k", 1);
+        install_lan_hooks();
+        PortLanCalls calls = lan_calls();
+        calls.data_option  = room_folder_;
+        set_lan_calls(calls);
+        lan_screen().roomPassword  = kPassword;
+        lan_screen().takeBackTried = true;
+        lan_set_server_program(VANTRELL_PROGRAM);
+        lan_start_room_server();
+        ASSERT_TRUE(lan_server_running());
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
         while (file_text(room_folder_ + "vantrell_lan.log").find("room: The server started: ") ==
                std::string::npos) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << file_text(out);
+            ASSERT_LT(std::chrono::steady_clock::now(), until);
+            ASSERT_TRUE(lan_server_running());
             net_wait(20);
         }
     }
@@ -209,10 +198,6 @@ TEST_F(LanDevicesRoom, TheTableFindsACopyAndItsCardRemovesItFromTheRoomUntilItJo
             return seat_is_admin();
         },
         kDeadlineMs));
-    install_lan_hooks();
-    PortLanCalls calls   = lan_calls();
-    calls.server_running = &room_running;
-    set_lan_calls(calls);
     lan_show_console();
     console_tab() = kConsoleDevicesTab;
 

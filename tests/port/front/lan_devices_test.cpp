@@ -18,6 +18,7 @@
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -57,22 +58,15 @@ protected:
     }
 };
 
-PortLanCalls running_server() {
-    PortLanCalls calls;
-    calls.server_running = [] { return true; };
-    calls.start_server   = [] {};
-    calls.stop_server    = [](bool) {};
-    return calls;
-}
-
 class LanDevicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::start_lan_screen(running_server());
+        test_support::start_lan_screen();
         front_open_dropdown().clear();
         lan_seat.connected = true;
         lan_seat.admin     = true;
         lan_seat.device    = 1;
+        ASSERT_TRUE(test_support::start_waiting_room_server(temp_.path()));
         lan_show_console();
         console_tab() = kConsoleDevicesTab;
     }
@@ -111,6 +105,7 @@ protected:
     }
     // The toasts go to the front log, which is written into a data folder of the test's own.
     test_support::TestDataFolder data_;
+    test_support::TempFolder     temp_;
     DevicesFrames                frames_;
 };
 

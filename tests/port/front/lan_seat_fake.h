@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +101,19 @@ inline void end_test_room_server() {
         ::waitpid(process.pid, nullptr, 0);
     }
     lan_server_forget();
+}
+
+// This copy's room server as a real child that only waits to be ended, for tests of a console that runs
+// one; its script is written into `folder`. The start's toast is put away, as the console's frames would.
+inline bool start_waiting_room_server(const std::string& folder) {
+    const std::string program = folder + "waiting-room";
+    std::ofstream(program) << "#!/bin/sh\nexec sleep 600\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    lan_set_server_program(program);
+    lan_screen().takeBackTried = true;
+    lan_start_room_server();
+    lan_screen().toasts.clear();
+    return lan_server_running();
 }
 
 inline void put_away_lan_screen() {
