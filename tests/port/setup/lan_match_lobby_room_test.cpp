@@ -23,7 +23,7 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lan_hooks.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/setup/skirmish_stage.h"
 #include "tests/support/front_fake_passes.h"
@@ -161,7 +161,7 @@ protected:
         reached                 = false;
         guest_room              = PortJson{};
         room_reset();
-        page_server_forget();
+        web_reset(true);
         port_                  = lan_test::free_port();
         const std::string port = std::to_string(port_);
         ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
@@ -188,7 +188,7 @@ protected:
         test_support::put_away_front_loop();
         room_stop();
         room_reset();
-        page_server_forget();
+        web_reset(true);
         net_shutdown();
         ::unsetenv("VANTRELL_LAN_PORT");
         ::unsetenv("VANTRELL_LAN_BIND");
