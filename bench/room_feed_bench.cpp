@@ -19,8 +19,8 @@
 #include "port/room/port_room_feed.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/start/port_launch_options.h"
 #include "port/room/port_room_websocket.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 

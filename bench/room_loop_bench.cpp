@@ -17,8 +17,8 @@
 #include "port/base/port_json.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
-#include "port/start/port_launch_options.h"
 #include "port/room/port_room_websocket.h"
+#include "port/start/port_launch_options.h"
 
 namespace {
 

@@ -143,7 +143,7 @@ void serve_game_files(const RoomSettings& settings, std::string_view game) {
         web_publish_file(path, "application/octet-stream", offered ? folder + name : std::string());
     }
     web_publish_bytes("/files/files.json", "application/json",
-                          offered ? std::vector<uint8_t>{'[', ']'} : std::vector<uint8_t>{});
+                      offered ? std::vector<uint8_t>{'[', ']'} : std::vector<uint8_t>{});
 }
 
 //======================================================================================================

@@ -97,6 +97,6 @@ void           web_queue_event(WebEvent event);
 // Forgets everything the server holds, as at a new run in the same process (the room's own runs in tests and
 // fuzzers, which drive pages through web_queue_event); with keep_transcript it keeps from then on every text
 // web_send_text is handed, for web_sent_texts.
-void web_reset(bool keep_transcript);
+void                                                web_reset(bool keep_transcript);
 const std::vector<std::pair<int32_t, std::string>>& web_sent_texts();
 void web_keep_sent_text(int32_t connection, std::string_view text);
