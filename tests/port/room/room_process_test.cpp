@@ -178,7 +178,7 @@ protected:
 // its deadline.
 class WebSocketClient {
 public:
-    explicit WebSocketClient(uint16_t port) {
+    explicit WebSocketClient(uint16_t port) : port_(port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family      = AF_INET;
@@ -193,8 +193,8 @@ public:
     void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     // The upgrade's answer code.
     int upgrade(const std::string& path) {
-        send("GET " + path +
-             " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
         web_client::Reply r;
         wait([&] { return (r = web_client::cut_reply(buffer_, true)).whole; });
@@ -230,6 +230,7 @@ private:
         }
         return true;
     }
+    uint16_t    port_      = 0;
     int         fd_        = -1;
     bool        connected_ = false;
     std::string buffer_;
@@ -308,6 +309,117 @@ TEST_F(RoomProcess, ServesItsOwnPageAndBridgesABrowsersGameToItsGamePort) {
         30))
         << log();
     EXPECT_TRUE(wait_for([&] { return log().find("Tab Player left the room") != std::string::npos; }, 30))
+        << log();
+}
+
+// The room's page in a real browser: Debian's headless Chromium opens it from the program's room and is
+// driven over its DevTools protocol, the way a person fills the form; the room takes the page as a device.
+TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
+        std::system("command -v curl >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("chromium or curl is not installed");
+    }
+    start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const std::string page    = "http://127.0.0.1:" + std::to_string(web_port_) + "/";
+    const std::string profile = tmp_.path() + "/chromium";
+    const std::string said    = tmp_.path() + "/chromium.out";
+    const pid_t       browser = ::fork();
+    if (browser == 0) {
+        // Its own process group, so that the test ends it and every process it made, and nothing else.
+        ::setpgid(0, 0);
+        const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        const std::string dir = "--user-data-dir=" + profile;
+        ::execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                 "--remote-debugging-port=0", dir.c_str(), page.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(browser, 0);
+    struct EndBrowser {
+        pid_t pid;
+        ~EndBrowser() {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end_browser{browser};
+    // Its DevTools port, then the page's own endpoint.
+    std::string devtools;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::string text = file_text(said);
+            const size_t      at   = text.find("DevTools listening on ws://127.0.0.1:");
+            if (at == std::string::npos) {
+                return false;
+            }
+            devtools = text.substr(at + 37, text.find('/', at + 37) - (at + 37));
+            return true;
+        },
+        60))
+        << file_text(said);
+    std::string endpoint;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            PortJson list;
+            if (!json_parse(command_text("curl -sS http://127.0.0.1:" + devtools + "/json/list"), list)) {
+                return false;
+            }
+            for (size_t i = 0; i < json_count(list); ++i) {
+                const PortJson& target = json_element(list, i);
+                if (json_string_or(json_member(target, "type"), "") == "page" &&
+                    json_string_or(json_member(target, "url"), "") == page) {
+                    const std::string url = json_string_or(json_member(target, "webSocketDebuggerUrl"), "");
+                    endpoint              = url.substr(url.find('/', 5));
+                    return true;
+                }
+            }
+            return false;
+        },
+        60));
+    WebSocketClient tools(static_cast<uint16_t>(std::stoi(devtools)));
+    ASSERT_TRUE(tools.connected());
+    ASSERT_EQ(tools.upgrade(endpoint), 101);
+    int evaluations = 0;
+    // The value of an expression in the page, as text.
+    const auto evaluate = [&](const std::string& expression) {
+        const int id = ++evaluations;
+        tools.send(web_client::client_frame(
+            0x81, "{\"id\":" + std::to_string(id) +
+                      ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" +
+                      json_quote(expression) + ",\"returnByValue\":true}}"));
+        std::string value;
+        tools.frame_where([&](const web_client::Frame& f) {
+            PortJson answer;
+            if (!json_parse(f.payload, answer) || json_int32_or(json_member(answer, "id"), 0) != id) {
+                return false;
+            }
+            value = json_string_or(json_member(json_member(json_member(answer, "result"), "result"), "value"),
+                                   "");
+            return true;
+        });
+        return value;
+    };
+    const std::string shown =
+        "[el('join-status').textContent, el('people').textContent, "
+        "el('stream-status').textContent, el('room-name').textContent].join('|')";
+    ASSERT_TRUE(wait_for([&] { return evaluate("typeof el === 'function' ? 'ready' : ''") == "ready"; }, 60));
+    evaluate(
+        "el('name').value = 'Nia'; el('password').value = 'pw'; el('join-form').requestSubmit(); 'sent'");
+    std::string text;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            text = evaluate(shown);
+            return text.starts_with("You are in the room.|") && text.find("Nia") != std::string::npos &&
+                   text.ends_with("|Ember Den");
+        },
+        60))
+        << text;
+    EXPECT_NE(text.find("This room cannot stream a game to a browser."), std::string::npos) << text;
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Nia joined ") != std::string::npos; }, 30)) << log();
+    // The browser goes: so does its device.
+    ::kill(-browser, SIGKILL);
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Nia left the room") != std::string::npos; }, 60))
         << log();
 }
 
