@@ -390,7 +390,11 @@ void web_poll() {
     for (auto it = s.connections.begin(); it != s.connections.end();) {
         const int32_t  id = it->first;
         WebConnection& c  = it->second;
-        net_take_raw(id, c.input);
+        // While a body goes out, or a frame is assembled, what a client sends waits in the link layer once a
+        // frame's worth is here, so that a client that floods a download holds no more than that.
+        if (c.input.size() < kWebInputLimit) {
+            net_take_raw(id, c.input);
+        }
         if (!net_is_open(id)) {
             if (c.websocket && !c.ended) {
                 web_log_bridge_end(id, c, "the browser's connection ended without a close");

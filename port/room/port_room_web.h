@@ -38,6 +38,9 @@ inline constexpr size_t   kWebHeadLimit   = 16384;
 inline constexpr uint64_t kWebPiece       = 262144;
 inline constexpr uint64_t kWebUnsentLimit = 1048576;
 inline constexpr uint64_t kWebIdleMs      = 30000;
+// What a connection holds of received bytes before it leaves the rest to the link layer: the largest frame
+// with its header.
+inline constexpr size_t kWebInputLimit = 1048576 + 14;
 // Pages are let in only while the link table holds fewer: the rest stays for the game copies.
 inline constexpr size_t kWebConnectionLimit = 448;
 

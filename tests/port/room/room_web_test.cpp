@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -322,6 +323,36 @@ TEST_F(RoomWeb, SendsALargeBodyWholeInPiecesAndARangeOfItFromItsOffset) {
     // Taking the block off while nothing is sent leaves the path unknown.
     web_publish_bytes("/block.bin", "application/octet-stream", {});
     EXPECT_EQ(ask("GET /block.bin HTTP/1.1\r\n\r\n").code, 404);
+}
+
+TEST_F(RoomWeb, AClientThatFloodsItsDownloadHoldsLittleInTheServer) {
+    web_publish_bytes("/eight.bin", "application/octet-stream", std::vector<uint8_t>(8u << 20, 'e'));
+    const int fd = connect_client();
+    send_bytes(fd, "GET /eight.bin HTTP/1.1\r\n\r\n");
+    // The body waits unread while the client sends on and on.
+    const std::string junk(1 << 16, 'j');
+    size_t            pushed = 0;
+    const auto        until  = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (pushed < (6u << 20) && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
+        pushed += n > 0 ? static_cast<size_t>(n) : 0;
+        pump();
+    }
+    size_t held = 0;
+    for (int32_t id = 1; id < 4096; ++id) {
+        if (const WebConnection* c = web_connection(id)) {
+            held = std::max(held, c->input.size());
+        }
+    }
+    // A frame's worth, and at most the one take of what the link layer keeps for a raw connection (1 MiB)
+    // that went past it: not the 6 MiB sent.
+    EXPECT_GT(held, 0u);
+    EXPECT_LE(held, kWebInputLimit + 1048576);
+    // The download still arrives whole.
+    std::string buffer;
+    const Reply r = reply(fd, buffer);
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.body.size(), 8u << 20);
 }
 
 TEST_F(RoomWeb, KeepsAConnectionForItsNextRequestUntilAskedToClose) {
