@@ -19,8 +19,8 @@
 #include "port/room/port_room_feed.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
+#include "port/room/port_room_websocket.h"
 #include "port/start/port_launch_options.h"
-#include "port/svc/svc_pages.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ struct FeedRoom {
             net_close(id);
         }
         room_reset();
-        page_server_forget();
+        web_reset(true);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

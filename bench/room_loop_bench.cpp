@@ -17,8 +17,8 @@
 #include "port/base/port_json.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
+#include "port/room/port_room_websocket.h"
 #include "port/start/port_launch_options.h"
-#include "port/svc/svc_pages.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ struct BenchRoom {
             room_stop();
         }
         room_reset();
-        page_server_forget();
+        web_reset(true);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }

@@ -13,7 +13,7 @@
 #include "port/base/port_json.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     room_reset();
-    page_server_forget();
+    web_reset(true);
     const uint8_t flags  = data[0];
     PortRoom&     room   = the_room();
     room.password        = "pw";
@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     room_reset();
-    page_server_forget();
+    web_reset(true);
     return 0;
 }

@@ -16,7 +16,7 @@
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_documents.h"
 #include "port/room/port_room_matches.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     room_reset();
-    page_server_forget();
+    web_reset(true);
     const uint8_t flags  = data[0];
     PortRoom&     room   = the_room();
     room.password        = "pw";
@@ -110,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at = end + 1;
     }
     room_reset();
-    page_server_forget();
+    web_reset(true);
     return 0;
 }

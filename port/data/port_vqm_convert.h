@@ -183,6 +183,8 @@ void vqm_add_section(std::vector<PortVqmSection>& list, std::string_view tag,
 // vqm_decode_base64: the bytes of a base64 text; every character outside the alphabet ("=", blanks and line
 // breaks too) is skipped and bits left over at the end are dropped.
 std::vector<uint8_t> vqm_decode_base64(std::string_view text);
+// base64_encode: the standard alphabet, padded with "=".
+std::string base64_encode(const uint8_t* bytes, size_t length);
 
 // vqm_find_layer: the bytes of the map's first layer of exactly that name; null when there is none.
 const std::vector<uint8_t>* vqm_find_layer(const PortVqmMap& map, std::string_view name);

@@ -196,3 +196,20 @@ void vqm_put_le(std::vector<uint8_t>& body, size_t offset, uint64_t value, int w
         body[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
+
+std::string base64_encode(const uint8_t* bytes, size_t length) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string           out;
+    out.reserve((length + 2) / 3 * 4);
+    for (size_t i = 0; i < length; i += 3) {
+        const size_t   left  = length - i;
+        const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 |
+                               (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
+                               (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
+        out += kAlphabet[group >> 18 & 63];
+        out += kAlphabet[group >> 12 & 63];
+        out += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
+        out += left > 2 ? kAlphabet[group & 63] : '=';
+    }
+    return out;
+}

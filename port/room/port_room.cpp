@@ -19,8 +19,7 @@
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
-#include "port/svc/svc_room.h"
+#include "port/room/port_room_websocket.h"
 
 namespace {
 
@@ -99,20 +98,23 @@ void poll_link_device(PortRoomDevice& device, bool ping_pass, uint64_t now) {
 
 void take_page_events() {
     PortRoom& room = room_record();
-    for (PageServerEvent& event : page_server_events()) {
-        if (event.kind == kPageLogLine) {
+    web_poll();
+    std::vector<WebEvent> events;
+    web_take_events(events);
+    for (WebEvent& event : events) {
+        if (event.kind == kWebLogLine) {
             log_printf(kRoomLog, "%s", event.text.c_str());
             continue;
         }
-        if (event.kind == kPageOpened) {
+        if (event.kind == kWebPageOpened) {
             room_make_device(event.connection, true, event.address);
             continue;
         }
         for (auto& [number, device] : room.devices) {
             if (!device.gone && device.web && device.connection == event.connection) {
-                if (event.kind == kPageMessage) {
+                if (event.kind == kWebPageText) {
                     room_dispatch_message(number, event.text);
-                } else if (event.kind == kPageClosed) {
+                } else if (event.kind == kWebPageClosed) {
                     room_device_leaves(device, "");
                 }
                 break;
@@ -210,7 +212,7 @@ PortRoomMatch* room_match(uint32_t number) {
 
 void room_device_send(const PortRoomDevice& device, std::string_view text) {
     if (device.web) {
-        page_server_send_text(device.connection, text);
+        web_send_text(device.connection, text);
         return;
     }
     net_send_frame(device.connection, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
@@ -224,7 +226,7 @@ void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
     PortRoom& room = room_record();
     room_unseat_device(device);
     if (!device.files_token.empty()) {
-        page_server_forget_token(device.files_token);
+        web_remove_files_token(device.files_token);
     }
     // A page's seat on this machine goes with it, unless the seat plays on for it in a match.
     if (PortSeatProcess* record = device.web ? seat_process_of_page(device.id) : nullptr;
@@ -252,7 +254,7 @@ void room_device_leaves(PortRoomDevice& device, std::string_view reason) {
     }
     if (device.connection >= 0) {
         if (device.web) {
-            page_server_close(device.connection);
+            web_close(device.connection);
         } else {
             net_close(device.connection);
         }
@@ -418,9 +420,9 @@ int room_start() {
     }
     // 10. The claim.
     room.claimed = write_room_claim(data_path(kRoomClaimFile), plat::current_process_id(), room.key);
-    // 11. The page server and what it serves.
-    page_server_start();
-    room.page_port = page_server_port();
+    // 11. The web server and what it serves.
+    web_start();
+    room.page_port = web_port();
     serve_room_fonts();
     const auto game = plat::get_env("VANTRELL_GAME");
     serve_game_files(room.settings, game ? *game : std::string());
@@ -512,7 +514,7 @@ int room_stop() {
     remove_room_claim(data_path(kRoomClaimFile), plat::current_process_id(), room.key);
     // 6. The end.
     log_printf(kRoomLog, "stopped");
-    page_server_stop();
+    web_stop();
     net_shutdown();
     return kRoomStopped;
 }

@@ -13,8 +13,7 @@
 #include "port/room/port_room_handle.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
-#include "port/svc/svc_room.h"
+#include "port/room/port_room_websocket.h"
 
 namespace {
 
@@ -208,7 +207,7 @@ void admit(PortRoomDevice& device, std::string_view back) {
     welcome.number("you", device.id);
     if (device.web) {
         device.files_token = room_make_token();
-        page_server_allow_files_token(device.files_token);
+        web_add_files_token(device.files_token);
         device.back_token = room_make_token();
         welcome.text("files", "/files/" + device.files_token + "/").text("back", device.back_token);
     }

@@ -9,7 +9,7 @@
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ void publish_map_picture(PortRoomMatch& match, const PortJson& message) {
         return;
     }
     const std::string path = "/maps/" + std::to_string(match.number) + ".png";
-    page_server_put_bytes(path, "image/png", png);
+    web_publish_bytes(path, "image/png", png);
     // A new address for each picture, so that browsers fetch it rather than keep the last one.
     ++match.pic_counter;
     match.pic        = path + "?v=" + std::to_string(match.pic_counter);

@@ -12,7 +12,7 @@
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_matches.h"
-#include "port/svc/svc_room.h"
+#include "port/room/port_room_web.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ std::string full_json(const PortRoomDevice& you, uint64_t now) {
     json.flag("running", room.open).flag("stopAfter", room.stop_after_last);
     json.real("up", seconds_between(room.started_at, now));
     json.flag("password", room_asks_password(room.settings)).whole("people", room_people());
-    json.whole("live", live_matches()).flag("play", page_server_can_play());
+    json.whole("live", live_matches()).flag("play", web_play_available());
     json.flag("files", room_offers_files(room.settings)).whole("you", you.id);
     json.whole("delay", room_watch_delay(room.settings))
         .flag("watching", room_watching_allowed(room.settings));
@@ -373,7 +373,7 @@ std::string room_public_json() {
     write_room_heading(json, false);
     json.flag("running", room.open && !room.stop_after_last)
         .flag("password", room_asks_password(room.settings));
-    json.flag("play", page_server_can_play()).flag("files", room_offers_files(room.settings));
+    json.flag("play", web_play_available()).flag("files", room_offers_files(room.settings));
     json.begin("devices", '[');
     JsonText devices(out);
     for (const auto& [number, device] : room.devices) {

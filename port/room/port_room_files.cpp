@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/files.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 
 extern "C" const unsigned char vantrell_font_text[], vantrell_font_text_end[];
 extern "C" const unsigned char vantrell_font_bold[], vantrell_font_bold_end[];
@@ -124,7 +124,7 @@ void serve_room_fonts() {
     };
     for (const Font& font : fonts) {
         if (font.end > font.begin) {
-            page_server_put_bytes(font.path, "font/ttf", std::vector<uint8_t>(font.begin, font.end));
+            web_publish_bytes(font.path, "font/ttf", std::vector<uint8_t>(font.begin, font.end));
         }
     }
 }
@@ -140,10 +140,10 @@ void serve_game_files(const RoomSettings& settings, std::string_view game) {
     const bool                   offered  = room_offers_files(settings) && !folder.empty();
     for (const char* name : kNames) {
         const std::string path = std::string("/files/") + name;
-        page_server_put_file(path, "application/octet-stream", offered ? folder + name : std::string());
+        web_publish_file(path, "application/octet-stream", offered ? folder + name : std::string());
     }
-    page_server_put_bytes("/files/files.json", "application/json",
-                          offered ? std::vector<uint8_t>{'[', ']'} : std::vector<uint8_t>{});
+    web_publish_bytes("/files/files.json", "application/json",
+                      offered ? std::vector<uint8_t>{'[', ']'} : std::vector<uint8_t>{});
 }
 
 //======================================================================================================

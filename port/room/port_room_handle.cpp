@@ -15,7 +15,6 @@
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_room.h"
 
 namespace {
 

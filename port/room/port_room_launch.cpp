@@ -11,7 +11,6 @@
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_room.h"
 
 namespace {
 

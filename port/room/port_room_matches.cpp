@@ -10,7 +10,6 @@
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_room.h"
 
 namespace {
 

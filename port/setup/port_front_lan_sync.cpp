@@ -21,6 +21,7 @@
 #include "port/data/port_modes.h"
 #include "port/data/port_mutators.h"
 #include "port/data/port_vqm_cache.h"
+#include "port/data/port_vqm_convert.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_map_preview.h"
 #include "port/setup/port_front_lan_match.h"
@@ -315,21 +316,4 @@ bool lan_map_picture(const std::string& path, std::vector<uint8_t>* png, std::st
         png->clear();
     }
     return !png->empty();
-}
-
-std::string base64_encode(const uint8_t* bytes, size_t length) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string           out;
-    out.reserve((length + 2) / 3 * 4);
-    for (size_t i = 0; i < length; i += 3) {
-        const size_t   left  = length - i;
-        const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 |
-                               (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                               (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
-        out += kAlphabet[group >> 18 & 63];
-        out += kAlphabet[group >> 12 & 63];
-        out += left > 1 ? kAlphabet[group >> 6 & 63] : '=';
-        out += left > 2 ? kAlphabet[group & 63] : '=';
-    }
-    return out;
 }

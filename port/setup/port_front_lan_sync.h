@@ -29,5 +29,3 @@ bool lan_guest_setup(const PortJson& match, PortRoomSettings* out);
 // start locations as "[player,x,y]" entries, x and y fractions of the map's size. False when the map cannot
 // be read or pictured (both left as they were), or when the PNG cannot be written (the starts made).
 bool lan_map_picture(const std::string& path, std::vector<uint8_t>* png, std::string* starts);
-// base64_encode: the standard alphabet, padded with "=".
-std::string base64_encode(const uint8_t* bytes, size_t length);

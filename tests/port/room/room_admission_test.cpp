@@ -16,7 +16,7 @@
 #include "port/lan/port_relay_protocol.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
@@ -286,15 +286,15 @@ TEST_F(RoomAdmission, APageIsWelcomedWithItsFilesPathAndBackToken) {
     ASSERT_EQ(room_start(), -1);
     the_room().password = "pw";
     // Refused first, then let in on the same page: the refusal's texts go with the hello they answered.
-    page_server_queue_event({kPageOpened, 5, "", address("192.168.4.7")});
-    page_server_queue_event({kPageMessage, 5, R"({"t":"hello","name":"Nia","password":"guess"})", 0});
+    web_queue_event({kWebPageOpened, 5, "", address("192.168.4.7")});
+    web_queue_event({kWebPageText, 5, R"({"t":"hello","name":"Nia","password":"guess"})", 0});
     ASSERT_TRUE(room_pass());
     ASSERT_NE(room_device(1), nullptr);
     EXPECT_EQ(room_device(1)->state, "refused");
     EXPECT_EQ(room_device(1)->why, "That is not the room's password.");
-    page_server_forget();
-    page_server_queue_event(
-        {kPageMessage, 5, R"({"t":"hello","name":"Nia","kind":"phone","version":"old","password":"pw"})", 0});
+    web_reset(true);
+    web_queue_event(
+        {kWebPageText, 5, R"({"t":"hello","name":"Nia","kind":"phone","version":"old","password":"pw"})", 0});
     ASSERT_TRUE(room_pass());
     const PortRoomDevice* page = room_device(1);
     ASSERT_NE(page, nullptr);
@@ -306,9 +306,9 @@ TEST_F(RoomAdmission, APageIsWelcomedWithItsFilesPathAndBackToken) {
     ASSERT_EQ(page->back_token.size(), 32u);
     EXPECT_EQ(page->files_token.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(page->files_token, page->back_token);
-    EXPECT_EQ(page_server_tokens().count(page->files_token), 1u);
-    ASSERT_FALSE(page_server_sent_texts().empty());
-    EXPECT_EQ(page_server_sent_texts()[0],
+    EXPECT_EQ(web_files_tokens().count(page->files_token), 1u);
+    ASSERT_FALSE(web_sent_texts().empty());
+    EXPECT_EQ(web_sent_texts()[0],
               std::make_pair(5, R"({"t":"welcome","you":1,"files":"/files/)" + page->files_token +
                                     R"(/","back":")" + page->back_token + R"("})"));
     const std::string log = file_text(data_ / "vantrell_lan.log");
@@ -316,15 +316,15 @@ TEST_F(RoomAdmission, APageIsWelcomedWithItsFilesPathAndBackToken) {
     EXPECT_EQ(log.find(page->files_token), std::string::npos);
     EXPECT_EQ(log.find(page->back_token), std::string::npos);
     // A second hello changes nothing and is not answered.
-    const size_t sent = page_server_sent_texts().size();
-    page_server_queue_event({kPageMessage, 5, R"({"t":"hello","name":"Other","password":"pw"})", 0});
+    const size_t sent = web_sent_texts().size();
+    web_queue_event({kWebPageText, 5, R"({"t":"hello","name":"Other","password":"pw"})", 0});
     ASSERT_TRUE(room_pass());
     EXPECT_EQ(room_device(1)->name, "Nia");
-    EXPECT_EQ(page_server_sent_texts().size(), sent);
+    EXPECT_EQ(web_sent_texts().size(), sent);
     // Text that is not JSON is dropped unanswered.
-    page_server_queue_event({kPageMessage, 5, "{\"t\":", 0});
+    web_queue_event({kWebPageText, 5, "{\"t\":", 0});
     ASSERT_TRUE(room_pass());
-    EXPECT_EQ(page_server_sent_texts().size(), sent);
+    EXPECT_EQ(web_sent_texts().size(), sent);
 }
 
 // A match's hidden copy is known by the match's copy token from this machine; a token no match has is an

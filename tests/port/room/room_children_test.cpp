@@ -34,7 +34,7 @@
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
@@ -141,10 +141,10 @@ protected:
 
     // A page on the page server's stand-in that says hello with that route, and is taken in.
     static uint32_t page_says_hello(const char* name, const char* route) {
-        page_server_queue_event({kPageOpened, kPage, "", lan_test::loopback()});
-        page_server_queue_event(
-            {kPageMessage, kPage,
-             std::string(R"({"t":"hello","name":")") + name + R"(","route":")" + route + R"("})", 0});
+        web_queue_event({kWebPageOpened, kPage, "", lan_test::loopback()});
+        web_queue_event({kWebPageText, kPage,
+                         std::string(R"({"t":"hello","name":")") + name + R"(","route":")" + route + R"("})",
+                         0});
         room_pass();
         for (auto& [number, device] : the_room().devices) {
             if (device.web && device.connection == kPage && device.state != "") {
@@ -155,12 +155,12 @@ protected:
         return 0;
     }
     static void page_says(const std::string& text) {
-        page_server_queue_event({kPageMessage, kPage, text, 0});
+        web_queue_event({kWebPageText, kPage, text, 0});
         room_pass();
     }
     static size_t sent_to_page_starting(const std::string& head) {
         size_t count = 0;
-        for (const auto& [connection, text] : page_server_sent_texts()) {
+        for (const auto& [connection, text] : web_sent_texts()) {
             count += connection == kPage && text.starts_with(head);
         }
         return count;
@@ -392,7 +392,7 @@ TEST_F(RoomChildren, APlayingSeatOutlivesItsPageUntilItsResultAndThenEnds) {
     const int32_t  pid  = the_room().seat_processes[0].process.pid;
     // The page goes while its seat plays: the seat plays on for it.
     room_device(page)->state = "playing";
-    page_server_queue_event({kPageClosed, kPage, "", 0});
+    web_queue_event({kWebPageClosed, kPage, "", 0});
     room_pass();
     room_pass();
     // Gone, but its record stays while the seat plays, for the page to come back to.
@@ -476,8 +476,8 @@ protected:
 
     // The page on that connection once its hello is answered; 0 when none was.
     static uint32_t page_hello(int32_t connection, const std::string& hello) {
-        page_server_queue_event({kPageOpened, connection, "", lan_test::loopback()});
-        page_server_queue_event({kPageMessage, connection, hello, 0});
+        web_queue_event({kWebPageOpened, connection, "", lan_test::loopback()});
+        web_queue_event({kWebPageText, connection, hello, 0});
         room_pass();
         for (auto& [number, device] : the_room().devices) {
             if (device.web && !device.gone && device.connection == connection && device.state != "") {
@@ -490,7 +490,7 @@ protected:
         return R"({"t":"hello","name":")" + name + R"(","back":")" + back + R"("})";
     }
     static void page_leaves(int32_t connection) {
-        page_server_queue_event({kPageClosed, connection, "", 0});
+        web_queue_event({kWebPageClosed, connection, "", 0});
         room_pass();
     }
 
@@ -547,7 +547,7 @@ TEST_F(RoomBackToken, APageBackWithItsTokenTakesBackItsSeatAndItsPlaceOnce) {
     EXPECT_EQ(room_match(1)->seats[0].device, back);
     EXPECT_EQ(room_match(1)->host, back);
     EXPECT_EQ(room_match(2)->seats[0].kind, "open") << "offered no other seat";
-    for (const auto& [connection, text] : page_server_sent_texts()) {
+    for (const auto& [connection, text] : web_sent_texts()) {
         EXPECT_FALSE(connection == kBack && text.starts_with(R"({"t":"tab",)")) << text;
     }
     // The old record is out of the room in that tick.
@@ -569,7 +569,7 @@ TEST_F(RoomBackToken, APageBackWithItsTokenTakesBackItsSeatAndItsPlaceOnce) {
     EXPECT_EQ(room_device(stale)->state, "lobby");
     EXPECT_EQ(room_device(stale)->match, 2u);
     EXPECT_EQ(the_room().seat_processes[0].pageDevice, static_cast<int32_t>(back));
-    page_server_queue_event({kPageMessage, kAgain, R"({"t":"leave"})", 0});
+    web_queue_event({kWebPageText, kAgain, R"({"t":"leave"})", 0});
     room_pass();
     const uint32_t second = page_hello(kAgain + 1, hello("Dara", again));
     ASSERT_NE(second, 0u);

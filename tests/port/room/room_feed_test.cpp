@@ -390,8 +390,7 @@ TEST_F(RoomFeed, AWatcherThatStopsReadingLeavesOnceTooFarBehind) {
     room_feed_watchers(match_);
     const PortRoomDevice* gone = room_device(stuck.id);
     EXPECT_TRUE(gone == nullptr || gone->gone);
-    EXPECT_NE(lan_log().find("Stuck left the room: it fell too far behind"), std::string::npos)
-        << lan_log();
+    EXPECT_NE(lan_log().find("Stuck left the room: it fell too far behind"), std::string::npos) << lan_log();
     const PortRoomDevice* player = room_device(ann.id);
     ASSERT_NE(player, nullptr);
     EXPECT_FALSE(player->gone) << "only the device behind goes";

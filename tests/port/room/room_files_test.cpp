@@ -15,7 +15,7 @@
 #include "port/base/port_json.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_files.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
 
@@ -29,8 +29,8 @@ void write(const std::string& path, const std::string& text) {
 
 class RoomFiles : public ::testing::Test {
 protected:
-    void                         SetUp() override { page_server_forget(); }
-    void                         TearDown() override { page_server_forget(); }
+    void                         SetUp() override { web_reset(true); }
+    void                         TearDown() override { web_reset(true); }
     test_support::TestDataFolder data_;
 };
 
@@ -144,7 +144,7 @@ TEST_F(RoomFiles, GameFilesAreServedFromTheGameFolderUnlessTurnedOff) {
         SCOPED_TRACE(c.game);
         serve_game_files(offer, "/before/");  // what a later call takes off
         serve_game_files(*c.settings, c.game);
-        const auto& entries = page_server_entries();
+        const auto& entries = web_published();
         for (const char* name : names) {
             const auto it = entries.find(std::string("/files/") + name);
             if (c.folder == nullptr) {
@@ -160,7 +160,8 @@ TEST_F(RoomFiles, GameFilesAreServedFromTheGameFolderUnlessTurnedOff) {
             EXPECT_EQ(list, entries.end());
         } else {
             ASSERT_NE(list, entries.end());
-            EXPECT_EQ(std::string(list->second.bytes.begin(), list->second.bytes.end()), "[]");
+            ASSERT_TRUE(list->second.bytes);
+            EXPECT_EQ(std::string(list->second.bytes->begin(), list->second.bytes->end()), "[]");
             EXPECT_EQ(list->second.type, "application/json");
         }
     }
@@ -169,12 +170,13 @@ TEST_F(RoomFiles, GameFilesAreServedFromTheGameFolderUnlessTurnedOff) {
 TEST_F(RoomFiles, TheFontsAreServedAsTrueType) {
     serve_room_fonts();
     for (const char* path : {"/fonts/saira.ttf", "/fonts/saira-semibold.ttf", "/fonts/michroma.ttf"}) {
-        const auto it = page_server_entries().find(path);
-        ASSERT_NE(it, page_server_entries().end()) << path;
+        const auto it = web_published().find(path);
+        ASSERT_NE(it, web_published().end()) << path;
         EXPECT_EQ(it->second.type, "font/ttf");
         // A TrueType file starts with its version 1.0 or "true".
-        ASSERT_GE(it->second.bytes.size(), 4u);
-        const std::string head(it->second.bytes.begin(), it->second.bytes.begin() + 4);
+        ASSERT_TRUE(it->second.bytes);
+        ASSERT_GE(it->second.bytes->size(), 4u);
+        const std::string head(it->second.bytes->begin(), it->second.bytes->begin() + 4);
         EXPECT_TRUE(head == std::string("\0\1\0\0", 4) || head == "true") << path;
     }
 }

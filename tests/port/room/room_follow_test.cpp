@@ -11,7 +11,7 @@
 #include "port/room/port_room.h"
 #include "port/room/port_room_follow.h"
 #include "port/room/port_room_matches.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
 
@@ -153,7 +153,7 @@ TEST_F(RoomFollow, SeatsFollowTheirMatchAndTheBigScreenTheFighting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         room_reset();
-        page_server_forget();
+        web_reset(true);
         use_fake_clock();
         const uint64_t  start = room_stage::fake_now();
         PortRoomDevice& page  = room_make_device(5, true, 0);

@@ -10,7 +10,7 @@
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
@@ -71,8 +71,8 @@ protected:
     Client page(const std::string& name) {
         Client c;
         c.page = next_page_++;
-        page_server_queue_event({kPageOpened, c.page, "", 0x0104a8c0});
-        page_server_queue_event({kPageMessage, c.page, R"({"t":"hello","name":")" + name + "\"}", 0});
+        web_queue_event({kWebPageOpened, c.page, "", 0x0104a8c0});
+        web_queue_event({kWebPageText, c.page, R"({"t":"hello","name":")" + name + "\"}", 0});
         EXPECT_TRUE(passes_until([&] { return find(name) != 0 && !room_device(find(name))->state.empty(); }));
         c.id = find(name);
         return c;
@@ -90,7 +90,7 @@ protected:
             net_send_frame(c.link, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
                            text.size());
         } else {
-            page_server_queue_event({kPageMessage, c.page, text, 0});
+            web_queue_event({kWebPageText, c.page, text, 0});
         }
     }
     // Sends the message and then a race the test can see, and waits until the room took both: what the
@@ -118,7 +118,7 @@ protected:
             }
             return link_errors_[c.link];
         }
-        for (const auto& [connection, text] : page_server_sent_texts()) {
+        for (const auto& [connection, text] : web_sent_texts()) {
             if (connection == c.page && text.starts_with(R"({"t":"error")")) {
                 out.push_back(text);
             }
@@ -298,10 +298,10 @@ TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {
     EXPECT_EQ(room_device(pia.id)->route, "tab");
 
     // "rtc" and "streaming" find no seat copy for the page: nothing is sent on.
-    const size_t sent = page_server_sent_texts().size();
+    const size_t sent = web_sent_texts().size();
     say(pia, R"({"t":"rtc","type":"offer","sdp":"v=0","want":true})");
-    for (size_t k = sent; k < page_server_sent_texts().size(); ++k) {
-        EXPECT_EQ(page_server_sent_texts()[k].second.find(R"("t":"rtc")"), std::string::npos);
+    for (size_t k = sent; k < web_sent_texts().size(); ++k) {
+        EXPECT_EQ(web_sent_texts()[k].second.find(R"("t":"rtc")"), std::string::npos);
     }
 
     // A page's note goes to the room's log, cut to 300 bytes without splitting a letter and quoted, so that

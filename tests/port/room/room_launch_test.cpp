@@ -22,7 +22,7 @@
 #include "port/room/port_room_launch.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
@@ -95,7 +95,7 @@ protected:
     // The texts the page server stand-in was given for a page connection.
     static std::vector<std::string> page_texts(int32_t connection) {
         std::vector<std::string> texts;
-        for (const auto& [to, text] : page_server_sent_texts()) {
+        for (const auto& [to, text] : web_sent_texts()) {
             if (to == connection) {
                 texts.push_back(text);
             }
@@ -456,10 +456,11 @@ TEST_F(RoomLaunch, TheConsolesStartAnswersARefusalAndItsMapPicturesCountUp) {
         EXPECT_EQ(match.pic_starts, c.starts);
         EXPECT_TRUE(the_room().changed);
     }
-    const auto& served = page_server_entries();
+    const auto& served = web_published();
     ASSERT_EQ(served.count("/maps/1.png"), 1u);
     EXPECT_EQ(served.at("/maps/1.png").type, "image/png");
-    EXPECT_EQ(served.at("/maps/1.png").bytes, (std::vector<uint8_t>{'A', 'B', 'C'}));
+    ASSERT_TRUE(served.at("/maps/1.png").bytes);
+    EXPECT_EQ(*served.at("/maps/1.png").bytes, (std::vector<uint8_t>{'A', 'B', 'C'}));
     // The console moves the match to another map: a picture of the old one that comes after is stale.
     send(console.id, R"({"t":"match","match":1,"map":"/maps/moor.vqm"})");
     send(console.id, R"({"t":"mappic","match":1,"map":")" + map_ + R"(","png":"QUJD","starts":[]})");

@@ -12,7 +12,7 @@
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
@@ -36,7 +36,7 @@ protected:
 // What the room sent its pages apart from its pushes of the room's state.
 std::vector<std::pair<int32_t, std::string>> sent_but_pushes() {
     std::vector<std::pair<int32_t, std::string>> sent;
-    for (const auto& entry : page_server_sent_texts()) {
+    for (const auto& entry : web_sent_texts()) {
         if (!entry.second.starts_with(R"({"t":"room",)")) {
             sent.push_back(entry);
         }
@@ -52,9 +52,9 @@ uint32_t address(const char* dotted) {
 
 TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     ASSERT_EQ(room_start(), -1);
-    page_server_queue_event({kPageOpened, 5, "", address("192.168.4.7")});
-    page_server_queue_event({kPageOpened, 6, "", address("192.168.4.8")});
-    page_server_queue_event({kPageLogLine, 0, "GET /room from 192.168.4.7", 0});
+    web_queue_event({kWebPageOpened, 5, "", address("192.168.4.7")});
+    web_queue_event({kWebPageOpened, 6, "", address("192.168.4.8")});
+    web_queue_event({kWebLogLine, 0, "GET /room from 192.168.4.7", 0});
     ASSERT_TRUE(ping_pass());
     ASSERT_EQ(the_room().devices.size(), 2u);
     const PortRoomDevice* page = room_device(1);
@@ -74,27 +74,27 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     EXPECT_EQ(sent_but_pushes()[0], std::make_pair(5, room_bare_message("ping")));
     EXPECT_NE(room_device(1)->ping_sent_at, 0u);
     // A page's message is its device's; one from a connection no page has does nothing.
-    page_server_queue_event({kPageMessage, 5, R"({"t":"race","race":"Aurelic"})", 0});
-    page_server_queue_event({kPageMessage, 99, R"({"t":"race","race":"skor"})", 0});
+    web_queue_event({kWebPageText, 5, R"({"t":"race","race":"Aurelic"})", 0});
+    web_queue_event({kWebPageText, 99, R"({"t":"race","race":"skor"})", 0});
     ASSERT_TRUE(room_pass());
     EXPECT_EQ(room_device(1)->race, "aurelic");
     EXPECT_EQ(the_room().devices.size(), 2u);
 
     // A page that closes is gone and removed in the same tick; a refused one stays, gone, in the map.
-    page_server_queue_event({kPageClosed, 6, "", 0});
-    page_server_queue_event({kPageOpened, 7, "", address("10.0.0.2")});
+    web_queue_event({kWebPageClosed, 6, "", 0});
+    web_queue_event({kWebPageOpened, 7, "", address("10.0.0.2")});
     the_room().devices[2].gone = true;
     ASSERT_TRUE(room_pass());
     EXPECT_EQ(room_device(2), nullptr);
     EXPECT_EQ(the_room().devices.count(2), 1u);
     ASSERT_NE(room_device(3), nullptr);
     EXPECT_EQ(room_device(3)->connection, 7);
-    page_server_queue_event({kPageClosed, 7, "", 0});
+    web_queue_event({kWebPageClosed, 7, "", 0});
     ASSERT_TRUE(room_pass());
     EXPECT_EQ(the_room().devices.count(3), 0u);
 
     // The stop: every device not gone hears it, a gone one does not.
-    page_server_queue_event({kPageOpened, 8, "", address("10.0.0.5")});
+    web_queue_event({kWebPageOpened, 8, "", address("10.0.0.5")});
     ASSERT_TRUE(room_pass());
     the_room().stop = true;
     EXPECT_FALSE(room_pass());
@@ -195,13 +195,13 @@ TEST_F(RoomLoop, ALeavingPlayerIsLoggedWithItsReasonAndTheRoomsOwnCopiesAreNot) 
         device.host_copy       = c.host_copy;
         device.stream_seat     = c.stream_seat;
         device.files_token     = std::string("token-") + c.name;
-        page_server_allow_files_token(device.files_token);
+        web_add_files_token(device.files_token);
         the_room().changed = false;
         room_device_leaves(device, c.reason);
         EXPECT_TRUE(device.gone) << c.name;
         EXPECT_EQ(device.connection, -1) << c.name;
         EXPECT_TRUE(the_room().changed) << c.name;
-        EXPECT_EQ(page_server_tokens().count(device.files_token), 0u) << c.name;
+        EXPECT_EQ(web_files_tokens().count(device.files_token), 0u) << c.name;
         if (c.logged == nullptr) {
             EXPECT_TRUE(entry_texts("leave").empty()) << c.name;
         } else {
@@ -312,7 +312,7 @@ TEST_F(RoomLoop, TheStopEndsEveryMatchBeingPlayedAndItsPlayersAreBackInTheRoom) 
         device.ready           = true;
         device.frame           = 90;
     }
-    const size_t before = page_server_sent_texts().size();
+    const size_t before = web_sent_texts().size();
     EXPECT_EQ(room_stop(), kRoomStopped);
     for (const Case& c : cases) {
         const PortRoomMatch& match = the_room().matches[c.number];
@@ -328,7 +328,7 @@ TEST_F(RoomLoop, TheStopEndsEveryMatchBeingPlayedAndItsPlayersAreBackInTheRoom) 
     const std::vector<std::string> ends = {"Match 2: the server stopped", "Match 3: the server stopped"};
     EXPECT_EQ(entry_texts("end"), ends);
     // Every device hears the close, after the matches ended.
-    EXPECT_EQ(page_server_sent_texts().size() - before, 4u);
+    EXPECT_EQ(web_sent_texts().size() - before, 4u);
 }
 
 TEST_F(RoomLoop, AMatchEndsOnceAndWithoutAReasonItsEntrySaysItEnded) {

@@ -17,7 +17,7 @@
 #include "port/room/port_room_console.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
@@ -418,7 +418,7 @@ TEST_F(RoomMatches, ANewMatchToPlaySeatsTheConsoleFirstThenTheJoinedAndAnswersMa
     }
     EXPECT_EQ(the_room().devices[5].state, "joined");
     EXPECT_EQ(the_room().devices[8].match, 1u);
-    const auto& sent = page_server_sent_texts();
+    const auto& sent = web_sent_texts();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), std::make_pair(int32_t{51}, std::string(R"({"t":"made","match":2})")));
 }

@@ -1,8 +1,11 @@
 // The room server as the program runs it: `vantrell --room` as a child on a loopback port of the test's,
 // with a framed client of the test's own that connects to it, and the stop by SIGTERM.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/base/port_version.h"
 #include "port/data/port_mutators.h"
 #include "port/lan/port_discovery.h"
 #include "port/lan/port_lan_bytes.h"
@@ -29,6 +33,7 @@
 #include "port/lan/port_seat_feed.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/web_client.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/child_wait.h"
@@ -65,6 +70,9 @@ protected:
     void SetUp() override {
         net_startup();
         port_ = lan_test::free_port();
+        do {
+            web_port_ = lan_test::free_port();
+        } while (web_port_ == port_);
     }
     void TearDown() override {
         for (pid_t pid : running_) {
@@ -89,6 +97,7 @@ protected:
             const std::string port = std::to_string(port_);
             ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
             ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
             ::unsetenv("VANTRELL_ROOM_KEY");
             ::unsetenv("VANTRELL_ROOM_PASSWORD");
             for (const std::string& pair : env) {
@@ -158,18 +167,270 @@ protected:
     }
 
     test_support::TempFolder tmp_;
-    uint16_t                 port_   = 0;
-    int                      starts_ = 0;
-    int                      pings_  = 0;
+    uint16_t                 port_     = 0;
+    uint16_t                 web_port_ = 0;
+    int                      starts_   = 0;
+    int                      pings_    = 0;
     std::vector<pid_t>       running_;
 };
+
+// A plain blocking client of the room's web port, each read bounded by a short time-out so that a wait has
+// its deadline.
+class WebSocketClient {
+public:
+    explicit WebSocketClient(uint16_t port) : port_(port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family      = AF_INET;
+        a.sin_port        = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_        = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        timeval tv{0, 200000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~WebSocketClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // The upgrade's answer code.
+    int upgrade(const std::string& path) {
+        send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        web_client::Reply r;
+        wait([&] { return (r = web_client::cut_reply(buffer_, true)).whole; });
+        return r.code;
+    }
+    // Frames until one holds the check; false at the deadline.
+    bool frame_where(const std::function<bool(const web_client::Frame&)>& check) {
+        return wait([&] {
+            for (web_client::Frame f = web_client::cut_frame(buffer_); f.whole;
+                 f                   = web_client::cut_frame(buffer_)) {
+                if (check(f)) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+private:
+    bool wait(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            char          buf[65536];
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n > 0) {
+                buffer_.append(buf, static_cast<size_t>(n));
+            } else if (n == 0) {
+                return done();
+            }
+        }
+        return true;
+    }
+    uint16_t    port_      = 0;
+    int         fd_        = -1;
+    bool        connected_ = false;
+    std::string buffer_;
+};
+
+// What a command printed, as text.
+std::string command_text(const std::string& command) {
+    const std::vector<uint8_t> out = test_support::command_output(command);
+    return std::string(out.begin(), out.end());
+}
+
+// The program's room serves the page it ships, and a browser's game bridged to the game port joins as a copy
+// would, its bridge's end in the room's log.
+TEST_F(RoomProcess, ServesItsOwnPageAndBridgesABrowsersGameToItsGamePort) {
+    start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    if (std::system("command -v curl >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("curl is not installed");
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(web_port_);
+    const std::string page = command_text("curl -sS -i " + base + "/");
+    EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\n")) << page;
+    EXPECT_NE(page.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<script src=\"app.js\"></script>"), std::string::npos) << page;
+    const std::string script = command_text("curl -sS -i -r 0-12 " + base + "/app.js?v=1");
+    EXPECT_TRUE(script.starts_with("HTTP/1.1 206 Partial Content\r\n")) << script;
+    EXPECT_NE(script.find("Content-Type: text/javascript; charset=utf-8\r\n"), std::string::npos) << script;
+    EXPECT_NE(script.find("\r\n\r\n// The room's"), std::string::npos) << script;
+    const std::string escape =
+        command_text("curl -sS --path-as-is -o /dev/null -w '%{http_code}' " + base + "/../../etc/passwd");
+    EXPECT_EQ(escape, "400");
+
+    // A page on "/ws" is welcomed as a device.
+    WebSocketClient browser(web_port_);
+    ASSERT_TRUE(browser.connected());
+    ASSERT_EQ(browser.upgrade("/ws"), 101);
+    browser.send(web_client::client_frame(0x81, R"({"t":"hello","name":"Nia","password":"pw"})"));
+    EXPECT_TRUE(browser.frame_where([](const web_client::Frame& f) {
+        return f.first == 0x81 && f.payload.starts_with(R"({"t":"welcome",)");
+    }));
+
+    // A game in a tab, bridged: its link frames reach the room and the room's come back.
+    WebSocketClient tab(web_port_);
+    ASSERT_EQ(tab.upgrade("/tcp/" + std::to_string(port_ + 1)), 403);
+    WebSocketClient game(web_port_);
+    ASSERT_EQ(game.upgrade("/tcp/" + std::to_string(port_)), 101);
+    const std::string hello = std::string(R"({"t":"hello","name":"Tab Player","machine":"tab","version":")") +
+                              kProgramVersionText + R"(","sim":)" + std::to_string(kSimulationRevision) +
+                              R"(,"password":"pw"})";
+    std::string    link;
+    const uint32_t length = static_cast<uint32_t>(hello.size() + 1);
+    for (int i = 0; i < 4; ++i) {
+        link += static_cast<char>(length >> (8 * i) & 0xff);
+    }
+    link += static_cast<char>(kRoomMessageFrame);
+    link += hello;
+    game.send(web_client::client_frame(0x82, link));
+    std::string back;
+    EXPECT_TRUE(game.frame_where([&](const web_client::Frame& f) {
+        back += f.payload;
+        return f.first == 0x82 && back.find(R"({"t":"welcome",)") != std::string::npos;
+    }));
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Tab Player joined") != std::string::npos; }, 30))
+        << log();
+    game.send(web_client::client_frame(0x88, "\x03\xe8"));
+    EXPECT_TRUE(game.frame_where(
+        [](const web_client::Frame& f) { return f.first == 0x88 && f.payload == "\x03\xe8"; }));
+    EXPECT_TRUE(wait_for(
+        [&] {
+            const std::string text = log();
+            return text.find("room: bridge from 127.0.0.1 ended after ") != std::string::npos &&
+                   text.find(" s (" + std::to_string(link.size()) + " bytes to the game, ") !=
+                       std::string::npos &&
+                   text.find(" back): the browser closed it (code 1000)\n") != std::string::npos;
+        },
+        30))
+        << log();
+    EXPECT_TRUE(wait_for([&] { return log().find("Tab Player left the room") != std::string::npos; }, 30))
+        << log();
+}
+
+// The room's page in a real browser: Debian's headless Chromium opens it from the program's room and is
+// driven over its DevTools protocol, the way a person fills the form; the room takes the page as a device.
+TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
+        std::system("command -v curl >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("chromium or curl is not installed");
+    }
+    start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
+    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    const std::string page    = "http://127.0.0.1:" + std::to_string(web_port_) + "/";
+    const std::string profile = tmp_.path() + "/chromium";
+    const std::string said    = tmp_.path() + "/chromium.out";
+    const pid_t       browser = ::fork();
+    if (browser == 0) {
+        // Its own process group, so that the test ends it and every process it made, and nothing else.
+        ::setpgid(0, 0);
+        const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        const std::string dir = "--user-data-dir=" + profile;
+        ::execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                 "--remote-debugging-port=0", dir.c_str(), page.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(browser, 0);
+    struct EndBrowser {
+        pid_t pid;
+        ~EndBrowser() {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end_browser{browser};
+    // Its DevTools port, then the page's own endpoint.
+    std::string devtools;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            const std::string text = file_text(said);
+            const size_t      at   = text.find("DevTools listening on ws://127.0.0.1:");
+            if (at == std::string::npos) {
+                return false;
+            }
+            devtools = text.substr(at + 37, text.find('/', at + 37) - (at + 37));
+            return true;
+        },
+        60))
+        << file_text(said);
+    std::string endpoint;
+    ASSERT_TRUE(wait_for(
+        [&] {
+            PortJson list;
+            if (!json_parse(command_text("curl -sS http://127.0.0.1:" + devtools + "/json/list"), list)) {
+                return false;
+            }
+            for (size_t i = 0; i < json_count(list); ++i) {
+                const PortJson& target = json_element(list, i);
+                if (json_string_or(json_member(target, "type"), "") == "page" &&
+                    json_string_or(json_member(target, "url"), "") == page) {
+                    const std::string url = json_string_or(json_member(target, "webSocketDebuggerUrl"), "");
+                    endpoint              = url.substr(url.find('/', 5));
+                    return true;
+                }
+            }
+            return false;
+        },
+        60));
+    WebSocketClient tools(static_cast<uint16_t>(std::stoi(devtools)));
+    ASSERT_TRUE(tools.connected());
+    ASSERT_EQ(tools.upgrade(endpoint), 101);
+    int evaluations = 0;
+    // The value of an expression in the page, as text.
+    const auto evaluate = [&](const std::string& expression) {
+        const int id = ++evaluations;
+        tools.send(web_client::client_frame(
+            0x81, "{\"id\":" + std::to_string(id) +
+                      ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" +
+                      json_quote(expression) + ",\"returnByValue\":true}}"));
+        std::string value;
+        tools.frame_where([&](const web_client::Frame& f) {
+            PortJson answer;
+            if (!json_parse(f.payload, answer) || json_int32_or(json_member(answer, "id"), 0) != id) {
+                return false;
+            }
+            value = json_string_or(json_member(json_member(json_member(answer, "result"), "result"), "value"),
+                                   "");
+            return true;
+        });
+        return value;
+    };
+    const std::string shown =
+        "[el('join-status').textContent, el('people').textContent, "
+        "el('stream-status').textContent, el('room-name').textContent].join('|')";
+    ASSERT_TRUE(wait_for([&] { return evaluate("typeof el === 'function' ? 'ready' : ''") == "ready"; }, 60));
+    evaluate(
+        "el('name').value = 'Nia'; el('password').value = 'pw'; el('join-form').requestSubmit(); 'sent'");
+    std::string text;
+    EXPECT_TRUE(wait_for(
+        [&] {
+            text = evaluate(shown);
+            return text.starts_with("You are in the room.|") && text.find("Nia") != std::string::npos &&
+                   text.ends_with("|Ember Den");
+        },
+        60))
+        << text;
+    EXPECT_NE(text.find("This room cannot stream a game to a browser."), std::string::npos) << text;
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Nia joined ") != std::string::npos; }, 30)) << log();
+    // The browser goes: so does its device.
+    ::kill(-browser, SIGKILL);
+    EXPECT_TRUE(wait_for([&] { return log().find("room: Nia left the room") != std::string::npos; }, 60))
+        << log();
+}
 
 TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     const pid_t room = start({"--room-key", "k", "--room-name", "Ember Den"});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
     const std::string first_log = log();
     EXPECT_NE(first_log.find("room: \"Ember Den\" on "), std::string::npos) << first_log;
-    EXPECT_NE(first_log.find(", 127.0.0.1:" + std::to_string(port_) + ", the page on 0\n"), std::string::npos)
+    EXPECT_NE(first_log.find(", 127.0.0.1:" + std::to_string(port_) + ", the page on " +
+                             std::to_string(web_port_) + "\n"),
+              std::string::npos)
         << first_log;
     EXPECT_NE(first_log.find("room: The server started: Ember Den, on 127.0.0.1.\n"), std::string::npos);
     // The claim: this room's pid and key, for its owner's eyes only.
@@ -255,7 +516,9 @@ TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves
 TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
     const pid_t room = start({});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
-    EXPECT_NE(log().find(", the page on 0, with no console\n"), std::string::npos) << log();
+    EXPECT_NE(log().find(", the page on " + std::to_string(web_port_) + ", with no console\n"),
+              std::string::npos)
+        << log();
     // Named after the machine, with no name given or set.
     EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
     EXPECT_FALSE(plat::file_exists(data() + "lan_room.json"));

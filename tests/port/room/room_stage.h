@@ -11,7 +11,7 @@
 #include "platform/process.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
-#include "port/svc/svc_pages.h"
+#include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 
@@ -32,20 +32,27 @@ class RoomStage : public ::testing::Test {
 protected:
     void SetUp() override {
         room_reset();
-        page_server_forget();
+        web_reset(true);
         plat::forget_stop_signal();
         port_                  = lan_test::free_port();
         const std::string port = std::to_string(port_);
         ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
         ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+        // The room's web server listens too: on a port of its own, so that rooms in other tests do not meet.
+        uint16_t web = 0;
+        do {
+            web = lan_test::free_port();
+        } while (web == port_);
+        ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web).c_str(), 1);
     }
     void TearDown() override {
         room_set_clock(nullptr);
         room_reset();
-        page_server_forget();
+        web_reset(true);
         net_shutdown();
         ::unsetenv("VANTRELL_LAN_PORT");
         ::unsetenv("VANTRELL_LAN_BIND");
+        ::unsetenv("VANTRELL_LAN_WEB_PORT");
     }
     // The room's clock the test's, at 100 s.
     static void use_fake_clock() {

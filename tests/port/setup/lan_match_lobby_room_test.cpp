@@ -18,12 +18,12 @@
 #include "port/room/port_room.h"
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_messages.h"
+#include "port/room/port_room_websocket.h"
 #include "port/setup/port_front_lan_match.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lan_hooks.h"
-#include "port/svc/svc_pages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/setup/skirmish_stage.h"
 #include "tests/support/front_fake_passes.h"
@@ -132,7 +132,7 @@ protected:
         reached                 = false;
         guest_room              = PortJson{};
         room_reset();
-        page_server_forget();
+        web_reset(true);
         port_                  = lan_test::free_port();
         const std::string port = std::to_string(port_);
         ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
@@ -159,7 +159,7 @@ protected:
         test_support::put_away_front_loop();
         room_stop();
         room_reset();
-        page_server_forget();
+        web_reset(true);
         net_shutdown();
         ::unsetenv("VANTRELL_LAN_PORT");
         ::unsetenv("VANTRELL_LAN_BIND");
