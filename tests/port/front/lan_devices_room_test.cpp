@@ -25,6 +25,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/start/port_lan_hooks.h"
+#include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
