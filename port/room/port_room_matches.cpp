@@ -117,10 +117,11 @@ void room_release_players(const PortRoomMatch& match) {
     PortRoom& room = the_room();
     for (auto& [number, device] : room.devices) {
         if (device.match == match.number && device.state == "playing") {
-            device.state = "joined";
-            device.match = 0;
-            device.ready = false;
-            device.frame = 0;
+            device.state  = "joined";
+            device.played = match.number;
+            device.match  = 0;
+            device.ready  = false;
+            device.frame  = 0;
         }
     }
     room.changed = true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/files.h"
@@ -96,6 +97,16 @@ bool ScriptedRoom::every_result() const {
 bool ScriptedRoom::status_reported(const RoomSeat& seat) {
     return std::any_of(seat.heard.begin(), seat.heard.end(),
                        [](const std::string& m) { return m.rfind(R"({"t":"status","frame":)", 0) == 0; });
+}
+
+uint32_t ScriptedRoom::status_frame(const RoomSeat& seat) {
+    const std::string head = R"({"t":"status","frame":)";
+    for (auto it = seat.heard.rbegin(); it != seat.heard.rend(); ++it) {
+        if (it->rfind(head, 0) == 0) {
+            return static_cast<uint32_t>(std::strtoul(it->c_str() + head.size(), nullptr, 10));
+        }
+    }
+    return 0;
 }
 
 void ScriptedRoom::pass() {

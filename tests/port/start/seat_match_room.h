@@ -61,6 +61,8 @@ public:
     const PortRelayGame&         relay() const { return relay_; }
     // Whether a seat told the room how far its game got.
     static bool status_reported(const RoomSeat& seat);
+    // The latest frame a seat told the room its game had reached; 0 before any.
+    static uint32_t status_frame(const RoomSeat& seat);
 
 private:
     void        send(const RoomSeat& seat, const std::string& text) const;

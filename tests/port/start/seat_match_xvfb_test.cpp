@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,18 +123,14 @@ protected:
     void play_room(seat_match::ScriptedRoom& room) {
         while (!stop_) {
             room.pass();
+            frame_ = seat_match::ScriptedRoom::status_frame(room.seats()[0]);
             if (room.every_result()) {
-                const std::lock_guard<std::mutex> hold(result_lock_);
-                result_ = room.seats()[0].result;
-                stop_   = true;
+                stop_ = true;
             }
             net_wait(2);
         }
     }
-    std::string result() {
-        const std::lock_guard<std::mutex> hold(result_lock_);
-        return result_;
-    }
+    uint32_t    frame() const { return frame_; }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
 
     test_support::ChildLeakCheckOff no_leak_check_;
@@ -143,8 +138,7 @@ protected:
     test_support::TestDataFolder              relay_data_;
     std::thread                               room_thread_;
     std::atomic<bool>                         stop_{false};
-    std::mutex                                result_lock_;
-    std::string                               result_;
+    std::atomic<uint32_t>                     frame_{0};
     std::unique_ptr<seat_match::ScriptedRoom> room_;
 };
 
@@ -186,6 +180,14 @@ TEST_F(SeatMatchShown, TheStartPictureShowsTheMapAndWhoPlaysAndTakesTheKeysUntil
     EXPECT_EQ(lan.find("lobby: left the room's match's lobby"), std::string::npos) << lan;
     EXPECT_TRUE(before_game) << "the key came after the game had set up";
     EXPECT_EQ(front_log().find("front: key "), std::string::npos) << front_log();
+
+    // Nor did the key wait for the game beneath: the game plays on, its frames climbing at the room, with
+    // no menu of the game's over it. (A game of a player who does nothing against a computer lasts many
+    // minutes in a shown window, whose frames keep the game's pace: its end is not waited for.)
+    const uint32_t after_key = frame();
+    ASSERT_TRUE(wait_until([&] { return frame() > after_key + 2000; }, kStepLimitMs)) << said() << lan_log();
+    capture(test_support::test_output_path("room-match-playing.png"));
+    EXPECT_EQ(lan_log().find("lobby: the game ended: "), std::string::npos) << lan_log();
 }
 
 }  // namespace
