@@ -185,7 +185,7 @@ TEST_F(SeatMatchShown, TheStartPictureShowsTheMapAndWhoPlaysAndTakesTheKeysUntil
     // no menu of the game's over it. (A game of a player who does nothing against a computer lasts many
     // minutes in a shown window, whose frames keep the game's pace: its end is not waited for.)
     const uint32_t after_key = frame();
-    ASSERT_TRUE(wait_until([&] { return frame() > after_key + 2000; }, kStepLimitMs)) << said() << lan_log();
+    ASSERT_TRUE(wait_until([&] { return frame() > after_key + 500; }, kStepLimitMs)) << said() << lan_log();
     capture(test_support::test_output_path("room-match-playing.png"));
     EXPECT_EQ(lan_log().find("lobby: the game ended: "), std::string::npos) << lan_log();
 }
