@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,12 @@ namespace {
 using test_support::file_text;
 
 constexpr const char* kPassword = "ember-gate-40";
+
+// A file of /proc, whose size reads 0: read to its end.
+std::string proc_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // The first item of the list whose member holds the value.
 const PortJson* find_named(const PortJson& list, const std::string& member, const std::string& value) {
@@ -75,7 +84,8 @@ protected:
         return text;
     }
 
-    // The room server on the test's port with its settings file, asking for the password.
+    // The room server on the test's port with its settings file, asking for the password, its own copies
+    // started on the demo install.
     void start_room(const std::string& settings) {
         ASSERT_TRUE(plat::create_directories(room_folder()));
         ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", settings));
@@ -90,6 +100,9 @@ protected:
             ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
             ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
             ::unsetenv("VANTRELL_ROOM_KEY");
+            // Where the room's own copies find the game.
+            ::setenv("VANTRELL_GAME", map("").c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
                                              "--room",         "--room-key", "k"};
             std::vector<char*>       argv;
@@ -159,8 +172,8 @@ protected:
 };
 
 TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomKeepsItsResultAndReplay) {
-    // The room's own copies stay off: the match is the two players' and the computer's alone.
-    start_room(R"({"name":"Fen Hall","copies":"Off"})");
+    // The room runs its own hidden copy of the live match beside the players', from the same install.
+    start_room(R"({"name":"Fen Hall"})");
     const std::string brawl = own_ / "Fen Brawl.kxm";
     std::string       error;
     ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
@@ -219,8 +232,9 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
 
     // The room's log tells the launch, the start with both players, and the end.
     const std::string logged = room_log();
-    for (const std::string line : {"room: match 1 (Fen Brawl) launched on Fen Brawl; Ann makes the game\n",
-                                   "room: Fen Brawl started: Ann, Bo.\n"}) {
+    for (const std::string line :
+         {"room: match 1 (Fen Brawl) launched on Fen Brawl; Ann makes the game\n",
+          "room: Fen Brawl started: Ann, Bo.\n", "room: match 1: its copy is in\n"}) {
         EXPECT_NE(logged.find(line), std::string::npos) << line << said();
     }
     EXPECT_EQ(logged.find("did not start"), std::string::npos) << said();
@@ -236,6 +250,14 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     ASSERT_EQ(::kill(room_, SIGTERM), 0);
     EXPECT_EQ(test_support::child_exit_code(room_, {room_folder() + "vantrell_lan.log"}, 60), 0) << said();
     running_.erase(running_.begin());
+    // Its copy of the match went with it: no process runs from the copy's data folder.
+    const std::string copy_folder = room_folder() + "lan/copy1";
+    for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
+        if (std::atoi(entry.name.c_str()) > 0) {
+            EXPECT_EQ(proc_text("/proc/" + entry.name + "/cmdline").find(copy_folder), std::string::npos)
+                << entry.name;
+        }
+    }
 }
 
 }  // namespace
