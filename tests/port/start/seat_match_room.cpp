@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "platform/files.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
@@ -158,7 +160,9 @@ void ScriptedRoom::pass() {
         std::all_of(seats_.begin(), seats_.end(), [](const RoomSeat& s) { return s.connection >= 0; })) {
         creator.launched = true;
         std::vector<uint8_t> map_bytes;
-        plat::read_file(script_.map_file, map_bytes);
+        if (!plat::read_file(script_.map_file, map_bytes)) {
+            ADD_FAILURE() << "the room's map does not read: " << script_.map_file;
+        }
         PortLanWriter w;
         w.text(script_.map_name + ".kxm").u32(static_cast<uint32_t>(map_bytes.size())).bytes(map_bytes);
         net_send_frame(creator.connection, kSeatMapFrame, w.take());
