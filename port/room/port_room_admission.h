@@ -33,7 +33,10 @@ struct PortRoomDevice {
     // "" until a hello is answered; "joined", "refused", "answered" (an old refused attempt of someone let
     // in since), "lobby", "playing", "watching", "installing", "copy" or "stream".
     std::string state;
-    uint32_t    match = 0;    // the match it is in, 0 for none
+    uint32_t    match = 0;  // the match it is in, 0 for none
+    // The match it last played, kept when that match let it go: a copy's link can carry its result in after
+    // the relay its game left has emptied and ended the match.
+    uint32_t    played = 0;
     std::string why, fix;     // a refusal's texts
     std::string files_token;  // a page's way to the game files on the page server
     std::string back_token;   // a page's way back to its hidden seat after a reconnect

@@ -109,8 +109,20 @@ void note(const PortRoomDevice& device, const PortJson& message) {
     log_printf(kRoomLog, "%s's page: %s", device.name.c_str(), json_quote(text).c_str());
 }
 
+// The match a result is of: the one the device plays, or the one it played when that match ended as its
+// relay emptied before the copy's result came in.
+PortRoomMatch* match_of_result(const PortRoomDevice& device) {
+    if (device.match != 0) {
+        return room_match(device.match);
+    }
+    PortRoomMatch* played = device.played != 0 ? room_match(device.played) : nullptr;
+    return played != nullptr && played->state == "ended" ? played : nullptr;
+}
+
 void result(PortRoomDevice& device, const PortJson& message) {
-    if (PortRoomMatch* match = device.match != 0 ? room_match(device.match) : nullptr; match != nullptr) {
+    PortRoomMatch* match = match_of_result(device);
+    device.played        = 0;
+    if (match != nullptr) {
         const PortJson& text = json_member(message, "text");
         // The first result wins: a second copy's report of the same end does not rewrite it.
         if (text.kind == kJsonString && !text.text.empty() && match->result.empty()) {

@@ -116,10 +116,11 @@ void room_release_players(const PortRoomMatch& match) {
     PortRoom& room = the_room();
     for (auto& [number, device] : room.devices) {
         if (device.match == match.number && device.state == "playing") {
-            device.state = "joined";
-            device.match = 0;
-            device.ready = false;
-            device.frame = 0;
+            device.state  = "joined";
+            device.played = match.number;
+            device.match  = 0;
+            device.ready  = false;
+            device.frame  = 0;
         }
     }
     room.changed = true;
@@ -153,6 +154,28 @@ bool device_run_by_room(const PortRoomDevice& device) {
     return device.host_copy || device.stream_seat;
 }
 
+namespace {
+
+// The copy that plays a seat. A page that has gone keeps its record while the seat on this machine plays on
+// for it, so the seat's copy is found through the page's record even then: that copy must hear the match's
+// end, or it plays a game nobody watches until the relay closes under it.
+PortRoomDevice* seat_copy(uint32_t number) {
+    const auto& devices = the_room().devices;
+    const auto  it      = devices.find(number);
+    if (it == devices.end()) {
+        return nullptr;
+    }
+    if (!it->second.web) {
+        return room_device(number);
+    }
+    const PortSeatProcess* record = seat_process_of_page(number);
+    return record != nullptr && record->seatDevice != 0
+               ? room_device(static_cast<uint32_t>(record->seatDevice))
+               : nullptr;
+}
+
+}  // namespace
+
 void room_end_match(PortRoomMatch& match, std::string_view reason) {
     const bool playing = match.state == "starting" || match.state == "live";
     if (!match.relay || !playing || relay_is_deserted(*match.relay)) {
@@ -162,8 +185,7 @@ void room_end_match(PortRoomMatch& match, std::string_view reason) {
         match.end_grace_from  = std::max<uint64_t>(room_now_ms(), 1);
         const std::string end = RoomMessageWriter("end").number("match", match.number).finish();
         for (const PortRoomSeat& seat : match.seats) {
-            const PortRoomDevice* device = seat.kind == "player" ? room_device(seat.device) : nullptr;
-            if (const PortRoomDevice* copy = device != nullptr ? room_device_copy(*device) : nullptr) {
+            if (const PortRoomDevice* copy = seat.kind == "player" ? seat_copy(seat.device) : nullptr) {
                 room_device_send(*copy, end);
             }
         }

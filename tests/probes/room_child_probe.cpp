@@ -1,8 +1,9 @@
 // A stand-in for the program as a room starts it for its own copies: it records the argv and environment
 // it was given in its data folder, takes its token out of the environment as the program does, connects
 // to the room it was told to join, says hello with the token in its role's member, answers pings, watches
-// whatever it is told to follow, and stays until it is ended (or the room closes its link). With
-// ROOM_PROBE_HOLD_TERM=1 it ignores SIGTERM, so that only SIGKILL ends it. It uses nothing of the program.
+// whatever it is told to follow, notes every match end it hears, and stays until it is ended (or the room
+// closes its link). With ROOM_PROBE_HOLD_TERM=1 it ignores SIGTERM, so that only SIGKILL ends it. It uses
+// nothing of the program.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
             } else if (text.rfind("{\"t\":\"follow\"", 0) == 0) {
                 write_file(folder + "probe-follows", text + "\n", "ab");
                 send_frame(fd, "{\"t\":\"watch\",\"match\":" + std::to_string(match_of(text)) + "}");
+            } else if (text.rfind("{\"t\":\"end\"", 0) == 0) {
+                write_file(folder + "probe-ends", text + "\n", "ab");
             } else if (text.rfind("{\"t\":\"welcome\"", 0) == 0) {
                 write_file(folder + "probe-welcome", text);
             }

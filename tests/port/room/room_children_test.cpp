@@ -582,6 +582,32 @@ TEST_F(RoomBackToken, APageBackWithItsTokenTakesBackItsSeatAndItsPlaceOnce) {
     EXPECT_EQ(logged.find(again), std::string::npos);
 }
 
+// The host's End reaches the seat on this machine that plays for a page, whether the page is still here or
+// has gone while its seat plays on: the seat's copy hears the match's end once, and the match ends.
+class RoomEndReachesSeat : public RoomBackToken, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RoomEndReachesSeat, TheHostsEndReachesTheSeatThatPlaysForThePage) {
+    const uint32_t page = dara_sits(true);
+    ASSERT_TRUE(room_match(1)->relay.has_value());
+    if (GetParam()) {
+        page_leaves(kPage);
+        ASSERT_EQ(room_device(page), nullptr);
+        ASSERT_EQ(the_room().devices.count(page), 1u);
+    }
+    room_end_match(*room_match(1), "the host ended it");
+    const std::string ends = folder("seat" + std::to_string(page)) + "probe-ends";
+    EXPECT_TRUE(pass_until([&] { return !file_text(ends).empty(); })) << log();
+    room_pass();
+    EXPECT_EQ(file_text(ends), "{\"t\":\"end\",\"match\":1}\n");
+    EXPECT_EQ(room_match(1)->state, "ended");
+    EXPECT_EQ(room_match(1)->result, "the host ended it");
+}
+
+INSTANTIATE_TEST_SUITE_P(PageHereOrGone, RoomEndReachesSeat, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("PageGone") : std::string("PageHere");
+                         });
+
 // What never takes a seat back: a token not the one given, none, another name, a page that is still here,
 // and a token whose seat is over (the page left its lobby, the seat's match ended for it, the seat died).
 // The newcomer is a player like any other, offered an open seat, and the seat stays whose it was.

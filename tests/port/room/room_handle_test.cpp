@@ -158,6 +158,32 @@ TEST_F(RoomHandle, AMatchKeepsItsNewestChatLinesEachCutAtAWholeCharacter) {
     EXPECT_EQ(match.chat.back().second, "line 500");
 }
 
+// A copy's link can bring its result in after the relay its game left has emptied and ended the match: the
+// first such result is still the match's, the second does not rewrite it; a match that already had its
+// reason keeps it.
+TEST_F(RoomHandle, AResultThatComesAfterTheRelayEmptiedIsStillTheMatchsFirst) {
+    const Client ana = link("Ana");
+    const Client bo  = link("Bo");
+    struct Case {
+        const char* reason;    // the end's, "" for the relay's emptying
+        const char* expected;  // the match's result once both copies told theirs
+    };
+    for (const Case c : {Case{"", "Ana lost"}, Case{"the host ended it", "the host ended it"}}) {
+        SCOPED_TRACE(c.reason);
+        PortRoomMatch& played = live_match();
+        for (const Client& client : {ana, bo}) {
+            room_device(client.id)->state = "playing";
+            room_device(client.id)->match = played.number;
+        }
+        room_end_match(played, c.reason);
+        ASSERT_EQ(played.state, "ended");
+        EXPECT_EQ(room_device(ana.id)->match, 0u);
+        say(ana, R"({"t":"result","text":"Ana lost"})");
+        say(bo, R"({"t":"result","text":"Bo lost"})");
+        EXPECT_EQ(played.result, c.expected);
+    }
+}
+
 // The messages' cases, one after another in one room: refused devices, the lobby's choices, chat, results,
 // watching and its errors, status reports.
 TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {

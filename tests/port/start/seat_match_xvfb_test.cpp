@@ -5,7 +5,7 @@
 // match", and the keys the player presses meanwhile reach nothing beneath it: the game then starts.
 #include <atomic>
 #include <chrono>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "port/lan/port_relay.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
@@ -108,10 +109,10 @@ protected:
     }
     void TearDown() override {
         stop_ = true;
-        if (room_.joinable()) {
-            room_.join();
+        if (room_thread_.joinable()) {
+            room_thread_.join();
         }
-        relay_destroy(relay_);
+        room_.reset();
         ShownProgramTest::TearDown();
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
         net_shutdown();
@@ -119,95 +120,42 @@ protected:
 
     // The room on its own thread until the copy's result or `stop_`: welcomes the copy that says hello as
     // Ann, then sends it the map and its launch to create the match with one computer.
-    void play_room(int32_t listener, int32_t relay_in, uint16_t relay_port) {
-        int32_t              seat     = -1;
-        bool                 launched = false;
-        std::vector<int32_t> strangers;
+    void play_room(seat_match::ScriptedRoom& room) {
         while (!stop_) {
-            net_poll();
-            if (const int32_t fresh = net_accept(listener); fresh >= 0) {
-                strangers.push_back(fresh);
-            }
-            if (const int32_t fresh = net_accept(relay_in); fresh >= 0) {
-                uint8_t              type = 0;
-                std::vector<uint8_t> payload;
-                lan_test::poll_until([&] { return net_read_frame(fresh, type, payload); }, 5000);
-                relay_first_frame(relay_, fresh, type, payload);
-            }
-            relay_tick(relay_);
-            for (auto it = strangers.begin(); it != strangers.end(); it = strangers.erase(it)) {
-                uint8_t              type = 0;
-                std::vector<uint8_t> payload;
-                if (!lan_test::poll_until([&] { return net_read_frame(*it, type, payload); }, 5000)) {
-                    continue;
-                }
-                if (std::string(payload.begin(), payload.end()).find(R"("name":"Ann")") !=
-                    std::string::npos) {
-                    seat = *it;
-                    send(seat, R"({"t":"welcome","you":2})");
-                }
-            }
-            uint8_t              type = 0;
-            std::vector<uint8_t> payload;
-            while (seat >= 0 && net_read_frame(seat, type, payload)) {
-                const std::string heard(payload.begin(), payload.end());
-                if (heard.rfind(R"({"t":"result")", 0) == 0) {
-                    const std::lock_guard<std::mutex> hold(result_lock_);
-                    result_ = heard;
-                    stop_   = true;
-                }
-            }
-            if (seat >= 0 && !launched) {
-                launched = true;
-                std::vector<uint8_t> map_bytes;
-                ASSERT_TRUE(plat::read_file(install_ + "/maps/demo/(2)Fen Skirmish.kxm", map_bytes));
-                PortLanWriter w;
-                w.text("Fen Skirmish.kxm").u32(static_cast<uint32_t>(map_bytes.size())).bytes(map_bytes);
-                net_send_frame(seat, kSeatMapFrame, w.take());
-                send(seat, R"({"t":"launch","role":"create","match":9,"mapName":"Fen Skirmish","token":")" +
-                               std::string(kRelayToken) + R"(","game":)" + std::to_string(kRelayGame) +
-                               R"(,"port":)" + std::to_string(relay_port) +
-                               R"(,"speedN":6,"race":0,"humans":1,"seats":[{"kind":"player","name":"Ann",)"
-                               R"("race":0},{"kind":"computer","race":2}]})");
+            room.pass();
+            frame_ = seat_match::ScriptedRoom::status_frame(room.seats()[0]);
+            if (room.every_result()) {
+                stop_ = true;
             }
             net_wait(2);
         }
-        net_close_listener(listener);
-        net_close_listener(relay_in);
     }
-    static void send(int32_t connection, const std::string& text) {
-        net_send_frame(connection, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                       text.size());
-    }
-    std::string result() {
-        const std::lock_guard<std::mutex> hold(result_lock_);
-        return result_;
-    }
+    uint32_t    frame() const { return frame_; }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
 
     test_support::ChildLeakCheckOff no_leak_check_;
     // The relay's log lines of this process go to a data folder of its own, not the copy's.
-    test_support::TestDataFolder relay_data_;
-    std::thread                  room_;
-    std::atomic<bool>            stop_{false};
-    std::mutex                   result_lock_;
-    std::string                  result_;
-    PortRelayGame                relay_;
+    test_support::TestDataFolder              relay_data_;
+    std::thread                               room_thread_;
+    std::atomic<bool>                         stop_{false};
+    std::atomic<uint32_t>                     frame_{0};
+    std::unique_ptr<seat_match::ScriptedRoom> room_;
 };
 
 TEST_F(SeatMatchShown, TheStartPictureShowsTheMapAndWhoPlaysAndTakesTheKeysUntilTheGameStarts) {
     test_support::pin_lavapipe();
-    uint16_t       room_port  = 0;
-    const int32_t  listener   = net_listen_loopback(room_port);
-    const uint16_t relay_port = lan_test::free_port();
-    const int32_t  relay_in   = net_listen(relay_port, kListenFramed);
-    ASSERT_GE(listener, 0);
-    ASSERT_GE(relay_in, 0);
-    relay_ = relay_create(kRelayGame, kRelayToken, "match 9");
+    room_ = std::make_unique<seat_match::ScriptedRoom>(seat_match::RoomMatchScript{
+        9,
+        kRelayGame,
+        kRelayToken,
+        "Fen Skirmish",
+        install_ + "/maps/demo/(2)Fen Skirmish.kxm",
+        {"Ann"},
+        {R"("race":0,"humans":1,"seats":[{"kind":"player","name":"Ann","race":0},{"kind":"computer","race":2}])"}});
+    ASSERT_TRUE(room_->listening());
     start_program(
-        {"--renderer", "gpu", "--join", "127.0.0.1:" + std::to_string(room_port), "--lan-name", "Ann"});
-    room_ =
-        std::thread([this, listener, relay_in, relay_port] { play_room(listener, relay_in, relay_port); });
+        {"--renderer", "gpu", "--join", "127.0.0.1:" + std::to_string(room_->port()), "--lan-name", "Ann"});
+    room_thread_ = std::thread([this] { play_room(*room_); });
 
     // The picture shows from the launch to the game's start, a second or two: the window is polled from the
     // program's start.
@@ -232,6 +180,14 @@ TEST_F(SeatMatchShown, TheStartPictureShowsTheMapAndWhoPlaysAndTakesTheKeysUntil
     EXPECT_EQ(lan.find("lobby: left the room's match's lobby"), std::string::npos) << lan;
     EXPECT_TRUE(before_game) << "the key came after the game had set up";
     EXPECT_EQ(front_log().find("front: key "), std::string::npos) << front_log();
+
+    // Nor did the key wait for the game beneath: the game plays on, its frames climbing at the room, with
+    // no menu of the game's over it. (A game of a player who does nothing against a computer lasts many
+    // minutes in a shown window, whose frames keep the game's pace: its end is not waited for.)
+    const uint32_t after_key = frame();
+    ASSERT_TRUE(wait_until([&] { return frame() > after_key + 500; }, kStepLimitMs)) << said() << lan_log();
+    capture(test_support::test_output_path("room-match-playing.png"));
+    EXPECT_EQ(lan_log().find("lobby: the game ended: "), std::string::npos) << lan_log();
 }
 
 }  // namespace

@@ -1,0 +1,263 @@
+// A room match played end to end through the room server itself: `vantrell --room` as a child on a loopback
+// port of the test's, its settings in the test's folder, a console of the test's own that makes the match
+// with a computer seat and starts it, and two copies of the program started with --join and no window, on
+// the demo install. The room launches them, its relay carries their game in lock step, and the room's own
+// record holds the end: the match "ended" with a copy's result, its log, and the replay it wrote from the
+// copies' feed.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "port/base/port_json.h"
+#include "port/lan/port_link.h"
+#include "port/room/port_room_messages.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/port/start/seat_match_room.h"
+#include "tests/support/child_wait.h"
+#include "tests/support/installed_program.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+
+namespace {
+
+using test_support::file_text;
+
+constexpr const char* kPassword = "ember-gate-40";
+
+// A file of /proc, whose size reads 0: read to its end.
+std::string proc_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first item of the list whose member holds the value.
+const PortJson* find_named(const PortJson& list, const std::string& member, const std::string& value) {
+    for (size_t k = 0; k < json_count(list); ++k) {
+        const PortJson& item = json_element(list, k);
+        if (json_string_or(json_member(item, member.c_str()), "") == value) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+
+class RoomMatchProcess : public test_support::InstalledProgramTest {
+protected:
+    void SetUp() override {
+        net_startup();
+        port_ = lan_test::free_port();
+    }
+    void TearDown() override {
+        if (console_ >= 0) {
+            net_close(console_);
+        }
+        for (const pid_t pid : running_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+    }
+
+    std::string room_folder() const { return own_ / "room/"; }
+    std::string room_log() const { return file_text(room_folder() + "vantrell_lan.log"); }
+    std::string said() const {
+        std::string text =
+            "\n--- the room's log\n" + room_log() + "\n--- its output\n" + file_text(own_ / "room.out");
+        for (const auto& [name, folder] : copies_) {
+            text += "\n--- " + name + "'s lan log\n" + file_text(folder + "vantrell_lan.log") +
+                    "\n--- output\n" + file_text(folder + "copy.out");
+        }
+        return text;
+    }
+
+    // The room server on the test's port with its settings file, asking for the password, its own copies
+    // started on the demo install.
+    void start_room(const std::string& settings) {
+        ASSERT_TRUE(plat::create_directories(room_folder()));
+        ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", settings));
+        const std::string out = own_ / "room.out";
+        const pid_t       pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            // Where the room's own copies find the game.
+            ::setenv("VANTRELL_GAME", map("").c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
+                                             "--room",         "--room-key", "k"};
+            std::vector<char*>       argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        running_.push_back(pid);
+        room_ = pid;
+        ASSERT_TRUE(lan_test::poll_until(
+            [&] { return room_log().find("room: The server started: ") != std::string::npos; }, 60000))
+            << said();
+    }
+    void start_copy(const std::string& name, const std::string& folder) {
+        ASSERT_TRUE(plat::create_directories(folder));
+        copies_.emplace_back(name, folder);
+        running_.push_back(seat_match::start_hidden_copy(
+            {"--data", folder, "--install", "classic", "--install-folder", map(""), "--join",
+             "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name", name},
+            folder + "copy.out"));
+    }
+
+    void say(const std::string& text) const {
+        net_send_frame(console_, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
+    }
+    // Reads the console's frames until the room's state satisfies the check or `seconds` have gone; whether
+    // it did. The state last heard stays in `state_`.
+    bool hear_until(const std::function<bool(const PortJson&)>& done, int seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            net_poll();
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            while (net_read_frame(console_, type, payload)) {
+                const std::string text(payload.begin(), payload.end());
+                heard_.push_back(text);
+                PortJson message;
+                if (type == kRoomMessageFrame && text.starts_with(R"({"t":"room",)") &&
+                    json_parse(std::string_view(text), message)) {
+                    json_move_assign(state_, message);
+                }
+            }
+            if (done(state_)) {
+                return true;
+            }
+            net_wait(20);
+        }
+        return false;
+    }
+    uint32_t device_number(const std::string& name) const {
+        const PortJson* device = find_named(json_member(state_, "devices"), "name", name);
+        return device != nullptr ? static_cast<uint32_t>(json_number_or(json_member(*device, "id"), 0)) : 0;
+    }
+
+    test_support::TempFolder                         own_;
+    uint16_t                                         port_    = 0;
+    pid_t                                            room_    = -1;
+    int32_t                                          console_ = -1;
+    std::vector<pid_t>                               running_;
+    std::vector<std::pair<std::string, std::string>> copies_;
+    std::vector<std::string>                         heard_;
+    PortJson                                         state_;
+};
+
+TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomKeepsItsResultAndReplay) {
+    // The room runs its own hidden copy of the live match beside the players', from the same install.
+    start_room(R"({"name":"Fen Hall"})");
+    const std::string brawl = own_ / "Fen Brawl.kxm";
+    std::string       error;
+    ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
+
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(std::string(R"({"t":"hello","name":"Host","version":"Vantrell-v0.7.3-beta","sim":24,"password":")") +
+        kPassword + R"(","key":"k"})");
+    // Ann first, so that she is the first seated and makes the game.
+    start_copy("Ann", data());
+    ASSERT_TRUE(hear_until([&](const PortJson&) { return device_number("Ann") != 0; }, 120)) << said();
+    start_copy("Bo", data() + "second/");
+    ASSERT_TRUE(hear_until([&](const PortJson&) { return device_number("Bo") != 0; }, 120)) << said();
+
+    // A new match seats everybody in the room; the map gives it three seats, the third a computer's.
+    say(R"({"t":"newmatch","name":"Fen Brawl"})");
+    ASSERT_TRUE(hear_until([](const PortJson& s) { return json_count(json_member(s, "matches")) == 1; }, 30))
+        << said();
+    say(R"({"t":"match","match":1,"map":)" + seat_match::json_text(brawl) +
+        R"(,"mapName":"Fen Brawl","players":3,"name":"Fen Brawl"})");
+    say(R"({"t":"slot","match":1,"slot":2,"owner":"computer"})");
+    say(R"({"t":"start","match":1,"force":true})");
+
+    // Played to its end: the match "ended" with a result, its replay written from the copies' feed.
+    const auto ended = [](const PortJson& s) {
+        const PortJson* match = find_named(json_member(s, "matches"), "state", "ended");
+        return match != nullptr && !json_string_or(json_member(*match, "result"), "").empty();
+    };
+    ASSERT_TRUE(hear_until(ended, 300)) << said() << "\n--- the room's state\n" << json_write(state_);
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] { return room_log().find("match 1: its replay is ") != std::string::npos; }, 60000))
+        << said();
+    const PortJson*   match  = find_named(json_member(state_, "matches"), "state", "ended");
+    const std::string result = json_string_or(json_member(*match, "result"), "");
+
+    // Each copy made or joined the game, played it to its end and told its result; the room's is the
+    // first of them, in the copy's own words.
+    std::vector<std::string> told;
+    for (const auto& [name, folder] : copies_) {
+        SCOPED_TRACE(name);
+        const std::string lan = file_text(folder + "vantrell_lan.log");
+        EXPECT_NE(lan.find(name == "Ann" ? "lobby: made the room's match Fen Brawl\n"
+                                         : "lobby: joined the room's match\n"),
+                  std::string::npos)
+            << said();
+        const size_t at = lan.find("lobby: the game ended: ");
+        ASSERT_NE(at, std::string::npos) << said();
+        const std::string word = lan.substr(at + 23, lan.find('\n', at) - at - 23);
+        told.push_back(name + " " + word);
+        EXPECT_TRUE(word == "won" || word == "lost") << word;
+        EXPECT_EQ(lan.find("out of step"), std::string::npos) << said();
+    }
+    EXPECT_TRUE(result == told[0] || result == told[1]) << result << said();
+    EXPECT_FALSE(told[0].ends_with(" won") && told[1].ends_with(" won"))
+        << "no two players of a melee both win";
+
+    // The room's log tells the launch, the start with both players, and the end.
+    const std::string logged = room_log();
+    for (const std::string line :
+         {"room: match 1 (Fen Brawl) launched on Fen Brawl; Ann makes the game\n",
+          "room: Fen Brawl started: Ann, Bo.\n", "room: match 1: its copy is in\n"}) {
+        EXPECT_NE(logged.find(line), std::string::npos) << line << said();
+    }
+    EXPECT_EQ(logged.find("did not start"), std::string::npos) << said();
+    // The replay is an ordinary one of the program, under the room's name, with the game's frames.
+    const size_t      at   = logged.find("match 1: its replay is ");
+    const std::string rest = logged.substr(at + 23, logged.find('\n', at) - at - 23);
+    const std::string path = rest.substr(0, rest.rfind(" ("));
+    EXPECT_EQ(path.rfind(room_folder() + "maps/replays/Fen Hall/Fen Brawl ", 0), 0u) << path;
+    EXPECT_TRUE(plat::file_exists(path)) << path;
+    EXPECT_EQ(rest.find(" (0 frames)"), std::string::npos) << rest;
+
+    // The room stops at SIGTERM with nothing of its own left running.
+    ASSERT_EQ(::kill(room_, SIGTERM), 0);
+    EXPECT_EQ(test_support::child_exit_code(room_, {room_folder() + "vantrell_lan.log"}, 60), 0) << said();
+    running_.erase(running_.begin());
+    // Its copy of the match went with it: no process runs from the copy's data folder.
+    const std::string copy_folder = room_folder() + "lan/copy1";
+    for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
+        if (std::atoi(entry.name.c_str()) > 0) {
+            EXPECT_EQ(proc_text("/proc/" + entry.name + "/cmdline").find(copy_folder), std::string::npos)
+                << entry.name;
+        }
+    }
+}
+
+}  // namespace
