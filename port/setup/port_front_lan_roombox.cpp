@@ -140,7 +140,11 @@ void chat_list() {
         // Only the last lines show; an entry that is no pair of texts is no line.
         size_t skip = shown > kRoomBoxChatLines ? shown - kRoomBoxChatLines : 0;
         for (const PortJson& line : lines) {
-            if (line.kind != kJsonArray || skip-- > 0) {
+            if (line.kind != kJsonArray) {
+                continue;
+            }
+            if (skip > 0) {
+                --skip;
                 continue;
             }
             const std::string speaker = utf8_valid_text(
