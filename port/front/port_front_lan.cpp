@@ -484,6 +484,9 @@ void lan_leave_room() {
     }
     lan_show_page();
     screen.matchHookInstalled = false;
+    // A watch request dies with the room: no wait runs on for it, and no give-up is told later.
+    screen.watchAskedMatch = 0;
+    screen.watchAskedName.clear();
     lan_toast(translate("You left the room"), "");
 }
 

@@ -182,6 +182,20 @@ TEST_F(LanWatch, WatchSendsTheRequestAndEveryLiveMatchWaitsUntilTheWaitEnds) {
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1) << "withdrawn once";
 }
 
+TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_open();
+    lan_watch_match(1);
+    ASSERT_TRUE(lan_watch_requested());
+    lan_leave_room();
+    EXPECT_FALSE(lan_watch_requested());
+    lan_seat.now += kLanWatchWaitMs + 1;
+    frames_.frame();
+    for (const LanToast& toast : lan_screen().toasts) {
+        EXPECT_NE(toast.title, "The Match Did Not Come");
+    }
+}
+
 TEST_F(LanWatch, AnUnknownOrRefusedMatchSendsNothingAndShowsNothing) {
     lan_seat.state = room_json(room_of(R"("watching":false,)", "joined"));
     for (int32_t match : {0, 3, 1, 99}) {
