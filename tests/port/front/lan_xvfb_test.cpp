@@ -222,9 +222,14 @@ TEST_F(LanShown, TheRoomLobbyListsTheRoomsMatchAndTheMatchLobbysRoomBoxCarriesIt
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= opened && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
 
-    key("Return");
-    xdotool("type --window " + window_ + " --delay 60 'hello room'");
-    key("Return");
+    key("Shift_L");  // finds the window
+    // Enter, the line and Enter go to the window that has the keyboard, one after another in the server's
+    // order, as a person's typing does.
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key Return");
+    xdotool("type --delay 60 'hello room'");
+    capture(test_support::test_output_path("lan-room-box-typed.png"));
+    xdotool("key Return");
     // The room keeps the line with the match and tells everyone in the room, the console too.
     bool           said_back = false;
     const uint64_t until     = plat::tick_count_ms() + kStepLimitMs;
