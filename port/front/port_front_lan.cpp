@@ -12,8 +12,10 @@
 #include "port/front/port_front_lan_console.h"
 #include "port/front/port_front_lan_devices.h"
 #include "port/front/port_front_lan_page.h"
+#include "port/front/port_front_lan_roomlobby.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/front/port_theme.h"
@@ -145,29 +147,13 @@ void log_once(bool& noted, const char* line) {
     }
 }
 
-// A view another piece of work draws: the panel says plainly what is not there yet.
-void placeholder(const char* what) {
-    lan_paragraph(translate_format("{0} is not built yet.", {translate(what)}), 0x84D2FF,
-                  18);  // NOT_BUILT(26)
-}
-
 void view_body(int32_t view, float width, float height) {
-    const PortJson* device = lan_find_device(device_id());
     switch (view) {
         case kLanConsole:
             lan_console_frame(width, height);
             break;
         case kLanRoomLobby:
-            lan_paragraph(
-                translate_format("In the room at {0} as device {1}.",
-                                 {calls.join.empty() ? std::string(translate("this network")) : calls.join,
-                                  std::to_string(device_id())}),
-                0xC6F0FF, 20);
-            if (device != nullptr) {
-                lan_paragraph(flag_of(*device, "ready") ? translate("ready") : translate("not ready"),
-                              0x84D2FF, 16);
-            }
-            placeholder("The room lobby");
+            lan_room_lobby_layout(width, height);
             break;
         default:
             lan_page_layout(width, height);
@@ -191,10 +177,6 @@ void main_panel() {
     panel.clip.vertical     = true;
     ui_panel_look(panel, 2);
     ui_open(panel);
-    // The console's header stands where a title would, and the page carries its own.
-    if (screen.view != kLanConsole && screen.view != kLanPage) {
-        ui_panel_title(screen.view == kLanRoomLobby ? translate("Room lobby") : translate("Multiplayer"));
-    }
     view_body(screen.view, width, std::max(height, 0.0f));
     ui_close();
     lan_password_box();
@@ -364,7 +346,7 @@ void lan_layout() {
         lan_show_match(0);
     }
     sample_latency();
-    // Watching a match (watch_poll, the 15 s give-up) is the seat's watch record, NOT_BUILT(25) yet.
+    lan_watch_follow();
     follow_as_seat();
     // A view 1 of a copy that runs no room server and sits in a room as a seat belongs to that seat.
     if (screen.view == kLanConsole && !admin() && connected() && !lan_console_running()) {
@@ -439,8 +421,10 @@ void lan_keys() {
         in.keys.clear();
         return;
     }
-    // The other views' own keys are their pieces' (the room lobby's),
-    // NOT_BUILT(26) yet; Escape leaves the screen as every view's way out does.
+    if (screen.view == kLanRoomLobby && lan_room_lobby_keys()) {
+        in.keys.clear();
+        return;
+    }
     if (ui_key_pressed(kKeyEscape)) {
         screen.result = kLanResultHome;
     }
@@ -483,6 +467,18 @@ void lan_show_match(int32_t match) {
 void lan_show_page() {
     screen.view = kLanPage;
     drop_focus();
+}
+
+void lan_leave_room() {
+    if (calls.leave != nullptr) {
+        calls.leave();
+    }
+    lan_show_page();
+    screen.matchHookInstalled = false;
+    // A watch request dies with the room: no wait runs on for it, and no give-up is told later.
+    screen.watchAskedMatch = 0;
+    screen.watchAskedName.clear();
+    lan_toast(translate("You left the room"), "");
 }
 
 void lan_room_send(const std::string& json) {

@@ -57,6 +57,8 @@ struct PortLanCalls {
     void (*leave)()                         = nullptr;
     // Connected and waiting for the room's welcome or refusal.
     bool (*is_connecting)() = nullptr;
+    // The address text through which the seat joined its room.
+    const std::string& (*room_address)() = nullptr;
     // The room's refusal of the last hello: its why, and its fix through the out text.
     std::string (*refusal)(std::string* fix)      = nullptr;
     std::vector<LanFoundRoom> (*rooms_found)()    = nullptr;
@@ -157,6 +159,10 @@ struct LanScreen {
     bool commandLineJoinDone = false;
     bool roomCopyWatchDone   = false;
     bool consoleFlags[3]     = {};
+    // This copy's unanswered watch request: the match, its name and the tick it was asked at (0: none).
+    int32_t     watchAskedMatch = 0;
+    std::string watchAskedName;
+    uint64_t    watchAskedAt = 0;
     // The front log told once that a missing piece was asked for.
     bool watchNoted = false;
     // lan_open ran in this run.
@@ -183,6 +189,8 @@ void lan_open_from_environment(const char* open);
 void lan_show_console();
 void lan_show_match(int32_t match);
 void lan_show_page();
+// lan_leave_room: the seat says goodbye and forgets the room, the page shows, and a toast says so.
+void lan_leave_room();
 
 // --- the shared pieces
 // lan_room_send: a room message through the seat (nothing without a room connection).

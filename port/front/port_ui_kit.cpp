@@ -56,6 +56,7 @@ struct Kit {
     FrameStore<PortUiPaint>  paints;
     FrameStore<PortUiCustom> customs;
     std::vector<ZoomRecord>  zooms;
+    PortLayoutCommands       lastCommands;
     PortColour               halo = {0, 0x78 / 255.0f, 1, 1};
     PortUiInput              input;
     PortUiLogListener        listener = nullptr;
@@ -437,7 +438,8 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom) {
 }
 
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down) {
-    kit.held = pointer_down;
+    kit.held         = pointer_down;
+    kit.lastCommands = {};
     if (kit.context == nullptr && !kit.failed) {
         const size_t bytes = layout_memory_size();
         kit.arena          = new (std::nothrow) char[bytes];
@@ -471,6 +473,7 @@ void ui_end_layout() {
     }
     layout_make_current(kit.context);
     const PortLayoutCommands commands = layout_end();
+    kit.lastCommands                  = commands;
     for (ZoomRecord& z : kit.zooms) {
         const PortLayoutElementData data = layout_element_data(z.id);
         z.found                          = data.found;
@@ -492,6 +495,10 @@ void ui_end_layout() {
         }
     }
     kit.zooms.clear();
+}
+
+PortLayoutCommands ui_last_commands() {
+    return kit.lastCommands;
 }
 
 void ui_layout_reset() {

@@ -119,6 +119,9 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom);
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down);
 // ui_end_layout: lays the pass out and draws its commands into the draw list.
 void ui_end_layout();
+// ui_last_commands: the render commands of the last finished pass (what its draw list was made from), until
+// the next pass begins; none before the first.
+PortLayoutCommands ui_last_commands();
 // ui_layout_reset: nothing open and no place reported yet, as at the program's start: the code places that
 // closed with nothing open are logged again.
 void ui_layout_reset();

@@ -9,6 +9,7 @@
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/setup/port_front_lan_roombox.h"
 #include "port/setup/port_front_lan_sync.h"
 
 namespace {
@@ -86,7 +87,7 @@ constexpr PortSetupContext kHost = {
     &lan_start_match,
     &lan_match_keys,
     [] { lan_match_back_to_console(); },
-    nullptr,
+    &lan_room_box,
     nullptr,
     nullptr,
 };
@@ -101,7 +102,7 @@ constexpr PortSetupContext kGuest = {
     &lan_toggle_ready,
     &lan_match_keys,
     [] { lan_leave_room_from_match(); },
-    nullptr,
+    &lan_room_box,
     [] { lan_leave_room_from_match(); },
     &lan_ready_label,
 };
@@ -218,12 +219,7 @@ void lan_match_back_to_console() {
 }
 
 void lan_leave_room_from_match() {
-    if (lan_calls().leave != nullptr) {
-        lan_calls().leave();
-    }
-    lan_show_page();
-    lan_screen().matchHookInstalled = false;
-    lan_toast(translate("You left the room"), "");
+    lan_leave_room();
 }
 
 void lan_match_lobby_frame() {

@@ -178,6 +178,83 @@ TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsN
         std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
+// The room's console (this test) opens a match: the guest's room lobby lists it. Seated in it and given a
+// map, the copy opens the match's lobby, whose room box lists who sits in it; a chat line typed there with
+// Enter reaches the room and comes back in the box.
+TEST_F(LanShown, TheRoomLobbyListsTheRoomsMatchAndTheMatchLobbysRoomBoxCarriesItsChat) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+    const std::string target = "127.0.0.1:" + std::to_string(port_);
+    start_program({"--join", target, "--room-password", kPassword, "--lan-name", "Tamsin"});
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + "}");
+    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    const int32_t copy = device_named("Tamsin");
+    ASSERT_GT(copy, 0) << room_log();
+    say(R"({"t":"newmatch","play":false,"name":"Ridge"})");
+    const int32_t match = json_int32_or(json_member(next_of("made"), "match"), 0);
+    ASSERT_GT(match, 0);
+    const uint64_t listed = plat::tick_count_ms() + 1500;  // the room's next state reaches the copy
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby with its match", test_support::test_output_path("lan-room-lobby-match.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= listed && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
+
+    // Seated, and the match given a map: the copy's screen moves to the match's lobby by itself.
+    const std::string m = std::to_string(match);
+    say(R"({"t":"slot","match":)" + m + R"(,"slot":0,"owner":"player","dev":)" + std::to_string(copy) + "}");
+    say(R"({"t":"match","match":)" + m +
+        R"(,"map":"maps\\demo\\(2)Fen Skirmish.kxm","mapName":"Fen Skirmish","players":2})");
+    ASSERT_TRUE(wait_until([&] { return front_log().find(" maps and folders in ") != std::string::npos; },
+                           kStepLimitMs))
+        << said() << room_log();
+    const uint64_t opened = plat::tick_count_ms() + 1500;
+    ASSERT_TRUE(wait_for_capture(
+        "the match lobby's room box", test_support::test_output_path("lan-room-box.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= opened && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
+
+    key("Shift_L");  // finds the window
+    // Enter, the line and Enter go to the window that has the keyboard, one after another in the server's
+    // order, as a person's typing does.
+    xdotool("windowfocus --sync " + window_);
+    xdotool("key Return");
+    xdotool("type --delay 60 'hello room'");
+    capture(test_support::test_output_path("lan-room-box-typed.png"));
+    xdotool("key Return");
+    // The room keeps the line with the match and tells everyone in the room, the console too.
+    bool           said_back = false;
+    const uint64_t until     = plat::tick_count_ms() + kStepLimitMs;
+    while (!said_back && plat::tick_count_ms() < until) {
+        const PortJson  state   = next_of("room");
+        const PortJson& matches = json_member(state, "matches");
+        for (size_t i = 0; i < json_count(matches); ++i) {
+            const PortJson& chat = json_member(json_element(matches, i), "chat");
+            for (size_t k = 0; k < json_count(chat); ++k) {
+                const PortJson& line = json_element(chat, k);
+                said_back            = said_back || (json_string_or(json_element(line, 0), "") == "Tamsin" &&
+                                          json_string_or(json_element(line, 1), "") == "hello room");
+            }
+        }
+    }
+    ASSERT_TRUE(said_back) << said() << room_log();
+    const uint64_t back = plat::tick_count_ms() + 1000;  // the line's way back to the copy's box
+    ASSERT_TRUE(wait_for_capture(
+        "the chat line in the room box", test_support::test_output_path("lan-room-box-chat.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= back && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
 // Opened as the host console, the copy starts its own room server (the program again, with --room) and is
 // its console once the room welcomes it; its 4 key shows the Settings tab's four panels; S and the
 // question's S stop the room, which ends with code 0.

@@ -13,6 +13,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
 #include "platform/files.h"
+#include "port/base/port_cp949.h"
 #include "port/base/port_json.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_vqm_convert.h"
@@ -21,8 +22,10 @@
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
 #include "port/setup/port_front_lan_match.h"
+#include "port/setup/port_front_lan_roombox.h"
 #include "port/setup/port_front_lan_seats.h"
 #include "port/setup/port_front_lan_sync.h"
+#include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/setup/skirmish_stage.h"
 #include "tests/support/outside_tool.h"
@@ -493,6 +496,133 @@ TEST_F(LanMatchLobby, TheHostSendsTheMapsPictureOnceAndItDecodesToTheTerrain) {
     const std::vector<uint8_t> dims = test_support::command_output("identify -format %wx%h " + path);
     EXPECT_EQ(std::string(dims.begin(), dims.end()), std::to_string(w) + "x" + std::to_string(h));
     EXPECT_EQ(test_support::command_output("convert " + path + " -depth 8 rgba:-"), pixels);
+}
+
+// --- the room box beside the match's set-up
+
+using test_support::drawn;
+using test_support::drew;
+
+// A guest (device 2) in match 4 with these seats, the room's devices after its own, and the match's chat.
+std::string box_room(const std::string& seats, const std::string& devices, const std::string& chat = "[]") {
+    return R"({"devices":[{"id":2,"name":"Wren","state":"lobby","match":4,"machine":"den-pc",
+                          "version":"Vantrell-v0.7.3-beta"})" +
+           devices + R"(],"matches":[{"id":4,"state":"lobby","map":"maps\\(4)Broad.kxm",
+             "mapFile":"(4)Broad.kxm","seats":)" +
+           seats + R"(,"chat":)" + chat + "}]}";
+}
+
+TEST_F(LanMatchLobby, TheRoomBoxCountsWhoSitsInTheMatchAndOnWhat) {
+    struct Case {
+        const char*              name;
+        const char*              seats;
+        const char*              devices;
+        const char*              summary;
+        const char*              streams;
+        std::vector<std::string> seated;  // the rows' names, in seat order
+    };
+    const Case cases[] = {
+        {"two installed, one streamed and one computer; a tab counts as installed",
+         R"([{"owner":"player","dev":2},{"owner":"player","dev":3},{"owner":"player","dev":5},
+             {"owner":"computer"}])",
+         R"(,{"id":3,"name":"Odo","route":"tab"},{"id":5,"name":"Pell","route":"stream"})",
+         "3 players and 1 computer \xc2\xb7 1 in a browser, 2 installed",
+         "When it starts: 1 new stream from the host",
+         {"Wren", "Odo", "Pell"}},
+        {"one player alone",
+         R"([{"owner":"player","dev":2},{"owner":"open"}])",
+         "",
+         "1 player \xc2\xb7 0 in a browser, 1 installed",
+         "When it starts: 0 new streams from the host",
+         {"Wren"}},
+        {"a seat whose device left counts nothing; two computers",
+         R"([{"owner":"player","dev":9},{"owner":"computer"},{"owner":"computer"},{"owner":"player","dev":5}])",
+         R"(,{"id":5,"name":"Pell","route":"stream"},{"id":6,"name":"Ash","route":"stream"})",
+         "1 player and 2 computers \xc2\xb7 1 in a browser, 0 installed",
+         "When it starts: 1 new stream from the host",
+         {"Pell"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        guest_lobby(box_room(c.seats, c.devices));
+        frame();
+        ASSERT_TRUE(shown("lnroombox"));
+        EXPECT_EQ(lan_room_box_summary(), c.summary);
+        const test_support::DrawnText summary = drawn(c.summary);
+        EXPECT_EQ(summary.font, 2);
+        EXPECT_EQ(summary.size, 16);
+        EXPECT_EQ(summary.rgb, 0x66D5FEu);
+        const test_support::DrawnText streams = drawn(c.streams);
+        EXPECT_EQ(streams.text, c.streams);
+        EXPECT_EQ(streams.size, 14);
+        EXPECT_EQ(streams.rgb, 0x8DBFEAu);
+        for (size_t i = 0; i < c.seated.size(); ++i) {
+            EXPECT_TRUE(shown("lnboxseat", static_cast<uint32_t>(i))) << c.seated[i];
+            EXPECT_EQ(drawn(c.seated[i]).font, 2) << c.seated[i];
+        }
+        EXPECT_FALSE(shown("lnboxseat", static_cast<uint32_t>(c.seated.size())));
+        lan_screen().view               = kLanRoomLobby;
+        lan_screen().matchHookInstalled = false;
+    }
+    // the route chips: a tab player's reads Browser, a streamed one's Streamed
+    guest_lobby(box_room(R"([{"owner":"player","dev":3},{"owner":"player","dev":5}])",
+                         R"(,{"id":3,"name":"Odo","route":"tab"},{"id":5,"name":"Pell","route":"stream"})"));
+    frame();
+    EXPECT_TRUE(drew("Browser"));
+    EXPECT_TRUE(drew("Streamed"));
+}
+
+TEST_F(LanMatchLobby, TheRoomBoxTellsTheHostsMachineByOurVersionAndListsEveryRefusedDevice) {
+    guest_lobby(box_room(R"([{"owner":"player","dev":1},{"owner":"player","dev":2}])",
+                         R"(,{"id":1,"name":"Host","admin":true,"state":"joined","machine":"says-other",
+                            "version":"Vantrell-v0.1.0"},
+                           {"id":7,"name":"Odo","state":"refused","why":"Another version of the game.",
+                            "fix":"Install the host's version."})"));
+    frame();
+    EXPECT_TRUE(drew("This machine \xc2\xb7 Vantrell 0.7.3-beta")) << "whatever its machine says";
+    EXPECT_FALSE(drew("says-other \xc2\xb7 Vantrell 0.1.0, the host\xe2\x80\x99s own"));
+    const test_support::DrawnText guest =
+        drawn("den-pc \xc2\xb7 Vantrell 0.7.3-beta, the host\xe2\x80\x99s own");
+    EXPECT_EQ(guest.size, 14);
+    EXPECT_EQ(guest.rgb, 0x8DBFEAu);
+    ASSERT_TRUE(shown("lnboxrefused", 0));
+    EXPECT_FALSE(shown("lnboxrefused", 1));
+    EXPECT_EQ(drawn("Couldn\xe2\x80\x99t join").rgb, 0xFF6B5Bu);
+    EXPECT_EQ(drawn("Another version of the game. Install the host's version.").size, 13);
+}
+
+TEST_F(LanMatchLobby, TheChatFieldTakesAClickAndHoldsItsLineToItsBytes) {
+    guest_lobby(box_room(R"([{"owner":"player","dev":2}])", ""));
+    frame();
+    EXPECT_TRUE(drew("Enter to chat"));
+    click("lnchat");
+    EXPECT_TRUE(lan_match_state().chatFocus);
+    EXPECT_FALSE(drew("Enter to chat")) << "no placeholder while it has the keys";
+    type(std::string(130, 'a'));
+    EXPECT_EQ(lan_match_state().chatText, std::string(kRoomBoxTypedMost, 'a'));
+    const std::vector<std::string> sent = sent_after([&] { key(13); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], R"({"t":"chat","match":4,"text":")" + std::string(kRoomBoxTypedMost, 'a') + "\"}");
+}
+
+TEST_F(LanMatchLobby, TheHostsRoomBoxIsTheShownMatchsAndWithoutOneCountsNothing) {
+    host_lobby(R"({"devices":[{"id":1,"admin":true,"name":"Host","state":"lobby","match":4},
+                              {"id":3,"name":"Odo","state":"refused","why":"Full.","fix":"Wait."}],
+                  "matches":[{"id":4,"state":"lobby","map":"maps\\(4)Broad.kxm","mapFile":"(4)Broad.kxm",
+                              "seats":[{"owner":"player","dev":1},{"owner":"computer"}],
+                              "chat":[["Host","ready when you are"]]}]})");
+    frame();
+    ASSERT_NE(lan_room_box_match(), nullptr);
+    EXPECT_TRUE(drew("1 player and 1 computer \xc2\xb7 0 in a browser, 1 installed"));
+    EXPECT_TRUE(drew("ready when you are"));
+    lan_screen().shownMatch = 8;
+    frame();
+    EXPECT_EQ(lan_room_box_match(), nullptr);
+    EXPECT_TRUE(drew("0 players \xc2\xb7 0 in a browser, 0 installed"));
+    EXPECT_FALSE(drew("ready when you are"));
+    EXPECT_FALSE(drew("Nothing said yet. Enter types a line.")) << "no match, no chat list";
+    EXPECT_TRUE(shown("lnboxrefused", 0)) << "the refused devices still show";
+    EXPECT_TRUE(shown("lnchat"));
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// Watch in the room lobby against a real room run in the test's process on 127.0.0.1: this copy's seat joined
+// as a guest, the program's own hooks between the screen and the seat, and the room's console on a link of
+// the test's that turns watching off and on again through the room's settings. The room's match is made
+// live in the room's own record, as its relay would once its players' game closed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "port/base/port_front_log.h"
+#include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "port/room/port_room.h"
+#include "port/room/port_room_matches.h"
+#include "port/room/port_room_messages.h"
+#include "port/start/port_lan_hooks.h"
+#include "port/svc/svc_pages.h"
+#include "tests/port/front/lan_frame_texts.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/kit_frames.h"
+
+namespace {
+
+constexpr const char* kPassword   = "ember-gate-40";
+constexpr const char* kKey        = "console-key";
+constexpr int32_t     kDeadlineMs = 20000;
+
+std::string front_lines;
+void        note_front(const char* line) {
+           front_lines += line;
+           front_lines += "\n";
+}
+
+// The screen's frames as the front end runs them, the room taking its pass after each.
+class RoomFrames : public test_support::KitFrames {
+public:
+    int32_t console = -1;
+
+protected:
+    bool offer_keys() override {
+        lan_poll();
+        lan_keys();
+        return false;
+    }
+    void lay_out() override { lan_layout(); }
+    void frame_done() override {
+        room_pass();
+        // What the room tells its console is read and let go, so that its link never backs up.
+        lan_test::Frame frame;
+        while (console >= 0 && net_read_frame(console, frame.type, frame.payload)) {
+        }
+        net_wait(1);
+    }
+};
+
+class LanWatchRoom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        front_lines.clear();
+        room_reset();
+        page_server_forget();
+        port_ = lan_test::free_port();
+        ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+        ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+        ASSERT_EQ(room_start(), -1);
+        the_room().key      = kKey;
+        the_room().password = kPassword;
+        seat_set_identity({.lan_name = "Wren"});
+        lan_screen_reset();
+        install_lan_hooks();
+        set_front_log_listener(&note_front);
+        theme_palette()  = theme_designed_palette();
+        ui_frame_input() = {};
+        ui_layout_reset();
+    }
+    void TearDown() override {
+        if (frames_.console >= 0) {
+            net_close(frames_.console);
+        }
+        seat_leave();
+        seat_take_notices();
+        seat_set_identity({});
+        set_lan_calls({});
+        lan_screen_reset();
+        set_front_log_listener(nullptr);
+        ui_frame_input() = {};
+        ui_layout_reset();
+        room_stop();
+        room_reset();
+        page_server_forget();
+        net_shutdown();
+        ::unsetenv("VANTRELL_LAN_PORT");
+        ::unsetenv("VANTRELL_LAN_BIND");
+    }
+    // Frames until `holds`, within the deadline.
+    bool frames_until(const std::function<bool()>& holds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
+        while (!holds()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            frames_.frame();
+        }
+        return true;
+    }
+    void say(const std::string& text) {
+        net_send_frame(frames_.console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
+    }
+    void point_at(const char* name, uint32_t index) {
+        const PortLayoutBox b = frames_.box(name, index);
+        frames_.frame(b.x + b.w / 2, b.y + b.h / 2);
+    }
+    bool room_watching() const {
+        const PortJson& watching = json_member(room_state_json(), "watching");
+        return watching.kind == kJsonBool && watching.flag;
+    }
+    PortRoomDevice* me() const { return room_device(static_cast<uint32_t>(seat_device_id())); }
+
+    test_support::TestDataFolder data_;
+    RoomFrames                   frames_;
+    uint16_t                     port_ = 0;
+};
+
+TEST_F(LanWatchRoom, WatchFollowsTheHostsSettingAndItsRequestReachesTheRoom) {
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+    lan_open();
+    ASSERT_TRUE(frames_until([] { return seat_is_connected() && seat_device_id() > 0; }));
+    ASSERT_FALSE(seat_is_admin());
+    lan_open();
+    ASSERT_EQ(lan_screen().view, kLanRoomLobby);
+    frames_.console = net_connect(lan_test::loopback(), port_, 2000);
+    ASSERT_GE(frames_.console, 0);
+    say(std::string(R"({"t":"hello","key":")") + kKey + R"(","name":"Host","version":")" + kSeatVersion +
+        R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+    PortJson settings;
+    ASSERT_TRUE(json_parse(R"({"name":"Ridge","mapName":"Alder"})", settings));
+    PortRoomMatch& match  = room_new_match(settings);
+    match.state           = "live";
+    const uint32_t number = match.number;
+    the_room().changed    = true;
+    ASSERT_TRUE(frames_until([&] { return frames_.shown("lnroomwatch", 0); }))
+        << json_write(room_state_json());
+
+    // Watching off: Watch says why and asks nothing.
+    say(R"({"t":"settings","raw":"{\"watch\":\"Nobody\"}"})");
+    ASSERT_TRUE(frames_until(
+        [&] { return json_member(room_state_json(), "watching").kind == kJsonBool && !room_watching(); }));
+    frames_.frame();
+    point_at("lnroomwatch", 0);
+    EXPECT_TRUE(test_support::drew("The host has turned watching off."));
+    frames_.click("lnroomwatch", 0);
+    EXPECT_FALSE(lan_watch_requested());
+    EXPECT_EQ(me()->state, "joined");
+
+    // Back on: the click asks the room, which makes this copy a watcher of the match.
+    say(R"({"t":"settings","raw":"{\"watch\":\"Anyone in the room\"}"})");
+    ASSERT_TRUE(frames_until([&] { return room_watching(); }));
+    frames_.frame();
+    point_at("lnroomwatch", 0);
+    EXPECT_TRUE(test_support::drew(
+        "From this machine, 10 s behind the players, with the replay player\xe2\x80\x99s camera."));
+    frames_.click("lnroomwatch", 0);
+    EXPECT_NE(front_lines.find("lan: Watching Ridge: 10 s behind the players."), std::string::npos)
+        << front_lines;
+    ASSERT_TRUE(frames_until([&] { return me()->state == "watching" || !lan_watch_requested(); }));
+    EXPECT_EQ(me()->match, number);
+    // The room's answer reaches the screen, which hands the match on and, its player missing, lets it go.
+    ASSERT_TRUE(frames_until([&] { return !lan_watch_requested(); }));
+    EXPECT_NE(front_lines.find("watch: the match player is not built yet\n"), std::string::npos);
+    EXPECT_NE(front_lines.find("lan: The match could not be watched: The match player is not built yet."),
+              std::string::npos);
+    ASSERT_TRUE(frames_until([&] { return me()->state == "joined"; })) << "the room stopped its feed";
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Watching a room match from the room lobby, over a seat held in the test and recorded room states: why a
+// match cannot be watched now, the request the Watch button sends with its toast, and the request followed
+// until the room's answer or the wait's end.
+#include "port/front/port_front_lan_watch.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_roomlobby.h"
+#include "port/front/port_ui_kit.h"
+#include "tests/port/front/lan_frame_texts.h"
+#include "tests/port/front/lan_seat_fake.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/kit_frames.h"
+
+namespace {
+
+using test_support::lan_seat;
+using test_support::room_json;
+
+const char* const kOnlyPlayed  = "Only a match being played can be watched.";
+const char* const kWatchingOff = "The host has turned watching off.";
+const char* const kYouPlay     = "You are playing in a match.";
+const char* const kOnItsWay    = "A match is on its way.";
+
+class WatchFrames : public test_support::KitFrames {
+protected:
+    bool offer_keys() override {
+        lan_keys();
+        return false;
+    }
+    void lay_out() override { lan_layout(); }
+};
+
+class LanWatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_support::start_lan_screen();
+        lan_seat.connected = true;
+        lan_seat.device    = 2;
+    }
+    void        TearDown() override { test_support::put_away_lan_screen(); }
+    std::string refusal(int32_t match) {
+        const PortJson* record = lan_find_match(match);
+        EXPECT_NE(record, nullptr) << match;
+        return record != nullptr ? lan_watch_refusal(*record) : "no such match";
+    }
+    int32_t sent_count(const std::string& json) const {
+        int32_t n = 0;
+        for (const std::string& s : lan_seat.sent) {
+            n += s == json ? 1 : 0;
+        }
+        return n;
+    }
+    test_support::TestDataFolder data_;
+    WatchFrames                  frames_;
+};
+
+// Two live matches and one of each other state; this copy is device 2.
+std::string room_of(const char* watching, const char* own_state, int32_t own_match = 0) {
+    return std::string(R"({"delay":10,)") + watching +
+           R"("matches":[{"id":1,"name":"Ridge","state":"live"},{"id":2,"name":"Ford","state":"live"},
+               {"id":3,"name":"Moor","state":"lobby"},{"id":4,"name":"Fen","state":"starting"},
+               {"id":5,"name":"Tor","state":"ended"}],
+             "devices":[{"id":1,"admin":true,"state":"joined"},{"id":2,"name":"Tamsin","state":")" +
+           own_state + R"(","match":)" + std::to_string(own_match) + "}]}";
+}
+
+TEST_F(LanWatch, TheRefusalsInTheirOrder) {
+    struct Case {
+        const char* name;
+        const char* watching;
+        bool        admin;
+        const char* own_state;
+        int32_t     match;
+        const char* refusal;  // empty: none
+    };
+    const Case cases[] = {
+        // the state comes first, whatever else holds
+        {"a match in its lobby", R"("watching":true,)", false, "joined", 3, kOnlyPlayed},
+        {"a match starting", R"("watching":false,)", false, "playing", 4, kOnlyPlayed},
+        {"an ended match", R"("watching":false,)", true, "joined", 5, kOnlyPlayed},
+        // watching off refuses a guest, never the admin
+        {"watching off, a guest", R"("watching":false,)", false, "joined", 1, kWatchingOff},
+        {"watching off, the admin", R"("watching":false,)", true, "joined", 1, ""},
+        {"watching off before playing", R"("watching":false,)", false, "playing", 1, kWatchingOff},
+        {"no watching member does not refuse", "", false, "joined", 1, ""},
+        {"watching as a text does not refuse", R"("watching":"no",)", false, "joined", 1, ""},
+        // a guest playing in another live match; one in a lobby may watch
+        {"playing in match 2", R"("watching":true,)", false, "playing", 1, kYouPlay},
+        {"the admin playing", R"("watching":false,)", true, "playing", 2, kYouPlay},
+        {"seated in a lobby", R"("watching":true,)", false, "lobby", 1, ""},
+        {"watching another match already", R"("watching":true,)", false, "watching", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lan_seat.admin = c.admin;
+        lan_seat.state = room_json(room_of(c.watching, c.own_state, 2));
+        EXPECT_EQ(refusal(c.match), c.refusal);
+    }
+    // A copy whose own device the room does not list is refused for none of it.
+    lan_seat.admin  = false;
+    lan_seat.device = 9;
+    lan_seat.state  = room_json(room_of("", "playing", 2));
+    EXPECT_EQ(refusal(1), "");
+}
+
+TEST_F(LanWatch, TheDelayOfTheTextsIsTheRoomsWholeSecondsAndTenWhenItIsNoSensibleNumber) {
+    struct Case {
+        const char* delay;  // the member as written, empty for none
+        int32_t     seconds;
+    };
+    const Case cases[] = {
+        {"", 10},
+        {R"("delay":30.7,)", 30},
+        {R"("delay":0,)", 0},
+        {R"("delay":"30",)", 10},
+        {R"("delay":3600,)", 3600},
+        {R"("delay":3600.5,)", 10},
+        {R"("delay":1e300,)", 10},
+        {R"("delay":-4,)", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        lan_screen_reset();
+        lan_seat.sent.clear();
+        lan_seat.state = room_json(std::string("{") + c.delay +
+                                   R"("matches":[{"id":1,"name":"Ridge","state":"live"}],
+                                      "devices":[{"id":2,"state":"joined"}]})");
+        EXPECT_EQ(lan_watch_delay_seconds(), c.seconds);
+        const std::string seconds = std::to_string(c.seconds);
+        EXPECT_EQ(lan_room_watch_tooltip(*lan_find_match(1)),
+                  "From this machine, " + seconds +
+                      " s behind the players, with the replay player\xe2\x80\x99s camera.");
+        lan_watch_match(1);
+        ASSERT_EQ(lan_screen().toasts.size(), 1u);
+        EXPECT_EQ(lan_screen().toasts.back().title, "Watching Ridge");
+        EXPECT_EQ(lan_screen().toasts.back().text,
+                  seconds + " s behind the players. L goes back there if you fall behind.");
+    }
+}
+
+TEST_F(LanWatch, WatchSendsTheRequestAndEveryLiveMatchWaitsUntilTheWaitEnds) {
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_open();
+    frames_.frame();
+    frames_.frame();
+    ASSERT_TRUE(frames_.shown("lnroomwatch", 0));
+    lan_seat.now = 500'000;
+    frames_.click("lnroomwatch", 0);
+    EXPECT_EQ(sent_count(R"({"t":"watch","match":1})"), 1);
+    EXPECT_EQ(lan_screen().watchAskedAt, 500'000u);
+    ASSERT_FALSE(lan_screen().toasts.empty());
+    EXPECT_EQ(lan_screen().toasts.back().title, "Watching Ridge");
+    EXPECT_TRUE(lan_watch_requested());
+    // every live match now waits, and asking again sends nothing
+    EXPECT_EQ(refusal(1), kOnItsWay);
+    EXPECT_EQ(refusal(2), kOnItsWay);
+    EXPECT_EQ(refusal(3), kOnlyPlayed);
+    frames_.click("lnroomwatch", 1);
+    lan_watch_match(2);
+    EXPECT_EQ(sent_count(R"({"t":"watch","match":2})"), 0);
+    const PortLayoutBox other = frames_.box("lnroomwatch", 1);
+    frames_.frame(other.x + other.w / 2, other.y + other.h / 2);
+    EXPECT_TRUE(test_support::drew(kOnItsWay)) << "the disabled button's tooltip";
+    // the wait runs to its last millisecond, then the request is withdrawn
+    lan_seat.now = 500'000 + kLanWatchWaitMs;
+    frames_.frame();
+    EXPECT_TRUE(lan_watch_requested());
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 0);
+    lan_seat.now += 1;
+    frames_.frame();
+    EXPECT_FALSE(lan_watch_requested());
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
+    EXPECT_EQ(lan_screen().toasts.back().title, "The Match Did Not Come");
+    EXPECT_EQ(lan_screen().toasts.back().text, "The room sent nothing of it. It may have ended.");
+    EXPECT_EQ(refusal(2), "");
+    frames_.frame();
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1) << "withdrawn once";
+}
+
+TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_open();
+    lan_watch_match(1);
+    ASSERT_TRUE(lan_watch_requested());
+    lan_leave_room();
+    EXPECT_FALSE(lan_watch_requested());
+    lan_seat.now += kLanWatchWaitMs + 1;
+    frames_.frame();
+    for (const LanToast& toast : lan_screen().toasts) {
+        EXPECT_NE(toast.title, "The Match Did Not Come");
+    }
+}
+
+TEST_F(LanWatch, AnUnknownOrRefusedMatchSendsNothingAndShowsNothing) {
+    lan_seat.state = room_json(room_of(R"("watching":false,)", "joined"));
+    for (int32_t match : {0, 3, 1, 99}) {
+        lan_watch_match(match);
+    }
+    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_screen().toasts.empty());
+    EXPECT_FALSE(lan_watch_requested());
+}
+
+TEST_F(LanWatch, WhenTheRoomTakesTheRequestTheMatchGoesToTheMatchPlayer) {
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_open();
+    frames_.frame();
+    lan_watch_match(1);
+    ASSERT_TRUE(lan_watch_requested());
+    // the room's answer to another match is not this request's
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "watching", 2));
+    frames_.frame();
+    EXPECT_TRUE(lan_watch_requested());
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "watching", 1));
+    frames_.frame();
+    EXPECT_FALSE(lan_watch_requested());
+    EXPECT_NE(lan_seat.log.find("watch: the match player is not built yet\n"), std::string::npos);
+    // The player cannot take it: the watcher is told why and the room stops sending.
+    EXPECT_EQ(lan_screen().toasts.back().title, "The match could not be watched");
+    EXPECT_EQ(lan_screen().toasts.back().text, "The match player is not built yet.");
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
+    EXPECT_EQ(lan_result(), 0);
+}
+
+}  // namespace
