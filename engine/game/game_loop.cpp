@@ -19,7 +19,6 @@
 #include "game/game_screen_calls.h"
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
-#include "game/game_watch_calls.h"
 #include "game/pause.h"
 #include "game/readout_play.h"
 #include "game/saveload.h"
@@ -272,9 +271,12 @@ bool step_game_frames(bool stop_after_replay_commands) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
         const bool seeking = replay_seek_running();
         // A watched room match plays no frame that its feed has not brought far enough.
-        if (replay_playing && !seeking && game_watch_calls.step_gate()) {
-            frame_stop_reason = kStopReplayHold;
-            break;
+        if (replay_playing && !seeking) {
+            replay_frame_due.raise({frame_counter});
+            if (replay_feed_hold.held) {
+                frame_stop_reason = kStopReplayHold;
+                break;
+            }
         }
         if (replay_playing && (!replay_playback_paused() || seeking)) {
             play_replay_frame();
@@ -309,7 +311,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
         next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_view_calls.game_clock_ms();
         // A watch catching up runs its frames back to back, whatever the clock says is due.
-        const bool catching_up = replay_playing && game_watch_calls.catching_up();
+        const bool catching_up = replay_playing && replay_feed_hold.catching_up && game_running;
         if (catching_up) {
             next_frame_due = now;
         }
@@ -371,7 +373,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
     network_messages_pass();
     bool ran = false;
     // Catching up with a watched match, the frames run at once and nothing is drawn until it is near.
-    const bool catching_up = replay_playing && game_watch_calls.catching_up();
+    const bool catching_up = replay_playing && replay_feed_hold.catching_up && game_running;
     if (!held &&
         (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running() || catching_up)) {
         ran = step_game_frames(false);

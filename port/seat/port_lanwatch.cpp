@@ -10,6 +10,7 @@
 #include "engine/dialogs/game_menu.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_replay_events.h"
 #include "engine/net/net_record.h"
 #include "engine/net/replay_header.h"
 #include "platform/clock.h"
@@ -161,6 +162,7 @@ void unwatch_room_match() {
     }
     seat_send_json(R"({"t":"unwatch"})");
     watch_record_init(watch);
+    replay_feed_hold = {};
 }
 
 bool watch_read_beginning(const std::vector<uint8_t>& body) {
@@ -332,6 +334,17 @@ bool watch_step_gate() {
 bool watch_catching_up() {
     return watch.state == kWatchPlaying && watch.catching_up && game_running;
 }
+
+namespace {
+// Before each frame a replay would step, the watch takes its feed and says whether the frame waits.
+void take_replay_frame_due(const ReplayFrameDue&, void*) {
+    replay_feed_hold.held        = watch_step_gate();
+    replay_feed_hold.catching_up = watch_catching_up();
+}
+// The watch hears every replay's frames from the program's start; it holds none unless a match is watched.
+[[maybe_unused]] const bool kFrameDueHeard =
+    (replay_frame_due.listen(ReplayFrameDuePlace::room_watch, take_replay_frame_due), true);
+}  // namespace
 
 void watch_check_leave() {
     if (watch.state != kWatchPlaying || program_state != kInGameState || !replay_playing) {
