@@ -270,6 +270,14 @@ bool step_game_frames(bool stop_after_replay_commands) {
     for (int n = 0; n < frames_per_pass || (replay_seek_running() && !counted_run); ++n) {
         // A replay's forward run plays its frames back to back, also while the replay is paused.
         const bool seeking = replay_seek_running();
+        // A watched room match plays no frame that its feed has not brought far enough.
+        if (replay_playing && !seeking) {
+            replay_frame_due.raise({frame_counter});
+            if (replay_feed_hold.held) {
+                frame_stop_reason = kStopReplayHold;
+                break;
+            }
+        }
         if (replay_playing && (!replay_playback_paused() || seeking)) {
             play_replay_frame();
         }
@@ -302,7 +310,12 @@ bool step_game_frames(bool stop_after_replay_commands) {
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
         const int32_t now = game_view_calls.game_clock_ms();
-        if (ms_until(now, next_frame_due) < 0 && !replay_seek_running()) {
+        // A watch catching up runs its frames back to back, whatever the clock says is due.
+        const bool catching_up = replay_playing && replay_feed_hold.catching_up && game_running;
+        if (catching_up) {
+            next_frame_due = now;
+        }
+        if (ms_until(now, next_frame_due) < 0 && !replay_seek_running() && !catching_up) {
             frame_stop_reason = kStopNotDue;
             break;
         }
@@ -359,7 +372,10 @@ void game_loop_pass(uint32_t* scroll_tick) {
     // Chat and whispers are no turns: they are taken every pass, not only at a turn's boundary.
     network_messages_pass();
     bool ran = false;
-    if (!held && (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running())) {
+    // Catching up with a watched match, the frames run at once and nothing is drawn until it is near.
+    const bool catching_up = replay_playing && replay_feed_hold.catching_up && game_running;
+    if (!held &&
+        (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running() || catching_up)) {
         ran = step_game_frames(false);
     }
     // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
@@ -369,9 +385,9 @@ void game_loop_pass(uint32_t* scroll_tick) {
     motion_pass_hook();
     // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
     // forward run shows a picture now and then only.
-    const bool drew =
-        (!replay_seek_running() || seek_picture_due()) && game_screen_calls.redraw_game_screen();
-    if (!ran && !drew && !fast_run_hook() && game_running) {
+    const bool drew = !catching_up && (!replay_seek_running() || seek_picture_due()) &&
+                      game_screen_calls.redraw_game_screen();
+    if (!ran && !drew && !fast_run_hook() && game_running && !catching_up) {
         const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
         if (rest > 0 && frame_pacing) {
             game_view_calls.rest_until_next_frame(rest);
@@ -405,6 +421,10 @@ int run_headless_frames(int frames) {
         // A turn that is not in yet stops the run; it is asked for again by the turn gate, never here, so
         // that each turn is taken at its own turn boundary on every copy.
         if (frame_stop_reason == kStopWaitingTurn) {
+            break;
+        }
+        // A watched match's playback held at its feed's newest frames runs on only once more has come.
+        if (frame_stop_reason == kStopReplayHold) {
             break;
         }
         // A held game (its pause, a replay's paused playback) runs no frame however long it is asked.

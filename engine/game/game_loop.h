@@ -115,6 +115,7 @@ void apply_lag_correction(int32_t now);
 
 // run_headless_frames: runs `frames` logic frames of a set-up game without a window, as fast as the machine
 // allows (the loop's schedule is kept, its waits are skipped). Returns the frames run: fewer when a turn is
-// not in yet (a network game's other copies are behind), and the caller runs again; none after one pass of
-// the loop while the game is held (paused, or a replay's playback paused).
+// not in yet (a network game's other copies are behind) or a watched match's feed holds the playback, and the
+// caller runs again; none after one pass of the loop while the game is held (paused, or a replay's playback
+// paused).
 int run_headless_frames(int frames);

@@ -8,6 +8,8 @@
 constinit EventList<GameReplayStep, GameReplayStepPlace> game_replay_step;
 ReplayRead                                               replay_read;
 constinit ReplaySeekRun                                  replay_seek_run;
+constinit EventList<ReplayFrameDue, ReplayFrameDuePlace> replay_frame_due;
+constinit ReplayFeedHold                                 replay_feed_hold;
 
 namespace {
 constexpr int16_t kProgramInGame = 3;

@@ -69,3 +69,24 @@ bool replay_seek_running();
 bool seek_picture_due();
 // replay_seek_now: the time of the forward run's steady clock.
 uint64_t replay_seek_now();
+
+// A replay's frame is about to be stepped (not in a forward run): the seat's watch of a live room match takes
+// what its feed brought and leaves in replay_feed_hold whether the frame waits and whether the playback is
+// catching up. A watched match is a replay whose commands keep arriving; a frame the feed does not hold yet,
+// or one nearer the newest than the room's delay, waits (the seat's stop reason). Catching up with a late
+// start, frames run as fast as the machine allows, neither drawn nor rested.
+struct ReplayFrameDue {
+    uint32_t frame = 0;
+};
+enum class ReplayFrameDuePlace {
+    room_watch,  // the seat's watch of a live room match
+    count
+};
+extern EventList<ReplayFrameDue, ReplayFrameDuePlace> replay_frame_due;
+
+// The watch's answer, kept here so that the loop reads it after the raise; both false when nothing watches.
+struct ReplayFeedHold {
+    bool held        = false;
+    bool catching_up = false;
+};
+extern ReplayFeedHold replay_feed_hold;

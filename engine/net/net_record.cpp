@@ -17,7 +17,6 @@
 #include "net/replay_header.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
-#include "port/svc/svc_lan.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
 #include "units/record/CUnit.h"
@@ -370,6 +369,18 @@ int append_recorded_bytes(const uint8_t* bytes, int count) {
     std::memcpy(recorder->buffer.data() + recorder->used, bytes, static_cast<size_t>(count));
     recorder->used += count;
     return 1;
+}
+
+namespace {
+bool room_match_watched = false;
+}  // namespace
+
+void set_room_match_watched(bool watched) {
+    room_match_watched = watched;
+}
+
+bool is_watching_room_match() {
+    return room_match_watched && command_playback_on();
 }
 
 int get_recorded_stream(const uint8_t** bytes, int* open_block_offset, int* block_frame) {

@@ -133,6 +133,18 @@ int append_recorded_bytes(const uint8_t* bytes, int count);
 
 /*
 ==========
+set_room_match_watched / is_watching_room_match
+
+The seat's watch of a live room match says when its playback has taken the match's feed and goes on taking
+it; is_watching_room_match is true while that holds and the playback reads: such a stream grows as the match
+goes on, so its last group is played and the replay cannot be sought.
+==========
+*/
+void set_room_match_watched(bool watched);
+bool is_watching_room_match();
+
+/*
+==========
 get_recorded_stream
 
 The stream's bytes and length (the open block included, its length byte as filled so far), the offset of

@@ -45,7 +45,6 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_seek.h"
 #include "port/replay/port_replay_speed.h"
-#include "port/svc/svc_lan.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 #include "port/view/port_tv_mode.h"

@@ -19,7 +19,6 @@
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/replay_seek_calls.h"
-#include "port/svc/svc_lan.h"
 
 ReplaySeekCalls replay_seek_calls{};
 

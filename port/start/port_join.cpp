@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/base/program_state.h"
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -15,6 +16,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
+#include "port/seat/port_lanwatch.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lanlobby.h"
 #include "port/start/port_main.h"
@@ -114,6 +116,46 @@ void take_launches() {
     }
 }
 
+// The live match a --lan-watch copy watches: the one the room follows, else the first live one it pushed.
+int32_t match_to_watch(std::string& title) {
+    const int32_t followed = seat_followed_match();
+    for (const PortJson& match : json_member(room_state_json(), "matches").elements) {
+        const int32_t number = json_int32_or(json_member(match, "id"), 0);
+        const bool    live   = json_string_or(json_member(match, "state"), "") == "live";
+        if (number > 0 && (followed > 0 ? number == followed : live)) {
+            title = json_string_or(json_member(match, "name"), "");
+            return number;
+        }
+    }
+    return followed;
+}
+
+// The watch of a live match, until the screens have a Watch action: --lan-watch, and the room's follow
+// while it watches, ask for a match; what its feed brings starts as the next game, and the watch ends with
+// that game.
+void watch_pass() {
+    const LaunchOptions& o = get_launch_options();
+    if (o.lan_watch && room_watch().state == 0 && seat_is_connected() && program_state != 3) {
+        std::string   title;
+        const int32_t match = match_to_watch(title);
+        if (match > 0) {
+            watch_room_match(match, title);
+        }
+    }
+    watch_receive_feed();
+    watch_give_up_asking(plat::tick_count_ms());
+    if (watch_feed_arriving() && program_state != 3) {
+        front_log("room: watching the room's match %d", room_watch().match);
+        if (!watch_start_replay()) {
+            front_log("room: the watched match did not start");
+        }
+    }
+    watch_check_leave();
+    if (room_watch().playing && program_state != 3 && watch_end_after_game()) {
+        front_log("room: the watched match is left");
+    }
+}
+
 void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
     seat_join_pass();
 }
@@ -127,6 +169,7 @@ void seat_join_pass() {
         take_launches();
     }
     tell_rooms_found();
+    watch_pass();
 }
 
 bool parse_join_target(const std::string& value, std::string& address, int32_t& port) {

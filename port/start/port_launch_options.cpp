@@ -373,7 +373,6 @@ constexpr const char*   kTrainer          = "Trainer";
 constexpr const char*   kCrashReports     = "Crash reports, diagnostics and profiling";
 constexpr WaitingOption kWaitingOptions[] = {
     {"--lan-tab", NOT_BUILT(25), kLanRoom},
-    {"--lan-watch", NOT_BUILT(25), kLanRoom},
     {"--canvas", NOT_BUILT(27), kControl},
     {"--control", NOT_BUILT(27), kControl},
     {"--bench-frames", NOT_BUILT(28), kBenchmarks},

@@ -5,11 +5,11 @@
 #include "engine/game/game_loop.h"
 #include "engine/net/GameCommand.h"
 #include "port/console/port_console.h"
+#include "port/seat/port_lanwatch.h"
 #include "port/start/port_mode_hud_layer.h"
 #include "port/start/port_readout_layer.h"
 #include "port/start/port_stats_layer.h"
 #include "port/svc/svc_lab.h"
-#include "port/svc/svc_lan.h"
 #include "port/svc/svc_trainer.h"
 
 namespace {

@@ -3,16 +3,6 @@
 #include "engine/svc/svc_missing.h"
 
 // NOT_BUILT(25)
-bool is_watching_room_match() {
-    return false;
-}
-
-// NOT_BUILT(25)
-bool layer_lanwatch_active() {
-    return false;
-}
-
-// NOT_BUILT(25)
 bool seat_match_made() {
     return false;
 }

@@ -1,0 +1,414 @@
+#include "port/seat/port_lanwatch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/frame_counter.h"
+#include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
+#include "engine/dialogs/game_menu.h"
+#include "engine/game/game_direct.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_replay_events.h"
+#include "engine/net/net_record.h"
+#include "engine/net/replay_header.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/base/port_lan_logs.h"
+#include "port/base/port_log.h"
+#include "port/base/port_start_hooks.h"
+#include "port/lan/port_lan_bytes.h"
+#include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
+#include "port/replay/port_replay.h"
+#include "port/view/port_tv_mode.h"
+
+namespace {
+
+constexpr uint8_t  kFeedFight      = 6;
+constexpr uint32_t kDefaultFrameMs = 42;
+// The top-level state of a running game.
+constexpr int16_t kInGameState     = 3;
+constexpr size_t  kFightBlockBytes = 5 + 4 + 4 + 4 + 4;
+
+PortRoomWatch watch;
+
+uint32_t frame_ms_or_default(uint32_t ms) {
+    return ms == 0 ? kDefaultFrameMs : ms;
+}
+
+uint32_t now_frame() {
+    return static_cast<uint32_t>(frame_counter);
+}
+
+bool playback_on() {
+    return replay_playing && command_playback_on();
+}
+
+// The playing replay stops at the match's end: its frame count is what ends a replay's playback.
+void end_playback_at(uint32_t frame) {
+    if (watch.state == kWatchPlaying) {
+        set_replay_frame_count(frame);
+    }
+}
+
+// Commands the playback does not hold yet go behind what it reads; the replay command reader checks every
+// block as it reaches it, so a feed that breaks the stream's rules stops the playback there.
+void feed_playback() {
+    if (watch.commands.size() > watch.commands_fed) {
+        append_recorded_bytes(watch.commands.data() + watch.commands_fed,
+                              static_cast<int>(watch.commands.size() - watch.commands_fed));
+    }
+    watch.commands_fed = static_cast<uint32_t>(watch.commands.size());
+}
+
+void take_commands(PortLanReader& r) {
+    const uint32_t offset = r.u32();
+    const uint32_t frame  = r.u32();
+    const uint32_t length = r.u32();
+    if (r.overflow() || length > r.left()) {
+        return;
+    }
+    const uint32_t held = static_cast<uint32_t>(watch.commands.size());
+    if (offset != held) {
+        log_printf(kFeedLog, "match %d: blocks at %u, where %u were expected", watch.match, offset, held);
+        return;
+    }
+    if (uint64_t{held} + length > kWatchCommandsMost) {
+        log_printf(kFeedLog, "match %d: the feed passed a record's most; its blocks are dropped",
+                   watch.match);
+        return;
+    }
+    const std::vector<uint8_t> bytes = r.bytes(length);
+    watch.commands.insert(watch.commands.end(), bytes.begin(), bytes.end());
+    if (watch.playing && !bytes.empty()) {
+        feed_playback();
+    }
+    if (frame > watch.newest_frame) {
+        watch.newest_frame = frame;
+        watch.newest_at    = plat::tick_count_ms();
+    }
+}
+
+void take_end(PortLanReader& r) {
+    const uint32_t end = r.u32();
+    if (watch.ended || r.overflow()) {
+        return;
+    }
+    watch.ended     = true;
+    watch.end_frame = end;
+    end_playback_at(end);
+}
+
+void take_fight(PortLanReader& r) {
+    const uint32_t frame = r.u32();
+    const int32_t  x     = static_cast<int32_t>(r.u32());
+    const int32_t  y     = static_cast<int32_t>(r.u32());
+    const uint32_t heat  = r.u32();
+    if (r.overflow()) {
+        return;
+    }
+    const bool first = watch.fights.empty();
+    watch.fights.push_back({frame, x, y, static_cast<float>(heat) / 100.0f});
+    if (first) {
+        log_printf(kFeedLog, "match %d: the copy saw fighting at frame %u (%d, %d), heat %.1f", watch.match,
+                   frame, x, y, static_cast<double>(heat) / 100.0);
+    }
+    if (watch.fights.size() > kWatchFightsKept) {
+        watch.fights.pop_front();
+    }
+}
+
+void begin_watch(int32_t match, const std::string& title, bool host_copy) {
+    watch_record_init(watch);
+    watch.state     = kWatchAsked;
+    watch.match     = match;
+    watch.title     = title;
+    watch.host_copy = host_copy;
+    watch.asked_at  = plat::tick_count_ms();
+}
+
+void leave_watched_game() {
+    watch.leaving = true;
+    leave_game();
+}
+
+}  // namespace
+
+void watch_record_init(PortRoomWatch& record) {
+    record = PortRoomWatch{};
+    set_room_match_watched(false);
+}
+
+const PortRoomWatch& room_watch() {
+    return watch;
+}
+
+void watch_room_match(int32_t match, const std::string& title) {
+    begin_watch(match, title, false);
+    seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(match) + "}");
+    log_printf(kFeedLog, "match %d: asked to watch", match);
+}
+
+void watch_as_room_copy(int32_t match) {
+    begin_watch(match, {}, true);
+    log_printf(kFeedLog, "match %d: the room's copy", match);
+}
+
+void unwatch_room_match() {
+    if (watch.state == 0) {
+        return;
+    }
+    seat_send_json(R"({"t":"unwatch"})");
+    watch_record_init(watch);
+    replay_feed_hold = {};
+}
+
+bool watch_read_beginning(const std::vector<uint8_t>& body) {
+    PortLanReader        r(body);
+    const uint32_t       seconds   = r.u32();
+    const uint32_t       ms        = frame_ms_or_default(r.u32());
+    const uint32_t       magic     = r.u32();
+    std::vector<uint8_t> header    = payload_get_blob(r);
+    std::vector<uint8_t> map       = payload_get_blob(r);
+    std::vector<uint8_t> extension = payload_get_blob(r);
+    if (r.overflow() || header.size() != kFeedHeaderBytes || map.empty()) {
+        log_printf(kFeedLog, "match %d: its beginning came short", watch.match);
+        return false;
+    }
+    const std::string folder = get_data_folder() + "lan/";
+    std::string       error;
+    if (get_data_folder().empty() || !plat::create_directories(folder, &error)) {
+        log_printf(kFeedLog, "match %d: the folder %s could not be made: %s", watch.match, folder.c_str(),
+                   error.c_str());
+        return false;
+    }
+    watch.delay_seconds = seconds;
+    watch.frame_ms      = ms;
+    // The nearest whole frame: 10 s at 42 ms is 238 frames.
+    watch.delay_frames = static_cast<uint32_t>((uint64_t{seconds} * 1000 + ms / 2) / ms);
+    // The playback must never end by itself: the match's end, once it comes, sets the real count.
+    const uint32_t never = kWatchNeverEnds;
+    std::memcpy(header.data() + 1, &never, sizeof never);
+    watch.header      = std::move(header);
+    watch.map         = std::move(map);
+    watch.extension   = std::move(extension);
+    watch.magic       = magic;
+    watch.replay_path = folder + "watching.rep";
+    watch.state       = kWatchFeedArriving;
+    log_printf(kFeedLog, "match %d: watching, %u s behind", watch.match, seconds);
+    return true;
+}
+
+void watch_receive_feed() {
+    if (watch.state == 0) {
+        return;
+    }
+    seat_poll();
+    std::vector<uint8_t> block;
+    while (watch.state != 0 && seat_take_feed_block(block)) {
+        PortLanReader  r(block);
+        const uint8_t  kind  = r.u8();
+        const uint32_t match = r.u32();
+        if (r.overflow() || match != static_cast<uint32_t>(watch.match)) {
+            continue;
+        }
+        switch (kind) {
+            case kFeedBeginning:
+                if (watch.state == kWatchAsked) {
+                    watch_read_beginning(r.bytes(r.left()));
+                }
+                break;
+            case kFeedCommands:
+                take_commands(r);
+                break;
+            case kFeedEnd:
+                take_end(r);
+                break;
+            case kFeedFight:
+                if (block.size() >= kFightBlockBytes) {
+                    take_fight(r);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (watch.state == kWatchPlaying && !watch.ended && !watch.room_lost && !seat_is_connected()) {
+        watch.room_lost = true;
+        log_printf(kFeedLog, "match %d: the room was lost; the replay ends at frame %u", watch.match,
+                   watch.newest_frame);
+        watch.ended     = true;
+        watch.end_frame = watch.newest_frame;
+        end_playback_at(watch.newest_frame);
+    }
+}
+
+bool watch_start_replay() {
+    if (watch.state != kWatchFeedArriving) {
+        return false;
+    }
+    ReplayHeader header{};
+    std::memcpy(&header, watch.header.data(), sizeof header);
+    if (write_replay_from_parts(watch.replay_path.c_str(), watch.magic, header, watch.commands.data(),
+                                static_cast<uint32_t>(watch.commands.size()), watch.map.data(),
+                                static_cast<uint32_t>(watch.map.size()), watch.extension.data(),
+                                static_cast<uint32_t>(watch.extension.size())) == 0) {
+        log_printf(kFeedLog, "match %d: its replay could not be written to %s", watch.match,
+                   watch.replay_path.c_str());
+        unwatch_room_match();
+        return false;
+    }
+    watch.commands_fed = static_cast<uint32_t>(watch.commands.size());
+    if (!start_replay_file(watch.replay_path.c_str())) {
+        log_printf(kFeedLog, "match %d: its replay did not start: %s", watch.match,
+                   direct_start_refusal().c_str());
+        unwatch_room_match();
+        return false;
+    }
+    set_state_start();
+    watch.state         = kWatchPlaying;
+    watch.catching_up   = true;
+    watch.unwatch_after = true;
+    if (watch.ended) {
+        set_replay_frame_count(watch.end_frame);
+    }
+    return true;
+}
+
+int32_t watch_speed_for_frame_ms(uint32_t frame_ms) {
+    for (int32_t speed = 0; speed < kGameSpeeds; ++speed) {
+        if (static_cast<uint32_t>(kClassicFrameTimeMs[speed]) == frame_ms) {
+            return speed;
+        }
+    }
+    return -1;
+}
+
+uint32_t watch_target_frame() {
+    return watch.newest_frame > watch.delay_frames ? watch.newest_frame - watch.delay_frames : 0;
+}
+
+bool watch_step_gate() {
+    if (watch.state != kWatchPlaying || !replay_playing) {
+        return false;
+    }
+    if (!watch.playing) {
+        watch.playing      = true;
+        const uint32_t had = watch.commands_fed;
+        feed_playback();
+        set_room_match_watched(true);
+        log_printf(kFeedLog, "match %d: playing from frame %u, %u bytes of commands", watch.match,
+                   now_frame(), watch.commands_fed - had);
+    }
+    watch_receive_feed();
+    if (watch.state != kWatchPlaying) {
+        return true;
+    }
+    if (watch.host_copy && watch.ended && now_frame() >= watch.end_frame) {
+        log_printf(kFeedLog, "match %d: the copy has played it to its end, frame %u", watch.match,
+                   now_frame());
+        seat_leave();
+        log_program_end(0);
+        std::exit(0);
+    }
+    if (!watch.speed_set) {
+        watch.speed_set     = true;
+        const int32_t speed = watch_speed_for_frame_ms(watch.frame_ms);
+        if (speed >= 0) {
+            set_replay_game_speed(static_cast<uint32_t>(speed), 1, replay_playback_paused());
+        }
+    }
+    if (watch.ended) {
+        watch.catching_up = false;
+        return false;
+    }
+    const uint32_t target = watch_target_frame();
+    if (watch.catching_up && now_frame() + kWatchNearFrames >= target) {
+        watch.catching_up = false;
+    }
+    return now_frame() >= target;
+}
+
+bool watch_catching_up() {
+    return watch.state == kWatchPlaying && watch.catching_up && game_running;
+}
+
+namespace {
+// Before each frame a replay would step, the watch takes its feed and says whether the frame waits.
+void take_replay_frame_due(const ReplayFrameDue&, void*) {
+    replay_feed_hold.held        = watch_step_gate();
+    replay_feed_hold.catching_up = watch_catching_up();
+}
+// The watch hears every replay's frames from the program's start; it holds none unless a match is watched.
+[[maybe_unused]] const bool kFrameDueHeard =
+    (replay_frame_due.listen(ReplayFrameDuePlace::room_watch, take_replay_frame_due), true);
+}  // namespace
+
+void watch_check_leave() {
+    if (watch.state != kWatchPlaying || program_state != kInGameState || !replay_playing) {
+        watch.leaving      = false;
+        watch.shown_end_at = 0;
+        return;
+    }
+    if (!tv_mode_on()) {
+        toggle_tv_mode();
+    }
+    if (watch.leaving) {
+        return;
+    }
+    if (watch.ended && now_frame() >= watch.end_frame) {
+        const uint64_t now = plat::tick_count_ms();
+        if (watch.shown_end_at == 0) {
+            watch.shown_end_at = now;
+        }
+        if (now - watch.shown_end_at > kWatchShownAfterMs) {
+            log_printf(kFeedLog, "match %d: shown to its end; left", watch.match);
+            leave_watched_game();
+        }
+        return;
+    }
+    const int32_t followed = seat_followed_match();
+    if (followed > 0 && followed != watch.match) {
+        log_printf(kFeedLog, "match %d: left for match %d, which the room says to show", watch.match,
+                   followed);
+        leave_watched_game();
+        return;
+    }
+    if (seat_take_end()) {
+        log_printf(kFeedLog, "match %d: left, as the room says", watch.match);
+        leave_watched_game();
+    }
+}
+
+bool watch_end_after_game() {
+    if (!watch.unwatch_after) {
+        return false;
+    }
+    log_printf(kFeedLog, "match %d: no longer watching", watch.match);
+    unwatch_room_match();
+    watch.unwatch_after = false;
+    return true;
+}
+
+bool watch_give_up_asking(uint64_t now_ms) {
+    if (watch.state != kWatchAsked || now_ms - watch.asked_at <= kWatchAskedGiveUpMs) {
+        return false;
+    }
+    log_printf(kFeedLog, "match %d: no beginning came; no longer watching", watch.match);
+    unwatch_room_match();
+    return true;
+}
+
+bool watch_requested() {
+    return watch.state == kWatchAsked;
+}
+
+bool watch_feed_arriving() {
+    return watch.state == kWatchFeedArriving;
+}
+
+bool layer_lanwatch_active() {
+    return watch.state == kWatchPlaying && game_running && playback_on();
+}

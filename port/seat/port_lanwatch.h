@@ -1,0 +1,89 @@
+// Watching a live room match from this seat: the room sends the match's feed (a beginning with the replay's
+// header, map and extension, the recorded commands in whole frame blocks, the end), the seat writes what it
+// has as a replay, starts it and keeps appending the commands that arrive to the running playback, which it
+// holds the room's delay behind the newest frame received. The room's host copy watches the same way without
+// a delay and ends its process at the match's end. One record per process, on the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+// A fight the host copy saw, which the automatic camera may look ahead to.
+struct PortWatchFight {
+    uint32_t frame = 0;
+    int32_t  x     = 0;
+    int32_t  y     = 0;
+    float    heat  = 0.0f;
+};
+
+inline constexpr int32_t  kWatchAsked         = 1;
+inline constexpr int32_t  kWatchFeedArriving  = 2;
+inline constexpr int32_t  kWatchPlaying       = 3;
+inline constexpr size_t   kWatchFightsKept    = 600;
+inline constexpr uint32_t kWatchCommandsMost  = 0x10000000;
+inline constexpr uint32_t kWatchNeverEnds     = 0x7FFFFFFF;
+inline constexpr uint32_t kWatchNearFrames    = 12;
+inline constexpr uint64_t kWatchAskedGiveUpMs = 15000;
+inline constexpr uint64_t kWatchShownAfterMs  = 5000;
+
+struct PortRoomWatch {
+    int32_t                    state = 0;
+    int32_t                    match = 0;
+    std::string                title;
+    uint32_t                   delay_frames  = 240;
+    uint32_t                   delay_seconds = 10;
+    uint32_t                   frame_ms      = 42;
+    uint32_t                   newest_frame  = 0;
+    uint64_t                   newest_at     = 0;
+    bool                       ended         = false;
+    bool                       room_lost     = false;
+    uint32_t                   end_frame     = 0;
+    uint32_t                   magic         = 0;
+    std::vector<uint8_t>       header;
+    std::vector<uint8_t>       map;
+    std::vector<uint8_t>       extension;
+    std::vector<uint8_t>       commands;
+    uint32_t                   commands_fed = 0;
+    bool                       playing      = false;
+    std::string                replay_path;
+    bool                       catching_up   = false;
+    bool                       unwatch_after = false;
+    bool                       speed_set     = false;
+    bool                       host_copy     = false;
+    uint64_t                   asked_at      = 0;
+    bool                       leaving       = false;
+    uint64_t                   shown_end_at  = 0;
+    std::deque<PortWatchFight> fights;
+};
+
+// watch_record_init: a fresh record (state 0, the delay's defaults).
+void                 watch_record_init(PortRoomWatch& watch);
+const PortRoomWatch& room_watch();
+
+// watch_room_match: asks the room for the match's feed (state 1).
+void watch_room_match(int32_t match, const std::string& title);
+// watch_as_room_copy: the room's host copy of the match: no delay and no message, the room knows it already.
+void watch_as_room_copy(int32_t match);
+// unwatch_room_match: tells the room and forgets the watch (state 0); nothing while none runs.
+void unwatch_room_match();
+// watch_receive_feed: takes every feed block the seat holds.
+void watch_receive_feed();
+// watch_read_beginning: the beginning's body after its kind and match; false leaves the watch asking.
+bool watch_read_beginning(const std::vector<uint8_t>& body);
+// watch_start_replay: in state 2 writes what came as lan/watching.rep and starts it as the next game.
+bool watch_start_replay();
+bool watch_step_gate();
+bool watch_catching_up();
+// watch_target_frame: the frame the playback is held at: the newest received less the delay.
+uint32_t watch_target_frame();
+void     watch_check_leave();
+bool     watch_end_after_game();
+// watch_give_up_asking: unwatches a watch that waited longer than 15 s for the beginning; whether it did.
+bool watch_give_up_asking(uint64_t now_ms);
+bool watch_requested();
+bool watch_feed_arriving();
+bool layer_lanwatch_active();
+// The milliseconds of a frame at a game speed to that speed (167 -> 0 ... 42 -> 6); -1 for another value.
+int32_t watch_speed_for_frame_ms(uint32_t frame_ms);

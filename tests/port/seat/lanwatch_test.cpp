@@ -1,0 +1,437 @@
+// A seat watching a live room match: the room's end of a loopback link sends the feed blocks, and the watch
+// takes them as the room would have it: the delay from the beginning, the command bytes only at the offset
+// it holds, the fights capped, the end; and a recorded game fed to it block by block plays back behind the
+// newest frame by the delay, every frame's digest the recorded game's, until the end or a lost room stops it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/frame_counter.h"
+#include "engine/base/game_random.h"
+#include "engine/base/local_player.h"
+#include "engine/game/game_direct.h"
+#include "engine/game/game_loop.h"
+#include "engine/game/game_setup.h"
+#include "engine/menus/gluMain.h"
+#include "engine/net/GameCommand.h"
+#include "engine/net/TurnBuffer.h"
+#include "engine/net/net_record.h"
+#include "engine/units/core/CUnitSelect.h"
+#include "engine/units/record/CUnit.h"
+#include "platform/files.h"
+#include "port/data/port_kovelfile.h"
+#include "port/lan/port_lan_bytes.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
+#include "port/replay/port_replay.h"
+#include "port/replay/port_state_hash.h"
+#include "port/seat/port_lanwatch.h"
+#include "port/view/port_frame_clock.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/fight_game.h"
+#include "tests/support/frame_digest.h"
+#include "tests/support/recorded_game.h"
+#include "tests/support/rules_kept.h"
+#include "tools/fixture/fixture_mpq.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kMatch = 7;
+
+Bytes blob(const Bytes& bytes) {
+    PortLanWriter w;
+    payload_put_blob(w, bytes);
+    return w.take();
+}
+
+Bytes beginning(int32_t match, uint32_t seconds, uint32_t frame_ms, const Bytes& header, const Bytes& map,
+                const Bytes& extension = {}) {
+    PortLanWriter w;
+    w.u8(kFeedBeginning).u32(static_cast<uint32_t>(match)).u32(seconds).u32(frame_ms).u32(kFeedMagicClassic);
+    w.bytes(blob(header)).bytes(blob(map)).bytes(blob(extension));
+    return w.take();
+}
+
+Bytes commands(uint32_t offset, uint32_t frame, const Bytes& bytes, int32_t match = kMatch) {
+    PortLanWriter w;
+    w.u8(kFeedCommands).u32(static_cast<uint32_t>(match)).u32(offset).u32(frame);
+    w.u32(static_cast<uint32_t>(bytes.size())).bytes(bytes);
+    return w.take();
+}
+
+Bytes end_block(uint32_t end_frame, uint32_t total) {
+    PortLanWriter w;
+    w.u8(kFeedEnd).u32(kMatch).u32(end_frame).u32(total).u32(kFeedMagicClassic);
+    return w.take();
+}
+
+Bytes fight(uint32_t frame, int32_t x, int32_t y, uint32_t heat) {
+    PortLanWriter w;
+    w.u8(6).u32(kMatch).u32(frame).u32(static_cast<uint32_t>(x)).u32(static_cast<uint32_t>(y)).u32(heat);
+    return w.take();
+}
+
+// The room's end of the seat's link: it takes the hello, welcomes the seat and sends what the test says.
+class LoopbackRoom {
+public:
+    LoopbackRoom() {
+        net_startup();
+        uint16_t port = 0;
+        listener_     = net_listen_loopback(port);
+        EXPECT_GE(listener_, 0);
+        EXPECT_TRUE(seat_connect("127.0.0.1", port, "", ""));
+        EXPECT_TRUE(lan_test::poll_until([&] { return (room_ = net_accept(listener_)) >= 0; }));
+        lan_test::next_frame(room_);  // the hello
+        say(R"({"t":"welcome","you":3})");
+        EXPECT_TRUE(lan_test::poll_until([] {
+            seat_poll();
+            return seat_is_connected();
+        }));
+    }
+    ~LoopbackRoom() {
+        unwatch_room_match();
+        seat_leave();
+        lose();
+        net_close_listener(listener_);
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+    }
+    void say(const std::string& json) {
+        net_send_frame(room_, kSeatMessageFrame, Bytes(json.begin(), json.end()));
+    }
+    void feed(const Bytes& block) { net_send_frame(room_, kSeatFeedFrame, block); }
+    // The messages the seat sent since the hello.
+    std::vector<std::string> heard() {
+        std::vector<std::string> said;
+        for (lan_test::Frame f = lan_test::next_frame(room_, 300); f.type != 0;
+             f                 = lan_test::next_frame(room_, 300)) {
+            said.emplace_back(f.payload.begin(), f.payload.end());
+        }
+        return said;
+    }
+    void lose() {
+        if (room_ >= 0) {
+            net_close(room_);
+            room_ = -1;
+        }
+    }
+
+private:
+    int32_t listener_ = -1;
+    int32_t room_     = -1;
+};
+
+// Takes the feed until the condition holds, within two seconds.
+template <class Done>
+bool receive_until(Done done) {
+    return lan_test::poll_until([&] {
+        watch_receive_feed();
+        return done();
+    });
+}
+
+class LanWatch : public ::testing::Test {
+protected:
+    test_support::TestDataFolder data_;
+    LoopbackRoom                 room_;
+};
+
+TEST_F(LanWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsAsking) {
+    const Bytes header(kFeedHeaderBytes, 0x22);
+    const Bytes map   = {'m', 'a', 'p'};
+    const Bytes whole = beginning(kMatch, 10, 42, header, map);
+    struct Case {
+        const char* what;
+        Bytes       block;
+        int32_t     state;
+        uint32_t    delay_frames;
+        uint32_t    frame_ms;
+    };
+    const Case cases[] = {
+        {"10 s at 42 ms", beginning(kMatch, 10, 42, header, map), kWatchFeedArriving, 238, 42},
+        {"10 s at 167 ms", beginning(kMatch, 10, 167, header, map), kWatchFeedArriving, 60, 167},
+        {"no frame time is 42 ms", beginning(kMatch, 5, 0, header, map), kWatchFeedArriving, 119, 42},
+        {"a header a byte short", beginning(kMatch, 10, 42, Bytes(632, 0x22), map), kWatchAsked, 240, 42},
+        {"no map", beginning(kMatch, 10, 42, header, {}), kWatchAsked, 240, 42},
+        {"cut in its map", Bytes(whole.begin(), whole.end() - 6), kWatchAsked, 240, 42},
+        {"another match's", beginning(kMatch + 1, 10, 42, header, map), kWatchAsked, 240, 42},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        watch_room_match(kMatch, "Fen duel");
+        EXPECT_TRUE(watch_requested());
+        const std::vector<std::string> said = room_.heard();
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), R"({"t":"watch","match":7})");
+        room_.feed(c.block);
+        // A commands block behind it says when the beginning has been taken.
+        room_.feed(commands(0, 3, {}));
+        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 3; }));
+        EXPECT_EQ(room_watch().state, c.state);
+        EXPECT_EQ(room_watch().delay_frames, c.delay_frames);
+        EXPECT_EQ(room_watch().frame_ms, c.frame_ms);
+        if (c.state == kWatchFeedArriving) {
+            EXPECT_EQ(room_watch().replay_path, data_.path() + "lan/watching.rep");
+            EXPECT_TRUE(plat::directory_exists(data_.path() + "lan"));
+            uint32_t frames = 0;
+            std::memcpy(&frames, room_watch().header.data() + 1, 4);
+            EXPECT_EQ(frames, kWatchNeverEnds) << "the playback never ends by itself";
+            EXPECT_EQ(room_watch().map, map);
+            // A second beginning changes nothing.
+            room_.feed(beginning(kMatch, 30, 42, header, map));
+            room_.feed(commands(0, 4, {}));
+            ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 4; }));
+            EXPECT_EQ(room_watch().delay_frames, c.delay_frames);
+        }
+        unwatch_room_match();
+        EXPECT_EQ(room_watch().state, 0);
+        EXPECT_EQ(room_.heard(), std::vector<std::string>{R"({"t":"unwatch"})"});
+    }
+}
+
+TEST_F(LanWatch, CommandsAreTakenOnlyAtTheOffsetHeldAndTheEndOnce) {
+    watch_room_match(kMatch, "Fen duel");
+    const Bytes first  = {1, 0, 0, 0, 2, 9, 9};
+    const Bytes second = {9, 0, 0, 0, 1, 5};
+    room_.feed(commands(0, 8, first));
+    room_.feed(commands(3, 16, second));                                    // where 7 are held: dropped
+    room_.feed(commands(0, 12, {}, kMatch + 1));                            // another match's
+    room_.feed(commands(static_cast<uint32_t>(first.size()), 16, second));  // the right one
+    room_.feed(commands(13, 10, {}));                                       // an older frame, no bytes
+    ASSERT_TRUE(receive_until([] { return room_watch().commands.size() == 13; }));
+    Bytes both = first;
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_TRUE(receive_until([] { return !room_watch().ended; }));
+    room_.feed(end_block(40, 13));
+    room_.feed(end_block(90, 13));
+    room_.feed(commands(13, 41, {}));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 41; }));
+    EXPECT_EQ(room_watch().commands, both);
+    EXPECT_TRUE(room_watch().ended);
+    EXPECT_EQ(room_watch().end_frame, 40u) << "the first end holds";
+}
+
+TEST_F(LanWatch, TheFightsKeepTheNewest600) {
+    watch_room_match(kMatch, "Fen duel");
+    for (uint32_t n = 0; n <= kWatchFightsKept; ++n) {
+        room_.feed(fight(100 + n, 64, 96, 250));
+    }
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.size() == kWatchFightsKept; }));
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.back().frame == 100 + kWatchFightsKept; }));
+    EXPECT_EQ(room_watch().fights.size(), kWatchFightsKept);
+    EXPECT_EQ(room_watch().fights.front().frame, 101u) << "the oldest went";
+    EXPECT_FLOAT_EQ(room_watch().fights.front().heat, 2.5f);
+    EXPECT_EQ(room_watch().fights.front().x, 64);
+}
+
+TEST_F(LanWatch, AWatchWithoutABeginningGivesUpAfter15Seconds) {
+    watch_room_match(kMatch, "Fen duel");
+    room_.heard();
+    const uint64_t asked = room_watch().asked_at;
+    EXPECT_FALSE(watch_give_up_asking(asked + kWatchAskedGiveUpMs));
+    EXPECT_TRUE(watch_requested());
+    EXPECT_TRUE(watch_give_up_asking(asked + kWatchAskedGiveUpMs + 1));
+    EXPECT_EQ(room_watch().state, 0);
+    EXPECT_EQ(room_.heard(), std::vector<std::string>{R"({"t":"unwatch"})"});
+}
+
+TEST(LanWatchSpeed, TheGameSpeedFollowsTheFrameTime) {
+    struct Case {
+        uint32_t ms;
+        int32_t  speed;
+    };
+    for (const Case c : {Case{167, 0}, Case{111, 1}, Case{83, 2}, Case{67, 3}, Case{56, 4}, Case{48, 5},
+                         Case{42, 6}, Case{50, -1}, Case{0, -1}}) {
+        EXPECT_EQ(watch_speed_for_frame_ms(c.ms), c.speed) << c.ms;
+    }
+}
+
+// The frame blocks of a recorded stream before the first block of a frame at or past `frame`: every
+// command of the frames before it, as the feed cuts the stream.
+uint32_t cut_before(const Bytes& stream, uint32_t frame) {
+    uint32_t at = 0;
+    while (at + 5 <= stream.size()) {
+        uint32_t block_frame = 0;
+        std::memcpy(&block_frame, stream.data() + at, 4);
+        if (block_frame >= frame) {
+            break;
+        }
+        at += 5 + stream[at + 4];
+    }
+    return at;
+}
+
+class LanWatchGame : public fight_game::FightGame {
+protected:
+    static constexpr uint32_t kFrames = 120;
+
+    // The fight's maps are the expansion's: a replay of them starts only where the expansion is installed.
+    void SetUp() override {
+        FightGame::SetUp();
+        std::string       error;
+        const std::string archive = tmp_ / "Expansion.mpq";
+        ASSERT_TRUE(fixture::write_mpq(archive, {{kExpansionCampaigns, {1}}}, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(archive.c_str(), 1100, 0, &expansion_), 1);
+    }
+    void TearDown() override {
+        unwatch_room_match();
+        replay_playing = false;
+        free_replay_map_data();
+        if (expansion_ != nullptr) {
+            kovel_archive_close(expansion_);
+        }
+        FightGame::TearDown();
+    }
+    KovelArchive* expansion_ = nullptr;
+
+    // A game with orders given at frames 3 and 40 recorded to its last replay; every frame's digest.
+    std::vector<uint64_t> record() {
+        choose_map(reserves_path_);
+        std::vector<uint64_t> digests;
+        test_support::record_to_last_replay([&] {
+            digests.push_back(game_state_hash());
+            test_support::start_frames(&fight_game::still_clock);
+            std::vector<CUnit*> army;
+            CUnit*              enemy = nullptr;
+            for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+                if (u->unit_type == fight_game::kSoldier && u->owner == 0 && u->position_y > 1000) {
+                    army.push_back(u);
+                } else if (u->unit_type == fight_game::kSoldier && enemy == nullptr) {
+                    enemy = u;
+                }
+            }
+            for (uint32_t frame = 0; game_running && frame < kFrames; ++frame) {
+                if (frame == 3) {
+                    EXPECT_TRUE(send_selection_change(static_cast<int>(army.size()), army.data()));
+                    send_cmd_right_click(650, 600, nullptr, kNoUnitType, false);
+                } else if (frame == 40) {
+                    send_cmd_targeted_order(enemy->position_x, enemy->position_y, enemy, kNoUnitType, 10,
+                                            false);
+                }
+                if (run_headless_frames(1) == 1) {
+                    digests.push_back(game_state_hash());
+                }
+            }
+            select_units(0, nullptr, false, false);
+            stop_game_loop(4);
+            set_game_clock(nullptr);
+        });
+        return digests;
+    }
+
+    struct Parts {
+        Bytes header;
+        Bytes stream;
+        Bytes map;
+    };
+    Parts parts_of(const std::string& path) {
+        Parts          parts;
+        PortReplayInfo info;
+        EXPECT_TRUE(read_replay_info(path.c_str(), info, &parts.map)) << info.text;
+        parts.header.resize(sizeof info.header);
+        std::memcpy(parts.header.data(), &info.header, sizeof info.header);
+        EXPECT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
+        const uint8_t* bytes = nullptr;
+        int            open  = 0;
+        int            frame = 0;
+        const int      used  = get_recorded_stream(&bytes, &open, &frame);
+        if (used > 0) {
+            parts.stream.assign(bytes, bytes + used);
+        }
+        free_replay_map_data();
+        replay_playing = false;
+        return parts;
+    }
+
+    // Runs the watched playback until the step gate holds it; the digest of every frame run.
+    void play_until_held(std::vector<uint64_t>& digests) {
+        for (int n = 0; n < 400 && game_running; ++n) {
+            if (run_headless_frames(1) == 0) {
+                return;
+            }
+            digests.push_back(game_state_hash());
+        }
+    }
+};
+
+TEST_F(LanWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFrameIsTheRecordedOne) {
+    // A game of the classic rules, whose replay takes the classic form: no extension block to pass on.
+    test_support::ClassicGames  classic;
+    const std::vector<uint64_t> recorded = record();
+    ASSERT_EQ(recorded.size(), kFrames + 1);
+    const Parts parts = parts_of(test_support::last_replay_path());
+    ASSERT_EQ(parts.header.size(), kFeedHeaderBytes);
+    ASSERT_GT(cut_before(parts.stream, 41), cut_before(parts.stream, 4)) << "the game has commands to feed";
+
+    struct Case {
+        const char* what;
+        bool        lost;  // the room goes instead of ending the match
+    };
+    for (const Case c : {Case{"the match's end", false}, Case{"a lost room", true}}) {
+        SCOPED_TRACE(c.what);
+        LoopbackRoom room;
+        watch_room_match(kMatch, "Fen duel");
+        // 1 s at 167 ms a frame: a delay of 6 frames.
+        room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
+        const uint32_t at30 = cut_before(parts.stream, 30);
+        room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + at30)));
+        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
+        ASSERT_TRUE(watch_feed_arriving());
+        ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+        EXPECT_TRUE(plat::file_exists(data_folder_.path() + "lan/watching.rep"));
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        std::vector<uint64_t> watched{game_state_hash()};
+        test_support::start_frames(&fight_game::still_clock);
+        EXPECT_TRUE(watch_catching_up());
+
+        play_until_held(watched);
+        EXPECT_EQ(frame_counter, 30u - 6u) << "held the delay behind the newest frame";
+        EXPECT_FALSE(watch_catching_up()) << "near the target it no longer catches up";
+        EXPECT_TRUE(is_watching_room_match());
+        EXPECT_TRUE(layer_lanwatch_active());
+        EXPECT_EQ(frame_stop_reason, kStopReplayHold);
+
+        const uint32_t at90 = cut_before(parts.stream, 90);
+        room.feed(commands(at30, 90, Bytes(parts.stream.begin() + at30, parts.stream.begin() + at90)));
+        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 90; }));
+        play_until_held(watched);
+        EXPECT_EQ(frame_counter, 90u - 6u);
+
+        uint32_t last = kFrames;
+        if (c.lost) {
+            room.lose();
+            ASSERT_TRUE(receive_until([] { return room_watch().room_lost; }));
+            last = 90;
+        } else {
+            room.feed(commands(at90, kFrames, Bytes(parts.stream.begin() + at90, parts.stream.end())));
+            room.feed(end_block(kFrames, static_cast<uint32_t>(parts.stream.size())));
+            ASSERT_TRUE(receive_until([] { return room_watch().ended; }));
+        }
+        EXPECT_EQ(room_watch().end_frame, last);
+        play_until_held(watched);
+        EXPECT_EQ(frame_counter, last) << "played to the end frame";
+        EXPECT_TRUE(replay_playback_paused());
+        ASSERT_EQ(watched.size(), last + 1);
+        test_support::expect_same_digests(
+            std::vector<uint64_t>(recorded.begin(), recorded.begin() + last + 1), watched,
+            "the watched match");
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(1);
+        replay_playing = false;
+        free_replay_map_data();
+        EXPECT_TRUE(watch_end_after_game());
+        EXPECT_EQ(room_watch().state, 0);
+        EXPECT_FALSE(is_watching_room_match());
+    }
+}
+
+}  // namespace
