@@ -21,8 +21,8 @@
 #include "port/room/port_room.h"
 #include "port/room/port_room_matches.h"
 #include "port/room/port_room_messages.h"
+#include "port/room/port_room_web.h"
 #include "port/start/port_lan_hooks.h"
-#include "port/svc/svc_pages.h"
 #include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
@@ -67,9 +67,15 @@ protected:
     void SetUp() override {
         front_lines.clear();
         room_reset();
-        page_server_forget();
+        web_reset(false);
         port_ = lan_test::free_port();
         ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+        // The room's web server on a port of its own, so that rooms of other tests do not meet it.
+        uint16_t web = 0;
+        do {
+            web = lan_test::free_port();
+        } while (web == port_);
+        ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web).c_str(), 1);
         ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
         ASSERT_EQ(room_start(), -1);
         the_room().key      = kKey;
@@ -96,9 +102,10 @@ protected:
         ui_layout_reset();
         room_stop();
         room_reset();
-        page_server_forget();
+        web_reset(false);
         net_shutdown();
         ::unsetenv("VANTRELL_LAN_PORT");
+        ::unsetenv("VANTRELL_LAN_WEB_PORT");
         ::unsetenv("VANTRELL_LAN_BIND");
     }
     // Frames until `holds`, within the deadline.
