@@ -50,17 +50,11 @@ constexpr std::array<LanDeviceState, 6> kStates{{
 
 LanDevicesView view;
 
-float units(float v) {
-    return ui_font_size(v);
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
 PortColour colour(uint32_t rgb, float alpha = 1) {
     return rgb_colour(rgb, alpha);
 }
 void corners(PortUiElement& element, float radius) {
-    const float r        = units(radius);
+    const float r        = ui_font_size(radius);
     element.cornerRadius = {r, r, r, r};
 }
 
@@ -122,7 +116,7 @@ std::string fixed0(double v) {
 void rule_line() {
     PortUiElement rule    = ui_decl(nullptr, 0);
     rule.layout.width     = ui_grow();
-    rule.layout.height    = ui_fixed(units(2));
+    rule.layout.height    = ui_fixed(ui_font_size(2));
     rule.backgroundColour = ui_colour(colour(kRule));
     ui_open(rule);
     ui_close();
@@ -149,7 +143,7 @@ int32_t position_of(int32_t device) {
 
 void state_chips(const std::vector<const PortJson*>& people) {
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(6);
+    row.layout.childGap = ui_gap_px(6);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     for (int32_t k = 0; k <= static_cast<int32_t>(kStates.size()); ++k) {
@@ -158,9 +152,9 @@ void state_chips(const std::vector<const PortJson*>& people) {
         const int32_t count  = count_in(people, key);
         const bool    chosen = view.stateFilter == filter;
         PortUiElement chip   = ui_decl("lndchip", static_cast<uint32_t>(k));
-        chip.layout.height   = ui_fixed(units(34));
+        chip.layout.height   = ui_fixed(ui_font_size(34));
         chip.layout.padding  = ui_padding(12, 12, 0, 0);
-        chip.layout.childGap = gap(8);
+        chip.layout.childGap = ui_gap_px(8);
         chip.layout.alignY   = kUiAlignCentre;
         corners(chip, 17);
         const bool hovered = ui_pointer_over(chip.id);
@@ -182,7 +176,7 @@ void state_chips(const std::vector<const PortJson*>& people) {
 void controls() {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(10);
+    row.layout.childGap = ui_gap_px(10);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     const char*   routes[] = {translate("Both"), translate("In a Browser"), translate("Installed")};
@@ -199,7 +193,7 @@ void controls() {
     }
     PortUiElement field = ui_decl("lndsearch", 0);
     field.layout.width  = ui_grow();
-    field.layout.height = ui_fixed(units(36));
+    field.layout.height = ui_fixed(ui_font_size(36));
     if (ui_clicked(field.id)) {
         view.searchFocused = true;
     } else if (ui_frame_input().leftPressed && !ui_pointer_over(field.id)) {
@@ -230,7 +224,7 @@ void column_heads() {
 void group_header(const LanDevicesLine& line) {
     PortUiElement row   = ui_decl("lndgroup", static_cast<uint32_t>(line.index));
     row.layout.padding  = ui_padding(4, 4, 8, 2);
-    row.layout.childGap = gap(8);
+    row.layout.childGap = ui_gap_px(8);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_state_dot(line.state);
@@ -247,7 +241,7 @@ void body(const std::vector<const PortJson*>& shown, float height) {
     box.layout.height    = ui_grow();
     box.layout.direction = kUiTopToBottom;
     box.layout.padding   = ui_padding(16, 16, 8, 8);
-    box.layout.childGap  = gap(4);
+    box.layout.childGap  = ui_gap_px(4);
     box.clip.vertical    = true;
     const bool over      = ui_pointer_over(box.id);
     ui_open(box);
@@ -289,7 +283,7 @@ bool watchable_state(const std::string& state) {
 void card_header(const PortJson& device) {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(12);
+    row.layout.childGap = ui_gap_px(12);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_device_icon(device, 30);
@@ -309,7 +303,7 @@ void refusal_box(const PortJson& device) {
     box.layout.width     = ui_grow();
     box.layout.direction = kUiTopToBottom;
     box.layout.padding   = ui_padding(14, 14, 10, 10);
-    box.layout.childGap  = gap(4);
+    box.layout.childGap  = ui_gap_px(4);
     box.border           = ui_border(colour(kRefused), 2, 2, 2, 2);
     corners(box, 4);
     ui_open(box);
@@ -327,8 +321,8 @@ bool card_actions(const PortJson& device, bool in_pane) {
     const auto                       button  = [&](size_t index) {
         const LanCardAction& action = actions[index];
         PortUiElement        decl   = ui_decl(name, static_cast<uint32_t>(index));
-        decl.layout.width           = {units(100), 0, kUiSizeFit};
-        decl.layout.height          = ui_fixed(units(36));
+        decl.layout.width           = {ui_font_size(100), 0, kUiSizeFit};
+        decl.layout.height          = ui_fixed(ui_font_size(36));
         const bool enabled          = action.reason.empty();
         if (!enabled && ui_pointer_over(decl.id)) {
             ui_request_tooltip(decl.id.id, ui_frame_string(action.label), ui_frame_string(action.reason));
@@ -343,14 +337,14 @@ bool card_actions(const PortJson& device, bool in_pane) {
     };
     PortUiElement row   = ui_decl(in_pane ? "lndpaneacts" : "lndcardacts", 0);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(8);
+    row.layout.childGap = ui_gap_px(8);
     row.layout.padding  = ui_padding(0, 0, 6, 0);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     if (in_pane) {
         // The pane is narrower than the four buttons of a playing device: they flow onto a second line,
         // measured by the last layout, so that every one stays inside the pane and can be clicked.
-        const float        unit = units(1);
+        const float        unit = ui_font_size(1);
         std::vector<float> widths;
         for (size_t i = 0; i < actions.size(); ++i) {
             const PortLayoutElementData last = ui_element_box(ui_id(name, static_cast<uint32_t>(i)));
@@ -364,8 +358,8 @@ bool card_actions(const PortJson& device, bool in_pane) {
         }
         ui_spacer();
         PortUiElement shut = ui_decl("lncardclose", 0);
-        shut.layout.width  = ui_fixed(units(120));
-        shut.layout.height = ui_fixed(units(36));
+        shut.layout.width  = ui_fixed(ui_font_size(120));
+        shut.layout.height = ui_fixed(ui_font_size(36));
         close              = ui_small_button(shut, translate("Close"), 'C', true) || close;
     }
     ui_close();
@@ -377,7 +371,7 @@ void tonight(const PortJson& device) {
     column.layout.width     = ui_grow();
     column.layout.direction = kUiTopToBottom;
     column.layout.padding   = ui_padding(0, 0, 8, 0);
-    column.layout.childGap  = gap(5);
+    column.layout.childGap  = ui_gap_px(5);
     ui_open(column);
     rule_line();
     ui_panel_title(translate("Tonight"));
@@ -385,10 +379,10 @@ void tonight(const PortJson& device) {
     for (const LanTonightEntry& entry : entries) {
         PortUiElement row   = ui_decl(nullptr, 0);
         row.layout.width    = ui_grow();
-        row.layout.childGap = gap(12);
+        row.layout.childGap = ui_gap_px(12);
         ui_open(row);
         PortUiElement when = ui_decl(nullptr, 0);
-        when.layout.width  = ui_fixed(units(90));
+        when.layout.width  = ui_fixed(ui_font_size(90));
         ui_open(when);
         text(entry.when, 0, 13, kMuted, kUiWrapNever);
         ui_close();
@@ -430,8 +424,8 @@ PortColour lan_state_colour(const std::string& state) {
 
 void lan_state_dot(const std::string& state) {
     PortUiElement dot    = ui_decl(nullptr, 0);
-    dot.layout.width     = ui_fixed(units(9));
-    dot.layout.height    = ui_fixed(units(9));
+    dot.layout.width     = ui_fixed(ui_font_size(9));
+    dot.layout.height    = ui_fixed(ui_font_size(9));
     dot.backgroundColour = ui_colour(lan_state_colour(state));
     corners(dot, 4.5f);
     ui_open(dot);
@@ -440,8 +434,8 @@ void lan_state_dot(const std::string& state) {
 
 void lan_table_cell(float width) {
     PortUiElement cell   = ui_decl(nullptr, 0);
-    cell.layout.width    = width > 0 ? ui_fixed(units(width)) : ui_grow();
-    cell.layout.childGap = gap(8);
+    cell.layout.width    = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
+    cell.layout.childGap = ui_gap_px(8);
     cell.layout.alignY   = kUiAlignCentre;
     ui_open(cell);
 }
@@ -576,7 +570,7 @@ void lan_device_row(const PortJson& device, int32_t index) {
     const bool    selected = id == view.selectedDevice;
     PortUiElement row      = ui_decl("lndrow", static_cast<uint32_t>(index));
     row.layout.width       = ui_grow();
-    row.layout.height      = ui_fixed(units(56));
+    row.layout.height      = ui_fixed(ui_font_size(56));
     row.layout.padding     = ui_padding(12, 12, 0, 0);
     row.layout.alignY      = kUiAlignCentre;
     corners(row, 3);
@@ -659,7 +653,7 @@ void lan_devices_table(float x, float y, float width, float height, float paneX,
     column.layout.height    = ui_grow();
     column.layout.direction = kUiTopToBottom;
     column.layout.padding   = ui_padding(16, 16, 14, 10);
-    column.layout.childGap  = gap(10);
+    column.layout.childGap  = ui_gap_px(10);
     ui_open(column);
     const std::vector<const PortJson*> people = lan_room_people();
     state_chips(people);
@@ -737,8 +731,8 @@ void lan_sparkline(const std::vector<float>& samples, float fullScale, float wid
     PortUiStyle style;
     style.border        = colour(rgb);
     PortUiElement spark = ui_decl(nullptr, 0);
-    spark.layout.width  = width > 0 ? ui_fixed(units(width)) : ui_grow();
-    spark.layout.height = ui_fixed(units(height));
+    spark.layout.width  = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
+    spark.layout.height = ui_fixed(ui_font_size(height));
     spark.customData =
         ui_custom_paint(&lan_paint_sparkline, style, fullScale, static_cast<uint32_t>(series.size() - 1));
     ui_open(spark);
@@ -894,10 +888,10 @@ std::vector<LanTonightEntry> lan_card_tonight(const PortJson& device) {
 void lan_card_field(const std::string& label, const std::string& value, const PortColour& value_colour) {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(14);
+    row.layout.childGap = ui_gap_px(14);
     ui_open(row);
     PortUiElement head = ui_decl(nullptr, 0);
-    head.layout.width  = ui_fixed(units(150));
+    head.layout.width  = ui_fixed(ui_font_size(150));
     ui_open(head);
     text(label, 2, 14, kAccent);
     ui_close();

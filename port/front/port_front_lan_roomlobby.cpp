@@ -30,13 +30,6 @@ constexpr float kPanelsBelow = 20;
 
 const char* const kMiddleDot = " \xc2\xb7 ";
 
-float units(float v) {
-    return ui_font_size(v);
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
-
 std::string text_of(const PortJson& record, const char* name) {
     return json_string_or(json_member(record, name), "");
 }
@@ -64,15 +57,15 @@ const std::vector<PortJson>& elements_of(const PortJson& record, const char* nam
 }
 
 void tab_row() {
-    PortUiElement row     = ui_floating_decl("lntabs", 0, -units(34), units(32), 22, 6, 6);
+    PortUiElement row     = ui_floating_decl("lntabs", 0, -ui_font_size(34), ui_font_size(32), 22, 6, 6);
     row.floating.attachTo = kUiAttachParent;
-    row.layout.childGap   = gap(8);
+    row.layout.childGap   = ui_gap_px(8);
     row.layout.alignY     = kUiAlignCentre;
     ui_open(row);
     const bool    may_open = seated_in_lobby();
     PortUiElement lobby    = ui_decl("lnroomlobby", 0);
-    lobby.layout.width     = {units(150), 0, kUiSizeFit};
-    lobby.layout.height    = ui_fixed(units(40));
+    lobby.layout.width     = {ui_font_size(150), 0, kUiSizeFit};
+    lobby.layout.height    = ui_fixed(ui_font_size(40));
     if (ui_small_button(lobby, translate("The Lobby"), 'L', may_open) && may_open) {
         lan_screen().view = kLanMatchLobby;
     }
@@ -81,8 +74,8 @@ void tab_row() {
                            translate("The host seats you in a match; its lobby opens then."));
     }
     PortUiElement leave = ui_decl("lnleave", 0);
-    leave.layout.width  = {units(170), 0, kUiSizeFit};
-    leave.layout.height = ui_fixed(units(40));
+    leave.layout.width  = {ui_font_size(170), 0, kUiSizeFit};
+    leave.layout.height = ui_fixed(ui_font_size(40));
     const bool left     = ui_small_button(leave, translate("Leave Room"), 'B', true);
     ui_close();
     if (left) {
@@ -94,7 +87,7 @@ void match_card(const PortJson& match, uint32_t index) {
     PortUiElement card    = ui_decl("lnroomcard", index);
     card.layout.width     = ui_grow();
     card.layout.padding   = ui_padding(14, 14, 12, 12);
-    card.layout.childGap  = gap(4);
+    card.layout.childGap  = ui_gap_px(4);
     card.layout.direction = kUiTopToBottom;
     card.backgroundColour = ui_colour(rgb_colour(kCard, 0.55f));
     card.border           = ui_border(rgb_colour(kCardEdge, 0.35f), 2, 2, 2, 2);
@@ -108,7 +101,7 @@ void match_card(const PortJson& match, uint32_t index) {
     if (text_of(match, "state") == "live") {
         PortUiElement watch = ui_decl("lnroomwatch", index);
         watch.layout.width  = {0, 0, kUiSizeFit};
-        watch.layout.height = ui_fixed(units(34));
+        watch.layout.height = ui_fixed(ui_font_size(34));
         const bool may      = lan_watch_refusal(match).empty();
         if (ui_pointer_over(watch.id)) {
             ui_request_tooltip(watch.id.id, translate("Watch this match"),
@@ -138,7 +131,7 @@ void matches_panel(float x, float w, float h) {
 void person_row(const PortJson& device, uint32_t index) {
     PortUiElement row   = ui_decl("lnroomperson", index);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(10);
+    row.layout.childGap = ui_gap_px(10);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_device_icon(device, 22);

@@ -25,13 +25,6 @@ constexpr uint32_t kNothing = 0x39506D;
 
 const char* const kMiddleDot = " \xc2\xb7 ";
 
-float units(float v) {
-    return ui_font_size(v);
-}
-uint16_t gap(float v) {
-    return static_cast<uint16_t>(ui_px(ui_scale(v)));
-}
-
 std::string text_of(const PortJson& record, const char* name) {
     return json_string_or(json_member(record, name), "");
 }
@@ -85,7 +78,7 @@ SeatCount count_seats() {
 void seated_row(const PortJson& device, uint32_t index) {
     PortUiElement row   = ui_decl("lnboxseat", index);
     row.layout.width    = ui_grow();
-    row.layout.childGap = gap(8);
+    row.layout.childGap = ui_gap_px(8);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_device_icon(device, 20);
@@ -108,7 +101,7 @@ void refused_device(const PortJson& device, uint32_t index) {
     column.layout.direction = kUiTopToBottom;
     ui_open(column);
     PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.childGap = gap(8);
+    row.layout.childGap = ui_gap_px(8);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
     lan_device_icon(device, 20);
@@ -124,7 +117,7 @@ void chat_list() {
     list.layout.width     = ui_grow();
     list.layout.height    = ui_grow();
     list.layout.direction = kUiTopToBottom;
-    list.layout.childGap  = gap(3);
+    list.layout.childGap  = ui_gap_px(3);
     list.layout.alignY    = kUiAlignEnd;
     list.clip.vertical    = true;
     ui_open(list);
@@ -153,7 +146,7 @@ void chat_list() {
                 json_string_or(line.elements.size() > 1 ? line.elements[1] : json_absent(), ""));
             PortUiElement row   = ui_decl(nullptr, 0);
             row.layout.width    = ui_grow();
-            row.layout.childGap = gap(6);
+            row.layout.childGap = ui_gap_px(6);
             ui_open(row);
             if (!speaker.empty()) {
                 words(speaker.substr(0, utf8_cut_size(speaker, kRoomBoxChatShownMost)) + ":", 2, 14,
@@ -170,7 +163,7 @@ void chat_input() {
     LanMatchState& state = lan_match_state();
     PortUiElement  field = ui_decl("lnchat", 0);
     field.layout.width   = ui_grow();
-    field.layout.height  = ui_fixed(units(36));
+    field.layout.height  = ui_fixed(ui_font_size(36));
     if (ui_clicked(field.id)) {
         state.chatFocus = true;
     }
@@ -223,14 +216,14 @@ void lan_room_box(float x, float y, float width, float height) {
     PortUiElement box = ui_decl("lnroombox", 0);
     ui_place_box(box, "lnroombox", x, y, width, height > 0 ? height : 0);
     box.layout.padding  = ui_padding(20, 20, 14, 14);
-    box.layout.childGap = gap(18);
+    box.layout.childGap = ui_gap_px(18);
     box.clip.vertical   = true;
     ui_panel_look(box, 2);
     ui_open(box);
     PortUiElement left    = ui_decl("lnboxroom", 0);
-    left.layout.width     = ui_fixed(units(0.55f * (width - 40 - 18)));
+    left.layout.width     = ui_fixed(ui_font_size(0.55f * (width - 40 - 18)));
     left.layout.direction = kUiTopToBottom;
-    left.layout.childGap  = gap(8);
+    left.layout.childGap  = ui_gap_px(8);
     ui_open(left);
     ui_panel_title(translate("The Room"));
     const SeatCount count = count_seats();
@@ -251,7 +244,7 @@ void lan_room_box(float x, float y, float width, float height) {
     chat.layout.width     = ui_grow();
     chat.layout.height    = ui_grow();
     chat.layout.direction = kUiTopToBottom;
-    chat.layout.childGap  = gap(6);
+    chat.layout.childGap  = ui_gap_px(6);
     ui_open(chat);
     ui_panel_title(translate("Chat"));
     chat_list();
