@@ -136,13 +136,13 @@ bool receive_until(Done done) {
     });
 }
 
-class LanWatch : public ::testing::Test {
+class SeatWatch : public ::testing::Test {
 protected:
     test_support::TestDataFolder data_;
     LoopbackRoom                 room_;
 };
 
-TEST_F(LanWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsAsking) {
+TEST_F(SeatWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsAsking) {
     const Bytes header(kFeedHeaderBytes, 0x22);
     const Bytes map   = {'m', 'a', 'p'};
     const Bytes whole = beginning(kMatch, 10, 42, header, map);
@@ -195,7 +195,7 @@ TEST_F(LanWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsAs
     }
 }
 
-TEST_F(LanWatch, CommandsAreTakenOnlyAtTheOffsetHeldAndTheEndOnce) {
+TEST_F(SeatWatch, CommandsAreTakenOnlyAtTheOffsetHeldAndTheEndOnce) {
     watch_room_match(kMatch, "Fen duel");
     const Bytes first  = {1, 0, 0, 0, 2, 9, 9};
     const Bytes second = {9, 0, 0, 0, 1, 5};
@@ -217,7 +217,7 @@ TEST_F(LanWatch, CommandsAreTakenOnlyAtTheOffsetHeldAndTheEndOnce) {
     EXPECT_EQ(room_watch().end_frame, 40u) << "the first end holds";
 }
 
-TEST_F(LanWatch, TheFightsKeepTheNewest600) {
+TEST_F(SeatWatch, TheFightsKeepTheNewest600) {
     watch_room_match(kMatch, "Fen duel");
     for (uint32_t n = 0; n <= kWatchFightsKept; ++n) {
         room_.feed(fight(100 + n, 64, 96, 250));
@@ -230,7 +230,7 @@ TEST_F(LanWatch, TheFightsKeepTheNewest600) {
     EXPECT_EQ(room_watch().fights.front().x, 64);
 }
 
-TEST_F(LanWatch, AWatchWithoutABeginningGivesUpAfter15Seconds) {
+TEST_F(SeatWatch, AWatchWithoutABeginningGivesUpAfter15Seconds) {
     watch_room_match(kMatch, "Fen duel");
     room_.heard();
     const uint64_t asked = room_watch().asked_at;
@@ -241,7 +241,7 @@ TEST_F(LanWatch, AWatchWithoutABeginningGivesUpAfter15Seconds) {
     EXPECT_EQ(room_.heard(), std::vector<std::string>{R"({"t":"unwatch"})"});
 }
 
-TEST(LanWatchSpeed, TheGameSpeedFollowsTheFrameTime) {
+TEST(SeatWatchSpeed, TheGameSpeedFollowsTheFrameTime) {
     struct Case {
         uint32_t ms;
         int32_t  speed;
@@ -267,7 +267,7 @@ uint32_t cut_before(const Bytes& stream, uint32_t frame) {
     return at;
 }
 
-class LanWatchGame : public fight_game::FightGame {
+class SeatWatchGame : public fight_game::FightGame {
 protected:
     static constexpr uint32_t kFrames = 120;
 
@@ -360,7 +360,7 @@ protected:
     }
 };
 
-TEST_F(LanWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFrameIsTheRecordedOne) {
+TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFrameIsTheRecordedOne) {
     // A game of the classic rules, whose replay takes the classic form: no extension block to pass on.
     test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record();
