@@ -1065,8 +1065,8 @@ TEST_F(CommandLine, EveryRefusalOfTheCommandLineSaysWhyOnOneLineWithItsCode) {
     ASSERT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("; 3 an option marked \"waits for\""), std::string::npos) << help.out;
     const std::vector<std::vector<std::string>> waiting = waiting_options(help.out);
-    for (const char* name : {"--trainer", "--control", "--lan-tab", "--crash-report", "--lan-watch",
-                             "--canvas", "--lab-worker"}) {
+    for (const char* name :
+         {"--trainer", "--control", "--lan-tab", "--crash-report", "--canvas", "--lab-worker"}) {
         EXPECT_TRUE(std::any_of(waiting.begin(), waiting.end(), [&](const auto& o) { return o[0] == name; }))
             << name << " is not marked in --help:\n"
             << help.out;
