@@ -42,6 +42,7 @@
 #include "tests/support/frame_digest.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/recorded_game.h"
+#include "tests/support/replay_parts.h"
 #include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_dat.h"
 #include "tools/fixture/fixture_menus.h"
@@ -59,12 +60,7 @@ constexpr uint32_t kAttackFrame = 40;
 
 using test_support::last_replay_path;
 
-// The parts of a replay file, read back through the reader's own blocks.
-struct ReplayParts {
-    ReplayHeader header{};
-    Bytes        log;
-    Bytes        map;
-};
+using test_support::ReplayParts;
 
 class ReplayGame : public fight_game::FightGame {
 protected:
@@ -149,23 +145,7 @@ protected:
         return digests;
     }
 
-    ReplayParts parts_of(const std::string& path) {
-        ReplayParts    parts;
-        PortReplayInfo info;
-        EXPECT_TRUE(read_replay_info(path.c_str(), info, &parts.map)) << info.text;
-        parts.header = info.header;
-        // The command log through the engine's reader: the stream as the recorder holds it.
-        EXPECT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
-        const uint8_t* bytes = nullptr;
-        int            open  = 0;
-        int            frame = 0;
-        const int      used  = get_recorded_stream(&bytes, &open, &frame);
-        if (used > 0) {
-            parts.log.assign(bytes, bytes + used);
-        }
-        free_replay_map_data();
-        return parts;
-    }
+    ReplayParts parts_of(const std::string& path) { return test_support::read_replay_parts(path); }
 
     std::string write_parts(const std::string& name, uint32_t magic, const ReplayParts& parts) {
         const std::string path = tmp_ / name;

@@ -36,6 +36,7 @@
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/recorded_game.h"
+#include "tests/support/replay_parts.h"
 #include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_mpq.h"
 
@@ -325,28 +326,17 @@ protected:
         return digests;
     }
 
-    struct Parts {
+    // The recorded game's header as the feed's beginning carries it, its command stream and its map.
+    struct FedParts {
         Bytes header;
         Bytes stream;
         Bytes map;
     };
-    Parts parts_of(const std::string& path) {
-        Parts          parts;
-        PortReplayInfo info;
-        EXPECT_TRUE(read_replay_info(path.c_str(), info, &parts.map)) << info.text;
-        parts.header.resize(sizeof info.header);
-        std::memcpy(parts.header.data(), &info.header, sizeof info.header);
-        EXPECT_EQ(load_replay(path.c_str(), nullptr), 1) << last_replay_refusal();
-        const uint8_t* bytes = nullptr;
-        int            open  = 0;
-        int            frame = 0;
-        const int      used  = get_recorded_stream(&bytes, &open, &frame);
-        if (used > 0) {
-            parts.stream.assign(bytes, bytes + used);
-        }
-        free_replay_map_data();
-        replay_playing = false;
-        return parts;
+    FedParts parts_of(const std::string& path) {
+        test_support::ReplayParts read = test_support::read_replay_parts(path);
+        replay_playing                 = false;
+        const auto* header             = reinterpret_cast<const uint8_t*>(&read.header);
+        return {Bytes(header, header + sizeof read.header), std::move(read.log), std::move(read.map)};
     }
 
     // Runs the watched playback until the step gate holds it; the digest of every frame run.
@@ -365,7 +355,7 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
     test_support::ClassicGames  classic;
     const std::vector<uint64_t> recorded = record();
     ASSERT_EQ(recorded.size(), kFrames + 1);
-    const Parts parts = parts_of(test_support::last_replay_path());
+    const FedParts parts = parts_of(test_support::last_replay_path());
     ASSERT_EQ(parts.header.size(), kFeedHeaderBytes);
     ASSERT_GT(cut_before(parts.stream, 41), cut_before(parts.stream, 4)) << "the game has commands to feed";
 
