@@ -14,7 +14,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_motion.h"
-#include "port/svc/svc_lan.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 

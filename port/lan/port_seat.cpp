@@ -167,6 +167,18 @@ void seat_set_identity(const PortSeatIdentity& given) {
     identity = given;
 }
 
+namespace {
+bool match_made = false;
+}  // namespace
+
+bool seat_match_made() {
+    return match_made;
+}
+
+void seat_set_match_made(bool made) {
+    match_made = made;
+}
+
 std::string seat_player_name() {
     for (const std::string* name :
          {&identity.lan_name, &identity.profile_name, &identity.local_player_name}) {

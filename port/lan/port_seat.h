@@ -105,6 +105,12 @@ std::string                          seat_player_name();
 const std::vector<PortMatchPicture>& seat_match_pictures();
 const std::string&                   seat_last_map_file();
 
+// seat_match_made: this copy plays a room's match as a seat: set once the match's classic game is made or
+// joined here, cleared when the copy leaves the match (its game ended, its lobby left, the match cancelled).
+// The countdown before a match holds such a game as it holds a skirmish.
+bool seat_match_made();
+void seat_set_match_made(bool made);
+
 // The hello as this copy sends it (for the password and key given).
 std::string seat_hello_text(const std::string& password, const std::string& key);
 // The active mod's name and version; empty for no mod or a built-in entry.

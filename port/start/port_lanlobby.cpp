@@ -257,7 +257,8 @@ bool apply_room_launch(const PortJson& launch) {
         return false;
     }
 
-    match_state.running         = true;
+    match_state.running = true;
+    seat_set_match_made(true);
     room_match_menus.driven     = true;
     room_match_menus.just_ended = false;
     failure_text.clear();
@@ -293,7 +294,8 @@ constexpr uint8_t  kSlotStateComputer = 0;
 
 // The match no longer runs here: the provider forgets the room's relay, the menus are no longer driven.
 void end_match() {
-    match_state.running     = false;
+    match_state.running = false;
+    seat_set_match_made(false);
     room_match_menus.driven = false;
     set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
 }

@@ -28,6 +28,7 @@
 #include "port/front/port_intro.h"
 #include "port/front/port_motion.h"
 #include "port/hud/port_hud_state.h"
+#include "port/lan/port_seat.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "port/view/port_frame_clock.h"
@@ -181,35 +182,54 @@ protected:
     double                       start_clock_ = 0;
 };
 
-TEST_F(IntroGame, OnlyASkirmishFromTheFrontEndIsHeldOtherGamesStartAtRest) {
+TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAtRest) {
     struct Case {
         const char* what;
-        bool        skirmish, observe, multiplayer, replay, restored;
+        bool        skirmish, observe, multiplayer, replay, restored, room;
         bool        held;
+        const char* line;  // the front log's line when held
     };
-    const Case cases[] = {
-        {"a skirmish from the front end", true, false, false, false, false, true},
-        {"a skirmish from the classic menus", false, false, false, false, false, false},
-        {"a replay", true, false, false, true, false, false},
-        {"a restored saved game", true, false, false, false, true, false},
-        {"the game observe mode makes", true, true, false, false, false, false},
-        {"a multiplayer game that is no room's match", true, false, true, false, false, false},
+    constexpr char kSkirmish[] = "intro: a skirmish, held for its countdown";
+    constexpr char kRoom[]     = "intro: a room's match, held for its countdown";
+    const Case     cases[]     = {
+                {"a skirmish from the front end", true, false, false, false, false, false, true, kSkirmish},
+                {"a skirmish from the classic menus", false, false, false, false, false, false, false, nullptr},
+                {"a replay", true, false, false, true, false, false, false, nullptr},
+                {"a restored saved game", true, false, false, false, true, false, false, nullptr},
+                {"the game observe mode makes", true, true, false, false, false, false, false, nullptr},
+                {"a multiplayer game that is no room's match", true, false, true, false, false, false, false,
+                 nullptr},
+                {"a room's match this seat made", false, false, true, false, false, true, true, kRoom},
+                {"a room's match from a copy whose front end made it", true, false, true, false, false, true, true,
+                 kRoom},
+                {"a room's match's replay", false, false, true, true, false, true, false, nullptr},
+                {"a room's match restored from a save", false, false, true, false, true, true, false, nullptr},
+                {"a seat's match with no network game", false, false, false, false, false, true, false, nullptr},
     };
     for (const Case& c : cases) {
         motion_reset();
         intro_reset();
+        intro_lines.clear();
         heard.skirmish       = c.skirmish;
         heard.observe        = c.observe;
         multiplayer_game     = c.multiplayer;
         replay_playing       = c.replay;
         saved_game_restoring = c.restored;
+        seat_set_match_made(c.room);
         intro_arm();
         saved_game_restoring = false;
+        seat_set_match_made(false);
         EXPECT_EQ(intro_state(), c.held ? 1 : 0) << c.what;
         EXPECT_EQ(layer_intro_active(), c.held) << c.what;
         // Held: the picture at 0.86 of its size under a black veil; otherwise at rest.
         EXPECT_FLOAT_EQ(motion_value(kMotionBlack), c.held ? 1.0f : 0.0f) << c.what;
         EXPECT_FLOAT_EQ(motion_value(kMotionViewScale), c.held ? 0.86f : 1.0f) << c.what;
+        if (c.held) {
+            ASSERT_EQ(intro_lines.size(), 1u) << c.what;
+            EXPECT_EQ(intro_lines[0], c.line) << c.what;
+        } else {
+            EXPECT_TRUE(intro_lines.empty()) << c.what;
+        }
         EXPECT_EQ(intro_frame(), c.held) << c.what;
     }
     multiplayer_game = false;

@@ -162,8 +162,13 @@ TEST_F(SeatMatchProgram, TheCreatingCopyFillsTheComputersSlotStartsTheGameAndTel
                              "lobby: started the room's match\n", "lobby: the game ended: "}) {
         EXPECT_NE(lan.find(line), std::string::npos) << line << said(ann);
     }
-    EXPECT_NE(log("vantrell_front.log").find("room: the match's lobby opens "), std::string::npos)
-        << said(ann);
+    const std::string front = log("vantrell_front.log");
+    EXPECT_NE(front.find("room: the match's lobby opens "), std::string::npos) << said(ann);
+    // A room's match is held for the countdown before its first frame, as a skirmish is.
+    for (const char* line :
+         {"intro: a room's match, held for its countdown\n", "intro: the game goes after "}) {
+        EXPECT_NE(front.find(line), std::string::npos) << line << said(ann);
+    }
     EXPECT_TRUE(ScriptedRoom::status_reported(seats[0])) << "the game's frames reached the room";
     EXPECT_EQ(room_->relay().differed_count, 0u);
     std::printf("the room heard %s\n", seats[0].result.c_str());
@@ -198,6 +203,10 @@ TEST_F(SeatMatchProgram, TwoCopiesSeatedInOneMatchPlayItToItsEndAndEachTellsTheR
             EXPECT_NE(lan.find(line), std::string::npos) << line << said(copy);
         }
         EXPECT_EQ(file_text(copy.folder + "copy.out").find("seating: "), std::string::npos) << said(copy);
+        EXPECT_NE(file_text(copy.folder + "vantrell_front.log")
+                      .find("intro: a room's match, held for its countdown\n"),
+                  std::string::npos)
+            << said(copy);
         EXPECT_TRUE(ScriptedRoom::status_reported(seat)) << "the game's frames reached the room";
     }
     EXPECT_NE(file_text(copies[0].folder + "vantrell_lan.log").find("lobby: started the room's match\n"),
