@@ -55,6 +55,18 @@ struct StreamState {
     StreamEncoderStatus status;
 
     StreamCounters counters;
+
+    // A thread still running as the process exits is ended here rather than left to terminate the process.
+    ~StreamState() {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> hold(picture_lock);
+                stop = true;
+            }
+            picture_ready.notify_all();
+            thread.join();
+        }
+    }
 };
 StreamState& state() {
     static StreamState s;
