@@ -19,6 +19,9 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(VIDEO REQUIRED IMPORTED_TARGET vpx dav1d opus vorbisfile ogg libavcodec libswresample libavutil)
 # Sound files: FLAC, MP3 and Vorbis decoders (Opus comes with the video line above).
 pkg_check_modules(SOUND REQUIRED IMPORTED_TARGET flac libmpg123 vorbisfile)
+# The stream's H.264: OpenH264 in software, and NVENC's declarations and run-time loader (headers only; the
+# driver's libraries are loaded when a stream starts, never linked).
+pkg_check_modules(H264 REQUIRED IMPORTED_TARGET openh264 ffnvcodec)
 find_path(WEBM_INCLUDE_DIR webm/webm_parser.h REQUIRED)
 find_library(WEBM_LIBRARY NAMES webm REQUIRED)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
@@ -33,4 +36,4 @@ add_library(vantrell_deps INTERFACE)
 # Outside headers are the system's: their own warnings are not ours to fix.
 target_include_directories(vantrell_deps SYSTEM INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
 target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO PkgConfig::SOUND
-  ${WEBM_LIBRARY} PkgConfig::PCRE2)
+  PkgConfig::H264 ${WEBM_LIBRARY} PkgConfig::PCRE2)

@@ -26,6 +26,7 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_events.h"
 #include "port/window/port_presenter_choice.h"
 #include "port/window/port_window_view_calls.h"
 
@@ -229,9 +230,13 @@ PalettedFrame& paletted_frame() {
 }
 
 void present_frame() {
-    // The per-pass polls of the live channel, the lab, presence and a LAN seat, and the stream encoder's
-    // frame, belong to subsystems that are not built; their passes have nothing to poll yet: NOT_BUILT(27),
-    // NOT_BUILT(29), NOT_BUILT(25).
+    // The per-pass polls of the live channel, the lab, presence and a LAN seat belong to subsystems that are
+    // not built; their passes have nothing to poll yet: NOT_BUILT(27), NOT_BUILT(29), NOT_BUILT(25).
+    // A stream of this seat takes the frame on every pass, shown or not: a seat's window is often hidden.
+    if (frame_store.palette_exists) {
+        present_passed.raise({frame_store.pixels, frame_store.width, frame_store.height, frame_store.width,
+                              reinterpret_cast<const uint8_t*>(frame_store.palette)});
+    }
     if (remote_input) {
         // A browser driving the game keeps it running as if in front; the seat's stream is not built:
         // NOT_BUILT(25).

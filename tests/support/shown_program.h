@@ -135,8 +135,8 @@ protected:
     // start_program: the program in a shown window on the install and the data folder, with the words given
     // after them; its standard output and error go to output_. A new program has a new window.
     void start_program(const std::vector<std::string>& words) {
-        std::vector<std::string> all = {VANTRELL_PROGRAM, "--data",           data_,         "--install",
-                                        "classic",        "--install-folder", install_ + "/"};
+        std::vector<std::string> all = {program_,  "--data",           data_,         "--install",
+                                        "classic", "--install-folder", install_ + "/"};
         all.insert(all.end(), words.begin(), words.end());
         window_.clear();
         pid_ = ::fork();
@@ -147,6 +147,9 @@ protected:
             }
             ::setenv("DISPLAY", display_.c_str(), 1);
             ::setenv("VANTRELL_WINDOW", "windowed", 1);
+            for (const auto& [name, value] : child_env_) {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
             const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
@@ -155,7 +158,7 @@ protected:
                 argv.push_back(w.data());
             }
             argv.push_back(nullptr);
-            ::execv(VANTRELL_PROGRAM, argv.data());
+            ::execv(program_.c_str(), argv.data());
             ::_exit(127);
         }
     }
@@ -355,13 +358,17 @@ protected:
         ASSERT_TRUE(plat::write_file_atomic(data_ + "settings.json", settings.data(), settings.size()));
     }
 
-    const char*    display_size_;
-    TempFolder     tmp_;
-    VirtualDisplay server_;
-    std::string    display_, install_, data_, output_, window_;
-    pid_t          pid_       = -1;
-    int            exit_code_ = -1;
-    Picture        last_;
+    const char* display_size_;
+    // The program started and what its environment has beside the display's: a test may start the
+    // program with the test switches (VANTRELL_SWITCHED_PROGRAM) and set one of them.
+    std::string                                      program_ = VANTRELL_PROGRAM;
+    std::vector<std::pair<std::string, std::string>> child_env_;
+    TempFolder                                       tmp_;
+    VirtualDisplay                                   server_;
+    std::string                                      display_, install_, data_, output_, window_;
+    pid_t                                            pid_       = -1;
+    int                                              exit_code_ = -1;
+    Picture                                          last_;
 };
 
 }  // namespace test_support

@@ -1,0 +1,3 @@
+#include "port/window/port_present_events.h"
+
+constinit EventList<PresentPassed, PresentPassedPlace> present_passed;
