@@ -1,5 +1,6 @@
 #include "port/front/port_front_lan_rack.h"
 
+#include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
@@ -20,6 +21,9 @@ constexpr uint32_t kRowHover  = 0x124070;
 constexpr uint32_t kRefused   = 0xFF6B5B;
 constexpr uint32_t kSparkLine = 0x66D5FE;
 
+// What the rack last showed, logged once per change so that a walk of the program can tell.
+std::string shown_summary;
+
 PortColour colour(uint32_t rgb, float alpha = 1) {
     return rgb_colour(rgb, alpha);
 }
@@ -31,8 +35,9 @@ const std::string& text_of(const PortJson& record, const char* name) {
 int32_t whole_of(const PortJson& record, const char* name) {
     return json_int32_or(json_member(record, name), 0);
 }
-void text(const std::string& words, int32_t font, float size, uint32_t rgb, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, size, spacing, colour(rgb), -1, 0, kUiWrapNever);
+void text(const std::string& words, int32_t font, float size, uint32_t rgb, float spacing = 0,
+          uint8_t wrap = kUiWrapNever) {
+    ui_text(ui_frame_string(words), font, size, spacing, colour(rgb), -1, 0, wrap);
 }
 
 void head_row() {
@@ -125,9 +130,16 @@ void lan_rack_view(float x, float y, float width, float height) {
     ui_panel_look(wrap, 2);
     ui_open(wrap);
     head_row();
-    int32_t counter = 0;
-    for (const LanRackGroup& group : lan_rack_groups()) {
+    int32_t                         counter = 0;
+    const std::vector<LanRackGroup> groups  = lan_rack_groups();
+    for (const LanRackGroup& group : groups) {
         lan_rack_group(group.title, group.note, group.devices, counter);
+    }
+    const std::string summary =
+        std::to_string(groups.size()) + " groups, " + std::to_string(counter) + " rows";
+    if (summary != shown_summary) {
+        shown_summary = summary;
+        front_log("lan: the rack shows %s", summary.c_str());
     }
     if (counter == 0) {
         lan_paragraph(translate("Nobody has joined yet. The join card on the right says how."), kMuted, 16);
@@ -151,6 +163,9 @@ void lan_rack_cell(float width) {
     cell.layout.width    = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
     cell.layout.childGap = ui_gap_px(6);
     cell.layout.alignY   = kUiAlignCentre;
+    // A long name or status is cut at its column's edge, never drawn over the next column.
+    cell.clip.horizontal = true;
+    cell.clip.vertical   = true;
     ui_open(cell);
 }
 
@@ -190,7 +205,8 @@ void lan_rack_row(const PortJson& device, int32_t row) {
 
     lan_rack_cell(300);
     if (text_of(device, "state") == "refused") {
-        text(text_of(device, "why"), 0, 14, kRefused);
+        // A refusal's reason is a sentence: it wraps in its column rather than run under the next ones.
+        text(text_of(device, "why"), 0, 14, kRefused, 0, kUiWrapWords);
     } else {
         std::string main;
         std::string detail;

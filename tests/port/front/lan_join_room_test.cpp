@@ -220,7 +220,8 @@ protected:
         seat_set_identity({});
         test_support::end_test_room_server();
         lan_set_server_program("");
-        for (const char* name : {"VANTRELL_LAN_PORT", "VANTRELL_LAN_BIND", "VANTRELL_LAN_KEY"}) {
+        for (const char* name :
+             {"VANTRELL_LAN_PORT", "VANTRELL_LAN_BIND", "VANTRELL_LAN_KEY", "VANTRELL_LAN_WEB_PORT"}) {
             ::unsetenv(name);
         }
         set_front_log_listener(nullptr);
@@ -239,6 +240,7 @@ protected:
         ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
         ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
         ::setenv("VANTRELL_LAN_KEY", "k", 1);
+        ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(lan_test::free_port()).c_str(), 1);
         install_lan_hooks();
         PortLanCalls calls = lan_calls();
         calls.data_option  = room_folder;
