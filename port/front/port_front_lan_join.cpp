@@ -121,12 +121,15 @@ void password_row() {
     rule_border(row);
     ui_open(row);
     text(translate("Password"), 2, 16, kAccent);
-    // A long password is cut at the cell's edge rather than pushing the buttons out of the card.
-    PortUiElement cell   = ui_decl(nullptr, 0);
-    cell.layout.width    = ui_grow();
-    cell.clip.horizontal = true;
+    // A long password is drawn smaller to fit its cell, and only past that cut at the cell's edge, rather
+    // than push the buttons out of the card.
+    const std::string words = lan_join_password_text(state, shown);
+    PortUiElement     cell  = ui_decl("lnjoinpwtext", 0);
+    cell.layout.width       = ui_grow();
+    cell.clip.horizontal    = true;
+    const float size        = ui_fit_text_size(cell, words.c_str(), 0, 16, 0, 0, 0);
     ui_open(cell);
-    text(lan_join_password_text(state, shown), 0, 16, kText);
+    text(words, 0, size, kText);
     ui_close();
     PortUiElement show = ui_decl("lnpwshow", 0);
     show.layout.height = ui_fixed(ui_font_size(32));
