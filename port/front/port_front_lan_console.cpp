@@ -10,6 +10,9 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_devices.h"
+#include "port/front/port_front_lan_join.h"
+#include "port/front/port_front_lan_load.h"
+#include "port/front/port_front_lan_rack.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_front_lan_status.h"
@@ -177,7 +180,7 @@ void room_tab(float width, float height) {
     }
     switch (settings.dir) {
         case kConsoleRack:
-            section_box("lnrack", kLeft, kTop, width, height, "The rack");
+            lan_rack_view(kLeft, kTop, width, height);
             break;
         case kConsoleWall:
             section_box("lnwall", kLeft, kTop, width, height, "The wall");
@@ -397,8 +400,8 @@ void lan_console_frame(float width, float height) {
         } else {
             room_tab(width - kLeftLess, content);
         }
-        section_box("lnjoin", width - kRightFromW, kTop, kRightWidth, kLoadTop - kTop - 10, "The join card");
-        section_box("lnload", width - kRightFromW, kLoadTop, kRightWidth, content - 440, "The machine load");
+        lan_join_card(width - kRightFromW, kTop, kRightWidth);
+        lan_machine_load(width - kRightFromW, kLoadTop, kRightWidth, content - 440);
     }
     int32_t& card_device = lan_console_card_device();
     if (card_device != 0) {

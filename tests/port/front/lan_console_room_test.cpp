@@ -163,7 +163,7 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
             }
             break;
         case 5:
-            if (lan_screen().consoleFlags[kConsoleSynced] && shown("lnrack")) {
+            if (lan_screen().consoleFlags[kConsoleSynced] && shown("lnrackwrap")) {
                 walk.rack_again = lan_room_settings().dir == kConsoleRack;
                 key('S');
                 next_step();

@@ -439,7 +439,7 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
         settle();
         EXPECT_TRUE(frames_.shown(c.main));
         EXPECT_EQ(frames_.shown("lnhdir"), c.direction_tabs);
-        EXPECT_EQ(frames_.shown("lnjoin"), c.right_column);
+        EXPECT_EQ(frames_.shown("lnjoincard"), c.right_column);
         EXPECT_EQ(frames_.shown("lnload"), c.right_column);
         EXPECT_TRUE(frames_.shown("lnhhead"));
         EXPECT_TRUE(frames_.shown("lnhserver"));
@@ -463,7 +463,7 @@ TEST_F(LanConsoleTest, TheDirectionIsSentOnlyWhenItChangesAndItsViewShowsAtOnce)
     const PortLayoutBox rack = frames_.box("lnhdirs", kConsoleRack);
     frames_.frame(rack.x + rack.w / 2, rack.y + rack.h / 2, true, false);
     frames_.frame(rack.x + rack.w / 2, rack.y + rack.h / 2, false, true);
-    EXPECT_TRUE(frames_.shown("lnrack"));
+    EXPECT_TRUE(frames_.shown("lnrackwrap"));
     EXPECT_FALSE(frames_.shown("lnwall"));
     ASSERT_EQ(lan_seat.sent.size(), 1u);
     EXPECT_NE(lan_seat.sent[0].find(R"(\"dir\":\"rack\")"), std::string::npos);

@@ -1,0 +1,265 @@
+// The real program's host console under Xvfb (VANTRELL_FRONT_OPEN=lanhost, its own room server on a port of
+// the test's, its stored direction the rack): the join card's code in a capture of the window reads back
+// through zbarimg as the room's page address the room reports, that address answers with the room's page,
+// and the rack lists three scripted copies in two groups, two in the room and one refused by its version.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_console.h"
+#include "port/front/port_ui_kit.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/front/lan_seat_fake.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/shown_program.h"
+
+namespace {
+
+constexpr uint64_t kShowLimitMs = 120000;
+constexpr uint64_t kStepLimitMs = 60000;
+
+// Where an element of the host console lies in a window of w x h over that room state: the console laid
+// out here as the program lays it out (its main panel's place and size), over a seat of the test's.
+PortLayoutBox console_box(int w, int h, const PortJson& room, const char* name) {
+    test_support::TestDataFolder data;
+    test_support::start_lan_screen();
+    test_support::lan_seat.connected = true;
+    test_support::lan_seat.admin     = true;
+    test_support::lan_seat.state     = room;
+    lan_show_console();
+    test_support::lay_out_twice(w, h, [] {
+        const float   factor = ui_font_size(1);
+        const float   width  = static_cast<float>(ui_screen_width()) / factor - 116;
+        const float   height = std::min(990.0f, static_cast<float>(ui_screen_height()) / factor - 206);
+        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
+        panel.floating.attachTo = kUiAttachRoot;
+        panel.layout.width      = ui_fixed_units(width);
+        panel.layout.height     = ui_fixed_units(height);
+        ui_open(panel);
+        lan_console_frame(width, height);
+        ui_close();
+    });
+    const PortLayoutElementData found = ui_element_box(ui_id(name, 0));
+    EXPECT_TRUE(found.found) << name;
+    test_support::put_away_lan_screen();
+    return found.box;
+}
+
+// The pixels of the box that differ clearly between two captures of one size.
+int changed_in(const test_support::Picture& a, const test_support::Picture& b, const PortLayoutBox& box) {
+    int changed = 0;
+    for (int y = std::max(0, static_cast<int>(box.y)); y < std::min(a.h, static_cast<int>(box.y + box.h));
+         ++y) {
+        for (int x = std::max(0, static_cast<int>(box.x)); x < std::min(a.w, static_cast<int>(box.x + box.w));
+             ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+class LanJoinShown : public test_support::ShownProgramTest {
+protected:
+    LanJoinShown() : ShownProgramTest("1920x1080x24") {}
+    void SetUp() override {
+        ShownProgramTest::SetUp();
+        net_startup();
+        port_     = lan_test::free_port();
+        web_port_ = lan_test::free_port();
+    }
+    void TearDown() override {
+        for (int32_t& link : links_) {
+            net_close(link);
+        }
+        ShownProgramTest::TearDown();
+        if (console_ >= 0) {
+            net_close(console_);
+        }
+        if (hosted_room_ > 0) {
+            ::kill(hosted_room_, SIGKILL);
+        }
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+    }
+
+    void send(int32_t link, const std::string& text) {
+        net_send_frame(link, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    // A click of the left button at a place of the program's window.
+    void click_at(int x, int y) {
+        const std::string window = test_support::shell_line(
+            "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        ASSERT_FALSE(window.empty());
+        xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1");
+    }
+    // The room's next message to the test's console of that kind, within the limit.
+    PortJson next_of(const char* kind) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            const lan_test::Frame f = lan_test::next_frame(console_, 200);
+            PortJson              message;
+            if (f.type == kSeatMessageFrame &&
+                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
+                json_string_or(json_member(message, "t"), "") == kind) {
+                return message;
+            }
+        }
+        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
+        return {};
+    }
+    // A scripted copy joins with its hello: its own link, kept until the test ends.
+    void join(const std::string& name, const std::string& version, const std::string& password) {
+        const int32_t link = net_connect(lan_test::loopback(), port_, 5000);
+        ASSERT_GE(link, 0);
+        links_.push_back(link);
+        send(link, R"({"t":"hello","name":")" + name + R"(","machine":")" + name +
+                       R"(-box","os":"Debian","arch":"x86_64","kind":"linux","route":"install","version":")" +
+                       version + R"(","sim":)" + std::to_string(kSeatSimRevision) + R"(,"password":")" +
+                       password + "\"}");
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+    pid_t                           hosted_room_ = 0;
+    uint16_t                        port_        = 0;
+    uint16_t                        web_port_    = 0;
+    int32_t                         console_     = -1;
+    std::vector<int32_t>            links_;
+};
+
+TEST_F(LanJoinShown, TheHostConsolesJoinCardCodeReadsAsTheRoomsPageAndTheRackGroupsItsCopies) {
+    if (std::system("command -v zbarimg >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("zbarimg (zbar-tools) is not installed");
+    }
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    // The room's stored settings choose the rack, which the console takes on entering its view.
+    std::ofstream(data_ + "lanroom.json") << R"({"name":"Rack Night","password":true,"dir":"rack"})";
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_KEY", "k", 1);  // the test's own console reads the room's state with it
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_WEB_PORT");
+    ::unsetenv("VANTRELL_LAN_KEY");
+    const std::string started = "lan: started the room's server, process ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
+        << said();
+    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+    ASSERT_GT(hosted_room_, 0) << front_log();
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                   kStepLimitMs))
+        << said();
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    send(console_, R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) +
+                       R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    const PortJson    room     = next_of("room");
+    const std::string password = json_string_or(json_member(room, "passwordText"), "");
+    const std::string address  = json_string_or(json_member(room, "address"), "");
+    const int32_t     web      = json_int32_or(json_member(room, "web"), 0);
+    ASSERT_FALSE(password.empty());
+    ASSERT_EQ(web, web_port_);
+    uint32_t parsed = 0;
+    ASSERT_TRUE(parse_ipv4(address.c_str(), parsed)) << address;
+    // The room counts this machine's memory about once a second: a later state carries it.
+    ASSERT_TRUE(wait_until(
+        [&] { return json_number_or(json_member(json_member(next_of("room"), "load"), "memTotal"), 0) > 0; },
+        kStepLimitMs));
+
+    // Two copies in the room and one refused by its version: two groups of the rack.
+    ASSERT_NO_FATAL_FAILURE(join("Oriel", kSeatVersion, password));
+    ASSERT_NO_FATAL_FAILURE(join("Tam", kSeatVersion, password));
+    ASSERT_NO_FATAL_FAILURE(join("Wick", "Vantrell-v0.7.1", password));
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the rack shows 2 groups, 3 rows") != std::string::npos; },
+        kStepLimitMs))
+        << said();
+
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const std::string picture = test_support::test_output_path("lan-join-card-and-rack.png");
+    const uint64_t    settled = plat::tick_count_ms() + 1500;  // the screen's entrance and the new rows
+    ASSERT_TRUE(wait_for_capture(
+        "the join card and the rack", picture, 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= settled && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const std::vector<uint8_t> read =
+        test_support::command_output("zbarimg -q --raw -Sbinary '" + picture + "'");
+    const std::string page = "http://" + address + ":" + std::to_string(web);
+    ASSERT_EQ(std::string(read.begin(), read.end()), page);
+    // The address the code carries is the room's page.
+    const std::vector<uint8_t> answer =
+        test_support::command_output("curl -s -o /dev/null -w '%{http_code}' --max-time 20 '" + page + "'");
+    EXPECT_EQ(std::string(answer.begin(), answer.end()), "200");
+
+    // Show reveals the password the room reports; New asks, and its first answer has the room choose a new
+    // one, which the row shows.
+    const PortLayoutBox         row   = console_box(w, h, room, "lnjoinpw");
+    const PortLayoutBox         code  = console_box(w, h, room, "lnjoinqr");
+    const PortLayoutBox         show  = console_box(w, h, room, "lnpwshow");
+    const PortLayoutBox         renew = console_box(w, h, room, "lnpwnew");
+    const test_support::Picture hidden =
+        capture(test_support::test_output_path("lan-join-password-hidden.png"));
+    click_at(static_cast<int>(show.x + show.w / 2), static_cast<int>(show.y + show.h / 2));
+    ASSERT_TRUE(wait_for_capture(
+        "the password shown", test_support::test_output_path("lan-join-password-shown.png"), 30,
+        [&](const test_support::Picture& p) { return p.w == w && changed_in(p, hidden, row) > 40; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture shown =
+        capture(test_support::test_output_path("lan-join-password-shown.png"));
+    const auto asked = [&] {
+        return front_log().find("lan: asks password: A New Password?") != std::string::npos;
+    };
+    for (int i = 0; i < 3 && !asked() && !ended(); ++i) {
+        click_at(static_cast<int>(renew.x + renew.w / 2), static_cast<int>(renew.y + renew.h / 2));
+        wait_until(asked, 10000);
+    }
+    ASSERT_TRUE(asked()) << said();
+    std::string renewed;
+    for (int i = 0; i < 3 && renewed.empty() && !ended(); ++i) {
+        key("n");
+        const uint64_t until = plat::tick_count_ms() + 10000;
+        while (renewed.empty() && plat::tick_count_ms() < until) {
+            const std::string now = json_string_or(json_member(next_of("room"), "passwordText"), "");
+            if (!now.empty() && now != password) {
+                renewed = now;
+            }
+        }
+    }
+    ASSERT_FALSE(renewed.empty()) << said();
+    ASSERT_TRUE(wait_for_capture(
+        "the new password shown", test_support::test_output_path("lan-join-password-new.png"), 30,
+        [&](const test_support::Picture& p) {
+            // The code's box as it was before the question: the question's scrim, which dims the row too,
+            // has gone.
+            return p.w == w && changed_in(p, shown, code) < 20 && changed_in(p, shown, row) > 40;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_EQ(count_of(front_log(), "lan: asks password: "), 1u) << front_log();
+}
+
+}  // namespace
