@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "port/base/port_json.h"
+#include "port/front/port_ui_kit.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -478,6 +480,109 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         kStepLimitMs))
         << room_log();
     for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
+        copy->close();
+    }
+}
+
+// The host console of the program's own room shows a match the room's other console opens as a lobby card
+// on its floor, beside the disabled new-match card and above the two idle copies' chips; the direction's
+// Wall, clicked, goes to the room as the console's settings and shows the wall with no live match and the
+// rest of the room.
+TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoom) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_KEY", "k", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_KEY");
+    const std::string started = "lan: started the room's server, process ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
+        << said();
+    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+    ASSERT_GT(hosted_room_, 0) << front_log();
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                   kStepLimitMs))
+        << said();
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + "}");
+    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
+    ASSERT_FALSE(password.empty());
+    ScriptedCopy oriel{"Oriel", "windows"};
+    ScriptedCopy pell{"Pell", "linux"};
+    for (ScriptedCopy* copy : {&oriel, &pell}) {
+        ASSERT_NO_FATAL_FAILURE(copy->join(port_, password));
+    }
+    ASSERT_TRUE(wait_until(
+        [&] {
+            oriel.read();
+            pell.read();
+            return oriel.heard_of("welcome") && pell.heard_of("welcome");
+        },
+        kStepLimitMs))
+        << room_log();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the floor without a match", test_support::test_output_path("lan-floor-empty.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture empty = last_;
+
+    say(R"({"t":"newmatch"})");
+    const auto room_until = [&](const std::function<bool(const PortJson&)>& holds) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            if (holds(next_of("room"))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        const PortJson& matches = json_member(state, "matches");
+        return json_count(matches) == 1 &&
+               json_string_or(json_member(json_element(matches, 0), "state"), "") == "lobby";
+    })) << room_log();
+    // The floor's left column, from the first row of cards down past the idle people's chips: the frames
+    // after the room's state drew the lobby's card there.
+    const test_support::DesignArea floor{-900, 140, 400, 700};
+    const uint64_t                 carded = plat::tick_count_ms() + 1000;
+    ASSERT_TRUE(wait_for_capture(
+        "the floor with the lobby's card", test_support::test_output_path("lan-floor-match.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= carded && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture with_match = last_;
+    EXPECT_GT(test_support::area_changed_thousandths(with_match, empty, floor), 5);
+
+    // Wall, the last of the three directions, which end where the left column ends.
+    ui_draw_begin(w, h);
+    const float       unit   = ui_font_size(1);
+    const int         x      = static_cast<int>(w - 527 * unit - 25 * unit);
+    const int         y      = static_cast<int>(218 * unit);
+    const std::string window = test_support::shell_line(
+        "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+    ASSERT_FALSE(window.empty());
+    xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        return json_string_or(json_member(json_member(state, "settings"), "dir"), "") == "wall";
+    })) << room_log()
+        << said();
+    const uint64_t walled = plat::tick_count_ms() + 1000;
+    ASSERT_TRUE(wait_for_capture(
+        "the wall", test_support::test_output_path("lan-wall.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= walled && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_GT(test_support::area_changed_thousandths(last_, with_match, floor), 5);
+    for (ScriptedCopy* copy : {&oriel, &pell}) {
         copy->close();
     }
 }
