@@ -8,18 +8,24 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
+#include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_floor.h"
 #include "port/front/port_front_lan_settings.h"
+#include "port/front/port_front_lan_wall.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_matches.h"
+#include "port/room/port_room_messages.h"
 #include "port/room/port_room_web.h"
 #include "port/start/port_lan_hooks.h"
 #include "tests/port/front/lan_frame_texts.h"
@@ -57,8 +63,16 @@ protected:
     }
     void frame_done() override {
         room_pass();
+        // What the room tells the test's own copy is read and let go, so that its link never backs up.
+        uint8_t              type = 0;
+        std::vector<uint8_t> payload;
+        while (copy >= 0 && net_read_frame(copy, type, payload)) {
+        }
         net_wait(1);
     }
+
+public:
+    int32_t copy = -1;
 };
 
 class LanFloorRoom : public ::testing::Test {
@@ -86,6 +100,10 @@ protected:
         ASSERT_TRUE(test_support::start_waiting_room_server(temp_.path()));
     }
     void TearDown() override {
+        if (copy_ >= 0) {
+            net_close(copy_);
+        }
+        lan_picture_cache().reset();
         seat_leave();
         seat_take_notices();
         seat_set_identity({});
@@ -126,10 +144,22 @@ protected:
         return match.number;
     }
 
+    // Whether the room lists a device of that name.
+    static bool room_device_named(const char* name) {
+        const PortJson& devices = json_member(room_state_json(), "devices");
+        for (size_t i = 0; i < json_count(devices); ++i) {
+            if (json_string_or(json_member(json_element(devices, i), "name"), "") == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     test_support::TestDataFolder data_;
     test_support::TempFolder     temp_;
     RoomConsoleFrames            frames_;
     uint16_t                     port_ = 0;
+    int32_t                      copy_ = -1;
 };
 
 TEST_F(LanFloorRoom, EndReachesTheRoomAfterItsQuestionAndClearDropsTheEndedMatch) {
@@ -177,8 +207,16 @@ TEST_F(LanFloorRoom, EndReachesTheRoomAfterItsQuestionAndClearDropsTheEndedMatch
     ASSERT_TRUE(frames_until([&] { return room_match(live) == nullptr; }));
     ASSERT_TRUE(frames_until([&] { return !frames_.shown("lntable", 1); })) << json_write(room_state_json());
     EXPECT_FALSE(test_support::drew("Eve"));
+}
 
-    // The wall has no live match now, and a new live one gets its panel with the host copy's text.
+TEST_F(LanFloorRoom, TheWallShowsTheLiveMatchsTilesAndTheRoomsPicturesInTheirCells) {
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, "", kKey));
+    ASSERT_TRUE(frames_until([] { return seat_is_admin(); }));
+    lan_open();
+    ASSERT_EQ(lan_screen().view, kLanConsole);
+    make_match(R"({"name":"Dusk","mapName":"Alder"})", "lobby");
+    ASSERT_TRUE(frames_until([&] { return frames_.shown("lntable", 0) && lan_console_live(); }));
+    // The wall has no live match, and a new live one gets its panel with the host copy's text.
     lan_room_settings().dir = kConsoleWall;
     frames_.frame();
     frames_.frame();
@@ -187,6 +225,50 @@ TEST_F(LanFloorRoom, EndReachesTheRoomAfterItsQuestionAndClearDropsTheEndedMatch
     ASSERT_TRUE(frames_until([&] { return frames_.shown("lnwtile", 1); })) << json_write(room_state_json());
     EXPECT_TRUE(test_support::drew("The host’s copy of the match is starting."));
     EXPECT_TRUE(test_support::drew("Computer"));
+
+    // A copy of the room sends the match's pictures; the room passes them to its console, whose wall shows
+    // them in its cells, the two computer seats taking them by copy number.
+    lan_picture_cache().reset();
+    copy_ = net_connect(lan_test::loopback(), port_, 2000);
+    ASSERT_GE(copy_, 0);
+    const std::string hello = std::string(R"({"t":"hello","key":")") + kKey +
+                              R"(","name":"Copy","version":")" + kSeatVersion + R"(","sim":)" +
+                              std::to_string(kSeatSimRevision) + "}";
+    frames_.copy = copy_;
+    net_send_frame(copy_, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
+    const uint32_t fen = static_cast<uint32_t>(
+        lan_room_matches().back() != nullptr ? json_int32_or(json_member(*lan_room_matches().back(), "id"), 0)
+                                             : 0);
+    ASSERT_NE(fen, 0u);
+    const auto send_picture = [&](uint8_t copy, uint8_t shade) {
+        const std::vector<uint8_t> rgb(size_t(kLanPictureWidth) * kLanPictureHeight * 3, shade);
+        PortLanWriter              block;
+        block.u8(kSeatPictureKind).u32(fen).u8(copy).text("Host copy " + std::to_string(copy));
+        block.u16(kLanPictureWidth).u16(kLanPictureHeight).u32(static_cast<uint32_t>(rgb.size())).bytes(rgb);
+        net_send_frame(copy_, kRoomFeedFrame, block.data());
+    };
+    const auto red_of = [](uint32_t match, int32_t copy) {
+        const int32_t cell = lan_picture_cache().cell_of(match, copy);
+        if (cell < 0) {
+            return -1;
+        }
+        const LanPictureCell place = lan_cell_place(cell);
+        return static_cast<int>(lan_picture_cache().page(
+            cell / kLanCellsPerPage)[(size_t(place.y0) * kLanPageWidth + size_t(place.x0)) * 4]);
+    };
+    ASSERT_TRUE(frames_until([&] { return room_device_named("Copy"); }));
+    send_picture(1, 100);
+    send_picture(0, 200);
+    ASSERT_TRUE(frames_until([&] { return red_of(fen, 0) == 200 && red_of(fen, 1) == 100; }))
+        << seat_match_pictures().size();
+    EXPECT_FALSE(test_support::drew("The host’s copy of the match is starting."));
+    // A new picture of one copy reaches its cell, and its page goes up again.
+    const int32_t  page   = lan_picture_cache().cell_of(fen, 0) / kLanCellsPerPage;
+    const uint64_t before = picture_slot_write(kLanPictureFirstSlot + page);
+    send_picture(0, 50);
+    ASSERT_TRUE(frames_until([&] { return red_of(fen, 0) == 50; }));
+    EXPECT_NE(picture_slot_write(kLanPictureFirstSlot + page), before);
+    EXPECT_EQ(red_of(fen, 1), 100);
 }
 
 }  // namespace
