@@ -56,7 +56,7 @@ struct FloorCase {
     std::vector<Shown>       hidden;
     // A text and the colour it is drawn in (0: not checked).
     std::string colouredText = {};
-    uint32_t    colour = 0;
+    uint32_t    colour       = 0;
 };
 
 class LanFloor : public test_support::ConsoleStage {};
