@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "port/base/port_json.h"
@@ -26,6 +27,20 @@ struct LanFoundRoom {
     std::string status;  // "Plays here", "Another version", "Needs a mod" or "Other game data", translated
     std::string reason;
     std::string fix;
+};
+
+// One of the room's small pictures of a seat's game as the seat keeps it: its match, the copy number of
+// the game it shows, the player's name, and RGB rows top down (the bytes stay the seat's, good until its
+// next poll). The stamp is new for every picture the seat takes in.
+struct LanRoomPicture {
+    uint32_t         match  = 0;
+    int32_t          copy   = 0;
+    std::string_view name   = {};
+    int32_t          width  = 0;
+    int32_t          height = 0;
+    const uint8_t*   rgb    = nullptr;
+    size_t           size   = 0;
+    int64_t          stamp  = 0;
 };
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
@@ -47,6 +62,8 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The milliseconds of the tick clock.
     uint64_t (*now_ms)() = nullptr;
+    // The room's pictures of its matches' games that the seat keeps, oldest first.
+    std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
     // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
     // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
     void (*match_lobby)() = nullptr;

@@ -10,12 +10,15 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_devices.h"
+#include "port/front/port_front_lan_floor.h"
 #include "port/front/port_front_lan_join.h"
 #include "port/front/port_front_lan_load.h"
 #include "port/front/port_front_lan_rack.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_front_lan_status.h"
+#include "port/front/port_front_lan_wall.h"
+#include "port/front/port_front_lan_watchend.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
@@ -73,23 +76,6 @@ int32_t live_matches() {
     }
     return n;
 }
-bool has_lobby_match() {
-    const PortJson& matches = json_member(state(), "matches");
-    if (matches.kind != kJsonArray) {
-        return false;
-    }
-    return std::any_of(matches.elements.begin(), matches.elements.end(),
-                       [](const PortJson& match) { return state_text(match, "state") == "lobby"; });
-}
-
-// A section another piece of work draws: its box in place, saying plainly what is not there yet.
-void section_box(const char* id, float x, float y, float width, float height, const char* title) {
-    lan_open_panel(id, x, y, width, height, translate(title));
-    lan_paragraph(translate_format("{0} is not built yet.", {translate(title)}), kMuted,
-                  16);  // NOT_BUILT(26)
-    ui_close();
-}
-
 void tab_row() {
     PortUiElement row     = ui_floating_decl("lnhtabs", 0, -ui_font_size(34), ui_font_size(32), 22, 6, 6);
     row.floating.attachTo = kUiAttachParent;
@@ -183,10 +169,10 @@ void room_tab(float width, float height) {
             lan_rack_view(kLeft, kTop, width, height);
             break;
         case kConsoleWall:
-            section_box("lnwall", kLeft, kTop, width, height, "The wall");
+            lan_console_wall(kLeft, kTop, width, height);
             break;
         default:
-            section_box("lnfloor", kLeft, kTop, width, height, "The floor");
+            lan_console_floor(kLeft, kTop, width, height);
             break;
     }
 }
@@ -331,8 +317,7 @@ void lan_console_answers() {
         lan_room_send("{\"t\":\"password\"}");
         lan_screen().consoleFlags[kConsolePasswordShown] = true;
     } else if (id.rfind("end:", 0) == 0 && answer == 0) {
-        // The match card asked with the match's number in the id; it goes to the room as it was written.
-        lan_room_send("{\"t\":\"end\",\"match\":" + id.substr(4) + "}");
+        lan_answer_end_match(id);
     }
 }
 
@@ -369,7 +354,7 @@ bool lan_console_keys() {
             lan_start_room_server();
         }
     } else if (ui_key_pressed('N')) {
-        if (lan_console_live() && !has_lobby_match()) {
+        if (lan_console_live() && !lan_room_has_lobby_match()) {
             lan_send_new_match();
             lan_show_match(0);
         }

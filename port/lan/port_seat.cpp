@@ -290,6 +290,9 @@ void seat_leave() {
     }
     seat.connection = -1;
     seat.welcomed = seat.admin = seat.waiting = seat.lost = false;
+    // The pictures were of that room's matches: another room numbers its own matches from 1 again. The
+    // serial runs on, so that a picture of the next room is never taken for one already shown.
+    seat.pictures.clear();
     seat.refusal_why.clear();
     seat.refusal_fix.clear();
     seat.room_state = PortJson{};

@@ -31,6 +31,16 @@ std::vector<LanFoundRoom> rooms_found() {
     return out;
 }
 
+// The seat's pictures as the screen reads them, the bytes left where the seat keeps them.
+std::vector<LanRoomPicture> room_pictures() {
+    std::vector<LanRoomPicture> out;
+    for (const PortMatchPicture& picture : seat_match_pictures()) {
+        out.push_back({picture.match, picture.slot, picture.player, picture.width, picture.height,
+                       picture.rgb.data(), picture.rgb.size(), picture.serial});
+    }
+    return out;
+}
+
 }  // namespace
 
 void install_lan_hooks() {
@@ -66,6 +76,7 @@ void install_lan_hooks() {
     calls.expansion_installed = &is_expansion_installed;
     calls.data_option         = o.data;
     calls.now_ms              = [] { return plat::tick_count_ms(); };
+    calls.room_pictures       = &room_pictures;
     calls.join                = o.join;
     calls.race                = o.race;
     calls.handicaps           = o.handicaps;

@@ -308,6 +308,8 @@ TEST_F(LanConsoleTest, TheAnswersOfTheConsolesQuestions) {
         {"stopidle", 'N', {}, false},
         {"other", 'Y', {}, false},
     };
+    // The match asked about is still being played when the answer comes.
+    lan_seat.state = room_json(R"({"matches":[{"id":12,"state":"live"}]})");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + char(c.key));
         lan_seat.sent.clear();

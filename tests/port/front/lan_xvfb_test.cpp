@@ -10,18 +10,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/front/port_ui_kit.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -55,6 +60,8 @@ protected:
 
     std::string room_folder() const { return data_ + "../room/"; }
     std::string room_log() const { return test_support::read_text(room_folder() + "vantrell_lan.log"); }
+    // The log of the room the program started, which keeps its files in the program's data folder.
+    std::string hosted_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
 
     void start_room() {
         ASSERT_TRUE(plat::create_directories(room_folder()));
@@ -478,6 +485,174 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         kStepLimitMs))
         << room_log();
     for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
+        copy->close();
+    }
+}
+
+// The host console of the program's own room shows a match the room's other console opens as a lobby card
+// on its floor, beside the disabled new-match card; started with a scripted copy and a computer, the card's
+// End asks "End Match 1?", E ends it at the room, the card shows the room's result with Clear, and Clear has
+// the room drop it. The direction's Wall, clicked, goes to the room as the console's settings and shows the
+// wall with no live match and the rest of the room.
+TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoom) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_KEY", "k", 1);
+    start_program({});
+    ::unsetenv("VANTRELL_FRONT_OPEN");
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_KEY");
+    const std::string started = "lan: started the room's server, process ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
+        << said();
+    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+    ASSERT_GT(hosted_room_, 0) << front_log();
+    ASSERT_TRUE(
+        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                   kStepLimitMs))
+        << said();
+    console_ = net_connect(lan_test::loopback(), port_, 5000);
+    ASSERT_GE(console_, 0);
+    say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + "}");
+    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
+    ASSERT_FALSE(password.empty());
+    ScriptedCopy oriel{"Oriel", "windows"};
+    ScriptedCopy pell{"Pell", "linux"};
+    for (ScriptedCopy* copy : {&oriel, &pell}) {
+        ASSERT_NO_FATAL_FAILURE(copy->join(port_, password));
+    }
+    ASSERT_TRUE(wait_until(
+        [&] {
+            oriel.read();
+            pell.read();
+            return oriel.heard_of("welcome") && pell.heard_of("welcome");
+        },
+        kStepLimitMs))
+        << room_log();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the floor without a match", test_support::test_output_path("lan-floor-empty.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture empty = last_;
+
+    say(R"({"t":"newmatch"})");
+    const auto room_until = [&](const std::function<bool(const PortJson&)>& holds) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            if (holds(next_of("room"))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        const PortJson& matches = json_member(state, "matches");
+        return json_count(matches) == 1 &&
+               json_string_or(json_member(json_element(matches, 0), "state"), "") == "lobby";
+    })) << room_log();
+    // The floor's left column, from the first row of cards down past the idle people's chips: the frames
+    // after the room's state drew the lobby's card there.
+    const test_support::DesignArea floor{-900, 140, 400, 700};
+    const uint64_t                 carded = plat::tick_count_ms() + 1000;
+    ASSERT_TRUE(wait_for_capture(
+        "the floor with the lobby's card", test_support::test_output_path("lan-floor-match.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= carded && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture with_match = last_;
+    EXPECT_GT(test_support::area_changed_thousandths(with_match, empty, floor), 5);
+
+    // The match started with the scripted Oriel in its first seat and a computer in the second: the
+    // card stands first, starting, with End at the right of its header.
+    const std::string map = room_folder() + "Fen Brawl.kxm";
+    std::string       error;
+    ASSERT_TRUE(plat::create_directories(room_folder()));
+    ASSERT_TRUE(fixture::write_map_archive(map, fixture::three_army_scenario(), {}, &error)) << error;
+    say(R"({"t":"match","match":1,"map":)" + json_quote(map) + R"(,"mapName":"Fen Brawl","players":3})");
+    // The new match seated every joined device: each seat is closed first, so that no copy here is sent a
+    // launch.
+    for (int slot = 0; slot < 8; ++slot) {
+        say(R"({"t":"slot","match":1,"slot":)" + std::to_string(slot) + R"(,"owner":"closed"})");
+    }
+    say(R"({"t":"slot","match":1,"slot":0,"owner":"open"})");
+    say(R"({"t":"slot","match":1,"slot":0,"owner":"player","dev":)" + std::to_string(device_named("Oriel")) +
+        "}");
+    say(R"({"t":"slot","match":1,"slot":1,"owner":"computer"})");
+    say(R"({"t":"start","match":1,"force":true})");
+    std::string last_match;
+    ASSERT_TRUE(room_until([&](const PortJson& state) {
+        last_match = json_write(json_element(json_member(state, "matches"), 0));
+        const std::string now =
+            json_string_or(json_member(json_element(json_member(state, "matches"), 0), "state"), "");
+        return now == "starting" || now == "live";
+    })) << last_match
+        << hosted_log() << said();
+    ui_draw_begin(w, h);
+    const float unit       = ui_font_size(1);
+    const float card_width = (w / unit - 116 - 482 - 20) / 3;
+    const auto  click_at   = [&](float design_x, float design_y) {
+        const std::string window = test_support::shell_line(
+               "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        ASSERT_FALSE(window.empty());
+        xdotool("mousemove --window " + window + " " + std::to_string(static_cast<int>(design_x * unit)) +
+                   " " + std::to_string(static_cast<int>(design_y * unit)) + " click 1");
+    };
+    // The card's right edge less its margin and half a small button; the header's buttons' middle.
+    const float button_x = 71 + card_width - 14 - 14;
+    const float button_y = 246 + 12 + 17;
+    bool        asked    = false;
+    for (int i = 0; i < 3 && !asked && !ended(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(click_at(button_x, button_y));
+        asked =
+            wait_until([&] { return front_log().find("lan: asks end:1: End ") != std::string::npos; }, 10000);
+    }
+    ASSERT_TRUE(asked) << said();
+    const uint64_t question = plat::tick_count_ms() + 800;
+    ASSERT_TRUE(wait_for_capture(
+        "the End question", test_support::test_output_path("lan-end-question.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= question && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    key("e");
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        const PortJson& match = json_element(json_member(state, "matches"), 0);
+        return json_string_or(json_member(match, "state"), "") == "ended" &&
+               json_string_or(json_member(match, "result"), "") == "the host ended it";
+    })) << hosted_log()
+        << said();
+    const uint64_t over = plat::tick_count_ms() + 1000;
+    ASSERT_TRUE(wait_for_capture(
+        "the ended match's card", test_support::test_output_path("lan-floor-ended.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= over && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // Clear, the ended card's only button, where End was: the room drops the match.
+    bool cleared = false;
+    for (int i = 0; i < 3 && !cleared && !ended(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(click_at(button_x, button_y));
+        cleared =
+            room_until([](const PortJson& state) { return json_count(json_member(state, "matches")) == 0; });
+    }
+    ASSERT_TRUE(cleared) << hosted_log() << said();
+
+    // Wall, the last of the three directions, which end where the left column ends.
+    ASSERT_NO_FATAL_FAILURE(click_at(w / unit - 552, 218));
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        return json_string_or(json_member(json_member(state, "settings"), "dir"), "") == "wall";
+    })) << hosted_log()
+        << said();
+    const uint64_t walled = plat::tick_count_ms() + 1000;
+    ASSERT_TRUE(wait_for_capture(
+        "the wall", test_support::test_output_path("lan-wall.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= walled && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_GT(test_support::area_changed_thousandths(last_, with_match, floor), 5);
+    for (ScriptedCopy* copy : {&oriel, &pell}) {
         copy->close();
     }
 }
