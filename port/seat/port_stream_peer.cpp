@@ -439,6 +439,16 @@ void stream_new_peer() {
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
     if (ice != nullptr) {
         g_object_set(ice, "min-rtp-port", 1024u, "max-rtp-port", 65535u, nullptr);
+        // No port mappings asked of the LAN's router: the browser is on the same network, and gathering
+        // would otherwise wait for a router that may never answer.
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent") != nullptr) {
+            GObject* agent = nullptr;
+            g_object_get(ice, "agent", &agent, nullptr);
+            if (agent != nullptr) {
+                g_object_set(agent, "upnp", FALSE, nullptr);
+                g_object_unref(agent);
+            }
+        }
         gst_object_unref(ice);
     }
     gst_bin_add(GST_BIN(pipeline), webrtc);
