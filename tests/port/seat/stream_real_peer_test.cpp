@@ -22,7 +22,11 @@
 
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/lan/lan_test_support.h"
 #include "tests/port/seat/stream_test_support.h"
+#include "tests/port/start/seat_match_room.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -212,11 +216,15 @@ std::vector<std::vector<uint8_t>> encode_pictures(int count) {
     return units;
 }
 
+bool have_aiortc() {
+    return ::access("/usr/bin/python3", X_OK) == 0 &&
+           std::system("/usr/bin/python3 -c 'import aiortc' > /dev/null 2>&1") == 0;
+}
+
 class StreamRealPeer : public stream_test::StreamTest {};
 
 TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
-    if (::access("/usr/bin/python3", X_OK) != 0 ||
-        std::system("/usr/bin/python3 -c 'import aiortc' > /dev/null 2>&1") != 0) {
+    if (!have_aiortc()) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
@@ -280,6 +288,140 @@ TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
         EXPECT_EQ(json_int32_or(json_member(frame, "h"), 0), 128);
         EXPECT_GE(stream_peer.frames_sent.load(), units.size());
         answerer.write_line("{}");
+    });
+}
+
+// The program itself as a stream seat: `vantrell --join 10.77.0.1:PORT --lan-stream 2:tok --lan-name Ann`,
+// hidden, on the demo install, inside the namespace; the test plays its room as a framed link server and
+// hands its offer to aiortc, whose answer it sends back as the page's "rtc" message would come.
+class StreamSeatProgram : public test_support::InstalledProgramTest {
+protected:
+    // The room's next message of that kind from the copy; the others are kept.
+    PortJson take_kind(int32_t room, const std::string& kind, int32_t ms = 30000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            net_poll();
+            if (net_read_frame(room, type, payload) && type == kSeatMessageFrame) {
+                const std::string text(payload.begin(), payload.end());
+                heard_.push_back(text.substr(0, 300));
+                PortJson message;
+                if (json_parse(text, message) && json_string_or(json_member(message, "t"), "") == kind) {
+                    return message;
+                }
+                continue;
+            }
+            if (!net_is_open(room)) {
+                break;
+            }
+            net_wait(5);
+        }
+        return {};
+    }
+    static void send(int32_t room, const std::string& text) {
+        net_send_frame(room, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    std::string said() const {
+        std::string all = "--- heard\n";
+        for (const std::string& line : heard_) {
+            all += line + "\n";
+        }
+        return all + "--- lan log\n" + log("vantrell_lan.log") + "--- output\n" +
+               test_support::file_text(out_);
+    }
+    // Waits for the copy's end; its exit code, -1 when it did not end in the time (it is killed then).
+    static int wait_end(pid_t pid, int32_t ms) {
+        const auto until  = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int        status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    pid_t start(uint16_t port) {
+        EXPECT_TRUE(plat::create_directories(data()));
+        out_ = tmp_.path() + "copy.out";
+        return seat_match::start_hidden_copy(
+            {"--data", data(), "--install", "classic", "--install-folder", map(""), "--join",
+             "10.77.0.1:" + std::to_string(port), "--lan-stream", "2:tok", "--lan-name", "Ann"},
+            out_);
+    }
+
+    std::vector<std::string> heard_;
+    std::string              out_;
+};
+
+TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWithItsRoom) {
+    if (!have_aiortc()) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        net_startup();
+        const uint16_t port     = lan_test::free_port();
+        const int32_t  listener = net_listen(port, kListenFramed);
+        ASSERT_GE(listener, 0);
+        const pid_t copy = start(port);
+        ASSERT_GT(copy, 0);
+        int32_t room = -1;
+        ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
+            << said();
+        const PortJson hello = take_kind(room, "hello");
+        EXPECT_EQ(json_string_or(json_member(hello, "stream"), ""), "tok") << said();
+        EXPECT_EQ(json_string_or(json_member(hello, "name"), ""), "Ann");
+        send(room, R"({"t":"welcome","you":2})");
+        const PortJson offer = take_kind(room, "rtc");
+        ASSERT_EQ(json_string_or(json_member(offer, "type"), ""), "offer") << said();
+        const std::string sdp = json_string_or(json_member(offer, "sdp"), "");
+        for (const char* line :
+             {"a=fmtp:102 profile-level-id=42e01f;packetization-mode=1;level-asymmetry-allowed=1",
+              "a=rtpmap:111 OPUS/48000/2", "a=ssrc:1447952385 cname:vantrell",
+              "a=ssrc:1447952386 cname:vantrell", " 10.77.0."}) {
+            EXPECT_NE(sdp.find(line), std::string::npos) << line << "\n" << sdp;
+        }
+        test_support::TempFolder folder;
+        const std::string        script = folder / "answer.py";
+        ASSERT_TRUE(plat::write_file_atomic(script, kAnswerer, std::strlen(kAnswerer)));
+        Answerer answerer(script, folder / "answer.err");
+        answerer.write_line("{\"sdp\":" + json_quote(sdp) + "}");
+        const PortJson answer = answerer.next_with("answer");
+        ASSERT_EQ(json_member(answer, "answer").kind, kJsonString) << answerer.said();
+        send(room,
+             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
+        bool connected = false;
+        for (int i = 0; i < 15 && !connected; ++i) {
+            connected =
+                json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), "") == "connected";
+        }
+        EXPECT_TRUE(connected) << said() << answerer.said();
+        // Signalling that is no answer: each ignored or told, and the seat streams on.
+        for (const std::string& bad :
+             {std::string(R"({"t":"rtc","type":7,"sdp":"v=0"})"),
+              std::string(R"({"t":"rtc","type":"answer","sdp":{}})"),
+              R"({"t":"rtc","type":"answer","sdp":)" + json_quote(std::string(1 << 20, 'v')) + "}",
+              std::string(R"({"t":"rtc","type":"answer","sdp":"no session here"})")}) {
+            send(room, bad);
+        }
+        const PortJson later = take_kind(room, "streaming", 10000);
+        EXPECT_EQ(json_string_or(json_member(later, "peer"), ""), "connected") << said();
+        EXPECT_NE(log("vantrell_lan.log").find("stream: the browser's answer was not taken: too long\n"),
+                  std::string::npos)
+            << said();
+        // The room goes: the seat ends at once with code 0, its start-up log's last line saying so.
+        net_close(room);
+        EXPECT_EQ(wait_end(copy, 20000), 0) << said();
+        const std::vector<std::string> lines = test_support::text_lines(log("vantrell_startup.log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("the program ended, code 0"), std::string::npos) << lines.back();
+        answerer.write_line("{}");
+        net_close_listener(listener);
+        net_shutdown();
     });
 }
 
