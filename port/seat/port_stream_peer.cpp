@@ -270,42 +270,35 @@ bool starts(const std::string& line, const std::string& prefix) {
     return line.rfind(prefix, 0) == 0;
 }
 
-// One media section with its codec's format line, its source's SSRC, CNAME and stream ids as this seat
-// gives them: the library's own source lines are replaced.
+// One media section with its codec's format line, and its sources' CNAME and stream ids as this seat gives
+// them: the library's lines for the seat's own source are replaced, and another source of the media (its
+// retransmissions) takes the same CNAME and stream ids.
 void edit_media(Section& section, int payload, const char* format, uint32_t ssrc, const char* track) {
     const std::string fmtp   = "a=fmtp:" + std::to_string(payload) + " ";
     const std::string rtpmap = "a=rtpmap:" + std::to_string(payload) + " ";
+    const std::string own    = std::to_string(ssrc);
     Section           out;
-    std::string       library_ssrc;
     for (const std::string& line : section) {
-        if (starts(line, "a=ssrc:") && library_ssrc.empty()) {
-            library_ssrc = line.substr(7, line.find(' ') - 7);
-        }
-    }
-    const std::string own = std::to_string(ssrc);
-    for (const std::string& line : section) {
-        if (starts(line, fmtp) || starts(line, "a=msid:")) {
+        if (starts(line, fmtp) || starts(line, "a=msid:") || starts(line, "a=ssrc:" + own + " ")) {
             continue;
         }
-        if (starts(line, "a=ssrc:") && !library_ssrc.empty() &&
-            starts(line, "a=ssrc:" + library_ssrc + " ")) {
-            continue;
-        }
-        if (starts(line, "a=ssrc-group:FID ") && !library_ssrc.empty()) {
-            std::string  group = line;
-            const size_t at    = group.find(" " + library_ssrc);
-            if (at != std::string::npos) {
-                group.replace(at + 1, library_ssrc.size(), own);
+        const size_t space = line.find(' ');
+        if (starts(line, "a=ssrc:") && space != std::string::npos) {
+            const std::string head = line.substr(0, space);
+            if (line.compare(space + 1, 6, "cname:") == 0) {
+                out.push_back(head + " cname:" + kCname);
+                continue;
             }
-            out.push_back(group);
-            continue;
+            if (line.compare(space + 1, 5, "msid:") == 0) {
+                out.push_back(head + " msid:vantrell " + track);
+                continue;
+            }
         }
         out.push_back(line);
         if (starts(line, rtpmap)) {
             out.push_back(fmtp + format);
         }
     }
-    // Where the source lines go: after the last attribute the library put before its own source lines.
     out.push_back("a=msid:vantrell " + std::string(track));
     out.push_back("a=ssrc:" + own + " cname:" + kCname);
     out.push_back("a=ssrc:" + own + " msid:vantrell " + track);
@@ -470,11 +463,14 @@ void stream_new_peer() {
     // 4-7. The video and audio tracks; a force-key-unit event from upstream asks for a key frame.
     peer->video = add_media(
         pipeline, webrtc, "video/x-h264,stream-format=byte-stream,alignment=au", "rtph264pay", kVideoPayload,
-        kVideoSsrc, "application/x-rtp,media=video,encoding-name=H264,payload=102,clock-rate=90000", true);
-    peer->audio =
-        add_media(pipeline, webrtc, "audio/x-opus,channel-mapping-family=0,channels=2,rate=48000",
-                  "rtpopuspay", kAudioPayload, kAudioSsrc,
-                  "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000", false);
+        kVideoSsrc,
+        "application/x-rtp,media=video,encoding-name=H264,payload=102,clock-rate=90000,ssrc=(uint)1447952385",
+        true);
+    peer->audio = add_media(
+        pipeline, webrtc, "audio/x-opus,channel-mapping-family=0,channels=2,rate=48000", "rtpopuspay",
+        kAudioPayload, kAudioSsrc,
+        "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,ssrc=(uint)1447952386",
+        false);
     if (peer->video != nullptr) {
         GstPad* pad = gst_element_get_static_pad(peer->video, "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, on_upstream_event, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <utility>
@@ -77,6 +78,16 @@ TEST_F(StreamPeer, TheOfferCarriesTheSeatsCodecsSourcesAndInputChannel) {
     };
     for (const char* line : lines) {
         EXPECT_NE(offer.find(line), std::string::npos) << line << "\n" << offer;
+    }
+    // Every source the offer names has one CNAME line, ours.
+    std::vector<std::string> cnames;
+    for (const std::string& line : test_support::text_lines(offer)) {
+        if (line.rfind("a=ssrc:", 0) == 0 && line.find(" cname:") != std::string::npos) {
+            EXPECT_EQ(line.substr(line.find(" cname:")), " cname:vantrell\r") << line;
+            const std::string ssrc = line.substr(0, line.find(' '));
+            EXPECT_EQ(std::count(cnames.begin(), cnames.end(), ssrc), 0) << line;
+            cnames.push_back(ssrc);
+        }
     }
     EXPECT_EQ(offer.find("a=fmtp:102 ", offer.find("a=fmtp:102 ") + 1), std::string::npos)
         << "one format line for H.264\n"
@@ -154,6 +165,17 @@ TEST_F(StreamPeer, TheVideoOpensOnlyForTheCurrentPeerAndAsksForAKeyFrame) {
     EXPECT_TRUE(stream_take_key_frame_wanted()) << "a picture-loss indication";
 }
 
+// The log without the library's own lines, which its threads may write at any time.
+std::string own_lines(const std::string& log) {
+    std::string own;
+    for (const std::string& line : test_support::text_lines(log)) {
+        if (line.rfind("stream: webrtc: ", 0) != 0) {
+            own += line + "\n";
+        }
+    }
+    return own;
+}
+
 TEST_F(StreamPeer, AnswersThatAreNoAnswersAreIgnoredWithoutALine) {
     const char* messages[] = {
         R"({"t":"rtc","type":"answer","sdp":""})",
@@ -167,10 +189,10 @@ TEST_F(StreamPeer, AnswersThatAreNoAnswersAreIgnoredWithoutALine) {
     // Before any peer too: an answer finds none.
     rtc(R"({"t":"rtc","type":"answer","sdp":"v=0\r\nm=video 9 UDP/TLS/RTP/SAVPF 102\r\n"})");
     stream_new_peer();
-    const std::string before = log();
+    const std::string before = own_lines(log());
     for (const char* message : messages) {
         rtc(message);
-        EXPECT_EQ(log(), before) << message;
+        EXPECT_EQ(own_lines(log()), before) << message;
     }
     EXPECT_EQ(peer_number_now(), 1u);
     EXPECT_EQ(peer_state_now(), "new");
