@@ -14,7 +14,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,8 +57,11 @@ async def main():
     pc = RTCPeerConnection()
     count = {"frames": 0}
 
+    channels = []
+
     @pc.on("datachannel")
     def on_channel(channel):
+        channels.append(channel)
         say({"channel": channel.label})
         channel.send("x" * 300)
         channel.send(b"\x01\x02\x03")
@@ -78,7 +85,16 @@ async def main():
     await pc.setRemoteDescription(RTCSessionDescription(offer["sdp"], "offer"))
     await pc.setLocalDescription(await pc.createAnswer())
     say({"answer": pc.localDescription.sdp})
-    await reader.readline()
+    # "flood": 10,000 texts of 1 KiB on the channel, told once all of them have left.
+    while (await reader.readline()).strip() == b"flood":
+        for i in range(10000):
+            channels[0].send(("%05d" % i) + "y" * 1019)
+            if channels[0].bufferedAmount > 1 << 20:
+                while channels[0].bufferedAmount > 1 << 18:
+                    await asyncio.sleep(0.01)
+        while channels[0].bufferedAmount > 0:
+            await asyncio.sleep(0.01)
+        say({"flooded": 10000})
     await pc.close()
 
 asyncio.run(main())
@@ -296,6 +312,14 @@ TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
 // hands its offer to aiortc, whose answer it sends back as the page's "rtc" message would come.
 class StreamSeatProgram : public test_support::InstalledProgramTest {
 protected:
+    // The process's resident set in KiB; 0 when it cannot be read.
+    static long resident_kib(pid_t pid) {
+        // A file of /proc has no size to read by: read as a stream.
+        std::ifstream     in("/proc/" + std::to_string(pid) + "/status");
+        const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t      at = status.find("VmRSS:");
+        return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+    }
     // The room's next message of that kind from the copy; the others are kept.
     PortJson take_kind(int32_t room, const std::string& kind, int32_t ms = 30000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -363,6 +387,8 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
     }
     test_support::run_in_network_namespace([&] {
         ASSERT_TRUE(test_support::add_veth_pair());
+        // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
+        ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
         net_startup();
         const uint16_t port     = lan_test::free_port();
         const int32_t  listener = net_listen(port, kListenFramed);
@@ -400,6 +426,27 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
                 json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), "") == "connected";
         }
         EXPECT_TRUE(connected) << said() << answerer.said();
+        // Floods of 10,000 input messages of 1 KiB each: past the first, which grows the link's own buffers
+        // once, the seat's memory stays where it was, give or take 8 MiB.
+        take_kind(room, "streaming", 5000);
+        const auto flood = [&] {
+            answerer.write_line("flood");
+            EXPECT_EQ(json_int32_or(json_member(answerer.next_with("flooded", 120000), "flooded"), 0), 10000)
+                << answerer.said();
+            EXPECT_EQ(json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), ""),
+                      "connected");
+            return resident_kib(copy);
+        };
+        const long start  = resident_kib(copy);
+        const long before = flood();
+        flood();
+        const long after = flood();
+        std::printf(
+            "the seat's resident set: %ld KiB, %ld KiB after the first flood, %ld KiB after the third\n",
+            start, before, after);
+        EXPECT_GT(start, 0);
+        EXPECT_LE(after - before, 8 * 1024)
+            << before << " KiB after the first flood, " << after << " after the third";
         // Signalling that is no answer: each ignored or told, and the seat streams on.
         for (const std::string& bad :
              {std::string(R"({"t":"rtc","type":7,"sdp":"v=0"})"),
@@ -419,7 +466,7 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
         const std::vector<std::string> lines = test_support::text_lines(log("vantrell_startup.log"));
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find("the program ended, code 0"), std::string::npos) << lines.back();
-        answerer.write_line("{}");
+        answerer.write_line("end");
         net_close_listener(listener);
         net_shutdown();
     });
