@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/menus/room_match_menus.h"
 #include "platform/window.h"
 #include "port/base/port_json.h"
 #include "port/lan/port_link.h"
@@ -126,9 +127,17 @@ protected:
     std::vector<std::string> heard_;
 };
 
-TEST_F(StreamSeat, TheSeatsPollRunsTheDriver) {
+TEST_F(StreamSeat, TheSeatsPollRunsTheDriverAndTheScoreScreensLeavingStopsItsEnter) {
     EXPECT_NE(seat_polled.listener_at(SeatPolledPlace::stream), nullptr);
     EXPECT_NE(seat_rtc_heard.listener_at(SeatRtcHeardPlace::stream), nullptr);
+    ASSERT_NE(room_match_score_left.listener_at(RoomMatchScoreLeftPlace::stream), nullptr);
+    be_stream_seat(true);
+    join_and_welcome();
+    stream_score_shown();
+    EXPECT_EQ(enters_after_poll(), 1) << "no browser watches";
+    room_match_score_left.raise({});
+    clock_.advance_ms(5000);
+    EXPECT_EQ(enters_after_poll(), 0) << "the screen was left";
 }
 
 TEST_F(StreamSeat, ACopyWithoutLanStreamNeverStreamsAndLivesOnWhenItsRoomIsLost) {
