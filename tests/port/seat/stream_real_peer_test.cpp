@@ -29,6 +29,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/headless_browser.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/network_namespace.h"
@@ -304,6 +305,66 @@ TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
         EXPECT_EQ(json_int32_or(json_member(frame, "h"), 0), 128);
         EXPECT_GE(stream_peer.frames_sent.load(), units.size());
         answerer.write_line("{}");
+    });
+}
+
+// Debian's Chromium as the browser: it lists H.264 among what it receives, answers the seat's offer from a
+// page script and connects. Its host candidates are its addresses, not mDNS names, as on a LAN page
+// allowed to see them.
+TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
+        std::system("command -v curl >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("chromium or curl is not installed");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        test_support::TempFolder    folder;
+        web_client::HeadlessBrowser browser(folder / "chromium", "about:blank",
+                                            {"--disable-features=WebRtcHideLocalIpsWithMdns"});
+        ASSERT_TRUE(browser.ready()) << browser.output();
+        EXPECT_EQ(browser.evaluate("String(RTCRtpReceiver.getCapabilities('video').codecs"
+                                   ".some(c => c.mimeType === 'video/H264'))"),
+                  "true");
+        stream_mark_started();
+        stream_new_peer();
+        ASSERT_TRUE(wait_until([] { return stream_test::offers_waiting() > 0; })) << log();
+        std::string offer;
+        {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            offer = stream_peer.offer_queue.front();
+        }
+        const std::string answer = browser.evaluate(
+            "(async () => { window.pc = new RTCPeerConnection();"
+            " pc.ondatachannel = e => { e.channel.onopen = () => e.channel.send('{\"t\":\"key\",\"k\":27}'); "
+            "};"
+            " await pc.setRemoteDescription({type: 'offer', sdp: " +
+                json_quote(offer) +
+                "});"
+                " await pc.setLocalDescription(await pc.createAnswer());"
+                " await new Promise(done => { const check = () => pc.iceGatheringState === 'complete' && "
+                "done();"
+                " pc.onicegatheringstatechange = check; check(); });"
+                " return pc.localDescription.sdp; })()",
+            true);
+        ASSERT_EQ(answer.rfind("v=0", 0), 0u) << answer << browser.output();
+        PortJson message;
+        ASSERT_TRUE(json_parse(R"({"t":"rtc","type":"answer","sdp":)" + json_quote(answer) + "}", message));
+        stream_on_rtc(message);
+        std::string state;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                state = browser.evaluate("pc.connectionState");
+                return state == "connected";
+            },
+            30000))
+            << state << "\n"
+            << log();
+        EXPECT_TRUE(wait_until([] { return stream_test::peer_state_now() == "connected"; }, 10000));
+        EXPECT_TRUE(wait_until([] {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            return !stream_peer.input_queue.empty() &&
+                   stream_peer.input_queue.front() == R"({"t":"key","k":27})";
+        }));
     });
 }
 
