@@ -27,6 +27,9 @@ find_library(WEBM_LIBRARY NAMES webm REQUIRED)
 pkg_check_modules(VULKAN REQUIRED IMPORTED_TARGET vulkan)
 # The chat filter's regular expressions, each run under a match limit.
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# A stream seat's WebRTC peer: GStreamer's webrtcbin with its SDP, app source and RTP payloaders. Only the
+# files that speak to GStreamer see its headers (named in CMakeLists.txt).
+pkg_check_modules(GST REQUIRED gstreamer-1.0 gstreamer-app-1.0 gstreamer-sdp-1.0 gstreamer-webrtc-1.0)
 
 find_path(STORMLIB_INCLUDE_DIR StormLib.h REQUIRED)
 find_library(STORMLIB_LIBRARY NAMES storm REQUIRED)
@@ -36,4 +39,4 @@ add_library(vantrell_deps INTERFACE)
 # Outside headers are the system's: their own warnings are not ours to fix.
 target_include_directories(vantrell_deps SYSTEM INTERFACE ${STORMLIB_INCLUDE_DIR} ${STB_INCLUDE_DIR} ${WEBM_INCLUDE_DIR})
 target_link_libraries(vantrell_deps INTERFACE ${STORMLIB_LIBRARY} ZLIB::ZLIB PkgConfig::WEBP PkgConfig::VIDEO PkgConfig::SOUND
-  PkgConfig::H264 ${WEBM_LIBRARY} PkgConfig::PCRE2)
+  PkgConfig::H264 ${WEBM_LIBRARY} PkgConfig::PCRE2 ${GST_LINK_LIBRARIES})

@@ -818,6 +818,7 @@ void score_continue(int result, bool victory) {
     } else if (glue_multiplayer != 0 && room_match_menus.just_ended) {
         // A room match's game: its lobby is gone, the room has the result; the copy waits at the main menu.
         room_match_menus.just_ended = false;
+        room_match_score_left.raise({});
         quit_network_provider();
         glue_screen = 0;
     } else if (glue_multiplayer != 0) {

@@ -44,5 +44,13 @@ enum class ChatRoomLeftPlace {
 };
 extern EventList<ChatRoomLeft, ChatRoomLeftPlace> chat_room_left;
 
+// The score screen after a room match's game was left; the menus go back to the main menu.
+struct RoomMatchScoreLeft {};
+enum class RoomMatchScoreLeftPlace {
+    stream,  // a stream seat stops moving the score screen on
+    count
+};
+extern EventList<RoomMatchScoreLeft, RoomMatchScoreLeftPlace> room_match_score_left;
+
 // Whether the lobby is covered by a room match's start picture now: driven and a screen transition held.
 bool room_match_covers_lobby();

@@ -14,6 +14,9 @@
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 
+constinit EventList<SeatRtcHeard, SeatRtcHeardPlace> seat_rtc_heard;
+constinit EventList<SeatPolled, SeatPolledPlace>     seat_polled;
+
 namespace {
 
 PortSeatLink     seat;
@@ -21,6 +24,8 @@ PortSeatIdentity identity;
 
 constexpr int32_t  kConnectTimeoutMs = 2000;
 constexpr uint64_t kStatusEveryMs    = 2000;
+
+void read_room();
 
 void send_text(const std::string& text) {
     seat_send_frame(kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -98,6 +103,8 @@ void take_room_message(const std::vector<uint8_t>& payload) {
         seat.notices.emplace_back(translate("The host removed you from the room."));
     } else if (t == "closed") {
         seat.notices.emplace_back(translate("The room has closed."));
+    } else if (t == "rtc") {
+        seat_rtc_heard.raise({&message});
     }
 }
 
@@ -165,6 +172,10 @@ void receive_room_map_file(const std::vector<uint8_t>& payload) {
 
 void seat_set_identity(const PortSeatIdentity& given) {
     identity = given;
+}
+
+const PortSeatIdentity& seat_identity() {
+    return identity;
 }
 
 namespace {
@@ -301,6 +312,13 @@ void seat_leave() {
 }
 
 void seat_poll() {
+    read_room();
+    seat_polled.raise({seat_is_connected()});
+}
+
+namespace {
+
+void read_room() {
     if (seat.connection < 0) {
         return;
     }
@@ -335,6 +353,8 @@ void seat_poll() {
         seat.status_at   = now;
     }
 }
+
+}  // namespace
 
 void seat_send_frame(uint8_t type, const uint8_t* payload, size_t n) {
     if (seat.connection >= 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event_list.h"
 #include "port/base/port_json.h"
 #include "port/base/port_version.h"
 
@@ -44,7 +45,8 @@ struct PortSeatIdentity {
     std::string lan_stream{};
     std::string lan_tab{};
 };
-void seat_set_identity(const PortSeatIdentity& identity);
+void                    seat_set_identity(const PortSeatIdentity& identity);
+const PortSeatIdentity& seat_identity();
 
 struct PortSeatLink {
     int32_t                           connection = -1;
@@ -73,6 +75,26 @@ struct PortSeatLink {
 
 // seat_connect: leaves any room first; the address is dotted IPv4, a port of 0 or less the LAN port. True
 // once connected (within 2000 ms) and the hello is sent.
+// What a poll of the seat heard and did, for the folders above it: an "rtc" message of the room (a page's
+// signalling for a stream seat), and the end of each poll with whether the room's link is open and the room
+// welcomed this copy.
+struct SeatRtcHeard {
+    const PortJson* message = nullptr;
+};
+enum class SeatRtcHeardPlace {
+    stream,  // the stream seat's peer
+    count
+};
+extern EventList<SeatRtcHeard, SeatRtcHeardPlace> seat_rtc_heard;
+struct SeatPolled {
+    bool connected = false;
+};
+enum class SeatPolledPlace {
+    stream,  // the stream seat's driver
+    count
+};
+extern EventList<SeatPolled, SeatPolledPlace> seat_polled;
+
 bool seat_connect(const std::string& address, int32_t port, const std::string& password,
                   const std::string& key);
 void seat_leave();

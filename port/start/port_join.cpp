@@ -17,6 +17,8 @@
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
+#include "port/seat/port_stream_peer.h"
+#include "port/seat/port_stream_seat.h"
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lanlobby.h"
 #include "port/start/port_main.h"
@@ -160,6 +162,17 @@ void seat_pass(void*, uint32_t, uint64_t, uint32_t) {
     seat_join_pass();
 }
 
+// A stream seat's peer hears the room's signalling, and its driver runs at the end of every poll.
+void rtc_heard(const SeatRtcHeard& heard, void*) {
+    stream_on_rtc(*heard.message);
+}
+void seat_polled_once(const SeatPolled& polled, void*) {
+    stream_seat_step(polled.connected);
+}
+[[maybe_unused]] const bool kStreamListenersPlaced =
+    (seat_rtc_heard.listen(SeatRtcHeardPlace::stream, rtc_heard),
+     seat_polled.listen(SeatPolledPlace::stream, seat_polled_once), true);
+
 }  // namespace
 
 void seat_join_pass() {
@@ -244,7 +257,8 @@ std::string pushed_match_state(int32_t number) {
 
 int room_copy_stays() {
     const LaunchOptions& o = get_launch_options();
-    if (o.join.empty() || (o.lan_copy.empty() && o.lan_stream.empty())) {
+    // A stream seat plays the room's matches in the ordinary game, for its browser.
+    if (o.join.empty() || o.lan_copy.empty()) {
         return -1;
     }
     log_startup_step("room", "a copy the room runs itself: it stays in the room until the room ends it");

@@ -19,8 +19,8 @@ void start_join_from_options();
 // seat_join_pass: one pass of the seat (the message loop's timer runs it): the room's messages read, what
 // changed told, each launch the room sent applied to the game set-up and its game made or joined.
 void seat_join_pass();
-// A copy the room started for itself (--lan-copy or --lan-stream) stays in the room, answering it, until the
-// room ends it, closes its link or refuses it: what it shows for its match or page comes later. -1 for any
+// A host copy the room started for itself (--lan-copy) stays in the room, answering it, until the room ends
+// it, closes its link or refuses it. A stream seat (--lan-stream) goes on into the game instead. -1 for any
 // other run; else the exit code (the shell's code for a stop signal).
 int room_copy_stays();
 // Says goodbye to the room, if any, and lets the link layer send it.

@@ -46,6 +46,7 @@
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "port/replay/port_replay.h"
+#include "port/seat/port_stream_seat.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
@@ -357,11 +358,15 @@ void lobby_left(const ChatRoomLeft&, void*) {
 void game_frame_ran(const NetworkGameFrameRan& ran, void*) {
     room_match_frame(ran.frame);
 }
+void score_left(const RoomMatchScoreLeft&, void*) {
+    stream_score_left();
+}
 [[maybe_unused]] const bool kRoomMatchListenersPlaced =
     (chat_room_passed.listen(ChatRoomPassedPlace::room_match, lobby_passed),
      chat_room_closed.listen(ChatRoomClosedPlace::room_match, lobby_closed),
      chat_room_left.listen(ChatRoomLeftPlace::room_match, lobby_left),
-     network_game_frame_ran.listen(NetworkGameFrameRanPlace::room_match, game_frame_ran), true);
+     network_game_frame_ran.listen(NetworkGameFrameRanPlace::room_match, game_frame_ran),
+     room_match_score_left.listen(RoomMatchScoreLeftPlace::stream, score_left), true);
 
 // The start picture: black, the map's name, who plays, and what is happening, centred a little above the
 // middle of the window.
@@ -593,4 +598,6 @@ void room_match_game_ended() {
     seat_poll();
     end_match();
     room_match_menus.just_ended = true;
+    // A stream seat's player cannot press a key on the score screen that follows.
+    stream_score_shown();
 }

@@ -33,6 +33,7 @@
 #include "port/lan/port_seat_feed.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/headless_browser.h"
 #include "tests/port/room/web_client.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
@@ -174,67 +175,7 @@ protected:
     std::vector<pid_t>       running_;
 };
 
-// A plain blocking client of the room's web port, each read bounded by a short time-out so that a wait has
-// its deadline.
-class WebSocketClient {
-public:
-    explicit WebSocketClient(uint16_t port) : port_(port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family      = AF_INET;
-        a.sin_port        = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_        = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        timeval tv{0, 200000};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    }
-    ~WebSocketClient() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    void send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // The upgrade's answer code.
-    int upgrade(const std::string& path) {
-        send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
-             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
-        web_client::Reply r;
-        wait([&] { return (r = web_client::cut_reply(buffer_, true)).whole; });
-        return r.code;
-    }
-    // Frames until one holds the check; false at the deadline.
-    bool frame_where(const std::function<bool(const web_client::Frame&)>& check) {
-        return wait([&] {
-            for (web_client::Frame f = web_client::cut_frame(buffer_); f.whole;
-                 f                   = web_client::cut_frame(buffer_)) {
-                if (check(f)) {
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-
-private:
-    bool wait(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            char          buf[65536];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n > 0) {
-                buffer_.append(buf, static_cast<size_t>(n));
-            } else if (n == 0) {
-                return done();
-            }
-        }
-        return true;
-    }
-    uint16_t    port_      = 0;
-    int         fd_        = -1;
-    bool        connected_ = false;
-    std::string buffer_;
-};
+using web_client::WebSocketClient;
 
 // What a command printed, as text.
 std::string command_text(const std::string& command) {
@@ -321,85 +262,10 @@ TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
     }
     start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
-    const std::string page    = "http://127.0.0.1:" + std::to_string(web_port_) + "/";
-    const std::string profile = tmp_.path() + "/chromium";
-    const std::string said    = tmp_.path() + "/chromium.out";
-    const pid_t       browser = ::fork();
-    if (browser == 0) {
-        // Its own process group, so that the test ends it and every process it made, and nothing else.
-        ::setpgid(0, 0);
-        const int out = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-        const std::string dir = "--user-data-dir=" + profile;
-        ::execlp("chromium", "chromium", "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                 "--remote-debugging-port=0", dir.c_str(), page.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ASSERT_GT(browser, 0);
-    struct EndBrowser {
-        pid_t pid;
-        ~EndBrowser() {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } end_browser{browser};
-    // Its DevTools port, then the page's own endpoint.
-    std::string devtools;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            const std::string text = file_text(said);
-            const size_t      at   = text.find("DevTools listening on ws://127.0.0.1:");
-            if (at == std::string::npos) {
-                return false;
-            }
-            devtools = text.substr(at + 37, text.find('/', at + 37) - (at + 37));
-            return true;
-        },
-        60))
-        << file_text(said);
-    std::string endpoint;
-    ASSERT_TRUE(wait_for(
-        [&] {
-            PortJson list;
-            if (!json_parse(command_text("curl -sS http://127.0.0.1:" + devtools + "/json/list"), list)) {
-                return false;
-            }
-            for (size_t i = 0; i < json_count(list); ++i) {
-                const PortJson& target = json_element(list, i);
-                if (json_string_or(json_member(target, "type"), "") == "page" &&
-                    json_string_or(json_member(target, "url"), "") == page) {
-                    const std::string url = json_string_or(json_member(target, "webSocketDebuggerUrl"), "");
-                    endpoint              = url.substr(url.find('/', 5));
-                    return true;
-                }
-            }
-            return false;
-        },
-        60));
-    WebSocketClient tools(static_cast<uint16_t>(std::stoi(devtools)));
-    ASSERT_TRUE(tools.connected());
-    ASSERT_EQ(tools.upgrade(endpoint), 101);
-    int evaluations = 0;
-    // The value of an expression in the page, as text.
-    const auto evaluate = [&](const std::string& expression) {
-        const int id = ++evaluations;
-        tools.send(web_client::client_frame(
-            0x81, "{\"id\":" + std::to_string(id) +
-                      ",\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":" +
-                      json_quote(expression) + ",\"returnByValue\":true}}"));
-        std::string value;
-        tools.frame_where([&](const web_client::Frame& f) {
-            PortJson answer;
-            if (!json_parse(f.payload, answer) || json_int32_or(json_member(answer, "id"), 0) != id) {
-                return false;
-            }
-            value = json_string_or(json_member(json_member(json_member(answer, "result"), "result"), "value"),
-                                   "");
-            return true;
-        });
-        return value;
-    };
+    const std::string           page = "http://127.0.0.1:" + std::to_string(web_port_) + "/";
+    web_client::HeadlessBrowser browser(tmp_.path() + "/chromium", page);
+    ASSERT_TRUE(browser.ready()) << browser.output();
+    const auto        evaluate = [&](const std::string& expression) { return browser.evaluate(expression); };
     const std::string shown =
         "[el('join-status').textContent, el('people').textContent, "
         "el('stream-status').textContent, el('room-name').textContent].join('|')";
@@ -418,7 +284,7 @@ TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
     EXPECT_NE(text.find("This room cannot stream a game to a browser."), std::string::npos) << text;
     EXPECT_TRUE(wait_for([&] { return log().find("room: Nia joined ") != std::string::npos; }, 30)) << log();
     // The browser goes: so does its device.
-    ::kill(-browser, SIGKILL);
+    browser.end();
     EXPECT_TRUE(wait_for([&] { return log().find("room: Nia left the room") != std::string::npos; }, 60))
         << log();
 }

@@ -1,0 +1,155 @@
+#include "port/seat/port_stream_seat.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <deque>
+#include <utility>
+
+#include "platform/window.h"
+#include "port/base/port_json.h"
+#include "port/base/port_lan_logs.h"
+#include "port/base/port_start_hooks.h"
+#include "port/lan/port_seat.h"
+#include "port/seat/port_stream_peer.h"
+#include "port/sound/port_dsound.h"
+
+namespace {
+
+constexpr uint32_t kEnterKey = 13;
+
+struct Driver {
+    uint64_t start_ms      = 0;
+    bool     score_shown   = false;
+    uint64_t score_at_ms   = 0;
+    bool     leave_asked   = false;
+    bool     entered       = false;
+    uint64_t last_enter_ms = 0;
+    bool     timer_set     = false;
+    uint64_t figures_at_ms = 0;
+};
+Driver driver;
+
+void send_offers(const std::deque<std::string>& offers) {
+    for (const std::string& sdp : offers) {
+        seat_send_json("{\"t\":\"rtc\",\"type\":\"offer\",\"sdp\":" + json_quote(sdp) + "}");
+    }
+}
+
+// 9. The score screen moves on by Enter, at most every 2 s, when the browser asked to leave it, nobody
+// watches it, or it has shown for 2 minutes.
+void continue_score(const std::string& peer_state, uint64_t now) {
+    if (!driver.score_shown) {
+        return;
+    }
+    const bool go =
+        driver.leave_asked || peer_state != "connected" || now - driver.score_at_ms > kStreamScoreWaitMs;
+    if (!go || (driver.entered && now - driver.last_enter_ms <= kStreamEnterEveryMs)) {
+        return;
+    }
+    driver.entered       = true;
+    driver.last_enter_ms = now;
+    log_printf(kStreamLog, "the score screen continued for the player, who is not watching it");
+    plat::inject_key(kEnterKey, true, 0);
+    plat::inject_key(kEnterKey, false, 0);
+}
+
+// 10. The figures of the last period, each counter taken whole.
+void send_figures(const std::string& peer_state, uint64_t now) {
+    if (!driver.timer_set) {
+        driver.timer_set     = true;
+        driver.figures_at_ms = now;
+        return;
+    }
+    if (now - driver.figures_at_ms < kStreamFiguresEveryMs) {
+        return;
+    }
+    const double seconds  = static_cast<double>(now - driver.figures_at_ms) / 1000.0;
+    driver.figures_at_ms  = now;
+    const uint64_t frames = stream_peer.frames_sent.exchange(0);
+    const uint64_t bytes  = stream_peer.bytes_sent.exchange(0);
+    StreamFigures  figures;
+    figures.fps   = static_cast<double>(frames) / seconds;
+    figures.kbps  = static_cast<double>(bytes) * 8.0 / 1000.0 / seconds;
+    figures.peer  = peer_state;
+    figures.score = driver.score_shown;
+    seat_send_json(stream_figures_text(figures));
+}
+
+}  // namespace
+
+bool stream_seat_wanted() {
+    return !seat_identity().lan_stream.empty();
+}
+
+std::string stream_figures_text(const StreamFigures& f) {
+    char text[kStreamFiguresBytes];
+    std::snprintf(
+        text, sizeof text,
+        "{\"t\":\"streaming\",\"encoder\":%s,\"w\":%d,\"h\":%d,\"fps\":%.1f,\"kbps\":%.0f,\"encMs\":%.2f,"
+        "\"peer\":%s,\"score\":%s}",
+        json_quote(f.encoder).c_str(), f.width, f.height, f.fps, f.kbps, f.enc_ms, json_quote(f.peer).c_str(),
+        f.score ? "true" : "false");
+    return text;
+}
+
+void stream_start() {
+    stream_mark_started();
+    driver.start_ms = steady_ms();
+    stream_log_library_warnings();
+    // The seat's window is hidden: its sound still plays, and the engine counts itself the active
+    // application.
+    set_background_sound(true);
+    plat::post_window_message(nullptr, plat::kMsgActivateApp, 1, 0);
+    log_printf(kStreamLog, "the seat for %s on this machine; its browser's peer next",
+               seat_player_name().c_str());
+}
+
+void stream_seat_step(bool connected) {
+    if (!stream_seat_wanted()) {
+        return;
+    }
+    if (seat_lost_room()) {
+        // The room is gone after its welcome: the browser's player has no way back to this seat. Nothing is
+        // saved and no exit handler runs.
+        log_program_end(0);
+        ::_exit(0);
+    }
+    if (!connected) {
+        return;
+    }
+    if (!stream_is_started()) {
+        stream_start();
+        stream_new_peer();
+    }
+    // The browser's input stays queued for the main thread's input step; the offers go now.
+    std::deque<std::string> offers;
+    std::string             peer_state;
+    {
+        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+        offers     = std::exchange(stream_peer.offer_queue, {});
+        peer_state = stream_peer.peer_state;
+    }
+    send_offers(offers);
+    const uint64_t now = steady_ms();
+    continue_score(peer_state, now);
+    send_figures(peer_state, now);
+}
+
+void stream_score_shown() {
+    if (!stream_is_started()) {
+        return;
+    }
+    driver.score_shown = true;
+    driver.leave_asked = false;
+    driver.score_at_ms = steady_ms();
+}
+
+void stream_score_left() {
+    driver.score_shown = false;
+}
+
+void stream_seat_reset() {
+    driver = {};
+    stream_peer_reset();
+}

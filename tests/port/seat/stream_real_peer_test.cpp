@@ -1,0 +1,536 @@
+// The stream seat's peer against a real browser-side peer: python3-aiortc answers the seat's offer inside a
+// network namespace of the test's own with a veth pair (ICE skips loopback), the connection comes up through
+// ICE and DTLS, a small H.264 stream the test encodes itself reaches aiortc's decoder, and the input
+// channel's texts reach the input queue while its long and binary messages are dropped.
+#define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "port/base/port_json.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/headless_browser.h"
+#include "tests/port/seat/stream_test_support.h"
+#include "tests/port/start/seat_match_room.h"
+#include "tests/support/network_namespace.h"
+#include "tests/support/outside_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using stream_test::wait_until;
+
+// The browser's side: reads the offer as one JSON line, answers it, and tells each event as one JSON line.
+// On the datachannel it sends a text too long for the seat, a binary message and then a short text.
+constexpr const char* kAnswerer = R"PY(
+import asyncio, json, sys
+from aiortc import RTCPeerConnection, RTCSessionDescription
+
+def say(obj):
+    sys.stdout.write(json.dumps(obj) + "\n")
+    sys.stdout.flush()
+
+async def main():
+    loop = asyncio.get_event_loop()
+    reader = asyncio.StreamReader()
+    await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+    offer = json.loads(await reader.readline())
+    pc = RTCPeerConnection()
+    count = {"frames": 0}
+
+    channels = []
+
+    @pc.on("datachannel")
+    def on_channel(channel):
+        channels.append(channel)
+        say({"channel": channel.label})
+        channel.send("x" * 300)
+        channel.send(b"\x01\x02\x03")
+        channel.send('{"t":"key","k":13}')
+
+    @pc.on("track")
+    def on_track(track):
+        say({"track": track.kind})
+        if track.kind == "video":
+            async def pull():
+                while True:
+                    frame = await track.recv()
+                    count["frames"] += 1
+                    say({"frame": count["frames"], "w": frame.width, "h": frame.height})
+            asyncio.ensure_future(pull())
+
+    @pc.on("connectionstatechange")
+    def on_state():
+        say({"state": pc.connectionState})
+
+    await pc.setRemoteDescription(RTCSessionDescription(offer["sdp"], "offer"))
+    await pc.setLocalDescription(await pc.createAnswer())
+    say({"answer": pc.localDescription.sdp})
+    # "flood": 10,000 texts of 1 KiB on the channel, told once all of them have left.
+    while (await reader.readline()).strip() == b"flood":
+        for i in range(10000):
+            channels[0].send(("%05d" % i) + "y" * 1019)
+            if channels[0].bufferedAmount > 1 << 20:
+                while channels[0].bufferedAmount > 1 << 18:
+                    await asyncio.sleep(0.01)
+        while channels[0].bufferedAmount > 0:
+            await asyncio.sleep(0.01)
+        say({"flooded": 10000})
+    await pc.close()
+
+asyncio.run(main())
+)PY";
+
+// The answerer as a child with a pipe each way.
+class Answerer {
+public:
+    Answerer(const std::string& script, const std::string& errors) : errors_(errors) {
+        int in[2], out[2];
+        EXPECT_EQ(::pipe(in), 0);
+        EXPECT_EQ(::pipe(out), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int e = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(e, 2);
+            ::close(in[1]);
+            ::close(out[0]);
+            char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
+                            nullptr};
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        to_   = in[1];
+        from_ = out[0];
+    }
+    ~Answerer() {
+        ::close(to_);
+        ::close(from_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Answerer(const Answerer&)            = delete;
+    Answerer& operator=(const Answerer&) = delete;
+
+    void write_line(const std::string& line) const {
+        const std::string text = line + "\n";
+        EXPECT_EQ(::write(to_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // The next line the answerer wrote, parsed; kind null when none came in the time. Every line is kept.
+    PortJson next(int32_t ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                const std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                lines_.push_back(line);
+                PortJson message;
+                json_parse(line, message);
+                return message;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return {};
+            }
+            pollfd p{from_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+                char          bytes[4096];
+                const ssize_t n = ::read(from_, bytes, sizeof bytes);
+                if (n == 0 || (n < 0 && errno != EINTR)) {
+                    return {};
+                }
+                if (n < 0) {
+                    continue;
+                }
+                buffer_.append(bytes, static_cast<size_t>(n));
+            }
+        }
+    }
+    // The next line that has this member.
+    PortJson next_with(const char* member, int32_t ms = 20000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            PortJson message = next(100);
+            if (json_member(message, member).kind != kJsonAbsent) {
+                return message;
+            }
+        }
+        return {};
+    }
+    std::string said() const {
+        std::string all = test_support::file_text(errors_);
+        for (const std::string& line : lines_) {
+            all += line.substr(0, 200) + "\n";
+        }
+        return all;
+    }
+
+private:
+    std::string              errors_;
+    pid_t                    pid_  = -1;
+    int                      to_   = -1;
+    int                      from_ = -1;
+    std::string              buffer_;
+    std::vector<std::string> lines_;
+};
+
+// A few pictures of a test pattern as H.264 access units (Annex B), encoded here by GStreamer's OpenH264.
+std::vector<std::vector<uint8_t>> encode_pictures(int count) {
+    std::vector<std::vector<uint8_t>> units;
+    GError*                           error = nullptr;
+    const std::string                 pipeline =
+        "videotestsrc num-buffers=" + std::to_string(count) +
+        " ! video/x-raw,format=I420,width=160,height=128,framerate=30/1 ! openh264enc "
+        "! video/x-h264,stream-format=byte-stream,alignment=au ! appsink name=out sync=false";
+    GstElement* p = gst_parse_launch(pipeline.c_str(), &error);
+    if (p == nullptr) {
+        ADD_FAILURE() << "no encoder: " << (error != nullptr ? error->message : "?");
+        g_clear_error(&error);
+        return units;
+    }
+    g_clear_error(&error);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(p), "out");
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(sink))) {
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        GstMapInfo map;
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            units.emplace_back(map.data, map.data + map.size);
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(p);
+    return units;
+}
+
+bool have_aiortc() {
+    return ::access("/usr/bin/python3", X_OK) == 0 &&
+           std::system("/usr/bin/python3 -c 'import aiortc' > /dev/null 2>&1") == 0;
+}
+
+class StreamRealPeer : public stream_test::StreamTest {};
+
+TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
+    if (!have_aiortc()) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        test_support::TempFolder folder;
+        const std::string        script = folder / "answer.py";
+        ASSERT_TRUE(plat::write_file_atomic(script, kAnswerer, std::strlen(kAnswerer)));
+        stream_mark_started();
+        stream_new_peer();
+        ASSERT_TRUE(wait_until([] { return stream_test::offers_waiting() > 0; })) << log();
+        std::string offer;
+        {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            offer = stream_peer.offer_queue.front();
+        }
+        EXPECT_NE(offer.find(" 10.77.0."), std::string::npos) << "a host candidate on the veth pair\n"
+                                                              << offer;
+        Answerer answerer(script, folder / "answer.err");
+        answerer.write_line("{\"sdp\":" + json_quote(offer) + "}");
+        const PortJson answer = answerer.next_with("answer");
+        ASSERT_EQ(json_member(answer, "answer").kind, kJsonString) << answerer.said() << offer;
+        PortJson message;
+        ASSERT_TRUE(json_parse(
+            R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}",
+            message));
+        stream_on_rtc(message);
+        ASSERT_TRUE(wait_until([] { return stream_test::peer_state_now() == "connected"; }, 20000))
+            << stream_test::peer_state_now() << "\n"
+            << answerer.said() << log();
+        EXPECT_NE(log().find("stream: the browser answered\n"), std::string::npos) << log();
+        EXPECT_TRUE(stream_video_open());
+        EXPECT_TRUE(stream_take_key_frame_wanted()) << "the open asks for a key frame";
+        // The browser's texts: the long one and the binary one are dropped, the short one queued.
+        EXPECT_TRUE(wait_until(
+            [] {
+                std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+                return !stream_peer.input_queue.empty();
+            },
+            20000))
+            << answerer.said();
+        {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            EXPECT_EQ(
+                std::vector<std::string>(stream_peer.input_queue.begin(), stream_peer.input_queue.end()),
+                std::vector<std::string>{R"({"t":"key","k":13})"});
+        }
+        // The pictures, pushed as the encoder would: one access unit each, 33 ms apart.
+        const std::vector<std::vector<uint8_t>> units = encode_pictures(30);
+        ASSERT_GE(units.size(), 10u);
+        // A round at a time until the answerer decodes a picture: the first ones may go out while its
+        // receiver still starts.
+        PortJson frame;
+        for (uint64_t round = 0; round < 20 && json_member(frame, "frame").kind == kJsonAbsent; ++round) {
+            for (size_t i = 0; i < units.size(); ++i) {
+                stream_push_video(units[i].data(), units[i].size(), (round * units.size() + i) * 33);
+            }
+            frame = answerer.next_with("frame", 1000);
+        }
+        ASSERT_EQ(json_member(frame, "frame").kind, kJsonNumber) << answerer.said() << log();
+        EXPECT_EQ(json_int32_or(json_member(frame, "w"), 0), 160);
+        EXPECT_EQ(json_int32_or(json_member(frame, "h"), 0), 128);
+        EXPECT_GE(stream_peer.frames_sent.load(), units.size());
+        answerer.write_line("{}");
+    });
+}
+
+// Debian's Chromium as the browser: it lists H.264 among what it receives, answers the seat's offer from a
+// page script and connects. Its host candidates are its addresses, not mDNS names, as on a LAN page
+// allowed to see them.
+TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
+        std::system("command -v curl >/dev/null 2>&1") != 0) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("chromium or curl is not installed");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        test_support::TempFolder    folder;
+        web_client::HeadlessBrowser browser(folder / "chromium", "about:blank",
+                                            {"--disable-features=WebRtcHideLocalIpsWithMdns"});
+        ASSERT_TRUE(browser.ready()) << browser.output();
+        EXPECT_EQ(browser.evaluate("String(RTCRtpReceiver.getCapabilities('video').codecs"
+                                   ".some(c => c.mimeType === 'video/H264'))"),
+                  "true");
+        stream_mark_started();
+        stream_new_peer();
+        ASSERT_TRUE(wait_until([] { return stream_test::offers_waiting() > 0; })) << log();
+        std::string offer;
+        {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            offer = stream_peer.offer_queue.front();
+        }
+        const std::string answer = browser.evaluate(
+            "(async () => { window.pc = new RTCPeerConnection();"
+            " pc.ondatachannel = e => { e.channel.onopen = () => e.channel.send('{\"t\":\"key\",\"k\":27}'); "
+            "};"
+            " await pc.setRemoteDescription({type: 'offer', sdp: " +
+                json_quote(offer) +
+                "});"
+                " await pc.setLocalDescription(await pc.createAnswer());"
+                " await new Promise(done => { const check = () => pc.iceGatheringState === 'complete' && "
+                "done();"
+                " pc.onicegatheringstatechange = check; check(); });"
+                " return pc.localDescription.sdp; })()",
+            true);
+        ASSERT_EQ(answer.rfind("v=0", 0), 0u) << answer << browser.output();
+        PortJson message;
+        ASSERT_TRUE(json_parse(R"({"t":"rtc","type":"answer","sdp":)" + json_quote(answer) + "}", message));
+        stream_on_rtc(message);
+        std::string state;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                state = browser.evaluate("pc.connectionState");
+                return state == "connected";
+            },
+            30000))
+            << state << "\n"
+            << log();
+        EXPECT_TRUE(wait_until([] { return stream_test::peer_state_now() == "connected"; }, 10000));
+        EXPECT_TRUE(wait_until([] {
+            std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+            return !stream_peer.input_queue.empty() &&
+                   stream_peer.input_queue.front() == R"({"t":"key","k":27})";
+        }));
+    });
+}
+
+// The program itself as a stream seat: `vantrell --join 10.77.0.1:PORT --lan-stream 2:tok --lan-name Ann`,
+// hidden, on the demo install, inside the namespace; the test plays its room as a framed link server and
+// hands its offer to aiortc, whose answer it sends back as the page's "rtc" message would come.
+class StreamSeatProgram : public test_support::InstalledProgramTest {
+protected:
+    // The process's resident set in KiB; 0 when it cannot be read.
+    static long resident_kib(pid_t pid) {
+        // A file of /proc has no size to read by: read as a stream.
+        std::ifstream     in("/proc/" + std::to_string(pid) + "/status");
+        const std::string status((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t      at = status.find("VmRSS:");
+        return at == std::string::npos ? 0 : std::strtol(status.c_str() + at + 6, nullptr, 10);
+    }
+    // The room's next message of that kind from the copy; the others are kept.
+    PortJson take_kind(int32_t room, const std::string& kind, int32_t ms = 30000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            uint8_t              type = 0;
+            std::vector<uint8_t> payload;
+            net_poll();
+            if (net_read_frame(room, type, payload) && type == kSeatMessageFrame) {
+                const std::string text(payload.begin(), payload.end());
+                heard_.push_back(text.substr(0, 300));
+                PortJson message;
+                if (json_parse(text, message) && json_string_or(json_member(message, "t"), "") == kind) {
+                    return message;
+                }
+                continue;
+            }
+            if (!net_is_open(room)) {
+                break;
+            }
+            net_wait(5);
+        }
+        return {};
+    }
+    static void send(int32_t room, const std::string& text) {
+        net_send_frame(room, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+    std::string said() const {
+        std::string all = "--- heard\n";
+        for (const std::string& line : heard_) {
+            all += line + "\n";
+        }
+        return all + "--- lan log\n" + log("vantrell_lan.log") + "--- output\n" +
+               test_support::file_text(out_);
+    }
+    // Waits for the copy's end; its exit code, -1 when it did not end in the time (it is killed then).
+    static int wait_end(pid_t pid, int32_t ms) {
+        const auto until  = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        int        status = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    pid_t start(uint16_t port) {
+        EXPECT_TRUE(plat::create_directories(data()));
+        out_ = tmp_.path() + "copy.out";
+        return seat_match::start_hidden_copy(
+            {"--data", data(), "--install", "classic", "--install-folder", map(""), "--join",
+             "10.77.0.1:" + std::to_string(port), "--lan-stream", "2:tok", "--lan-name", "Ann"},
+            out_);
+    }
+
+    std::vector<std::string> heard_;
+    std::string              out_;
+};
+
+TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWithItsRoom) {
+    if (!have_aiortc()) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
+        ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
+        net_startup();
+        const uint16_t port     = lan_test::free_port();
+        const int32_t  listener = net_listen(port, kListenFramed);
+        ASSERT_GE(listener, 0);
+        const pid_t copy = start(port);
+        ASSERT_GT(copy, 0);
+        int32_t room = -1;
+        ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
+            << said();
+        const PortJson hello = take_kind(room, "hello");
+        EXPECT_EQ(json_string_or(json_member(hello, "stream"), ""), "tok") << said();
+        EXPECT_EQ(json_string_or(json_member(hello, "name"), ""), "Ann");
+        send(room, R"({"t":"welcome","you":2})");
+        const PortJson offer = take_kind(room, "rtc");
+        ASSERT_EQ(json_string_or(json_member(offer, "type"), ""), "offer") << said();
+        const std::string sdp = json_string_or(json_member(offer, "sdp"), "");
+        for (const char* line :
+             {"a=fmtp:102 profile-level-id=42e01f;packetization-mode=1;level-asymmetry-allowed=1",
+              "a=rtpmap:111 OPUS/48000/2", "a=ssrc:1447952385 cname:vantrell",
+              "a=ssrc:1447952386 cname:vantrell", " 10.77.0."}) {
+            EXPECT_NE(sdp.find(line), std::string::npos) << line << "\n" << sdp;
+        }
+        test_support::TempFolder folder;
+        const std::string        script = folder / "answer.py";
+        ASSERT_TRUE(plat::write_file_atomic(script, kAnswerer, std::strlen(kAnswerer)));
+        Answerer answerer(script, folder / "answer.err");
+        answerer.write_line("{\"sdp\":" + json_quote(sdp) + "}");
+        const PortJson answer = answerer.next_with("answer");
+        ASSERT_EQ(json_member(answer, "answer").kind, kJsonString) << answerer.said();
+        send(room,
+             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
+        bool connected = false;
+        for (int i = 0; i < 15 && !connected; ++i) {
+            connected =
+                json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), "") == "connected";
+        }
+        EXPECT_TRUE(connected) << said() << answerer.said();
+        // Floods of 10,000 input messages of 1 KiB each: past the first, which grows the link's own buffers
+        // once, the seat's memory stays where it was, give or take 8 MiB.
+        take_kind(room, "streaming", 5000);
+        const auto flood = [&] {
+            answerer.write_line("flood");
+            EXPECT_EQ(json_int32_or(json_member(answerer.next_with("flooded", 120000), "flooded"), 0), 10000)
+                << answerer.said();
+            EXPECT_EQ(json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), ""),
+                      "connected");
+            return resident_kib(copy);
+        };
+        const long start  = resident_kib(copy);
+        const long before = flood();
+        flood();
+        const long after = flood();
+        std::printf(
+            "the seat's resident set: %ld KiB, %ld KiB after the first flood, %ld KiB after the third\n",
+            start, before, after);
+        EXPECT_GT(start, 0);
+        EXPECT_LE(after - before, 8 * 1024)
+            << before << " KiB after the first flood, " << after << " after the third";
+        // Signalling that is no answer: each ignored or told, and the seat streams on.
+        for (const std::string& bad :
+             {std::string(R"({"t":"rtc","type":7,"sdp":"v=0"})"),
+              std::string(R"({"t":"rtc","type":"answer","sdp":{}})"),
+              R"({"t":"rtc","type":"answer","sdp":)" + json_quote(std::string(1 << 20, 'v')) + "}",
+              std::string(R"({"t":"rtc","type":"answer","sdp":"no session here"})")}) {
+            send(room, bad);
+        }
+        const PortJson later = take_kind(room, "streaming", 10000);
+        EXPECT_EQ(json_string_or(json_member(later, "peer"), ""), "connected") << said();
+        EXPECT_NE(log("vantrell_lan.log").find("stream: the browser's answer was not taken: too long\n"),
+                  std::string::npos)
+            << said();
+        // The room goes: the seat ends at once with code 0, its start-up log's last line saying so.
+        net_close(room);
+        EXPECT_EQ(wait_end(copy, 20000), 0) << said();
+        const std::vector<std::string> lines = test_support::text_lines(log("vantrell_startup.log"));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("the program ended, code 0"), std::string::npos) << lines.back();
+        answerer.write_line("end");
+        net_close_listener(listener);
+        net_shutdown();
+    });
+}
+
+}  // namespace
