@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_stream_peer.h"
+#include "port/seat/port_stream_picture.h"
 #include "port/sound/port_dsound.h"
 
 namespace {
@@ -29,6 +31,22 @@ struct Driver {
     uint64_t figures_at_ms = 0;
 };
 Driver driver;
+
+// The encoder thread's pictures go to the browser's video track of the current peer.
+class PeerVideoSink final : public StreamVideoSink {
+public:
+    bool video_open() override { return stream_video_open(); }
+    bool take_key_frame_wanted() override { return stream_take_key_frame_wanted(); }
+    bool push_video(const uint8_t* data, size_t size, int64_t time_ms) override {
+        if (!stream_video_open()) {
+            return false;
+        }
+        stream_push_video(data, size, static_cast<uint64_t>(time_ms < 0 ? 0 : time_ms));
+        return true;
+    }
+};
+PeerVideoSink peer_sink;
+bool          stop_registered = false;
 
 void send_offers(const std::deque<std::string>& offers) {
     for (const std::string& sdp : offers) {
@@ -64,15 +82,22 @@ void send_figures(const std::string& peer_state, uint64_t now) {
     if (now - driver.figures_at_ms < kStreamFiguresEveryMs) {
         return;
     }
-    const double seconds  = static_cast<double>(now - driver.figures_at_ms) / 1000.0;
-    driver.figures_at_ms  = now;
-    const uint64_t frames = stream_peer.frames_sent.exchange(0);
-    const uint64_t bytes  = stream_peer.bytes_sent.exchange(0);
-    StreamFigures  figures;
-    figures.fps   = static_cast<double>(frames) / seconds;
-    figures.kbps  = static_cast<double>(bytes) * 8.0 / 1000.0 / seconds;
-    figures.peer  = peer_state;
-    figures.score = driver.score_shown;
+    const double seconds               = static_cast<double>(now - driver.figures_at_ms) / 1000.0;
+    driver.figures_at_ms               = now;
+    StreamCounters&           counters = stream_counters();
+    const uint32_t            frames   = counters.frames_sent.exchange(0);
+    const uint32_t            bytes    = counters.bytes_sent.exchange(0);
+    const uint32_t            us       = counters.encoding_us.exchange(0);
+    const StreamEncoderStatus status   = stream_encoder_status();
+    StreamFigures             figures;
+    figures.encoder = status.name;
+    figures.width   = status.width;
+    figures.height  = status.height;
+    figures.fps     = static_cast<double>(frames) / seconds;
+    figures.kbps    = static_cast<double>(bytes) * 8.0 / 1000.0 / seconds;
+    figures.enc_ms  = frames == 0 ? 0.0 : static_cast<double>(us) / 1000.0 / frames;
+    figures.peer    = peer_state;
+    figures.score   = driver.score_shown;
     seat_send_json(stream_figures_text(figures));
 }
 
@@ -103,6 +128,14 @@ void stream_start() {
     plat::post_window_message(nullptr, plat::kMsgActivateApp, 1, 0);
     log_printf(kStreamLog, "the seat for %s on this machine; its browser's peer next",
                seat_player_name().c_str());
+    stream_encoder_start(peer_sink);
+    if (!stop_registered) {
+        stop_registered = std::atexit(&stream_stop) == 0;
+    }
+}
+
+void stream_stop() {
+    stream_encoder_stop();
 }
 
 void stream_seat_step(bool connected) {
@@ -150,6 +183,7 @@ void stream_score_left() {
 }
 
 void stream_seat_reset() {
+    stream_encoder_stop();
     driver = {};
     stream_peer_reset();
 }

@@ -17,8 +17,11 @@ inline constexpr size_t   kStreamFiguresBytes   = 320;
 // stream_seat_step: one pass, at the end of every poll of the seat, with whether the room's link is open and
 // the room welcomed this copy.
 void stream_seat_step(bool connected);
-// stream_start: the streaming machinery, once, on the first welcomed pass.
+// stream_start: the streaming machinery, once, on the first welcomed pass: the encoder thread started on
+// the peer's video track, stream_stop registered to run at exit.
 void stream_start();
+// stream_stop: the encoder thread told to end and joined (a picture still waiting is not encoded).
+void stream_stop();
 // A room game's score screen came up, and was left.
 void stream_score_shown();
 void stream_score_left();

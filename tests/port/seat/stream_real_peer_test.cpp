@@ -76,7 +76,10 @@ async def main():
                 while True:
                     frame = await track.recv()
                     count["frames"] += 1
-                    say({"frame": count["frames"], "w": frame.width, "h": frame.height})
+                    # The first few, then one in 300: a reader that looks away for a while never fills
+                    # the pipe and stalls this loop.
+                    if count["frames"] <= 5 or count["frames"] % 300 == 0:
+                        say({"frame": count["frames"], "w": frame.width, "h": frame.height})
             asyncio.ensure_future(pull())
 
     @pc.on("connectionstatechange")
@@ -487,6 +490,19 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
                 json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), "") == "connected";
         }
         EXPECT_TRUE(connected) << said() << answerer.said();
+        // The game's own pictures reach the browser: the encoder thread runs on the peer's video track,
+        // and the figures name the encoder and its size.
+        const PortJson frame = answerer.next_with("frame", 30000);
+        EXPECT_EQ(json_int32_or(json_member(frame, "w"), 0), 640) << answerer.said() << said();
+        EXPECT_EQ(json_int32_or(json_member(frame, "h"), 0), 480);
+        PortJson figures;
+        for (int i = 0; i < 10 && json_int32_or(json_member(figures, "w"), 0) == 0; ++i) {
+            figures = take_kind(room, "streaming", 5000);
+        }
+        EXPECT_EQ(json_string_or(json_member(figures, "encoder"), ""), "OpenH264") << said();
+        EXPECT_EQ(json_int32_or(json_member(figures, "w"), 0), 640);
+        EXPECT_EQ(json_int32_or(json_member(figures, "h"), 0), 480);
+        EXPECT_GT(json_number_or(json_member(figures, "fps"), 0), 0.0) << said();
         // Floods of 10,000 input messages of 1 KiB each: past the first, which grows the link's own buffers
         // once, the seat's memory stays where it was, give or take 8 MiB.
         take_kind(room, "streaming", 5000);
