@@ -18,6 +18,9 @@
 #include "port/base/port_lan_logs.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
+#include "port/base/port_translation.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
@@ -31,6 +34,14 @@ constexpr uint32_t kDefaultFrameMs = 42;
 // The top-level state of a running game.
 constexpr int16_t kInGameState     = 3;
 constexpr size_t  kFightBlockBytes = 5 + 4 + 4 + 4 + 4;
+// The key code of L, and how far ahead of the playback the target must lie for L to catch up again.
+constexpr uint32_t kKeyL             = 0x4C;
+constexpr uint32_t kBackAfterFrames  = 24;
+constexpr uint32_t kLookAheadMs      = 2000;
+constexpr uint32_t kLiveGuessFrames  = 16;
+constexpr uint32_t kBannerRed        = 0xE5484D;
+constexpr uint32_t kBannerBlue       = 0x9ECCF3;
+constexpr float    kBannerPanelAlpha = 0.55f;
 
 PortRoomWatch watch;
 
@@ -412,3 +423,128 @@ bool watch_feed_arriving() {
 bool layer_lanwatch_active() {
     return watch.state == kWatchPlaying && game_running && playback_on();
 }
+
+bool layer_lanwatch_key(uint32_t virtual_key, bool down, bool repeat) {
+    if (watch.state != kWatchPlaying || !playback_on()) {
+        return false;
+    }
+    if (!down) {
+        return virtual_key == 'L' || virtual_key == 'l';
+    }
+    if (virtual_key != kKeyL || repeat) {
+        return false;
+    }
+    // Near the delay already, L has nothing to do; it is still the watch's key.
+    if (!watch.ended && watch_target_frame() > now_frame() + kBackAfterFrames) {
+        watch.catching_up = true;
+    }
+    return true;
+}
+
+PortLanWatchBanner lanwatch_banner(uint64_t now_ms) {
+    PortLanWatchBanner banner;
+    const uint32_t     ms      = frame_ms_or_default(watch.frame_ms);
+    const uint32_t     current = now_frame();
+    // Between two blocks the live game went on: guessed from the time since the newest, a little at most.
+    uint32_t live = watch.end_frame;
+    if (!watch.ended) {
+        const uint64_t since = now_ms > watch.newest_at ? now_ms - watch.newest_at : 0;
+        live = watch.newest_frame + static_cast<uint32_t>(std::min<uint64_t>(kLiveGuessFrames, since / ms));
+    }
+    banner.behind_seconds = live > current ? static_cast<uint32_t>(uint64_t{live - current} * ms / 1000) : 0;
+    banner.ended          = watch.ended;
+    banner.over           = watch.ended && current >= watch.end_frame;
+    banner.status         = translate(banner.over ? "Match Over" : banner.ended ? "Ended" : "Live");
+    banner.info           = banner.over ? watch.title
+                                        : translate_format("{0} · {1} s behind",
+                                                           {watch.title, std::to_string(banner.behind_seconds)});
+    if (!watch.ended && banner.behind_seconds > watch.delay_seconds + 2) {
+        banner.back = translate_format("L goes back to {0} s behind", {std::to_string(watch.delay_seconds)});
+    }
+    return banner;
+}
+
+bool layer_lanwatch_draw(uint32_t, uint32_t, float x, float y, float w, float h) {
+    if (!layer_lanwatch_active()) {
+        return false;
+    }
+    const PortLanWatchBanner banner = lanwatch_banner(plat::tick_count_ms());
+    const float              u      = h / 480.0f;
+    const float              t      = 8 * u;
+    const float              p      = 4 * u;
+    const float              r      = 3 * u;
+    const auto  length   = [](const std::string& text) { return static_cast<int32_t>(text.size()); };
+    const float status_w = text_width(kFontBold, t, 0, banner.status.c_str(), length(banner.status));
+    const float info_w   = text_width(kFontText, t, 0, banner.info.c_str(), length(banner.info));
+    const float dot      = banner.over ? 0 : 2 * r + p;
+    const float panel_w  = p + dot + status_w + 1.5f * p + info_w + p;
+    const float panel_h  = 2 * p + 1.15f * t;
+    const float left     = x + (w - panel_w) / 2;
+    const float top      = y + 20 * u;
+    draw_fill_rect(left, top, panel_w, panel_h, {0, 0, 0, kBannerPanelAlpha}, r);
+    if (!banner.over) {
+        draw_fill_rect(left + p, top + (panel_h - 2 * r) / 2, 2 * r, 2 * r,
+                       rgb_colour(banner.ended ? kBannerBlue : kBannerRed, 1), r);
+    }
+    float bold_ascent = 0, text_ascent = 0, descent = 0, gap = 0;
+    font_vmetrics(kFontBold, t, &bold_ascent, &descent, &gap);
+    font_vmetrics(kFontText, t, &text_ascent, &descent, &gap);
+    const float baseline = top + p + 0.95f * bold_ascent;
+    draw_text(left + p + dot, baseline, kFontBold, t, 0, rgb_colour(0xFFFFFF, 1), banner.status.c_str(),
+              length(banner.status), -1);
+    draw_text(left + p + dot + status_w + 1.5f * p, baseline, kFontText, t, 0, rgb_colour(kBannerBlue, 1),
+              banner.info.c_str(), length(banner.info), -1);
+    if (!banner.back.empty()) {
+        const float back_w = text_width(kFontText, t, 0, banner.back.c_str(), length(banner.back)) + 2 * p;
+        const float back_x = x + (w - back_w) / 2;
+        const float back_y = top + panel_h + r;
+        draw_fill_rect(back_x, back_y, back_w, panel_h, {0, 0, 0, kBannerPanelAlpha}, r);
+        draw_text(back_x + p, back_y + p + 0.95f * text_ascent, kFontText, t, 0, rgb_colour(0xFFFFFF, 1),
+                  banner.back.c_str(), length(banner.back), -1);
+    }
+    return true;
+}
+
+bool director_pick_fight(int32_t* x, int32_t* y, float* heat) {
+    if (watch.state != kWatchPlaying || watch.host_copy || !game_running || !playback_on()) {
+        return false;
+    }
+    const uint32_t current = now_frame();
+    while (!watch.fights.empty() && watch.fights.front().frame < current) {
+        watch.fights.pop_front();
+    }
+    const uint32_t        window = kLookAheadMs / frame_ms_or_default(watch.frame_ms);
+    const PortWatchFight* best   = nullptr;
+    for (const PortWatchFight& fight : watch.fights) {
+        // The fights come as the copy saw them, which need not be in frame order.
+        if (fight.frame > current + window) {
+            continue;
+        }
+        if (best == nullptr || fight.heat > best->heat) {
+            best = &fight;
+        }
+    }
+    if (best == nullptr) {
+        return false;
+    }
+    if (!watch.director_logged) {
+        watch.director_logged = true;
+        log_printf(kFeedLog, "match %d: at frame %u the director looks ahead to the fight at frame %u",
+                   watch.match, current, best->frame);
+    }
+    *x    = best->x;
+    *y    = best->y;
+    *heat = best->heat;
+    return true;
+}
+
+namespace {
+// TV mode's director looking ahead is told the host copy's fights of the watched match.
+void take_tv_looking_ahead(const TvLookingAhead&, void*) {
+    TvFightAhead fight;
+    fight.found    = director_pick_fight(&fight.x, &fight.y, &fight.heat);
+    tv_fight_ahead = fight;
+}
+[[maybe_unused]] const bool kLookingAheadHeard =
+    (tv_looking_ahead.listen(TvLookingAheadPlace::room_watch, take_tv_looking_ahead), true);
+}  // namespace

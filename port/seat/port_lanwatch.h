@@ -48,13 +48,14 @@ struct PortRoomWatch {
     uint32_t                   commands_fed = 0;
     bool                       playing      = false;
     std::string                replay_path;
-    bool                       catching_up   = false;
-    bool                       unwatch_after = false;
-    bool                       speed_set     = false;
-    bool                       host_copy     = false;
-    uint64_t                   asked_at      = 0;
-    bool                       leaving       = false;
-    uint64_t                   shown_end_at  = 0;
+    bool                       catching_up     = false;
+    bool                       unwatch_after   = false;
+    bool                       speed_set       = false;
+    bool                       host_copy       = false;
+    uint64_t                   asked_at        = 0;
+    bool                       leaving         = false;
+    uint64_t                   shown_end_at    = 0;
+    bool                       director_logged = false;
     std::deque<PortWatchFight> fights;
 };
 
@@ -85,5 +86,27 @@ bool watch_give_up_asking(uint64_t now_ms);
 bool watch_requested();
 bool watch_feed_arriving();
 bool layer_lanwatch_active();
+// layer_lanwatch_key: L takes a watch that fell behind back to the room's delay (catching up again); the
+// typed letter is taken too, so that nothing below reads it as a hot key.
+bool layer_lanwatch_key(uint32_t virtual_key, bool down, bool repeat);
+
+// What the banner over a watched match says at a time of the steady clock: the status word ("Live", "Ended",
+// "Match Over"), the text beside it and, while the view fell more than two seconds behind the delay, the
+// panel below that says L goes back to it (empty when not shown).
+struct PortLanWatchBanner {
+    bool        ended          = false;
+    bool        over           = false;
+    uint32_t    behind_seconds = 0;
+    std::string status;
+    std::string info;
+    std::string back;
+};
+PortLanWatchBanner lanwatch_banner(uint64_t now_ms);
+// layer_lanwatch_draw: the banner centred at the top of the game view's rectangle.
+bool layer_lanwatch_draw(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
+
+// director_pick_fight: the hottest fight the host copy saw within the next two seconds of the watched game,
+// for the automatic camera to look ahead to; fights already behind the playback are let go.
+bool director_pick_fight(int32_t* x, int32_t* y, float* heat);
 // The milliseconds of a frame at a game speed to that speed (167 -> 0 ... 42 -> 6); -1 for another value.
 int32_t watch_speed_for_frame_ms(uint32_t frame_ms);

@@ -13,6 +13,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_direct.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/menus/gluMain.h"
@@ -22,6 +23,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
@@ -31,6 +33,8 @@
 #include "port/replay/port_state_hash.h"
 #include "port/seat/port_lanwatch.h"
 #include "port/view/port_frame_clock.h"
+#include "port/view/port_frame_rate.h"
+#include "port/view/port_tv_mode.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
@@ -292,7 +296,7 @@ protected:
     KovelArchive* expansion_ = nullptr;
 
     // A game with orders given at frames 3 and 40 recorded to its last replay; every frame's digest.
-    std::vector<uint64_t> record() {
+    std::vector<uint64_t> record(uint32_t frames = kFrames) {
         choose_map(reserves_path_);
         std::vector<uint64_t> digests;
         test_support::record_to_last_replay([&] {
@@ -307,7 +311,7 @@ protected:
                     enemy = u;
                 }
             }
-            for (uint32_t frame = 0; game_running && frame < kFrames; ++frame) {
+            for (uint32_t frame = 0; game_running && frame < frames; ++frame) {
                 if (frame == 3) {
                     EXPECT_TRUE(send_selection_change(static_cast<int>(army.size()), army.data()));
                     send_cmd_right_click(650, 600, nullptr, kNoUnitType, false);
@@ -422,6 +426,234 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
         EXPECT_EQ(room_watch().state, 0);
         EXPECT_FALSE(is_watching_room_match());
     }
+}
+
+// The game loop's clock, which the test moves, and the draws the loop asked for.
+int32_t fake_clock_ms = 1000;
+int32_t fake_clock() {
+    return fake_clock_ms;
+}
+int  draws = 0;
+void count_draw(const ScreenStale&, void*) {
+    ++draws;
+}
+
+TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDelayAtTheMatchsSpeed) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLate    = 2100;
+    const std::vector<uint64_t> recorded = record(kLate);
+    ASSERT_EQ(recorded.size(), kLate + 1);
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    // Every pass may present: the passes that draw are told by the screen's redraw.
+    PortSettings settings(data_folder_.path());
+    use_settings_store(&settings);
+    set_frame_rate_setting(5);
+    const auto kept_listener = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+
+    struct Case {
+        uint32_t frame_ms;
+        int32_t  speed;
+        uint32_t delay_frames;  // 1 s at that frame time
+    };
+    for (const Case c : {Case{42, 6, 24}, Case{167, 0, 6}}) {
+        SCOPED_TRACE(c.frame_ms);
+        LoopbackRoom room;
+        watch_room_match(kMatch, "Fen duel");
+        room.feed(beginning(kMatch, 1, c.frame_ms, parts.header, parts.map));
+        room.feed(commands(0, kLate, parts.stream));
+        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == kLate; }));
+        ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        fake_clock_ms = 1000;
+        test_support::start_frames(&fake_clock);
+        uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
+        // The first frame as the loop's start runs it: the watch then says it is catching up.
+        ASSERT_EQ(run_headless_frames(1), 1);
+        EXPECT_EQ(replay_pace_speed_now(), c.speed) << "the game speed follows the match's frame time";
+        const uint32_t target = kLate - c.delay_frames;
+        EXPECT_EQ(watch_target_frame(), target);
+
+        // Catching up, the clock standing still: every pass runs its frame at once and draws nothing.
+        draws             = 0;
+        int caught_passes = 0;
+        while (watch_catching_up() && caught_passes < 4000) {
+            const uint32_t before = frame_counter;
+            game_loop_pass(&scroll);
+            ASSERT_EQ(frame_counter, before + 1) << "a pass that catches up does not wait for the clock";
+            ++caught_passes;
+        }
+        EXPECT_FALSE(watch_catching_up());
+        EXPECT_EQ(draws, 0) << "nothing is drawn while catching up";
+        // The frame that came within 12 frames of the target ran, and catching up ended with it.
+        EXPECT_EQ(frame_counter, target - kWatchNearFrames + 1);
+        EXPECT_GT(caught_passes, 2000);
+
+        // Near it, the frames wait for their time again, and each pass shows its picture.
+        const uint32_t near = frame_counter;
+        for (int n = 0; n < 3; ++n) {
+            game_loop_pass(&scroll);
+        }
+        EXPECT_LE(frame_counter, near + 1) << "with the clock still, no frame is due";
+        EXPECT_GT(draws, 0);
+        for (int n = 0; n < 200 && frame_counter < target; ++n) {
+            fake_clock_ms += static_cast<int32_t>(c.frame_ms);
+            game_loop_pass(&scroll);
+        }
+        for (int n = 0; n < 5; ++n) {
+            fake_clock_ms += static_cast<int32_t>(c.frame_ms);
+            game_loop_pass(&scroll);
+        }
+        EXPECT_EQ(frame_counter, target) << "held the delay behind the newest frame";
+        EXPECT_EQ(frame_stop_reason, kStopReplayHold);
+        EXPECT_EQ(game_state_hash(), recorded[target]) << "the frame caught up to is the recorded one";
+
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(1);
+        replay_playing = false;
+        free_replay_map_data();
+        watch_end_after_game();
+    }
+    screen_stale.listen(ScreenStalePlace::dialogs, kept_listener);
+    forget_frame_rate_setting();
+    use_settings_store(nullptr);
+}
+
+uint64_t fake_counter = 0;
+uint64_t fake_count() {
+    return fake_counter;
+}
+
+TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
+    test_support::ClassicGames  classic;
+    const std::vector<uint64_t> recorded = record();
+    const FedParts              parts    = parts_of(test_support::last_replay_path());
+    LoopbackRoom                room;
+    watch_room_match(kMatch, "Fen duel");
+    // 1 s at 167 ms a frame: a delay of 6 frames.
+    room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
+    uint32_t fed = cut_before(parts.stream, 30);
+    room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + fed)));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    test_support::start_frames(&fight_game::still_clock);
+    std::vector<uint64_t> played;
+    play_until_held(played);
+    ASSERT_EQ(frame_counter, 24u);
+
+    // At the delay: live, a second behind, and no second panel.
+    PortLanWatchBanner banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Live");
+    EXPECT_EQ(banner.info, "Fen duel · 1 s behind");
+    EXPECT_TRUE(banner.back.empty());
+    // Between blocks the live game is guessed on from the time, 16 frames at most.
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 167 * 3).behind_seconds, (9u * 167) / 1000);
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 60000).behind_seconds, (22u * 167) / 1000);
+
+    // L: taken as a press and as a typed letter; it catches up only when the target lies more than 24 frames
+    // ahead.
+    struct Key {
+        const char* what;
+        uint32_t    newest;  // the newest frame the feed brought
+        uint32_t    key;
+        bool        down, repeat;
+        bool        taken, catches_up;
+    };
+    const Key keys[] = {
+        {"L at the delay", 30, 0x4C, true, false, true, false},
+        {"typed l", 30, 'l', false, false, true, false},
+        {"typed L", 30, 'L', false, false, true, false},
+        {"another key", 30, 'K', true, false, false, false},
+        {"L held down", 30, 0x4C, true, true, false, false},
+        {"L 24 frames behind", 54, 0x4C, true, false, true, false},
+        {"L 25 frames behind", 55, 0x4C, true, false, true, true},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.what);
+        if (k.newest > room_watch().newest_frame) {
+            room.feed(commands(fed, k.newest, {}));
+            const uint32_t newest = k.newest;
+            ASSERT_TRUE(receive_until([&] { return room_watch().newest_frame == newest; }));
+        }
+        EXPECT_EQ(layer_lanwatch_key(k.key, k.down, k.repeat), k.taken);
+        EXPECT_EQ(watch_catching_up(), k.catches_up);
+    }
+    // Far behind the delay, the banner says so and how to go back.
+    room.feed(commands(fed, 90, {}));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 90; }));
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.info, "Fen duel · " + std::to_string((90u - 24u) * 167 / 1000) + " s behind");
+    EXPECT_EQ(banner.back, "L goes back to 1 s behind");
+
+    // The director looks ahead two seconds (11 frames at 167 ms) for the hottest fight; past ones go.
+    struct Seen {
+        uint32_t frame;
+        int32_t  x;
+        uint32_t heat;
+    };
+    for (const Seen f : {Seen{10, 100, 900}, Seen{26, 200, 200}, Seen{33, 300, 500}, Seen{33, 400, 500},
+                         Seen{36, 500, 900}}) {
+        room.feed(fight(f.frame, f.x, 64, f.heat));
+    }
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.size() == 5; }));
+    int32_t x = 0, y = 0;
+    float   heat = 0;
+    ASSERT_TRUE(director_pick_fight(&x, &y, &heat));
+    EXPECT_EQ(x, 300) << "the hottest within the window, the earlier of equals";
+    EXPECT_FLOAT_EQ(heat, 5.0f);
+    EXPECT_EQ(room_watch().fights.front().frame, 26u) << "the fight behind the playback went";
+
+    // TV mode's director takes the fight ahead when it lies away from its place and is hotter, not at once
+    // after it chose a place.
+    set_clock_counter(&fake_count, 1000);
+    fake_counter = 100000;
+    reset_tv_mode();
+    toggle_tv_mode();
+    double aim_x = 0, aim_y = 0, zoom = 0;
+    tv_aim(&aim_x, &aim_y, &zoom);
+    int32_t column = -1, row = -1;
+    ASSERT_TRUE(tv_focus(&column, &row)) << "the armies' place first";
+    // A fight two cells away from it, hotter than anything there.
+    const int32_t far_column = column >= 2 ? column - 2 : column + 2;
+    const int32_t far_x = far_column * kTvCell + kTvCell / 2, far_y = row * kTvCell + kTvCell / 2;
+    room.feed(fight(30, far_x, far_y, 100000));
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.size() == 5; }));
+    tv_aim(&aim_x, &aim_y, &zoom);
+    int32_t held_column = -1, held_row = -1;
+    ASSERT_TRUE(tv_focus(&held_column, &held_row));
+    EXPECT_EQ(held_column, column) << "no switch within 2 s of the last";
+    fake_counter += 2100;
+    ASSERT_TRUE(tv_aim(&aim_x, &aim_y, &zoom));
+    ASSERT_TRUE(tv_focus(&held_column, &held_row));
+    EXPECT_EQ(held_column, far_column);
+    EXPECT_EQ(held_row, row);
+    EXPECT_EQ(aim_x, static_cast<double>(far_x));
+    EXPECT_EQ(aim_y, static_cast<double>(far_y));
+    reset_tv_mode();
+    set_clock_counter(nullptr, 0);
+
+    // The end: "Ended" while the playback has frames to go, "Match Over" at the end frame.
+    room.feed(commands(fed, kFrames, Bytes(parts.stream.begin() + fed, parts.stream.end())));
+    room.feed(end_block(kFrames, static_cast<uint32_t>(parts.stream.size())));
+    ASSERT_TRUE(receive_until([] { return room_watch().ended; }));
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Ended");
+    EXPECT_TRUE(banner.back.empty()) << "an ended match has no live point to go back to";
+    std::vector<uint64_t> rest;
+    play_until_held(rest);
+    ASSERT_EQ(frame_counter, kFrames);
+    EXPECT_EQ(game_state_hash(), recorded[kFrames]);
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Match Over");
+    EXPECT_EQ(banner.info, "Fen duel");
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
 }
 
 }  // namespace
