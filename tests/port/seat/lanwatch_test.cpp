@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/base/frame_counter.h"
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
@@ -19,9 +21,11 @@
 #include "engine/menus/gluMain.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_lan_provider.h"
 #include "engine/net/net_record.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/video/video_window_calls.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
@@ -35,6 +39,8 @@
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_frame_picture.h"
+#include "port/window/port_present.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
@@ -43,6 +49,15 @@
 #include "tests/support/replay_parts.h"
 #include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_mpq.h"
+
+// A forked child that ends its process as the host copy does, in the middle of a game, leaves the game's
+// blocks in place: the leak check is the parent's, not that child's.
+namespace {
+bool ending_child = false;
+}  // namespace
+extern "C" int __lsan_is_turned_off() {
+    return ending_child ? 1 : 0;
+}
 
 namespace {
 
@@ -119,6 +134,15 @@ public:
             said.emplace_back(f.payload.begin(), f.payload.end());
         }
         return said;
+    }
+    // Every frame the seat sent since the last look, of any type.
+    std::vector<lan_test::Frame> frames() {
+        std::vector<lan_test::Frame> sent;
+        for (lan_test::Frame f = lan_test::next_frame(room_, 300); f.type != 0;
+             f                 = lan_test::next_frame(room_, 300)) {
+            sent.push_back(std::move(f));
+        }
+        return sent;
     }
     void lose() {
         if (room_ >= 0) {
@@ -294,6 +318,8 @@ protected:
         FightGame::TearDown();
     }
     KovelArchive* expansion_ = nullptr;
+    // The recorded game's state checks by frame, as its relay would have carried them.
+    std::map<uint32_t, Bytes> checks_;
 
     // A game with orders given at frames 3 and 40 recorded to its last replay; every frame's digest.
     std::vector<uint64_t> record(uint32_t frames = kFrames) {
@@ -321,6 +347,9 @@ protected:
                 }
                 if (run_headless_frames(1) == 1) {
                     digests.push_back(game_state_hash());
+                    if (frame_counter % kWatchCheckEvery == 0) {
+                        checks_[frame_counter] = build_state_hash_payload();
+                    }
                 }
             }
             select_units(0, nullptr, false, false);
@@ -651,6 +680,129 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     banner = lanwatch_banner(room_watch().newest_at);
     EXPECT_EQ(banner.status, "Match Over");
     EXPECT_EQ(banner.info, "Fen duel");
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+}
+
+uint64_t watch_ms = 0;
+uint64_t watch_time() {
+    return watch_ms;
+}
+
+TEST_F(SeatWatchGame, TheHostCopyPlaysAtOnceSendsChecksPicturesAndFightsAndEndsItsProcessAtTheEnd) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLong    = 250;
+    const std::vector<uint64_t> recorded = record(kLong);
+    ASSERT_EQ(checks_.size(), 2u) << "frames 120 and 240";
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    // The frame as the game would have shown it: all red.
+    create_frame_palette();
+    const FrameColour red[2] = {{0, 0, 0, 255}, {210, 10, 0, 255}};
+    set_frame_palette(red, 0, 2);
+    uint8_t* pixels = nullptr;
+    int      pitch  = 0;
+    frame_pixels(&pixels, &pitch);
+    std::memset(pixels, 1, static_cast<size_t>(pitch) * kFrameHeight);
+    watch_ms = 1000;
+    set_watch_clock(&watch_time);
+
+    LoopbackRoom room;
+    watch_as_room_copy(kMatch);
+    EXPECT_TRUE(room.frames().empty()) << "the room knows its copy: no watch message";
+    room.feed(beginning(kMatch, 0, 42, parts.header, parts.map));
+    // The match's commands come as it is played, eight frames a block.
+    uint32_t   fed     = 0;
+    uint32_t   newest  = 0;
+    const auto feed_to = [&](uint32_t frame) {
+        const uint32_t to = cut_before(parts.stream, frame);
+        room.feed(commands(fed, frame, Bytes(parts.stream.begin() + fed, parts.stream.begin() + to)));
+        fed    = to;
+        newest = frame;
+        return receive_until([&] { return room_watch().newest_frame == newest; });
+    };
+    ASSERT_TRUE(feed_to(8));
+    EXPECT_EQ(room_watch().delay_frames, 0u);
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    test_support::start_frames(&fight_game::still_clock);
+    reset_tv_mode();
+    // A second of the steady clock every tenth frame: a picture each time, none between.
+    for (int n = 0; n < 400 && frame_counter < kLong - 5; ++n) {
+        if (frame_counter % 10 == 0) {
+            watch_ms += 1000;
+        }
+        if (frame_counter + 1 >= newest) {
+            ASSERT_TRUE(feed_to(newest + 8));
+        }
+        ASSERT_EQ(run_headless_frames(1), 1);
+        EXPECT_FALSE(watch_catching_up()) << "no delay, and never behind the newest frame";
+    }
+    EXPECT_EQ(game_state_hash(), recorded[frame_counter]);
+
+    std::map<uint32_t, Bytes> checks;
+    std::vector<int>          slots;
+    std::vector<uint32_t>     fights;
+    for (const lan_test::Frame& f : room.frames()) {
+        ASSERT_EQ(f.type, kSeatFeedFrame);
+        PortLanReader r(f.payload);
+        const uint8_t kind = r.u8();
+        ASSERT_EQ(r.u32(), static_cast<uint32_t>(kMatch));
+        if (kind == kFeedStateCheck) {
+            const Bytes record = r.bytes(r.left());
+            uint32_t    frame  = 0;
+            std::memcpy(&frame, record.data(), 4);
+            checks[frame] = record;
+        } else if (kind == kFeedPicture) {
+            slots.push_back(r.u8());
+            EXPECT_EQ(r.text(), std::string(player_slots[slots.back()].name));
+            EXPECT_EQ(r.u16(), 192);
+            EXPECT_EQ(r.u16(), 108);
+            ASSERT_EQ(r.u32(), 62208u);
+            const Bytes rgb = r.bytes(62208);
+            EXPECT_FALSE(r.overflow());
+            EXPECT_EQ(rgb[0], 210);
+            EXPECT_EQ(rgb[62207], 0);
+        } else if (kind == kFeedFight) {
+            fights.push_back(r.u32());
+            r.u32();
+            r.u32();
+            EXPECT_GT(r.u32(), 0u) << "the heat";
+            EXPECT_FALSE(r.overflow());
+        } else {
+            ADD_FAILURE() << "a block of kind " << int(kind);
+        }
+    }
+    EXPECT_EQ(checks, checks_) << "the copy's checks are the players' own";
+    // A picture of the army the view went to at the call before: the two players' in turn, while both
+    // stand (the fight's loser falls near its end, and then only the winner's army is shown).
+    ASSERT_GE(slots.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(slots[i], static_cast<int>(i % 2)) << i;
+    }
+    ASSERT_FALSE(fights.empty()) << "the armies fight at once";
+    for (size_t i = 1; i < fights.size(); ++i) {
+        EXPECT_GE(fights[i] - fights[i - 1], kWatchFightGap);
+    }
+
+    // The match's end: the copy plays it to its last frame, leaves the room and ends its process with 0.
+    EXPECT_EXIT(
+        {
+            ending_child = true;
+            feed_to(kLong);
+            room.feed(end_block(kLong, static_cast<uint32_t>(parts.stream.size())));
+            receive_until([] { return room_watch().ended; });
+            for (int n = 0; n < 100; ++n) {
+                run_headless_frames(1);
+            }
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    set_watch_clock(nullptr);
+    drop_frame_palette();
+    clear_frame();
     stop_game_loop(4);
     set_game_clock(nullptr);
     end_game(1);
