@@ -14,6 +14,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
@@ -36,6 +37,7 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"
 #include "port/seat/port_lanwatch.h"
+#include "port/start/port_layers.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_tv_mode.h"
@@ -612,6 +614,22 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
         EXPECT_EQ(layer_lanwatch_key(k.key, k.down, k.repeat), k.taken);
         EXPECT_EQ(watch_catching_up(), k.catches_up);
     }
+    // In the game, the window's L reaches the watch through the game's key layers, and TV mode switched off
+    // by the player is on again at the next present.
+    const int16_t kept_state = program_state;
+    program_state            = 3;
+    EXPECT_TRUE(offer_key_to_layers(kMsgChar, 'l', 0));
+    EXPECT_TRUE(offer_key_to_layers(kMsgKeyDown, 0x4C, 0));
+    reset_tv_mode();
+    EXPECT_FALSE(tv_mode_on());
+    watch_check_leave();
+    EXPECT_TRUE(tv_mode_on());
+    toggle_tv_mode();
+    watch_check_leave();
+    EXPECT_TRUE(tv_mode_on());
+    reset_tv_mode();
+    program_state = kept_state;
+
     // Far behind the delay, the banner says so and how to go back.
     room.feed(commands(fed, 90, {}));
     ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 90; }));
