@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_draw_list.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
@@ -636,6 +637,29 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     banner = lanwatch_banner(room_watch().newest_at);
     EXPECT_EQ(banner.info, "Fen duel · " + std::to_string((90u - 24u) * 167 / 1000) + " s behind");
     EXPECT_EQ(banner.back, "L goes back to 1 s behind");
+    // Drawn over a 1280 x 720 view: the banner's panel centred 20/480 of the height down, its red dot, and
+    // the second panel directly below it.
+    ui_draw_begin(1280, 720);
+    ASSERT_TRUE(layer_lanwatch_draw(1280, 720, 0, 0, 1280, 720));
+    int32_t                          count = 0;
+    const PortDrawItem*              items = draw_items(&count);
+    std::vector<const PortDrawItem*> filled;
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i].shape[2] == kUiFilled) {
+            filled.push_back(&items[i]);
+        }
+    }
+    ASSERT_EQ(filled.size(), 3u);
+    const float u = 720.0f / 480.0f, p = 4 * u, r = 3 * u, panel_h = 2 * p + 1.15f * 8 * u;
+    EXPECT_FLOAT_EQ(filled[0]->rect[1], 20 * u);
+    EXPECT_FLOAT_EQ(filled[0]->rect[0] + filled[0]->rect[2] / 2, 640.0f);
+    EXPECT_FLOAT_EQ(filled[0]->rect[3], panel_h);
+    EXPECT_FLOAT_EQ(filled[0]->color[3], 0.55f);
+    EXPECT_NEAR(filled[1]->color[0], 0xE5 / 255.0f, 1e-4) << "the live dot is red";
+    EXPECT_NEAR(filled[1]->color[1], 0x48 / 255.0f, 1e-4);
+    EXPECT_FLOAT_EQ(filled[1]->rect[2], 2 * r);
+    EXPECT_FLOAT_EQ(filled[2]->rect[1], 20 * u + panel_h + r);
+    EXPECT_FLOAT_EQ(filled[2]->rect[0] + filled[2]->rect[2] / 2, 640.0f);
 
     // The director looks ahead two seconds (11 frames at 167 ms) for the hottest fight; past ones go.
     struct Seen {
