@@ -166,7 +166,7 @@ void watch_pass() {
         front_log("room: watching the room's match %d", room_watch().match);
         if (!watch_start_replay()) {
             front_log("room: the watched match did not start");
-        } else if (glue_screen != kGlueReturnScreen) {
+        } else if (!front_is_open() && glue_screen != kGlueReturnScreen) {
             // The classic menus close their screen onto the watched game, which is the next to run.
             glue_screen = kGlueReturnScreen;
         }
