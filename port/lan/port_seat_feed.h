@@ -17,9 +17,13 @@
 
 #include "port/lan/port_lan_bytes.h"
 
-inline constexpr uint8_t  kFeedBeginning      = 1;
-inline constexpr uint8_t  kFeedCommands       = 2;
-inline constexpr uint8_t  kFeedEnd            = 3;
+inline constexpr uint8_t kFeedBeginning = 1;
+inline constexpr uint8_t kFeedCommands  = 2;
+inline constexpr uint8_t kFeedEnd       = 3;
+// The side blocks: a watcher's state check, the host copy's picture of an army and a fight it saw.
+inline constexpr uint8_t  kFeedStateCheck     = 4;
+inline constexpr uint8_t  kFeedPicture        = 5;
+inline constexpr uint8_t  kFeedFight          = 6;
 inline constexpr size_t   kFeedHeaderBytes    = 633;
 inline constexpr uint32_t kFeedMagicOwn       = 0x53527176;  // "vqRS"
 inline constexpr uint32_t kFeedMagicClassic   = 0x53526572;  // "reRS"

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kFeedStateCheck = 4;
-constexpr uint8_t kFeedPicture    = 5;
-constexpr uint8_t kFeedFight      = 6;
 // The milliseconds of one game frame at the match's speed number, slowest first.
 constexpr uint32_t kFrameMs[] = {167, 111, 83, 67, 56, 48, 42};
 

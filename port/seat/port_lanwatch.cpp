@@ -6,33 +6,53 @@
 
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/dialogs/game_menu.h"
 #include "engine/game/game_direct.h"
+#include "engine/game/game_input.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_replay_events.h"
+#include "engine/net/net_lan_provider.h"
 #include "engine/net/net_record.h"
 #include "engine/net/replay_header.h"
+#include "engine/units/record/CUnit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_lan_logs.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
+#include "port/base/port_translation.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "port/replay/port_replay.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_frame_picture.h"
 
 namespace {
 
-constexpr uint8_t  kFeedFight      = 6;
 constexpr uint32_t kDefaultFrameMs = 42;
 // The top-level state of a running game.
 constexpr int16_t kInGameState     = 3;
 constexpr size_t  kFightBlockBytes = 5 + 4 + 4 + 4 + 4;
+// The key code of L, and how far ahead of the playback the target must lie for L to catch up again.
+constexpr uint32_t kKeyL             = 0x4C;
+constexpr uint32_t kBackAfterFrames  = 24;
+constexpr uint32_t kLookAheadMs      = 2000;
+constexpr uint32_t kLiveGuessFrames  = 16;
+constexpr uint32_t kBannerRed        = 0xE5484D;
+constexpr uint32_t kBannerBlue       = 0x9ECCF3;
+constexpr float    kBannerPanelAlpha = 0.55f;
 
 PortRoomWatch watch;
+uint64_t (*watch_clock)() = nullptr;
+
+uint64_t watch_now() {
+    return watch_clock != nullptr ? watch_clock() : plat::tick_count_ms();
+}
 
 uint32_t frame_ms_or_default(uint32_t ms) {
     return ms == 0 ? kDefaultFrameMs : ms;
@@ -87,7 +107,7 @@ void take_commands(PortLanReader& r) {
     }
     if (frame > watch.newest_frame) {
         watch.newest_frame = frame;
-        watch.newest_at    = plat::tick_count_ms();
+        watch.newest_at    = watch_now();
     }
 }
 
@@ -126,7 +146,7 @@ void begin_watch(int32_t match, const std::string& title, bool host_copy) {
     watch.match     = match;
     watch.title     = title;
     watch.host_copy = host_copy;
-    watch.asked_at  = plat::tick_count_ms();
+    watch.asked_at  = watch_now();
 }
 
 void leave_watched_game() {
@@ -135,6 +155,10 @@ void leave_watched_game() {
 }
 
 }  // namespace
+
+void set_watch_clock(uint64_t (*clock)()) {
+    watch_clock = clock;
+}
 
 void watch_record_init(PortRoomWatch& record) {
     record = PortRoomWatch{};
@@ -320,6 +344,11 @@ bool watch_step_gate() {
             set_replay_game_speed(static_cast<uint32_t>(speed), 1, replay_playback_paused());
         }
     }
+    feed_send_state_check();
+    if (watch.host_copy) {
+        feed_send_picture();
+        feed_send_fight();
+    }
     if (watch.ended) {
         watch.catching_up = false;
         return false;
@@ -346,6 +375,109 @@ void take_replay_frame_due(const ReplayFrameDue&, void*) {
     (replay_frame_due.listen(ReplayFrameDuePlace::room_watch, take_replay_frame_due), true);
 }  // namespace
 
+void feed_send_state_check() {
+    const uint32_t frame = now_frame();
+    // The gate asks again for a frame it held: one check a frame.
+    if (!layer_lanwatch_active() || frame == 0 || frame % kWatchCheckEvery != 0 ||
+        frame == watch.last_check_frame) {
+        return;
+    }
+    watch.last_check_frame = frame;
+    PortLanWriter w;
+    w.u8(kFeedStateCheck).u32(static_cast<uint32_t>(watch.match)).bytes(build_state_hash_payload());
+    seat_send_frame(kSeatFeedFrame, w.data());
+}
+
+namespace {
+
+// The workers, the swarm's spawn and egg and its flying supply, and every type from 106 up: what an army's
+// picture leaves out while the player has other units.
+bool left_out_of_army(uint16_t type) {
+    return type == 7 || type == 41 || type == 64 || type == 35 || type == 36 || type == 42 || type >= 106;
+}
+
+// The view goes to the middle of the next player's army; the slot, or -1 when no player has units.
+int32_t centre_on_next_army(int32_t last) {
+    for (int32_t i = 1; i <= 8; ++i) {
+        const int32_t slot = (last + i + 8) % 8;
+        if (player_slots[slot].type == 0) {
+            continue;
+        }
+        std::vector<const CUnit*> army, all;
+        for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+            if (u->owner != slot || u->sprite == nullptr || u->hit_points <= 0) {
+                continue;
+            }
+            all.push_back(u);
+            if (!left_out_of_army(u->unit_type)) {
+                army.push_back(u);
+            }
+        }
+        const std::vector<const CUnit*>& units = army.empty() ? all : army;
+        if (units.empty()) {
+            continue;
+        }
+        int64_t sum_x = 0, sum_y = 0;
+        for (const CUnit* u : units) {
+            sum_x += u->position_x;
+            sum_y += u->position_y;
+        }
+        const int64_t mean_x  = sum_x / static_cast<int64_t>(units.size());
+        const int64_t mean_y  = sum_y / static_cast<int64_t>(units.size());
+        const CUnit*  nearest = nullptr;
+        int64_t       best    = 0;
+        for (const CUnit* u : units) {
+            const int64_t dx = u->position_x - mean_x, dy = u->position_y - mean_y;
+            if (nearest == nullptr || dx * dx + dy * dy < best) {
+                nearest = u;
+                best    = dx * dx + dy * dy;
+            }
+        }
+        center_view_on_tile(nearest->position_x / 32, nearest->position_y / 32);
+        return slot;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void feed_send_picture() {
+    const uint64_t now = watch_now();
+    if (!watch.host_copy || watch.catching_up ||
+        (watch.last_picture_at != 0 && now - watch.last_picture_at < kWatchPictureGapMs)) {
+        return;
+    }
+    watch.last_picture_at = now;
+    // The view went to this slot's army at the last call: its picture is taken now.
+    std::vector<uint8_t> rgb;
+    if (watch.picture_slot >= 0 && game_frame_picture(rgb)) {
+        const PlayerSlot& slot = player_slots[watch.picture_slot];
+        PortLanWriter     w;
+        w.u8(kFeedPicture)
+            .u32(static_cast<uint32_t>(watch.match))
+            .u8(static_cast<uint8_t>(watch.picture_slot));
+        w.text(std::string(slot.name, strnlen(slot.name, sizeof slot.name)));
+        w.u16(kFramePictureWidth).u16(kFramePictureHeight).u32(static_cast<uint32_t>(rgb.size())).bytes(rgb);
+        seat_send_frame(kSeatFeedFrame, w.data());
+    }
+    watch.picture_slot = centre_on_next_army(watch.picture_slot);
+}
+
+void feed_send_fight() {
+    int32_t        x = 0, y = 0;
+    float          heat  = 0;
+    const uint32_t frame = now_frame();
+    if (!watch.host_copy || !tv_action_point(&x, &y, &heat) ||
+        frame - watch.last_fight_frame < kWatchFightGap) {
+        return;
+    }
+    watch.last_fight_frame = frame;
+    PortLanWriter w;
+    w.u8(kFeedFight).u32(static_cast<uint32_t>(watch.match)).u32(frame);
+    w.u32(static_cast<uint32_t>(x)).u32(static_cast<uint32_t>(y)).u32(static_cast<uint32_t>(heat * 100.0f));
+    seat_send_frame(kSeatFeedFrame, w.data());
+}
+
 void watch_check_leave() {
     if (watch.state != kWatchPlaying || program_state != kInGameState || !replay_playing) {
         watch.leaving      = false;
@@ -359,7 +491,7 @@ void watch_check_leave() {
         return;
     }
     if (watch.ended && now_frame() >= watch.end_frame) {
-        const uint64_t now = plat::tick_count_ms();
+        const uint64_t now = watch_now();
         if (watch.shown_end_at == 0) {
             watch.shown_end_at = now;
         }
@@ -412,3 +544,128 @@ bool watch_feed_arriving() {
 bool layer_lanwatch_active() {
     return watch.state == kWatchPlaying && game_running && playback_on();
 }
+
+bool layer_lanwatch_key(uint32_t virtual_key, bool down, bool repeat) {
+    if (watch.state != kWatchPlaying || !playback_on()) {
+        return false;
+    }
+    if (!down) {
+        return virtual_key == 'L' || virtual_key == 'l';
+    }
+    if (virtual_key != kKeyL || repeat) {
+        return false;
+    }
+    // Near the delay already, L has nothing to do; it is still the watch's key.
+    if (!watch.ended && watch_target_frame() > now_frame() + kBackAfterFrames) {
+        watch.catching_up = true;
+    }
+    return true;
+}
+
+PortLanWatchBanner lanwatch_banner(uint64_t now_ms) {
+    PortLanWatchBanner banner;
+    const uint32_t     ms      = frame_ms_or_default(watch.frame_ms);
+    const uint32_t     current = now_frame();
+    // Between two blocks the live game went on: guessed from the time since the newest, a little at most.
+    uint32_t live = watch.end_frame;
+    if (!watch.ended) {
+        const uint64_t since = now_ms > watch.newest_at ? now_ms - watch.newest_at : 0;
+        live = watch.newest_frame + static_cast<uint32_t>(std::min<uint64_t>(kLiveGuessFrames, since / ms));
+    }
+    banner.behind_seconds = live > current ? static_cast<uint32_t>(uint64_t{live - current} * ms / 1000) : 0;
+    banner.ended          = watch.ended;
+    banner.over           = watch.ended && current >= watch.end_frame;
+    banner.status         = translate(banner.over ? "Match Over" : banner.ended ? "Ended" : "Live");
+    banner.info           = banner.over ? watch.title
+                                        : translate_format("{0} · {1} s behind",
+                                                           {watch.title, std::to_string(banner.behind_seconds)});
+    if (!watch.ended && banner.behind_seconds > watch.delay_seconds + 2) {
+        banner.back = translate_format("L goes back to {0} s behind", {std::to_string(watch.delay_seconds)});
+    }
+    return banner;
+}
+
+bool layer_lanwatch_draw(uint32_t, uint32_t, float x, float y, float w, float h) {
+    if (!layer_lanwatch_active()) {
+        return false;
+    }
+    const PortLanWatchBanner banner = lanwatch_banner(watch_now());
+    const float              u      = h / 480.0f;
+    const float              t      = 8 * u;
+    const float              p      = 4 * u;
+    const float              r      = 3 * u;
+    const auto  length   = [](const std::string& text) { return static_cast<int32_t>(text.size()); };
+    const float status_w = text_width(kFontBold, t, 0, banner.status.c_str(), length(banner.status));
+    const float info_w   = text_width(kFontText, t, 0, banner.info.c_str(), length(banner.info));
+    const float dot      = banner.over ? 0 : 2 * r + p;
+    const float panel_w  = p + dot + status_w + 1.5f * p + info_w + p;
+    const float panel_h  = 2 * p + 1.15f * t;
+    const float left     = x + (w - panel_w) / 2;
+    const float top      = y + 20 * u;
+    draw_fill_rect(left, top, panel_w, panel_h, {0, 0, 0, kBannerPanelAlpha}, r);
+    if (!banner.over) {
+        draw_fill_rect(left + p, top + (panel_h - 2 * r) / 2, 2 * r, 2 * r,
+                       rgb_colour(banner.ended ? kBannerBlue : kBannerRed, 1), r);
+    }
+    float bold_ascent = 0, text_ascent = 0, descent = 0, gap = 0;
+    font_vmetrics(kFontBold, t, &bold_ascent, &descent, &gap);
+    font_vmetrics(kFontText, t, &text_ascent, &descent, &gap);
+    const float baseline = top + p + 0.95f * bold_ascent;
+    draw_text(left + p + dot, baseline, kFontBold, t, 0, rgb_colour(0xFFFFFF, 1), banner.status.c_str(),
+              length(banner.status), -1);
+    draw_text(left + p + dot + status_w + 1.5f * p, baseline, kFontText, t, 0, rgb_colour(kBannerBlue, 1),
+              banner.info.c_str(), length(banner.info), -1);
+    if (!banner.back.empty()) {
+        const float back_w = text_width(kFontText, t, 0, banner.back.c_str(), length(banner.back)) + 2 * p;
+        const float back_x = x + (w - back_w) / 2;
+        const float back_y = top + panel_h + r;
+        draw_fill_rect(back_x, back_y, back_w, panel_h, {0, 0, 0, kBannerPanelAlpha}, r);
+        draw_text(back_x + p, back_y + p + 0.95f * text_ascent, kFontText, t, 0, rgb_colour(0xFFFFFF, 1),
+                  banner.back.c_str(), length(banner.back), -1);
+    }
+    return true;
+}
+
+bool director_pick_fight(int32_t* x, int32_t* y, float* heat) {
+    if (watch.state != kWatchPlaying || watch.host_copy || !game_running || !playback_on()) {
+        return false;
+    }
+    const uint32_t current = now_frame();
+    while (!watch.fights.empty() && watch.fights.front().frame < current) {
+        watch.fights.pop_front();
+    }
+    const uint32_t        window = kLookAheadMs / frame_ms_or_default(watch.frame_ms);
+    const PortWatchFight* best   = nullptr;
+    for (const PortWatchFight& fight : watch.fights) {
+        // The fights come as the copy saw them, which need not be in frame order.
+        if (fight.frame > current + window) {
+            continue;
+        }
+        if (best == nullptr || fight.heat > best->heat) {
+            best = &fight;
+        }
+    }
+    if (best == nullptr) {
+        return false;
+    }
+    if (!watch.director_logged) {
+        watch.director_logged = true;
+        log_printf(kFeedLog, "match %d: at frame %u the director looks ahead to the fight at frame %u",
+                   watch.match, current, best->frame);
+    }
+    *x    = best->x;
+    *y    = best->y;
+    *heat = best->heat;
+    return true;
+}
+
+namespace {
+// TV mode's director looking ahead is told the host copy's fights of the watched match.
+void take_tv_looking_ahead(const TvLookingAhead&, void*) {
+    TvFightAhead fight;
+    fight.found    = director_pick_fight(&fight.x, &fight.y, &fight.heat);
+    tv_fight_ahead = fight;
+}
+[[maybe_unused]] const bool kLookingAheadHeard =
+    (tv_looking_ahead.listen(TvLookingAheadPlace::room_watch, take_tv_looking_ahead), true);
+}  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/base/program_state.h"
+#include "engine/menus/glue.h"
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
 #include "platform/process.h"
@@ -132,11 +133,28 @@ int32_t match_to_watch(std::string& title) {
     return followed;
 }
 
+// The match a host copy (--lan-copy N:token) is the copy of; 0 for another copy.
+int32_t copy_match() {
+    const std::string& copy  = get_launch_options().lan_copy;
+    const size_t       colon = copy.find(':');
+    return colon == std::string::npos ? 0 : std::atoi(copy.substr(0, colon).c_str());
+}
+bool copy_watching = false;
+
+// The room's host copy watches its match as soon as it is let in, without asking: the room knows it.
+void watch_as_copy_once_in() {
+    if (const int32_t copy = copy_match(); copy > 0 && !copy_watching && seat_is_connected()) {
+        copy_watching = true;
+        watch_as_room_copy(copy);
+    }
+}
+
 // The watch of a live match, until the screens have a Watch action: --lan-watch, and the room's follow
 // while it watches, ask for a match; what its feed brings starts as the next game, and the watch ends with
 // that game.
 void watch_pass() {
     const LaunchOptions& o = get_launch_options();
+    watch_as_copy_once_in();
     if (o.lan_watch && room_watch().state == 0 && seat_is_connected() && program_state != 3) {
         std::string   title;
         const int32_t match = match_to_watch(title);
@@ -150,6 +168,9 @@ void watch_pass() {
         front_log("room: watching the room's match %d", room_watch().match);
         if (!watch_start_replay()) {
             front_log("room: the watched match did not start");
+        } else if (!front_is_open() && glue_screen != kGlueReturnScreen) {
+            // The classic menus close their screen onto the watched game, which is the next to run.
+            glue_screen = kGlueReturnScreen;
         }
     }
     watch_check_leave();
@@ -264,8 +285,7 @@ int room_copy_stays() {
     log_startup_step("room", "a copy the room runs itself: it stays in the room until the room ends it");
     // A host copy is its match's, started when the match went live: once the room's push shows that match
     // neither starting nor live (or gone), the copy goes, and the room closes its handle.
-    const size_t  colon = o.lan_copy.find(':');
-    const int32_t match = colon == std::string::npos ? 0 : std::atoi(o.lan_copy.substr(0, colon).c_str());
+    const int32_t match = copy_match();
     bool          in    = false;
     // Its stay waits on the room, not on a step of the start.
     startup_pause(true);
@@ -274,6 +294,15 @@ int room_copy_stays() {
         in = in || seat_is_connected();
         seat_poll();
         tell_seat_news();
+        // A host copy plays its match once the feed's beginning came: the program goes on to its game's
+        // start, where the seat's pass starts the watched replay, and the copy ends at the match's end.
+        watch_as_copy_once_in();
+        watch_receive_feed();
+        if (match > 0 && watch_feed_arriving()) {
+            log_startup_step("room", "match %d's feed began: its copy plays it", match);
+            startup_pause(false);
+            return -1;
+        }
         const bool pushed = json_member(room_state_json(), "matches").kind == kJsonArray;
         if (const std::string state = pushed_match_state(match);
             match > 0 && pushed && state != "starting" && state != "live") {

@@ -49,15 +49,24 @@ const LayerDescriptor       kTrainerLayer           = {"trainer",
                                                        &layer_trainer_pointer,
                                                        nullptr};
 [[maybe_unused]] const bool kTrainerLayerRegistered = register_layer(&kTrainerLayer);
-// Watching a lab game live and watching a room match: registered off, each with its facility's hook, until
-// their facilities run. A seat's start of a room match has its layer beside the match (port_lanlobby.cpp).
+// Watching a lab game live: registered off, with its facility's hook, until the facility runs. A seat's start
+// of a room match has its layer beside the match (port_lanlobby.cpp).
 const LayerDescriptor       kLabWatchLayer = {"labwatch", 450,     kLayerHidesTimer, &layer_labwatch_active,
                                               nullptr,    nullptr, nullptr,          nullptr,
                                               nullptr,    nullptr, nullptr};
 [[maybe_unused]] const bool kLabWatchLayerRegistered = register_layer(&kLabWatchLayer);
-const LayerDescriptor       kLanWatchLayer           = {"lanwatch", 500,     0,       &layer_lanwatch_active,
-                                                        nullptr,    nullptr, nullptr, nullptr,
-                                                        nullptr,    nullptr, nullptr};
+// The banner over a watched room match and its L, which takes the view back to the room's delay.
+const LayerDescriptor       kLanWatchLayer           = {"lanwatch",
+                                                        500,
+                                                        0,
+                                                        &layer_lanwatch_active,
+                                                        nullptr,
+                                                        &layer_lanwatch_draw,
+                                                        nullptr,
+                                                        nullptr,
+                                                        &layer_lanwatch_key,
+                                                        nullptr,
+                                                        nullptr};
 [[maybe_unused]] const bool kLanWatchLayerRegistered = register_layer(&kLanWatchLayer);
 // The replays' stats views over the game (port_stats_layer.cpp).
 [[maybe_unused]] const bool kStatsLayerRegistered = register_layer(stats_layer_descriptor());

@@ -13,9 +13,13 @@
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_game_view.h"
 
+constinit EventList<TvLookingAhead, TvLookingAheadPlace> tv_looking_ahead;
+constinit TvFightAhead                                   tv_fight_ahead;
+
 namespace {
 
-constexpr double kHoldSeconds = 6;
+constexpr double kHoldSeconds        = 6;
+constexpr double kFightSwitchSeconds = 2;
 
 struct Remembered {
     bool     seen  = false;
@@ -129,6 +133,30 @@ void update_when_due() {
     }
     tv.last_frame = frame;
     tv_update_heat(units_on_map(), map_size.width_tiles * 32, map_size.height_tiles * 32, frame);
+}
+
+// A fight ahead that a listener knows of becomes the place watched by the director's rules.
+void look_ahead() {
+    tv_fight_ahead = {};
+    tv_looking_ahead.raise({frame_counter});
+    const TvFightAhead fight = tv_fight_ahead;
+    if (!fight.found || fight.x < 0 || fight.y < 0) {
+        return;
+    }
+    const int32_t column = fight.x / kTvCell, row = fight.y / kTvCell;
+    const double  now = now_seconds();
+    const bool    far =
+        !tv.has_focus || std::abs(column - tv.focus_column) > 1 || std::abs(row - tv.focus_row) > 1;
+    const bool hotter = !tv.has_focus || fight.heat > cell_sum(tv.focus_column, tv.focus_row);
+    if (!far || !hotter || (tv.has_focus && now - tv.last_switch < kFightSwitchSeconds)) {
+        return;
+    }
+    tv.has_focus    = true;
+    tv.focus_column = column;
+    tv.focus_row    = row;
+    tv.last_switch  = now;
+    tv.aim_x        = fight.x;
+    tv.aim_y        = fight.y;
 }
 
 }  // namespace
@@ -287,8 +315,7 @@ bool tv_aim(double* x, double* y, double* zoom) {
     view_size(&width, &height);
     set_tv_view_size(width, height);
     update_when_due();
-    // A watching seat's announced fights are the LAN room's, which is not built: no hint comes
-    // (NOT_BUILT(25)).
+    look_ahead();
     if (!tv.has_focus || now_seconds() < tv.hold_until) {
         return false;
     }

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/base/event_list.h"
+
 struct CUnit;
 
 inline constexpr int32_t kTvCell = 384;
@@ -37,6 +39,25 @@ void tv_hold();
 // tv_aim: TV's point and zoom for the camera, false when it has none (off, not a replay, held, no focus).
 bool tv_aim(double* x, double* y, double* zoom);
 bool tv_action_point(int32_t* x, int32_t* y, float* score);
+
+// TV mode's director looks ahead of the shown frame for a fight it cannot see yet: a watch of a live match
+// whose room saw the fighting live answers in tv_fight_ahead. The director takes it when it has no place, or
+// when the fight lies more than a cell away and is hotter than the place watched, at most every 2 s.
+struct TvLookingAhead {
+    uint32_t frame = 0;
+};
+enum class TvLookingAheadPlace {
+    room_watch,  // the seat's watch of a live room match
+    count
+};
+extern EventList<TvLookingAhead, TvLookingAheadPlace> tv_looking_ahead;
+struct TvFightAhead {
+    bool    found = false;
+    int32_t x     = 0;
+    int32_t y     = 0;
+    float   heat  = 0;
+};
+extern TvFightAhead tv_fight_ahead;
 
 // tv_update_heat: one activity update over the units on the map (its size in pixels) at the game frame.
 void tv_update_heat(const std::vector<TvUnit>& units, int32_t map_width, int32_t map_height, uint32_t frame);

@@ -6,23 +6,31 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/base/frame_counter.h"
 #include "engine/base/game_random.h"
 #include "engine/base/local_player.h"
+#include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_direct.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/menus/gluMain.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_lan_provider.h"
 #include "engine/net/net_record.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/video/video_window_calls.h"
 #include "platform/files.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_draw_list.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
@@ -30,7 +38,12 @@
 #include "port/replay/port_replay.h"
 #include "port/replay/port_state_hash.h"
 #include "port/seat/port_lanwatch.h"
+#include "port/start/port_layers.h"
 #include "port/view/port_frame_clock.h"
+#include "port/view/port_frame_rate.h"
+#include "port/view/port_tv_mode.h"
+#include "port/window/port_frame_picture.h"
+#include "port/window/port_present.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fight_game.h"
@@ -39,6 +52,15 @@
 #include "tests/support/replay_parts.h"
 #include "tests/support/rules_kept.h"
 #include "tools/fixture/fixture_mpq.h"
+
+// A forked child that ends its process as the host copy does, in the middle of a game, leaves the game's
+// blocks in place: the leak check is the parent's, not that child's.
+namespace {
+bool ending_child = false;
+}  // namespace
+extern "C" int __lsan_is_turned_off() {
+    return ending_child ? 1 : 0;
+}
 
 namespace {
 
@@ -115,6 +137,15 @@ public:
             said.emplace_back(f.payload.begin(), f.payload.end());
         }
         return said;
+    }
+    // Every frame the seat sent since the last look, of any type.
+    std::vector<lan_test::Frame> frames() {
+        std::vector<lan_test::Frame> sent;
+        for (lan_test::Frame f = lan_test::next_frame(room_, 300); f.type != 0;
+             f                 = lan_test::next_frame(room_, 300)) {
+            sent.push_back(std::move(f));
+        }
+        return sent;
     }
     void lose() {
         if (room_ >= 0) {
@@ -290,9 +321,11 @@ protected:
         FightGame::TearDown();
     }
     KovelArchive* expansion_ = nullptr;
+    // The recorded game's state checks by frame, as its relay would have carried them.
+    std::map<uint32_t, Bytes> checks_;
 
     // A game with orders given at frames 3 and 40 recorded to its last replay; every frame's digest.
-    std::vector<uint64_t> record() {
+    std::vector<uint64_t> record(uint32_t frames = kFrames) {
         choose_map(reserves_path_);
         std::vector<uint64_t> digests;
         test_support::record_to_last_replay([&] {
@@ -307,7 +340,7 @@ protected:
                     enemy = u;
                 }
             }
-            for (uint32_t frame = 0; game_running && frame < kFrames; ++frame) {
+            for (uint32_t frame = 0; game_running && frame < frames; ++frame) {
                 if (frame == 3) {
                     EXPECT_TRUE(send_selection_change(static_cast<int>(army.size()), army.data()));
                     send_cmd_right_click(650, 600, nullptr, kNoUnitType, false);
@@ -317,6 +350,9 @@ protected:
                 }
                 if (run_headless_frames(1) == 1) {
                     digests.push_back(game_state_hash());
+                    if (frame_counter % kWatchCheckEvery == 0) {
+                        checks_[frame_counter] = build_state_hash_payload();
+                    }
                 }
             }
             select_units(0, nullptr, false, false);
@@ -422,6 +458,396 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
         EXPECT_EQ(room_watch().state, 0);
         EXPECT_FALSE(is_watching_room_match());
     }
+}
+
+// The game loop's clock, which the test moves, and the draws the loop asked for.
+int32_t fake_clock_ms = 1000;
+int32_t fake_clock() {
+    return fake_clock_ms;
+}
+int  draws = 0;
+void count_draw(const ScreenStale&, void*) {
+    ++draws;
+}
+
+TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDelayAtTheMatchsSpeed) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLate    = 2100;
+    const std::vector<uint64_t> recorded = record(kLate);
+    ASSERT_EQ(recorded.size(), kLate + 1);
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    // Every pass may present: the passes that draw are told by the screen's redraw.
+    PortSettings settings(data_folder_.path());
+    use_settings_store(&settings);
+    set_frame_rate_setting(5);
+    const auto kept_listener = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+
+    struct Case {
+        uint32_t frame_ms;
+        int32_t  speed;
+        uint32_t delay_frames;  // 1 s at that frame time
+    };
+    for (const Case c : {Case{42, 6, 24}, Case{167, 0, 6}}) {
+        SCOPED_TRACE(c.frame_ms);
+        LoopbackRoom room;
+        watch_room_match(kMatch, "Fen duel");
+        room.feed(beginning(kMatch, 1, c.frame_ms, parts.header, parts.map));
+        room.feed(commands(0, kLate, parts.stream));
+        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == kLate; }));
+        ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        fake_clock_ms = 1000;
+        test_support::start_frames(&fake_clock);
+        uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
+        // The first frame as the loop's start runs it: the watch then says it is catching up.
+        ASSERT_EQ(run_headless_frames(1), 1);
+        EXPECT_EQ(replay_pace_speed_now(), c.speed) << "the game speed follows the match's frame time";
+        const uint32_t target = kLate - c.delay_frames;
+        EXPECT_EQ(watch_target_frame(), target);
+
+        // Catching up, the clock standing still: every pass runs its frame at once and draws nothing.
+        draws             = 0;
+        int caught_passes = 0;
+        while (watch_catching_up() && caught_passes < 4000) {
+            const uint32_t before = frame_counter;
+            game_loop_pass(&scroll);
+            ASSERT_EQ(frame_counter, before + 1) << "a pass that catches up does not wait for the clock";
+            ++caught_passes;
+        }
+        EXPECT_FALSE(watch_catching_up());
+        EXPECT_EQ(draws, 0) << "nothing is drawn while catching up";
+        // The frame that came within 12 frames of the target ran, and catching up ended with it.
+        EXPECT_EQ(frame_counter, target - kWatchNearFrames + 1);
+        EXPECT_GT(caught_passes, 2000);
+
+        // Near it, the frames wait for their time again, and each pass shows its picture.
+        const uint32_t near = frame_counter;
+        for (int n = 0; n < 3; ++n) {
+            game_loop_pass(&scroll);
+        }
+        EXPECT_LE(frame_counter, near + 1) << "with the clock still, no frame is due";
+        EXPECT_GT(draws, 0);
+        for (int n = 0; n < 200 && frame_counter < target; ++n) {
+            fake_clock_ms += static_cast<int32_t>(c.frame_ms);
+            game_loop_pass(&scroll);
+        }
+        for (int n = 0; n < 5; ++n) {
+            fake_clock_ms += static_cast<int32_t>(c.frame_ms);
+            game_loop_pass(&scroll);
+        }
+        EXPECT_EQ(frame_counter, target) << "held the delay behind the newest frame";
+        EXPECT_EQ(frame_stop_reason, kStopReplayHold);
+        EXPECT_EQ(game_state_hash(), recorded[target]) << "the frame caught up to is the recorded one";
+
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(1);
+        replay_playing = false;
+        free_replay_map_data();
+        watch_end_after_game();
+    }
+    screen_stale.listen(ScreenStalePlace::dialogs, kept_listener);
+    forget_frame_rate_setting();
+    use_settings_store(nullptr);
+}
+
+uint64_t fake_counter = 0;
+uint64_t fake_count() {
+    return fake_counter;
+}
+
+TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
+    test_support::ClassicGames  classic;
+    const std::vector<uint64_t> recorded = record();
+    const FedParts              parts    = parts_of(test_support::last_replay_path());
+    LoopbackRoom                room;
+    watch_room_match(kMatch, "Fen duel");
+    // 1 s at 167 ms a frame: a delay of 6 frames.
+    room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
+    uint32_t fed = cut_before(parts.stream, 30);
+    room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + fed)));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    test_support::start_frames(&fight_game::still_clock);
+    std::vector<uint64_t> played;
+    play_until_held(played);
+    ASSERT_EQ(frame_counter, 24u);
+
+    // At the delay: live, a second behind, and no second panel.
+    PortLanWatchBanner banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Live");
+    EXPECT_EQ(banner.info, "Fen duel · 1 s behind");
+    EXPECT_TRUE(banner.back.empty());
+    // Between blocks the live game is guessed on from the time, 16 frames at most.
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 167 * 3).behind_seconds, (9u * 167) / 1000);
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 60000).behind_seconds, (22u * 167) / 1000);
+
+    // L: taken as a press and as a typed letter; it catches up only when the target lies more than 24 frames
+    // ahead.
+    struct Key {
+        const char* what;
+        uint32_t    newest;  // the newest frame the feed brought
+        uint32_t    key;
+        bool        down, repeat;
+        bool        taken, catches_up;
+    };
+    const Key keys[] = {
+        {"L at the delay", 30, 0x4C, true, false, true, false},
+        {"typed l", 30, 'l', false, false, true, false},
+        {"typed L", 30, 'L', false, false, true, false},
+        {"another key", 30, 'K', true, false, false, false},
+        {"L held down", 30, 0x4C, true, true, false, false},
+        {"L 24 frames behind", 54, 0x4C, true, false, true, false},
+        {"L 25 frames behind", 55, 0x4C, true, false, true, true},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.what);
+        if (k.newest > room_watch().newest_frame) {
+            room.feed(commands(fed, k.newest, {}));
+            const uint32_t newest = k.newest;
+            ASSERT_TRUE(receive_until([&] { return room_watch().newest_frame == newest; }));
+        }
+        EXPECT_EQ(layer_lanwatch_key(k.key, k.down, k.repeat), k.taken);
+        EXPECT_EQ(watch_catching_up(), k.catches_up);
+    }
+    // In the game, the window's L reaches the watch through the game's key layers, and TV mode switched off
+    // by the player is on again at the next present.
+    const int16_t kept_state = program_state;
+    program_state            = 3;
+    EXPECT_TRUE(offer_key_to_layers(kMsgChar, 'l', 0));
+    EXPECT_TRUE(offer_key_to_layers(kMsgKeyDown, 0x4C, 0));
+    reset_tv_mode();
+    EXPECT_FALSE(tv_mode_on());
+    watch_check_leave();
+    EXPECT_TRUE(tv_mode_on());
+    toggle_tv_mode();
+    watch_check_leave();
+    EXPECT_TRUE(tv_mode_on());
+    reset_tv_mode();
+    program_state = kept_state;
+
+    // Far behind the delay, the banner says so and how to go back.
+    room.feed(commands(fed, 90, {}));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 90; }));
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.info, "Fen duel · " + std::to_string((90u - 24u) * 167 / 1000) + " s behind");
+    EXPECT_EQ(banner.back, "L goes back to 1 s behind");
+    // Drawn over a 1280 x 720 view: the banner's panel centred 20/480 of the height down, its red dot, and
+    // the second panel directly below it.
+    ui_draw_begin(1280, 720);
+    ASSERT_TRUE(layer_lanwatch_draw(1280, 720, 0, 0, 1280, 720));
+    int32_t                          count = 0;
+    const PortDrawItem*              items = draw_items(&count);
+    std::vector<const PortDrawItem*> filled;
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i].shape[2] == kUiFilled) {
+            filled.push_back(&items[i]);
+        }
+    }
+    ASSERT_EQ(filled.size(), 3u);
+    const float u = 720.0f / 480.0f, p = 4 * u, r = 3 * u, panel_h = 2 * p + 1.15f * 8 * u;
+    EXPECT_FLOAT_EQ(filled[0]->rect[1], 20 * u);
+    EXPECT_FLOAT_EQ(filled[0]->rect[0] + filled[0]->rect[2] / 2, 640.0f);
+    EXPECT_FLOAT_EQ(filled[0]->rect[3], panel_h);
+    EXPECT_FLOAT_EQ(filled[0]->color[3], 0.55f);
+    EXPECT_NEAR(filled[1]->color[0], 0xE5 / 255.0f, 1e-4) << "the live dot is red";
+    EXPECT_NEAR(filled[1]->color[1], 0x48 / 255.0f, 1e-4);
+    EXPECT_FLOAT_EQ(filled[1]->rect[2], 2 * r);
+    EXPECT_FLOAT_EQ(filled[2]->rect[1], 20 * u + panel_h + r);
+    EXPECT_FLOAT_EQ(filled[2]->rect[0] + filled[2]->rect[2] / 2, 640.0f);
+
+    // The director looks ahead two seconds (11 frames at 167 ms) for the hottest fight; past ones go.
+    struct Seen {
+        uint32_t frame;
+        int32_t  x;
+        uint32_t heat;
+    };
+    for (const Seen f : {Seen{10, 100, 900}, Seen{26, 200, 200}, Seen{33, 300, 500}, Seen{33, 400, 500},
+                         Seen{36, 500, 900}}) {
+        room.feed(fight(f.frame, f.x, 64, f.heat));
+    }
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.size() == 5; }));
+    int32_t x = 0, y = 0;
+    float   heat = 0;
+    ASSERT_TRUE(director_pick_fight(&x, &y, &heat));
+    EXPECT_EQ(x, 300) << "the hottest within the window, the earlier of equals";
+    EXPECT_FLOAT_EQ(heat, 5.0f);
+    EXPECT_EQ(room_watch().fights.front().frame, 26u) << "the fight behind the playback went";
+
+    // TV mode's director takes the fight ahead when it lies away from its place and is hotter, not at once
+    // after it chose a place.
+    set_clock_counter(&fake_count, 1000);
+    fake_counter = 100000;
+    reset_tv_mode();
+    toggle_tv_mode();
+    double aim_x = 0, aim_y = 0, zoom = 0;
+    tv_aim(&aim_x, &aim_y, &zoom);
+    int32_t column = -1, row = -1;
+    ASSERT_TRUE(tv_focus(&column, &row)) << "the armies' place first";
+    // A fight two cells away from it, hotter than anything there.
+    const int32_t far_column = column >= 2 ? column - 2 : column + 2;
+    const int32_t far_x = far_column * kTvCell + kTvCell / 2, far_y = row * kTvCell + kTvCell / 2;
+    room.feed(fight(30, far_x, far_y, 100000));
+    ASSERT_TRUE(receive_until([] { return room_watch().fights.size() == 5; }));
+    tv_aim(&aim_x, &aim_y, &zoom);
+    int32_t held_column = -1, held_row = -1;
+    ASSERT_TRUE(tv_focus(&held_column, &held_row));
+    EXPECT_EQ(held_column, column) << "no switch within 2 s of the last";
+    fake_counter += 2100;
+    ASSERT_TRUE(tv_aim(&aim_x, &aim_y, &zoom));
+    ASSERT_TRUE(tv_focus(&held_column, &held_row));
+    EXPECT_EQ(held_column, far_column);
+    EXPECT_EQ(held_row, row);
+    EXPECT_EQ(aim_x, static_cast<double>(far_x));
+    EXPECT_EQ(aim_y, static_cast<double>(far_y));
+    reset_tv_mode();
+    set_clock_counter(nullptr, 0);
+
+    // The end: "Ended" while the playback has frames to go, "Match Over" at the end frame.
+    room.feed(commands(fed, kFrames, Bytes(parts.stream.begin() + fed, parts.stream.end())));
+    room.feed(end_block(kFrames, static_cast<uint32_t>(parts.stream.size())));
+    ASSERT_TRUE(receive_until([] { return room_watch().ended; }));
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Ended");
+    EXPECT_TRUE(banner.back.empty()) << "an ended match has no live point to go back to";
+    std::vector<uint64_t> rest;
+    play_until_held(rest);
+    ASSERT_EQ(frame_counter, kFrames);
+    EXPECT_EQ(game_state_hash(), recorded[kFrames]);
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Match Over");
+    EXPECT_EQ(banner.info, "Fen duel");
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+}
+
+uint64_t watch_ms = 0;
+uint64_t watch_time() {
+    return watch_ms;
+}
+
+TEST_F(SeatWatchGame, TheHostCopyPlaysAtOnceSendsChecksPicturesAndFightsAndEndsItsProcessAtTheEnd) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLong    = 250;
+    const std::vector<uint64_t> recorded = record(kLong);
+    ASSERT_EQ(checks_.size(), 2u) << "frames 120 and 240";
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    // The frame as the game would have shown it: all red.
+    create_frame_palette();
+    const FrameColour red[2] = {{0, 0, 0, 255}, {210, 10, 0, 255}};
+    set_frame_palette(red, 0, 2);
+    uint8_t* pixels = nullptr;
+    int      pitch  = 0;
+    frame_pixels(&pixels, &pitch);
+    std::memset(pixels, 1, static_cast<size_t>(pitch) * kFrameHeight);
+    watch_ms = 1000;
+    set_watch_clock(&watch_time);
+
+    LoopbackRoom room;
+    watch_as_room_copy(kMatch);
+    EXPECT_TRUE(room.frames().empty()) << "the room knows its copy: no watch message";
+    room.feed(beginning(kMatch, 0, 42, parts.header, parts.map));
+    // The match's commands come as it is played, eight frames a block.
+    uint32_t   fed     = 0;
+    uint32_t   newest  = 0;
+    const auto feed_to = [&](uint32_t frame) {
+        const uint32_t to = cut_before(parts.stream, frame);
+        room.feed(commands(fed, frame, Bytes(parts.stream.begin() + fed, parts.stream.begin() + to)));
+        fed    = to;
+        newest = frame;
+        return receive_until([&] { return room_watch().newest_frame == newest; });
+    };
+    ASSERT_TRUE(feed_to(8));
+    EXPECT_EQ(room_watch().delay_frames, 0u);
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    test_support::start_frames(&fight_game::still_clock);
+    reset_tv_mode();
+    // A second of the steady clock every tenth frame: a picture each time, none between.
+    for (int n = 0; n < 400 && frame_counter < kLong - 5; ++n) {
+        if (frame_counter % 10 == 0) {
+            watch_ms += 1000;
+        }
+        if (frame_counter + 1 >= newest) {
+            ASSERT_TRUE(feed_to(newest + 8));
+        }
+        ASSERT_EQ(run_headless_frames(1), 1);
+        EXPECT_FALSE(watch_catching_up()) << "no delay, and never behind the newest frame";
+    }
+    EXPECT_EQ(game_state_hash(), recorded[frame_counter]);
+
+    std::map<uint32_t, Bytes> checks;
+    std::vector<int>          slots;
+    std::vector<uint32_t>     fights;
+    for (const lan_test::Frame& f : room.frames()) {
+        ASSERT_EQ(f.type, kSeatFeedFrame);
+        PortLanReader r(f.payload);
+        const uint8_t kind = r.u8();
+        ASSERT_EQ(r.u32(), static_cast<uint32_t>(kMatch));
+        if (kind == kFeedStateCheck) {
+            const Bytes record = r.bytes(r.left());
+            uint32_t    frame  = 0;
+            std::memcpy(&frame, record.data(), 4);
+            checks[frame] = record;
+        } else if (kind == kFeedPicture) {
+            slots.push_back(r.u8());
+            EXPECT_EQ(r.text(), std::string(player_slots[slots.back()].name));
+            EXPECT_EQ(r.u16(), 192);
+            EXPECT_EQ(r.u16(), 108);
+            ASSERT_EQ(r.u32(), 62208u);
+            const Bytes rgb = r.bytes(62208);
+            EXPECT_FALSE(r.overflow());
+            EXPECT_EQ(rgb[0], 210);
+            EXPECT_EQ(rgb[62207], 0);
+        } else if (kind == kFeedFight) {
+            fights.push_back(r.u32());
+            r.u32();
+            r.u32();
+            EXPECT_GT(r.u32(), 0u) << "the heat";
+            EXPECT_FALSE(r.overflow());
+        } else {
+            ADD_FAILURE() << "a block of kind " << int(kind);
+        }
+    }
+    EXPECT_EQ(checks, checks_) << "the copy's checks are the players' own";
+    // A picture of the army the view went to at the call before: the two players' in turn, while both
+    // stand (the fight's loser falls near its end, and then only the winner's army is shown).
+    ASSERT_GE(slots.size(), 20u);
+    for (size_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(slots[i], static_cast<int>(i % 2)) << i;
+    }
+    ASSERT_FALSE(fights.empty()) << "the armies fight at once";
+    for (size_t i = 1; i < fights.size(); ++i) {
+        EXPECT_GE(fights[i] - fights[i - 1], kWatchFightGap);
+    }
+
+    // The match's end: the copy plays it to its last frame, leaves the room and ends its process with 0.
+    EXPECT_EXIT(
+        {
+            ending_child = true;
+            feed_to(kLong);
+            room.feed(end_block(kLong, static_cast<uint32_t>(parts.stream.size())));
+            receive_until([] { return room_watch().ended; });
+            for (int n = 0; n < 100; ++n) {
+                run_headless_frames(1);
+            }
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    set_watch_clock(nullptr);
+    drop_frame_palette();
+    clear_frame();
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
 }
 
 }  // namespace

@@ -21,7 +21,10 @@
 
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/start/seat_match_room.h"
@@ -141,6 +144,11 @@ protected:
             uint8_t              type = 0;
             std::vector<uint8_t> payload;
             while (net_read_frame(console_, type, payload)) {
+                // The host copy's pictures of the armies come to the console as feed blocks.
+                if (type == kSeatFeedFrame && !payload.empty() && payload[0] == kFeedPicture) {
+                    pictures_.push_back(payload);
+                    continue;
+                }
                 const std::string text(payload.begin(), payload.end());
                 heard_.push_back(text);
                 PortJson message;
@@ -168,6 +176,7 @@ protected:
     std::vector<pid_t>                               running_;
     std::vector<std::pair<std::string, std::string>> copies_;
     std::vector<std::string>                         heard_;
+    std::vector<std::vector<uint8_t>>                pictures_;
     PortJson                                         state_;
 };
 
@@ -230,6 +239,49 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     EXPECT_FALSE(told[0].ends_with(" won") && told[1].ends_with(" won"))
         << "no two players of a melee both win";
 
+    // The room's host copy watched the match from its feed without delay, played it to its last frame and
+    // ended its process; the room held its state checks against the players' and found them the same.
+    const std::string copy_folder = room_folder() + "lan/copy1/";
+    const auto        copy_said   = [&] {
+        return said() + "\n--- the host copy's lan log\n" + file_text(copy_folder + "vantrell_lan.log") +
+               "\n--- its start-up log\n" + file_text(copy_folder + "vantrell_startup.log");
+    };
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] { return room_log().find("match 1: its copy has ended\n") != std::string::npos; }, 120000))
+        << copy_said();
+    const std::string copy_lan = file_text(copy_folder + "vantrell_lan.log");
+    for (const std::string line :
+         {"feed: match 1: the room's copy\n", "feed: match 1: watching, 0 s behind\n",
+          "feed: match 1: playing from frame ", "feed: match 1: the copy has played it to its end, frame "}) {
+        EXPECT_NE(copy_lan.find(line), std::string::npos) << line << copy_said();
+    }
+    EXPECT_NE(file_text(copy_folder + "vantrell_startup.log").find("code 0"), std::string::npos)
+        << copy_said();
+    const auto copy_checked = [](const PortJson& s) {
+        const PortJson* ended = find_named(json_member(s, "matches"), "state", "ended");
+        return ended != nullptr && json_number_or(json_member(json_member(*ended, "copy"), "agreed"), 0) > 0;
+    };
+    EXPECT_TRUE(hear_until(copy_checked, 30)) << json_write(state_) << copy_said();
+    if (const PortJson* ended = find_named(json_member(state_, "matches"), "state", "ended")) {
+        EXPECT_EQ(json_number_or(json_member(json_member(*ended, "copy"), "differed"), -1), 0) << copy_said();
+    }
+    EXPECT_EQ(room_log().find("out of step"), std::string::npos) << copy_said();
+    // Its pictures reached the console: each of a player's army, 192 x 108, whole. How many depends on how
+    // long the game ran on the clock, so only that they came is asked here.
+    ASSERT_FALSE(pictures_.empty()) << copy_said();
+    for (const std::vector<uint8_t>& block : pictures_) {
+        PortLanReader r(block);
+        r.u8();
+        EXPECT_EQ(r.u32(), 1u);
+        EXPECT_LT(r.u8(), 8) << "a player's slot";
+        r.text();
+        EXPECT_EQ(r.u16(), 192);
+        EXPECT_EQ(r.u16(), 108);
+        EXPECT_EQ(r.u32(), 62208u);
+        EXPECT_EQ(r.bytes(62208).size(), 62208u);
+        EXPECT_FALSE(r.overflow());
+    }
+
     // The room's log tells the launch, the start with both players, and the end.
     const std::string logged = room_log();
     for (const std::string line :
@@ -250,8 +302,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     ASSERT_EQ(::kill(room_, SIGTERM), 0);
     EXPECT_EQ(test_support::child_exit_code(room_, {room_folder() + "vantrell_lan.log"}, 60), 0) << said();
     running_.erase(running_.begin());
-    // Its copy of the match went with it: no process runs from the copy's data folder.
-    const std::string copy_folder = room_folder() + "lan/copy1";
+    // Its copy of the match is gone: no process runs from the copy's data folder.
     for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
         if (std::atoi(entry.name.c_str()) > 0) {
             EXPECT_EQ(proc_text("/proc/" + entry.name + "/cmdline").find(copy_folder), std::string::npos)
