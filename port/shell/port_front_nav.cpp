@@ -13,6 +13,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
@@ -790,6 +791,15 @@ int32_t front_start_prepared() {
     // A game the front end starts opens with the reveal of its picture; nothing started leaves none armed
     // for a later game.
     motion_arm_intro();
+    // The multiplayer screen prepared a watched room match: its feed's game is no game of the player's, so
+    // the profile counts none.
+    if (lan_watch_feed_came()) {
+        const bool watched = lan_start_watched_match();
+        if (!watched) {
+            motion_clear();
+        }
+        return watched ? 1 : 0;
+    }
     const int32_t started = start_prepared();
     if (started == 0) {
         motion_clear();
