@@ -131,6 +131,9 @@ bool lan_start_watched_match() {
     }
     if (lan_calls().start_watched()) {
         front_log("lan: the watched match's game starts");
+        // The watch's end, however it comes, brings the player back here: the room lobby, or the page when
+        // the room was lost meanwhile.
+        lan_screen().reopenScreen = true;
         return true;
     }
     // The seat's log says what failed; the watch is withdrawn, and the screen shows again.

@@ -54,6 +54,7 @@ struct FrontNav {
     std::string     target;  // empty: the campaign
     bool            skirmish_here   = false;
     bool            replay_here     = false;
+    bool            watch_here      = false;  // a room match the multiplayer screen watches plays
     bool            returned        = false;
     bool            quit            = false;
     bool            score_done      = false;
@@ -651,6 +652,12 @@ int32_t front_game_ended() {
     if (!front_available()) {
         return kFrontExitClassic;
     }
+    // A watched room match goes back to the main menu's entry, where the multiplayer screen opens again.
+    if (nav.watch_here) {
+        nav.watch_here = false;
+        front_log("a game ended, back to the multiplayer screen");
+        return 0;
+    }
     const int32_t result = nav.skirmish_here ? 11 : nav.replay_here ? 12 : 0;
     front_log("a game ended%s", result == 11   ? ", back to the skirmish"
                                 : result == 12 ? ", back to the replays"
@@ -798,6 +805,7 @@ int32_t front_start_prepared() {
         if (!watched) {
             motion_clear();
         }
+        nav.watch_here = watched;
         return watched ? 1 : 0;
     }
     const int32_t started = start_prepared();

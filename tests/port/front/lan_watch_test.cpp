@@ -238,6 +238,11 @@ TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame)
     EXPECT_EQ(lan_seat.watch_starts, 1);
     EXPECT_EQ(lan_seat.watch_state, kLanWatchPlaying);
     EXPECT_NE(lan_seat.log.find("lan: the watched match's game starts\n"), std::string::npos);
+    // Its end comes back to the screen, even when the room is gone by then.
+    lan_seat.connected = false;
+    EXPECT_TRUE(lan_should_reopen());
+    EXPECT_FALSE(lan_should_reopen()) << "once";
+    lan_seat.connected = true;
     // A game that plays is the game's: the screen neither takes its feed, nor asks again, nor gives it up.
     const int32_t playing = lan_seat.watch_passes;
     lan_seat.now += kLanWatchWaitMs + 1;
@@ -256,6 +261,9 @@ TEST_F(LanWatch, AGameThatCannotStartWithdrawsTheWatchAndSaysSo) {
     EXPECT_FALSE(lan_start_watched_match());
     EXPECT_EQ(lan_seat.watch_state, kLanWatchNone);
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
+    lan_seat.connected = false;
+    EXPECT_FALSE(lan_should_reopen()) << "no game was played: nothing to come back from";
+    lan_seat.connected = true;
     ASSERT_FALSE(lan_screen().toasts.empty());
     EXPECT_EQ(lan_screen().toasts.back().title, "The match could not be watched");
     EXPECT_EQ(lan_screen().toasts.back().text,
