@@ -314,7 +314,6 @@ void refusal_box(const PortJson& device) {
     ui_close();
 }
 
-// The card's buttons; true when the card should close.
 // The match the device plays or watches, asked for to watch from here.
 void watch_devices_match(const PortJson& device) {
     if (const PortJson* match = lan_find_match(json_int32_or(json_member(device, "match"), 0))) {
@@ -322,6 +321,7 @@ void watch_devices_match(const PortJson& device) {
     }
 }
 
+// The card's buttons; true when the card should close.
 bool card_actions(const PortJson& device, bool in_pane) {
     const char*                      name    = in_pane ? "lnpanebtn" : "lncardbtn";
     const std::vector<LanCardAction> actions = lan_card_actions(device);

@@ -717,6 +717,9 @@ TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoo
         [&] { return front_log().find("lan: the watched match's game starts\n") != std::string::npos; },
         kStepLimitMs))
         << said() << lan_log() << room_log();
+    EXPECT_NE(front_log().find("; chose 256\n"), std::string::npos) << "the start of what was prepared";
+    EXPECT_EQ(front_log().find("room: watching the room's match"), std::string::npos)
+        << "the start's own pass left the start to the screen: one start";
     EXPECT_NE(lan_log().find("feed: match " + m + ": watching, 10 s behind\n"), std::string::npos)
         << lan_log();
     ASSERT_TRUE(wait_until(
