@@ -160,6 +160,88 @@ protected:
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
 
+    // The room, its console (this test), the program on the screen joined as Tamsin with the words given
+    // after its own, and Ann and Bo as copies without a window, who play the console's match of Fen Brawl
+    // with a computer: its number, Tamsin's device and the room's state once the match is live.
+    void play_room_match(const std::vector<std::string>& more, std::string& m, int32_t& me, PortJson& live) {
+        test_support::pin_lavapipe();
+        ASSERT_NO_FATAL_FAILURE(start_room());
+        const std::string brawl = data_ + "../Fen Brawl.kxm";
+        std::string       error;
+        ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
+        console_ = net_connect(lan_test::loopback(), port_, 5000);
+        ASSERT_GE(console_, 0);
+        say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) +
+            R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+        ASSERT_NO_FATAL_FAILURE(
+            keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+        ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+        const std::string        target = "127.0.0.1:" + std::to_string(port_);
+        std::vector<std::string> words  = {"--join",  target,       "--room-password",
+                                           kPassword, "--lan-name", "Tamsin"};
+        words.insert(words.end(), more.begin(), more.end());
+        start_program(words);
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Ann"));
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo"));
+        ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
+                               kShowLimitMs))
+            << said();
+        const int32_t ann = device_named("Ann");
+        const int32_t bo  = device_named("Bo");
+        me                = device_named("Tamsin");
+        ASSERT_TRUE(ann > 0 && bo > 0 && me > 0) << room_log() << copy_logs();
+
+        // The console's match seats everyone in the room: this copy's seat goes to a computer, and Ann and Bo
+        // play it, started at once.
+        say(R"({"t":"newmatch","play":false,"name":"Fen Brawl"})");
+        m = std::to_string(json_int32_or(json_member(next_of("made"), "match"), 0));
+        ASSERT_NE(m, "0");
+        say(R"({"t":"match","match":)" + m + R"(,"map":)" + seat_match::json_text(brawl) +
+            R"(,"mapName":"Fen Brawl","players":3})");
+        // The seat of a device in the room's state, -1 when it has none.
+        const auto seat_of = [](const PortJson& state, int32_t device) {
+            const PortJson& seats = json_member(json_element(json_member(state, "matches"), 0), "seats");
+            for (size_t i = 0; i < json_count(seats); ++i) {
+                const PortJson& seat = json_element(seats, i);
+                if (json_string_or(json_member(seat, "owner"), "") == "player" &&
+                    json_int32_or(json_member(seat, "dev"), 0) == device) {
+                    return static_cast<int32_t>(i);
+                }
+            }
+            return -1;
+        };
+        PortJson seated;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                PortJson state = next_of("room");
+                json_move_assign(seated, state);
+                return seat_of(seated, me) >= 0 && seat_of(seated, ann) >= 0 && seat_of(seated, bo) >= 0;
+            },
+            kStepLimitMs))
+            << json_write(seated) << room_log();
+        // Seated afresh in the order the room's own match test plays: Ann, Bo, then the computer.
+        for (int32_t slot = 0; slot < 3; ++slot) {
+            say(R"({"t":"slot","match":)" + m + R"(,"slot":)" + std::to_string(slot) + R"(,"owner":"open"})");
+        }
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":0,"owner":"player","dev":)" + std::to_string(ann) +
+            "}");
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":1,"owner":"player","dev":)" + std::to_string(bo) +
+            "}");
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":2,"owner":"computer"})");
+        say(R"({"t":"start","match":)" + m + R"(,"force":true})");
+        ASSERT_TRUE(wait_until(
+            [&] {
+                PortJson state = next_of("room");
+                json_move_assign(live, state);
+                const PortJson& matches = json_member(live, "matches");
+                return json_count(matches) == 1 &&
+                       json_string_or(json_member(json_element(matches, 0), "state"), "") == "live";
+            },
+            kStepLimitMs))
+            << room_log() << copy_logs();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
     std::vector<pid_t>              copies_;
     pid_t                           room_        = -1;
@@ -615,77 +697,10 @@ PortLayoutBox room_watch_box(const PortJson& state, int32_t device, int w, int h
 // chooses Watch on it: its front end ends with the start of the prepared game, which plays the room's feed
 // of the match behind live, and once the player leaves it the front end shows the room lobby again.
 TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoomLobby) {
-    test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(start_room());
-    const std::string brawl = data_ + "../Fen Brawl.kxm";
-    std::string       error;
-    ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + "}");
-    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
-    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
-    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
-    const std::string target = "127.0.0.1:" + std::to_string(port_);
-    start_program({"--join", target, "--room-password", kPassword, "--lan-name", "Tamsin"});
-    ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Ann"));
-    ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo"));
-    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
-                           kShowLimitMs))
-        << said();
-    const int32_t ann = device_named("Ann");
-    const int32_t bo  = device_named("Bo");
-    const int32_t me  = device_named("Tamsin");
-    ASSERT_TRUE(ann > 0 && bo > 0 && me > 0) << room_log() << copy_logs();
-
-    // The console's match seats everyone in the room: this copy's seat goes to a computer, and Ann and Bo
-    // play it, started at once.
-    say(R"({"t":"newmatch","play":false,"name":"Fen Brawl"})");
-    const std::string m = std::to_string(json_int32_or(json_member(next_of("made"), "match"), 0));
-    ASSERT_NE(m, "0");
-    say(R"({"t":"match","match":)" + m + R"(,"map":)" + seat_match::json_text(brawl) +
-        R"(,"mapName":"Fen Brawl","players":3})");
-    // The seat of a device in the room's state, -1 when it has none.
-    const auto seat_of = [](const PortJson& state, int32_t device) {
-        const PortJson& seats = json_member(json_element(json_member(state, "matches"), 0), "seats");
-        for (size_t i = 0; i < json_count(seats); ++i) {
-            const PortJson& seat = json_element(seats, i);
-            if (json_string_or(json_member(seat, "owner"), "") == "player" &&
-                json_int32_or(json_member(seat, "dev"), 0) == device) {
-                return static_cast<int32_t>(i);
-            }
-        }
-        return -1;
-    };
-    PortJson seated;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            PortJson state = next_of("room");
-            json_move_assign(seated, state);
-            return seat_of(seated, me) >= 0 && seat_of(seated, ann) >= 0 && seat_of(seated, bo) >= 0;
-        },
-        kStepLimitMs))
-        << json_write(seated) << room_log();
-    // Seated afresh in the order the room's own match test plays: Ann, Bo, then the computer.
-    for (int32_t slot = 0; slot < 3; ++slot) {
-        say(R"({"t":"slot","match":)" + m + R"(,"slot":)" + std::to_string(slot) + R"(,"owner":"open"})");
-    }
-    say(R"({"t":"slot","match":)" + m + R"(,"slot":0,"owner":"player","dev":)" + std::to_string(ann) + "}");
-    say(R"({"t":"slot","match":)" + m + R"(,"slot":1,"owner":"player","dev":)" + std::to_string(bo) + "}");
-    say(R"({"t":"slot","match":)" + m + R"(,"slot":2,"owner":"computer"})");
-    say(R"({"t":"start","match":)" + m + R"(,"force":true})");
-    PortJson live;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            PortJson state = next_of("room");
-            json_move_assign(live, state);
-            const PortJson& matches = json_member(live, "matches");
-            return json_count(matches) == 1 &&
-                   json_string_or(json_member(json_element(matches, 0), "state"), "") == "live";
-        },
-        kStepLimitMs))
-        << room_log() << copy_logs();
+    std::string m;
+    int32_t     me = 0;
+    PortJson    live;
+    ASSERT_NO_FATAL_FAILURE(play_room_match({}, m, me, live));
 
     // Watch, where the copy's room lobby draws it.
     int w = 0, h = 0;
@@ -789,6 +804,31 @@ TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoo
         "the room lobby after the watch", test_support::test_output_path("lan-watch-back.png"), 60,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= back && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+// Started with --lan-watch, the copy on the screen watches the room's live match by itself: the front end
+// ends with the start of the prepared game, the start's own pass starting nothing, and the feed plays.
+TEST_F(LanShown, ACopyStartedWithLanWatchWatchesTheLiveMatchThroughTheFrontEnd) {
+    std::string m;
+    int32_t     me = 0;
+    PortJson    live;
+    ASSERT_NO_FATAL_FAILURE(play_room_match({"--lan-watch"}, m, me, live));
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: asked to watch match " + m + "\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << room_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the watched match's game starts\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log() << room_log();
+    EXPECT_NE(front_log().find("; chose 256\n"), std::string::npos) << front_log();
+    EXPECT_EQ(front_log().find("room: watching the room's match"), std::string::npos) << front_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return lan_log().find("feed: match " + m + ": playing from frame ") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log();
+    EXPECT_EQ(count_of(lan_log(), "feed: match " + m + ": asked to watch\n"), 1u) << lan_log();
+    EXPECT_NE(room_log().find("room: Tamsin is watching Fen Brawl.\n"), std::string::npos) << room_log();
 }
 
 }  // namespace
