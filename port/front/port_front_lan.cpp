@@ -139,14 +139,6 @@ void follow_as_console() {
     }
 }
 
-// One line on the front log the first time a missing piece is asked for.
-void log_once(bool& noted, const char* line) {
-    if (!noted) {
-        noted = true;
-        front_log("%s", line);
-    }
-}
-
 void view_body(int32_t view, float width, float height) {
     switch (view) {
         case kLanConsole:
@@ -366,12 +358,10 @@ bool lan_poll() {
         calls.poll();
     }
     ready_by_command_line();
-    // --lan-copy, --lan-watch and the room's follow requests start watching a match: the watch record of
-    // the seat is NOT_BUILT(25) yet, so nothing is watched here.
-    if ((calls.lan_watch || !calls.lan_copy.empty()) && connected()) {
-        log_once(screen.watchNoted,
-                 "lan: watching a room match (--lan-watch, --lan-copy) is not built yet");  // NOT_BUILT(25)
-    }
+    // The watch's feed, --lan-watch's match and the wait for the room's answer, on every screen. A
+    // --lan-copy copy is the room's own and never opens the front end: it stays in the room from the
+    // program's start until its match is over.
+    lan_watch_poll();
     take_notices();
     if (connected()) {
         screen.serverStoppedHere = false;
@@ -470,14 +460,16 @@ void lan_show_page() {
 }
 
 void lan_leave_room() {
+    // A watch dies with the room: the room is told before the goodbye, no wait runs on for it, and no
+    // give-up is told later.
+    if (calls.unwatch != nullptr) {
+        calls.unwatch();
+    }
     if (calls.leave != nullptr) {
         calls.leave();
     }
     lan_show_page();
     screen.matchHookInstalled = false;
-    // A watch request dies with the room: no wait runs on for it, and no give-up is told later.
-    screen.watchAskedMatch = 0;
-    screen.watchAskedName.clear();
     lan_toast(translate("You left the room"), "");
 }
 

@@ -92,6 +92,15 @@ struct PortLanCalls {
     std::string lan_copy;
     // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
     std::string data_option;
+    // The seat's watch of a room match: asked for by the match's number and name (the seat sends the
+    // request), withdrawn (the seat tells the room), its state (0 none, 1 asked, 2 the feed's beginning
+    // came, 3 its game plays), one pass over the feed blocks the room sent, and what came written as a
+    // replay and started as the next game (false when it could not be; the watch is then withdrawn).
+    void (*watch)(int32_t match, const std::string& name) = nullptr;
+    void (*unwatch)()                                     = nullptr;
+    int32_t (*watch_state)()                              = nullptr;
+    void (*watch_pass)()                                  = nullptr;
+    bool (*start_watched)()                               = nullptr;
 };
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
@@ -176,12 +185,10 @@ struct LanScreen {
     bool commandLineJoinDone = false;
     bool roomCopyWatchDone   = false;
     bool consoleFlags[3]     = {};
-    // This copy's unanswered watch request: the match, its name and the tick it was asked at (0: none).
-    int32_t     watchAskedMatch = 0;
-    std::string watchAskedName;
-    uint64_t    watchAskedAt = 0;
-    // The front log told once that a missing piece was asked for.
-    bool watchNoted = false;
+    // The tick at which this copy last asked the room for a match to watch.
+    uint64_t watchAskedAt = 0;
+    // The highest match number that --lan-watch began to watch.
+    int32_t lastAutoWatchedMatch = 0;
     // lan_open ran in this run.
     bool opened = false;
 };

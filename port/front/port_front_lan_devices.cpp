@@ -10,6 +10,7 @@
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_page.h"
 #include "port/front/port_front_lan_status.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
@@ -313,6 +314,13 @@ void refusal_box(const PortJson& device) {
     ui_close();
 }
 
+// The match the device plays or watches, asked for to watch from here.
+void watch_devices_match(const PortJson& device) {
+    if (const PortJson* match = lan_find_match(json_int32_or(json_member(device, "match"), 0))) {
+        lan_watch_match(json_int32_or(json_member(*match, "id"), 0));
+    }
+}
+
 // The card's buttons; true when the card should close.
 bool card_actions(const PortJson& device, bool in_pane) {
     const char*                      name    = in_pane ? "lnpanebtn" : "lncardbtn";
@@ -327,8 +335,13 @@ bool card_actions(const PortJson& device, bool in_pane) {
         if (!enabled && ui_pointer_over(decl.id)) {
             ui_request_tooltip(decl.id.id, ui_frame_string(action.label), ui_frame_string(action.reason));
         }
-        if (ui_small_button(decl, ui_frame_string(action.label), action.hotkey, enabled) && enabled &&
-            action.kind == kLanCardRemove) {
+        if (!ui_small_button(decl, ui_frame_string(action.label), action.hotkey, enabled) || !enabled) {
+            return;
+        }
+        if (action.kind == kLanCardWatch) {
+            // The card stays open: the watch's toast, and its game once the feed comes, show over it.
+            watch_devices_match(device);
+        } else if (action.kind == kLanCardRemove) {
             lan_remove_device(device, text_of(device, "state") == "playing"
                                                                  ? translate("Their seat leaves the game.")
                                                                  : translate("They can join again with the password."));
@@ -838,9 +851,8 @@ std::vector<LanCardAction> lan_card_actions(const PortJson& device) {
         actions.push_back({kLanCardWatch,
                            state == "watching" ? translate("Watch the Match") : translate("Watch Their Game"),
                            'W',
-                           match == nullptr ? translate("That match is not being played now.")
-                                            : translate("Watching a match from the console is not built "
-                                                        "yet.")});  // NOT_BUILT(26)
+                           match == nullptr ? std::string(translate("That match is not being played now."))
+                                            : lan_watch_refusal(*match)});
     }
     if (state == "refused") {
         actions.push_back({kLanCardUpdate, translate("Send the Update"), 'U',
@@ -937,8 +949,12 @@ bool lan_device_card_keys(const PortJson& device) {
         view.cardDevice = 0;
         return true;
     }
-    // W would watch the device's match once the console can watch one; until then it is taken like any
-    // other key, so nothing behind the card acts on it.
+    // W watches the device's match when it plays or watches one; lan_watch_match does nothing for a match
+    // that may not be watched.
+    if (ui_key_pressed('W') && watchable_state(text_of(device, "state"))) {
+        watch_devices_match(device);
+        return true;
+    }
     if (ui_key_pressed('R') && !flag_of(device, "admin")) {
         lan_remove_device(device, translate("They can join again with the password."));
         view.cardDevice = 0;

@@ -17,6 +17,10 @@ bool admin() {
     return lan_calls().is_admin != nullptr && lan_calls().is_admin();
 }
 
+bool connected() {
+    return lan_calls().is_connected != nullptr && lan_calls().is_connected();
+}
+
 const PortJson* own_device() {
     return lan_find_device(lan_calls().device_id != nullptr ? lan_calls().device_id() : 0);
 }
@@ -25,16 +29,27 @@ uint64_t now() {
     return lan_calls().now_ms != nullptr ? lan_calls().now_ms() : ui_clock_ms();
 }
 
-void forget_request() {
-    LanScreen& screen      = lan_screen();
-    screen.watchAskedMatch = 0;
-    screen.watchAskedName.clear();
+int32_t watch_state() {
+    return lan_calls().watch_state != nullptr ? lan_calls().watch_state() : kLanWatchNone;
 }
 
-// The request withdrawn at the room, so that it sends no feed to a copy that stopped waiting for one.
-void withdraw_request() {
-    lan_room_send("{\"t\":\"unwatch\"}");
-    forget_request();
+// --lan-watch: the first match above the last one it watched that may be watched now; one a poll. A match
+// that may not be watched yet is passed over without being remembered, so that it is asked for once it may.
+void watch_by_command_line() {
+    if (!lan_calls().lan_watch || !connected() || watch_state() != kLanWatchNone) {
+        return;
+    }
+    LanScreen&      screen  = lan_screen();
+    const PortJson& matches = json_member(lan_room_state(), "matches");
+    for (size_t i = 0; matches.kind == kJsonArray && i < matches.elements.size(); ++i) {
+        const PortJson& match  = matches.elements[i];
+        const int32_t   number = json_int32_or(json_member(match, "id"), 0);
+        if (number > screen.lastAutoWatchedMatch && lan_watch_refusal(match).empty()) {
+            screen.lastAutoWatchedMatch = number;
+            lan_watch_match(number);
+            return;
+        }
+    }
 }
 
 }  // namespace
@@ -49,7 +64,11 @@ int32_t lan_watch_delay_seconds() {
 }
 
 bool lan_watch_requested() {
-    return lan_screen().watchAskedMatch != 0;
+    return watch_state() == kLanWatchAsked;
+}
+
+bool lan_watch_feed_came() {
+    return watch_state() == kLanWatchFeedCame;
 }
 
 std::string lan_watch_refusal(const PortJson& match) {
@@ -71,51 +90,55 @@ std::string lan_watch_refusal(const PortJson& match) {
 
 void lan_watch_match(int32_t number) {
     const PortJson* match = lan_find_match(number);
-    if (match == nullptr || !lan_watch_refusal(*match).empty()) {
+    if (match == nullptr || !lan_watch_refusal(*match).empty() || lan_calls().watch == nullptr) {
         return;
     }
-    const std::string name   = text_of(*match, "name");
-    LanScreen&        screen = lan_screen();
-    screen.watchAskedMatch   = number;
-    screen.watchAskedName    = name;
-    lan_room_send("{\"t\":\"watch\",\"match\":" + std::to_string(number) + "}");
-    screen.watchAskedAt = now();
+    const std::string name = text_of(*match, "name");
+    lan_calls().watch(number, name);
+    lan_screen().watchAskedAt = now();
     front_log("lan: asked to watch match %d", number);
     lan_toast(translate_format("Watching {0}", {name}),
               translate_format("{0} s behind the players. L goes back there if you fall behind.",
                                {std::to_string(lan_watch_delay_seconds())}));
 }
 
-void lan_watch_follow() {
-    LanScreen& screen = lan_screen();
-    if (screen.watchAskedMatch == 0) {
-        return;
+void lan_watch_poll() {
+    // A watch whose game plays is the game's: its feed is taken as the game steps, and its end after the
+    // game comes from the program's start.
+    if (lan_calls().watch_pass != nullptr && (lan_watch_requested() || lan_watch_feed_came())) {
+        lan_calls().watch_pass();
     }
-    // The room took the request: this copy's device watches the match, and its feed follows.
-    const PortJson* device = own_device();
-    if (device != nullptr && text_of(*device, "state") == "watching" &&
-        json_int32_or(json_member(*device, "match"), 0) == screen.watchAskedMatch) {
-        const std::string refusal = lan_watch_start_player(screen.watchAskedMatch, screen.watchAskedName);
-        if (refusal.empty()) {
-            forget_request();
-            screen.result = kLanResultPrepared;
-            return;
+    watch_by_command_line();
+    if (lan_watch_requested() && now() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
+        // Withdrawn at the room too, so that it sends no feed to a copy that stopped waiting for one.
+        if (lan_calls().unwatch != nullptr) {
+            lan_calls().unwatch();
         }
-        withdraw_request();
-        lan_toast(translate("The match could not be watched"), refusal);
-        return;
-    }
-    if (now() - screen.watchAskedAt > kLanWatchWaitMs) {
-        withdraw_request();
         lan_toast(translate("The Match Did Not Come"),
                   translate("The room sent nothing of it. It may have ended."));
     }
 }
 
-std::string lan_watch_start_player(int32_t match, const std::string& name) {
-    // The replay player that plays a room's feed behind live is another piece of work; until it takes the
-    // match here, the watcher is told so and the room stops sending.
-    front_log("watch: the match player is not built yet");  // NOT_BUILT(25)
-    front_log("lan: match %d (%s) is not played here", match, name.c_str());
-    return translate("The match player is not built yet.");  // NOT_BUILT(25)
+void lan_watch_follow() {
+    if (lan_watch_feed_came()) {
+        lan_screen().result = kLanResultPrepared;
+    }
+}
+
+bool lan_start_watched_match() {
+    if (!lan_watch_feed_came() || lan_calls().start_watched == nullptr) {
+        return false;
+    }
+    if (lan_calls().start_watched()) {
+        front_log("lan: the watched match's game starts");
+        // The watch's end, however it comes, brings the player back here: the room lobby, or the page when
+        // the room was lost meanwhile.
+        lan_screen().reopenScreen = true;
+        return true;
+    }
+    // The seat's log says what failed; the watch is withdrawn, and the screen shows again.
+    front_log("lan: the watched match's game did not start");
+    lan_toast(translate("The match could not be watched"),
+              translate("Its game could not be started here; vantrell_lan.log says why."));
+    return false;
 }

@@ -1,5 +1,6 @@
 // Watching a match of the room from this copy: whether a match may be watched now and why not, asking the
-// room for it, and following the request until the room's feed comes or the wait runs out. The room checks
+// room for it through the seat, following the request until the room's feed comes or the wait runs out, and
+// starting the feed's game when the front end starts what the screen prepared. The room checks
 // a request again on its side; these reasons only keep the screen from asking what it would refuse.
 // Main thread only, inside the front end's frame.
 #pragma once
@@ -14,18 +15,29 @@ inline constexpr uint64_t kLanWatchWaitMs = 15000;
 // The room's "delay" that texts show when it is no number, or no sensible one.
 inline constexpr int32_t kLanWatchDelayFallback = 10;
 inline constexpr double  kLanWatchDelayMost     = 3600;
+// The seat's watch states as the screen reads them (PortLanCalls' watch_state).
+inline constexpr int32_t kLanWatchNone     = 0;
+inline constexpr int32_t kLanWatchAsked    = 1;
+inline constexpr int32_t kLanWatchFeedCame = 2;
+inline constexpr int32_t kLanWatchPlaying  = 3;
 
 // lan_watch_refusal: the translated reason why this copy cannot watch the match now; empty when it can.
 std::string lan_watch_refusal(const PortJson& match);
-// lan_watch_match: asks the room to watch the match of that number when it is known and nothing refuses
-// it; else does nothing (the Watch button's tooltip shows the reason).
+// lan_watch_match: asks the room through the seat to watch the match of that number when it is known and
+// nothing refuses it; else does nothing (the Watch button's tooltip shows the reason).
 void lan_watch_match(int32_t match);
-// lan_watch_requested: a request of this copy is still unanswered.
+// lan_watch_requested: a request of this copy is still unanswered (the seat's watch is asked).
 bool lan_watch_requested();
+// lan_watch_feed_came: the feed of the watched match has begun and its game waits to be started.
+bool lan_watch_feed_came();
 // lan_watch_delay_seconds: the room's "delay" as the whole seconds the texts show.
 int32_t lan_watch_delay_seconds();
-// lan_watch_follow: every frame of the screen: the room's answer taken, or an unanswered request withdrawn.
+// lan_watch_poll: every frame of the front end: the room's feed taken, --lan-watch's next match asked for,
+// and a request the room left unanswered for 15 s withdrawn.
+void lan_watch_poll();
+// lan_watch_follow: every layout of the screen: a feed that came makes the screen's result the start of
+// the prepared game.
 void lan_watch_follow();
-// lan_watch_start_player: hands the match the room now sends to the match player; the reason it could
-// not, empty when the player took it.
-std::string lan_watch_start_player(int32_t match, const std::string& name);
+// lan_start_watched_match: the front end's start of what the screen prepared: the watched match's replay
+// written and started as the next game; false, with a toast, when it could not be.
+bool lan_start_watched_match();

@@ -13,6 +13,7 @@
 #include "port/data/port_modlist.h"
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_motion.h"
@@ -53,6 +54,7 @@ struct FrontNav {
     std::string     target;  // empty: the campaign
     bool            skirmish_here   = false;
     bool            replay_here     = false;
+    bool            watch_here      = false;  // a room match the multiplayer screen watches plays
     bool            returned        = false;
     bool            quit            = false;
     bool            score_done      = false;
@@ -650,6 +652,12 @@ int32_t front_game_ended() {
     if (!front_available()) {
         return kFrontExitClassic;
     }
+    // A watched room match goes back to the main menu's entry, where the multiplayer screen opens again.
+    if (nav.watch_here) {
+        nav.watch_here = false;
+        front_log("a game ended, back to the multiplayer screen");
+        return 0;
+    }
     const int32_t result = nav.skirmish_here ? 11 : nav.replay_here ? 12 : 0;
     front_log("a game ended%s", result == 11   ? ", back to the skirmish"
                                 : result == 12 ? ", back to the replays"
@@ -790,6 +798,16 @@ int32_t front_start_prepared() {
     // A game the front end starts opens with the reveal of its picture; nothing started leaves none armed
     // for a later game.
     motion_arm_intro();
+    // The multiplayer screen prepared a watched room match: its feed's game is no game of the player's, so
+    // the profile counts none.
+    if (lan_watch_feed_came()) {
+        const bool watched = lan_start_watched_match();
+        if (!watched) {
+            motion_clear();
+        }
+        nav.watch_here = watched;
+        return watched ? 1 : 0;
+    }
     const int32_t started = start_prepared();
     if (started == 0) {
         motion_clear();

@@ -149,28 +149,33 @@ void watch_as_copy_once_in() {
     }
 }
 
-// The watch of a live match, until the screens have a Watch action: --lan-watch, and the room's follow
-// while it watches, ask for a match; what its feed brings starts as the next game, and the watch ends with
-// that game.
+// The watch of a live match while the front end does not show (the classic menus, a copy without the
+// front end): --lan-watch, and the room's follow while it watches, ask for a match; what its feed brings
+// starts as the next game. While the front end shows, the multiplayer screen owns the asking, the wait and
+// the start (the front end's start of what the screen prepared), so that one owner starts the game. The
+// game's end and the watch's end after it are followed here whatever shows; the room's host copy watches
+// its match as soon as it is let in.
 void watch_pass() {
-    const LaunchOptions& o = get_launch_options();
     watch_as_copy_once_in();
-    if (o.lan_watch && room_watch().state == 0 && seat_is_connected() && program_state != 3) {
-        std::string   title;
-        const int32_t match = match_to_watch(title);
-        if (match > 0) {
-            watch_room_match(match, title);
+    if (!front_is_open()) {
+        const LaunchOptions& o = get_launch_options();
+        if (o.lan_watch && room_watch().state == 0 && seat_is_connected() && program_state != 3) {
+            std::string   title;
+            const int32_t match = match_to_watch(title);
+            if (match > 0) {
+                watch_room_match(match, title);
+            }
         }
-    }
-    watch_receive_feed();
-    watch_give_up_asking(plat::tick_count_ms());
-    if (watch_feed_arriving() && program_state != 3) {
-        front_log("room: watching the room's match %d", room_watch().match);
-        if (!watch_start_replay()) {
-            front_log("room: the watched match did not start");
-        } else if (!front_is_open() && glue_screen != kGlueReturnScreen) {
-            // The classic menus close their screen onto the watched game, which is the next to run.
-            glue_screen = kGlueReturnScreen;
+        watch_receive_feed();
+        watch_give_up_asking(plat::tick_count_ms());
+        if (watch_feed_arriving() && program_state != 3) {
+            front_log("room: watching the room's match %d", room_watch().match);
+            if (!watch_start_replay()) {
+                front_log("room: the watched match did not start");
+            } else if (glue_screen != kGlueReturnScreen) {
+                // The classic menus close their screen onto the watched game, which is the next to run.
+                glue_screen = kGlueReturnScreen;
+            }
         }
     }
     watch_check_leave();

@@ -9,6 +9,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
+#include "port/seat/port_lanwatch.h"
 #include "port/setup/port_front_lan_match.h"
 #include "port/start/port_lanlobby.h"
 
@@ -83,5 +84,10 @@ void install_lan_hooks() {
     calls.lan_ready           = o.lan_ready;
     calls.lan_watch           = o.lan_watch;
     calls.lan_copy            = o.lan_copy;
+    calls.watch               = &watch_room_match;
+    calls.unwatch             = &unwatch_room_match;
+    calls.watch_state         = [] { return room_watch().state; };
+    calls.watch_pass          = &watch_receive_feed;
+    calls.start_watched       = &watch_start_replay;
     set_lan_calls(calls);
 }

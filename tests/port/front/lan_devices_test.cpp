@@ -556,7 +556,7 @@ TEST_F(LanDevicesTest, EachCardShowsItsFactsAndActions) {
                   "On their PC = At its own resolution. It costs the host next to nothing: the host passes its "
                           "commands "
                           "on."},
-                 {"Watch Their Game (off: Watching a match from the console is not built yet.)",
+                 {"Watch Their Game",
                   "Move to Watching (off: Not available yet: a seat handed to a computer mid-game waits on the "
                           "mid-game "
                           "saves.)",
@@ -594,6 +594,70 @@ TEST_F(LanDevicesTest, EachCardShowsItsFactsAndActions) {
         EXPECT_EQ(actions_of(*device), c.actions);
         EXPECT_EQ(lan_card_device_line(*device), c.line);
     }
+}
+
+// The card's Watch asks the room for the device's live match, by the pane's button, the modal card's button
+// and W, and the card stays open; the console watches whatever the room's watching setting says.
+TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
+    struct Case {
+        const char* name;
+        const char* way;  // "pane", "card" or "W"
+        const char* watching;
+    };
+    const Case cases[] = {
+        {"the pane's button", "pane", ""},
+        {"the modal card's button", "card", ""},
+        {"W in the modal card", "W", ""},
+        {"W with watching off for the guests", "W", R"("watching":false,)"},
+    };
+    const std::string rest = std::string(kCardRoom).substr(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        room(std::string("{") + c.watching + rest);
+        lan_seat.sent.clear();
+        lan_seat.watch_state = 0;
+        lan_screen().toasts.clear();
+        lan_devices_view().cardDevice = 0;
+        const std::string way         = c.way;
+        if (way != "pane") {
+            lan_open_device_card(2);
+        }
+        settle();
+        if (way == "pane") {
+            ASSERT_EQ(lan_devices_view().selectedDevice, 2);
+            frames_.click("lnpanebtn", 0);
+        } else if (way == "card") {
+            frames_.click("lncardbtn", 0);
+        } else {
+            frames_.key('W');
+        }
+        EXPECT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"watch","match":7})"}));
+        EXPECT_EQ(lan_seat.watched_name, "Evening");
+        ASSERT_FALSE(lan_screen().toasts.empty());
+        EXPECT_EQ(lan_screen().toasts.back().title, "Watching Evening");
+        EXPECT_EQ(lan_devices_view().cardDevice, way == "pane" ? 0 : 2) << "the card stays as it was";
+        // The request on its way turns the action off with the reason, and W asks nothing more.
+        EXPECT_EQ(actions_of(*lan_find_device(2))[0], "Watch Their Game (off: A match is on its way.)");
+        if (way != "pane") {
+            frames_.key('W');
+            EXPECT_EQ(lan_seat.sent.size(), 1u);
+            EXPECT_EQ(lan_devices_view().cardDevice, 2);
+        }
+    }
+    lan_devices_view().cardDevice = 0;
+    lan_seat.watch_state          = 0;
+    // A match that is no longer played: the action is off with the room lobby's reason.
+    std::string starting = kCardRoom;
+    starting.replace(starting.find(R"("state":"live")"), 14, R"("state":"ended")");
+    room(starting);
+    EXPECT_EQ(actions_of(*lan_find_device(2))[0],
+              "Watch Their Game (off: Only a match being played can be watched.)");
+    lan_seat.sent.clear();
+    lan_open_device_card(2);
+    settle();
+    frames_.key('W');
+    frames_.click("lncardbtn", 0);
+    EXPECT_TRUE(lan_seat.sent.empty());
 }
 
 TEST_F(LanDevicesTest, TonightShowsTheDevicesFirstEightEntries) {

@@ -40,6 +40,14 @@ struct FakeLanSeat {
     int32_t                  polls    = 0;
     uint64_t                 now      = 100'000;
     std::string              log;
+    // The seat's watch: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its game plays), the
+    // match and name asked for, the feed passes taken, and the starts of its game with whether they work.
+    int32_t     watch_state = 0;
+    int32_t     watched     = 0;
+    std::string watched_name;
+    int32_t     watch_passes   = 0;
+    int32_t     watch_starts   = 0;
+    bool        watch_start_ok = true;
 };
 inline FakeLanSeat lan_seat;
 
@@ -83,6 +91,35 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     };
     options.drop_network_game = [] { ++lan_seat.dropped; };
     options.now_ms            = [] { return lan_seat.now; };
+    // The watch as the seat keeps it: asking sends the request, withdrawing tells the room, and a start
+    // that fails withdraws it too.
+    options.watch = [](int32_t match, const std::string& name) {
+        lan_seat.watch_state  = 1;
+        lan_seat.watched      = match;
+        lan_seat.watched_name = name;
+        lan_seat.sent.push_back("{\"t\":\"watch\",\"match\":" + std::to_string(match) + "}");
+    };
+    options.unwatch = [] {
+        if (lan_seat.watch_state != 0) {
+            lan_seat.sent.push_back(R"({"t":"unwatch"})");
+            lan_seat.watch_state = 0;
+        }
+    };
+    options.watch_state   = [] { return lan_seat.watch_state; };
+    options.watch_pass    = [] { ++lan_seat.watch_passes; };
+    options.start_watched = [] {
+        ++lan_seat.watch_starts;
+        if (lan_seat.watch_state != 2) {
+            return false;
+        }
+        if (!lan_seat.watch_start_ok) {
+            lan_seat.sent.push_back(R"({"t":"unwatch"})");
+            lan_seat.watch_state = 0;
+            return false;
+        }
+        lan_seat.watch_state = 3;
+        return true;
+    };
     set_lan_calls(options);
     // A room server the screen starts in a test is a program that ends at once, never a copy of the test
     // program itself; tests of the server put their own stand-ins in its place.

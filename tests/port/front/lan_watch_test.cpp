@@ -1,6 +1,7 @@
 // Watching a room match from the room lobby, over a seat held in the test and recorded room states: why a
-// match cannot be watched now, the request the Watch button sends with its toast, and the request followed
-// until the room's answer or the wait's end.
+// match cannot be watched now, the request the Watch button sends through the seat with its toast, the
+// request followed until the feed comes (the front end then starts the prepared game) or the wait ends, and
+// --lan-watch choosing its matches.
 #include "port/front/port_front_lan_watch.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ const char* const kOnItsWay    = "A match is on its way.";
 class WatchFrames : public test_support::KitFrames {
 protected:
     bool offer_keys() override {
+        lan_poll();
         lan_keys();
         return false;
     }
@@ -126,6 +128,7 @@ TEST_F(LanWatch, TheDelayOfTheTextsIsTheRoomsWholeSecondsAndTenWhenItIsNoSensibl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
         lan_screen_reset();
+        lan_seat.watch_state = 0;
         lan_seat.sent.clear();
         lan_seat.state = room_json(std::string("{") + c.delay +
                                    R"("matches":[{"id":1,"name":"Ridge","state":"live"}],
@@ -189,6 +192,7 @@ TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
     ASSERT_TRUE(lan_watch_requested());
     lan_leave_room();
     EXPECT_FALSE(lan_watch_requested());
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1) << "the room is told before the goodbye";
     lan_seat.now += kLanWatchWaitMs + 1;
     frames_.frame();
     for (const LanToast& toast : lan_screen().toasts) {
@@ -206,25 +210,113 @@ TEST_F(LanWatch, AnUnknownOrRefusedMatchSendsNothingAndShowsNothing) {
     EXPECT_FALSE(lan_watch_requested());
 }
 
-TEST_F(LanWatch, WhenTheRoomTakesTheRequestTheMatchGoesToTheMatchPlayer) {
+TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame) {
     lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
     lan_open();
     frames_.frame();
     lan_watch_match(1);
     ASSERT_TRUE(lan_watch_requested());
-    // the room's answer to another match is not this request's
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "watching", 2));
+    EXPECT_EQ(lan_seat.watched, 1);
+    EXPECT_EQ(lan_seat.watched_name, "Ridge");
+    // While the request waits, every frame takes the room's feed, and nothing is prepared yet.
+    const int32_t passes = lan_seat.watch_passes;
     frames_.frame();
-    EXPECT_TRUE(lan_watch_requested());
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "watching", 1));
     frames_.frame();
-    EXPECT_FALSE(lan_watch_requested());
-    EXPECT_NE(lan_seat.log.find("watch: the match player is not built yet\n"), std::string::npos);
-    // The player cannot take it: the watcher is told why and the room stops sending.
-    EXPECT_EQ(lan_screen().toasts.back().title, "The match could not be watched");
-    EXPECT_EQ(lan_screen().toasts.back().text, "The match player is not built yet.");
-    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
+    EXPECT_GE(lan_seat.watch_passes, passes + 2);
     EXPECT_EQ(lan_result(), 0);
+    EXPECT_FALSE(lan_start_watched_match()) << "no feed came: nothing to start";
+    EXPECT_EQ(lan_seat.watch_starts, 0);
+    // The feed's beginning came: the screen's result starts the prepared game, whatever view shows.
+    lan_seat.watch_state = kLanWatchFeedCame;
+    frames_.frame();
+    EXPECT_EQ(lan_result(), kLanResultPrepared);
+    EXPECT_EQ(lan_result(), 0) << "read once";
+    EXPECT_FALSE(lan_watch_requested());
+    EXPECT_TRUE(lan_watch_feed_came());
+    // The front end's start of what was prepared plays the feed's game.
+    EXPECT_TRUE(lan_start_watched_match());
+    EXPECT_EQ(lan_seat.watch_starts, 1);
+    EXPECT_EQ(lan_seat.watch_state, kLanWatchPlaying);
+    EXPECT_NE(lan_seat.log.find("lan: the watched match's game starts\n"), std::string::npos);
+    // Its end comes back to the screen, even when the room is gone by then.
+    lan_seat.connected = false;
+    EXPECT_TRUE(lan_should_reopen());
+    EXPECT_FALSE(lan_should_reopen()) << "once";
+    lan_seat.connected = true;
+    // A game that plays is the game's: the screen neither takes its feed, nor asks again, nor gives it up.
+    const int32_t playing = lan_seat.watch_passes;
+    lan_seat.now += kLanWatchWaitMs + 1;
+    frames_.frame();
+    EXPECT_EQ(lan_seat.watch_passes, playing);
+    EXPECT_EQ(lan_result(), 0);
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 0);
+}
+
+TEST_F(LanWatch, AGameThatCannotStartWithdrawsTheWatchAndSaysSo) {
+    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_open();
+    lan_watch_match(2);
+    lan_seat.watch_state    = kLanWatchFeedCame;
+    lan_seat.watch_start_ok = false;
+    EXPECT_FALSE(lan_start_watched_match());
+    EXPECT_EQ(lan_seat.watch_state, kLanWatchNone);
+    EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
+    lan_seat.connected = false;
+    EXPECT_FALSE(lan_should_reopen()) << "no game was played: nothing to come back from";
+    lan_seat.connected = true;
+    ASSERT_FALSE(lan_screen().toasts.empty());
+    EXPECT_EQ(lan_screen().toasts.back().title, "The match could not be watched");
+    EXPECT_EQ(lan_screen().toasts.back().text,
+              "Its game could not be started here; vantrell_lan.log says why.");
+    frames_.frame();
+    EXPECT_EQ(lan_result(), 0) << "nothing is prepared any more";
+    EXPECT_EQ(refusal(1), "") << "another match may be asked for";
+}
+
+// --lan-watch asks for the first match above the last one it watched that may be watched, one a poll and
+// only while no watch runs; a match refused now is passed over without being remembered.
+TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
+    PortLanCalls options;
+    options.lan_watch = true;
+    test_support::start_lan_screen(options);
+    lan_seat.connected = true;
+    lan_seat.device    = 2;
+    const auto room    = [](const char* matches) {
+        lan_seat.state = room_json(std::string(R"({"watching":true,"matches":[)") + matches +
+                                      R"(],"devices":[{"id":2,"name":"Tamsin","state":"joined"}]})");
+    };
+    // Only a lobby: nothing is asked for, and nothing is remembered.
+    room(R"({"id":3,"name":"Moor","state":"lobby"})");
+    lan_poll();
+    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 0);
+    // Two live matches and the lobby gone live: the first in the room's order, once.
+    room(R"({"id":3,"name":"Moor","state":"live"},{"id":1,"name":"Ridge","state":"live"})");
+    lan_poll();
+    lan_poll();
+    EXPECT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"watch","match":3})"}));
+    EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 3);
+    // While the feed is on its way, or its game is played, nothing else is asked for.
+    lan_seat.watch_state = kLanWatchFeedCame;
+    lan_poll();
+    lan_seat.watch_state = kLanWatchPlaying;
+    lan_poll();
+    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    // Once that watch is over, match 1 is below the last one watched: only a later match is taken.
+    lan_seat.watch_state = kLanWatchNone;
+    lan_poll();
+    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    room(R"({"id":3,"name":"Moor","state":"ended"},{"id":1,"name":"Ridge","state":"live"},
+           {"id":4,"name":"Fen","state":"live"})");
+    lan_poll();
+    EXPECT_EQ(lan_seat.sent.back(), R"({"t":"watch","match":4})");
+    EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
+    // Without a room, nothing.
+    lan_seat.watch_state = kLanWatchNone;
+    lan_seat.connected   = false;
+    room(R"({"id":5,"name":"Tor","state":"live"})");
+    lan_poll();
+    EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program under Xvfb joined from the command line to a real room (`vantrell --room` on a loopback
 // port of the test's): its front end opens the multiplayer screen by itself on the home screen, in the room
-// lobby, and a console of the room (this test, with the room's key) removing the copy shows as a toast.
+// lobby, and a console of the room (this test, with the room's key) removing the copy shows as a toast; Watch
+// on a match two more copies play plays it on this copy, which comes back to the room lobby at its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,12 +19,16 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -54,6 +59,10 @@ protected:
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGKILL);
         }
+        for (const pid_t copy : copies_) {
+            ::kill(copy, SIGKILL);
+            ::waitpid(copy, nullptr, 0);
+        }
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
         net_shutdown();
     }
@@ -76,6 +85,9 @@ protected:
             ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
             ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
             ::unsetenv("VANTRELL_ROOM_KEY");
+            // Where the room's own copy of a live match finds the game.
+            ::setenv("VANTRELL_GAME", install_.c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
                                              "--room",         "--room-key", "k"};
             std::vector<char*>       argv;
@@ -131,7 +143,111 @@ protected:
         return 0;
     }
 
+    // A copy of the program joined to the room as `name`, with no window, in a data folder of its own.
+    void start_hidden_copy(const std::string& name) {
+        const std::string folder = data_ + "../" + name + "/";
+        ASSERT_TRUE(plat::create_directories(folder));
+        copies_.push_back(seat_match::start_hidden_copy(
+            {"--data", folder, "--install", "classic", "--install-folder", install_ + "/", "--join",
+             "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name", name},
+            folder + "copy.out"));
+    }
+    std::string copy_logs() const {
+        std::string text;
+        for (const char* name : {"Ann", "Bo"}) {
+            const std::string folder = data_ + "../" + name + "/";
+            text += std::string("\n--- ") + name + "\n" +
+                    test_support::read_text(folder + "vantrell_lan.log") +
+                    test_support::read_text(folder + "copy.out");
+        }
+        return text;
+    }
+    std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
+
+    // The room, its console (this test), the program on the screen joined as Tamsin with the words given
+    // after its own, and Ann and Bo as copies without a window, who play the console's match of Fen Brawl
+    // with a computer: its number, Tamsin's device and the room's state once the match is live.
+    void play_room_match(const std::vector<std::string>& more, std::string& m, int32_t& me, PortJson& live) {
+        test_support::pin_lavapipe();
+        ASSERT_NO_FATAL_FAILURE(start_room());
+        const std::string brawl = data_ + "../Fen Brawl.kxm";
+        std::string       error;
+        ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
+        console_ = net_connect(lan_test::loopback(), port_, 5000);
+        ASSERT_GE(console_, 0);
+        say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) +
+            R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+        ASSERT_NO_FATAL_FAILURE(
+            keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+        ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+        const std::string        target = "127.0.0.1:" + std::to_string(port_);
+        std::vector<std::string> words  = {"--join",  target,       "--room-password",
+                                           kPassword, "--lan-name", "Tamsin"};
+        words.insert(words.end(), more.begin(), more.end());
+        start_program(words);
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Ann"));
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo"));
+        ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
+                               kShowLimitMs))
+            << said();
+        const int32_t ann = device_named("Ann");
+        const int32_t bo  = device_named("Bo");
+        me                = device_named("Tamsin");
+        ASSERT_TRUE(ann > 0 && bo > 0 && me > 0) << room_log() << copy_logs();
+
+        // The console's match seats everyone in the room: this copy's seat goes to a computer, and Ann and Bo
+        // play it, started at once.
+        say(R"({"t":"newmatch","play":false,"name":"Fen Brawl"})");
+        m = std::to_string(json_int32_or(json_member(next_of("made"), "match"), 0));
+        ASSERT_NE(m, "0");
+        say(R"({"t":"match","match":)" + m + R"(,"map":)" + seat_match::json_text(brawl) +
+            R"(,"mapName":"Fen Brawl","players":3})");
+        // The seat of a device in the room's state, -1 when it has none.
+        const auto seat_of = [](const PortJson& state, int32_t device) {
+            const PortJson& seats = json_member(json_element(json_member(state, "matches"), 0), "seats");
+            for (size_t i = 0; i < json_count(seats); ++i) {
+                const PortJson& seat = json_element(seats, i);
+                if (json_string_or(json_member(seat, "owner"), "") == "player" &&
+                    json_int32_or(json_member(seat, "dev"), 0) == device) {
+                    return static_cast<int32_t>(i);
+                }
+            }
+            return -1;
+        };
+        PortJson seated;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                PortJson state = next_of("room");
+                json_move_assign(seated, state);
+                return seat_of(seated, me) >= 0 && seat_of(seated, ann) >= 0 && seat_of(seated, bo) >= 0;
+            },
+            kStepLimitMs))
+            << json_write(seated) << room_log();
+        // Seated afresh in the order the room's own match test plays: Ann, Bo, then the computer.
+        for (int32_t slot = 0; slot < 3; ++slot) {
+            say(R"({"t":"slot","match":)" + m + R"(,"slot":)" + std::to_string(slot) + R"(,"owner":"open"})");
+        }
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":0,"owner":"player","dev":)" + std::to_string(ann) +
+            "}");
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":1,"owner":"player","dev":)" + std::to_string(bo) +
+            "}");
+        say(R"({"t":"slot","match":)" + m + R"(,"slot":2,"owner":"computer"})");
+        say(R"({"t":"start","match":)" + m + R"(,"force":true})");
+        ASSERT_TRUE(wait_until(
+            [&] {
+                PortJson state = next_of("room");
+                json_move_assign(live, state);
+                const PortJson& matches = json_member(live, "matches");
+                return json_count(matches) == 1 &&
+                       json_string_or(json_member(json_element(matches, 0), "state"), "") == "live";
+            },
+            kStepLimitMs))
+            << room_log() << copy_logs();
+    }
+
     test_support::ChildLeakCheckOff no_leak_check_;
+    std::vector<pid_t>              copies_;
     pid_t                           room_        = -1;
     pid_t                           hosted_room_ = 0;  // the room server the program started
     uint16_t                        port_        = 0;
@@ -716,6 +832,175 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         "the room lobby after the join", test_support::test_output_path("lan-page-joined.png"), 30,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The room's state the program's screen would lay out, and its device in it, for the layout made here.
+PortJson shown_state;
+int32_t  shown_device = 0;
+
+// The room lobby as the copy lays it out at its window's size, over the room's state as the room's console
+// hears it (the matches and the people are the same for every device): the box of the first match's Watch.
+PortLayoutBox room_watch_box(const PortJson& state, int32_t device, int w, int h) {
+    EXPECT_TRUE(json_parse(json_write(state), shown_state));
+    shown_device = device;
+    PortLanCalls calls;
+    calls.is_connected = [] { return true; };
+    calls.device_id    = [] { return shown_device; };
+    calls.room_state   = []() -> const PortJson& { return shown_state; };
+    set_lan_calls(calls);
+    lan_screen_reset();
+    lan_screen().view = kLanRoomLobby;
+    theme_palette()   = theme_designed_palette();
+    ui_layout_reset();
+    test_support::lay_out_twice(w, h, [] { lan_layout(); });
+    const PortLayoutElementData data = ui_element_box(ui_id("lnroomwatch", 0));
+    EXPECT_TRUE(data.found) << json_write(state);
+    ui_layout_reset();
+    set_lan_calls({});
+    lan_screen_reset();
+    return data.box;
+}
+
+// Two copies of the program play a room match with a computer; the copy on the screen, in the room lobby,
+// chooses Watch on it: its front end ends with the start of the prepared game, which plays the room's feed
+// of the match behind live, and once the player leaves it the front end shows the room lobby again.
+TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoomLobby) {
+    std::string m;
+    int32_t     me = 0;
+    PortJson    live;
+    ASSERT_NO_FATAL_FAILURE(play_room_match({}, m, me, live));
+
+    // Watch, where the copy's room lobby draws it.
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const PortLayoutBox watch = room_watch_box(live, me, w, h);
+    const uint64_t      shown = plat::tick_count_ms() + 1000;  // the room's live state reaches the copy
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby with the live match", test_support::test_output_path("lan-watch-lobby.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
+    window_ = test_support::shell_line("DISPLAY=" + display_ +
+                                       " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+    ASSERT_FALSE(window_.empty());
+    const std::string at = std::to_string(static_cast<int>(watch.x + watch.w / 2)) + " " +
+                           std::to_string(static_cast<int>(watch.y + watch.h / 2));
+    // A press that came in the frame of the pointer's move counted for the place it left: sent again.
+    bool asked = false;
+    for (int i = 0; i < 3 && !asked && !ended(); ++i) {
+        xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " + at + " click 1");
+        asked = wait_until(
+            [&] { return front_log().find("lan: asked to watch match " + m + "\n") != std::string::npos; },
+            10000);
+    }
+    ASSERT_TRUE(asked) << said() << room_log();
+    EXPECT_NE(front_log().find("lan: Watching Fen Brawl: 10 s behind the players."), std::string::npos);
+
+    // The feed came: the front end ended to start the prepared game, the watched match.
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the watched match's game starts\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log() << room_log();
+    EXPECT_NE(front_log().find("; chose 256\n"), std::string::npos) << "the start of what was prepared";
+    EXPECT_EQ(front_log().find("room: watching the room's match"), std::string::npos)
+        << "the start's own pass left the start to the screen: one start";
+    EXPECT_NE(lan_log().find("feed: match " + m + ": watching, 10 s behind\n"), std::string::npos)
+        << lan_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return lan_log().find("feed: match " + m + ": playing from frame ") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log();
+    // The game shows and moves: its map is coloured where the menus are grey, and one picture differs from
+    // the next as the replay plays on.
+    test_support::Picture first;
+    ASSERT_TRUE(wait_for_capture(
+        "the watched game", test_support::test_output_path("lan-watch-game.png"), 60,
+        [&](const test_support::Picture& p) {
+            if (test_support::coloured_thousandths(p) < 50) {
+                return false;
+            }
+            if (first.w == 0) {
+                first = p;
+                return false;
+            }
+            return test_support::changed_thousandths(p, first) > 20;
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
+    // The player leaves as a watcher does, by the game menu's Exit Replay: the front end opens the room
+    // lobby again, the watch withdrawn at the room, which lists this copy in the room again.
+    const auto press = [&](const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const auto& [name, line] :
+         {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
+          std::pair{"e", "game menu: quit shown\n"}, std::pair{"e", "game menu: closed\n"}}) {
+        ASSERT_TRUE(press(name, line)) << name << ": no " << line << said() << lan_log();
+    }
+    ASSERT_TRUE(wait_until([&] { return count_of(front_log(), "lan: open, the room\n") >= 2; }, kStepLimitMs))
+        << said() << lan_log();
+    EXPECT_NE(front_log().find("a game ended, back to the multiplayer screen\n"), std::string::npos)
+        << front_log();
+    EXPECT_TRUE(
+        wait_until([&] { return front_log().find("room: the watched match is left\n") != std::string::npos; },
+                   kStepLimitMs))
+        << said();
+    EXPECT_NE(lan_log().find("feed: match " + m + ": no longer watching\n"), std::string::npos) << lan_log();
+    PortJson after;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            PortJson state = next_of("room");
+            json_move_assign(after, state);
+            const PortJson* device  = nullptr;
+            const PortJson& devices = json_member(after, "devices");
+            for (size_t i = 0; i < json_count(devices); ++i) {
+                if (json_int32_or(json_member(json_element(devices, i), "id"), 0) == me) {
+                    device = &json_element(devices, i);
+                }
+            }
+            return device != nullptr && json_string_or(json_member(*device, "state"), "") == "joined";
+        },
+        kStepLimitMs))
+        << json_write(after) << room_log();
+    const uint64_t back = plat::tick_count_ms() + 1500;
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby after the watch", test_support::test_output_path("lan-watch-back.png"), 60,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= back && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+// Started with --lan-watch, the copy on the screen watches the room's live match by itself: the front end
+// ends with the start of the prepared game, the start's own pass starting nothing, and the feed plays.
+TEST_F(LanShown, ACopyStartedWithLanWatchWatchesTheLiveMatchThroughTheFrontEnd) {
+    std::string m;
+    int32_t     me = 0;
+    PortJson    live;
+    ASSERT_NO_FATAL_FAILURE(play_room_match({"--lan-watch"}, m, me, live));
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: asked to watch match " + m + "\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << room_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the watched match's game starts\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log() << room_log();
+    EXPECT_NE(front_log().find("; chose 256\n"), std::string::npos) << front_log();
+    EXPECT_EQ(front_log().find("room: watching the room's match"), std::string::npos) << front_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return lan_log().find("feed: match " + m + ": playing from frame ") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log();
+    EXPECT_EQ(count_of(lan_log(), "feed: match " + m + ": asked to watch\n"), 1u) << lan_log();
+    EXPECT_NE(room_log().find("room: Tamsin is watching Fen Brawl.\n"), std::string::npos) << room_log();
 }
 
 }  // namespace

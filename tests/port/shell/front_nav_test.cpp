@@ -22,6 +22,7 @@
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"
 #include "port/window/port_present.h"
+#include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/front_fake_passes.h"
 #include "tests/support/kept_profiles.h"
 #include "tests/support/mods_folder.h"
@@ -425,6 +426,30 @@ TEST_F(FrontNav, PreparedStartsThatCannotStartAnswerTheWaitingRequest) {
         << front_lines;
     EXPECT_FALSE(front_has_prepared());
     EXPECT_EQ(motion_intro_state(), kIntroIdle);
+}
+
+// The multiplayer screen prepared a watched room match (its feed began): the prepared start plays it, and
+// counts no game of the player's; one that cannot start leaves no reveal armed.
+TEST_F(FrontNav, APreparedStartPlaysTheWatchedRoomMatch) {
+    using test_support::lan_seat;
+    motion_reset();
+    test_support::start_lan_screen();
+    lan_seat.connected   = true;
+    lan_seat.watch_state = 2;
+    const int32_t games  = profile_read("Wren").games;
+    EXPECT_EQ(front_start_prepared(), 1);
+    EXPECT_EQ(lan_seat.watch_starts, 1);
+    EXPECT_EQ(lan_seat.watch_state, 3);
+    EXPECT_EQ(profile_read("Wren").games, games) << "watching is no game of the player's";
+    lan_seat.watch_state    = 2;
+    lan_seat.watch_start_ok = false;
+    EXPECT_EQ(front_start_prepared(), 0);
+    EXPECT_EQ(lan_seat.watch_starts, 2);
+    EXPECT_EQ(motion_intro_state(), kIntroIdle) << "no reveal stays armed for a later game";
+    // With no watch prepared, the prepared start is the other kinds' again.
+    EXPECT_EQ(front_start_prepared(), 0);
+    EXPECT_EQ(lan_seat.watch_starts, 2);
+    test_support::put_away_lan_screen();
 }
 
 // --- on the loop ---
