@@ -47,8 +47,8 @@ inline constexpr int32_t kFrontKeyF10    = 121;
 
 // --- navigation ---
 // front_is_navigable: whether a name may be navigated to now: never "collections" or "hotkeys"; on the
-// score screen only "menu" and "exit"; "multiplayer" (NOT_BUILT(26)) and the tool screens (NOT_BUILT(28),
-// NOT_BUILT(29), NOT_BUILT(30)) are refused, so their tabs and items show disabled.
+// score screen only "menu" and "exit"; the tool screens (NOT_BUILT(28), NOT_BUILT(29), NOT_BUILT(30)) are
+// refused, so their tabs and items show disabled.
 bool front_is_navigable(const char* name);
 // front_navigate: applies the name at once (a name outside the tables does nothing).
 void front_navigate(const char* name);
