@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/front/port_front_lan_devices.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_front_lan_watchend.h"
 #include "tests/port/front/lan_console_stage.h"
 
@@ -332,9 +333,8 @@ TEST_F(LanWatchEnd, WatchIsEnabledOnlyForALiveMatchWithNoRequestWaitingAndSaysWh
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_screen().watchAskedMatch = c.asked ? 99 : 0;
-        lan_screen().watchAskedAt    = c.asked ? lan_seat.now : 0;
-        lan_room_settings().delay    = c.delay;
+        lan_seat.watch_state      = c.asked ? kLanWatchAsked : kLanWatchNone;
+        lan_room_settings().delay = c.delay;
         show(room(match(2, "Eve", c.state, kAnnBob) + "," + match(3, "Fen", c.state, kAnnBob)));
         for (uint32_t card = 0; card < 2; ++card) {
             hover("lnwatch", card);
@@ -345,7 +345,7 @@ TEST_F(LanWatchEnd, WatchIsEnabledOnlyForALiveMatchWithNoRequestWaitingAndSaysWh
         frames_.click("lnwatch", 1);
         const bool may = std::string(c.state) == "live" && !c.asked;
         EXPECT_EQ(sent_of("watch").size(), may ? 1u : 0u);
-        lan_screen().watchAskedMatch = 0;
+        lan_seat.watch_state = kLanWatchNone;
     }
 }
 
