@@ -99,18 +99,7 @@ void idle_people(float w) {
     ui_panel_look(panel, 2);
     ui_open(panel);
     ui_panel_title(translate("In the Room, Not Playing"));
-    const std::vector<const PortJson*> people = lan_floor_idle_people();
-    if (people.empty()) {
-        lan_paragraph(translate("Everyone in the room is in a match."), kLanMutedRgb, 14);
-    }
-    const float chip = std::max((w - kChipsTakeOff) / kChipsPerRow, 0.0f);
-    for (size_t first = 0; first < people.size(); first += kChipsPerRow) {
-        ui_open(row_decl(ui_gap_px(8)));
-        for (size_t k = first; k < std::min(people.size(), first + kChipsPerRow); ++k) {
-            lan_device_chip(*people[k], static_cast<uint32_t>(k), chip);
-        }
-        ui_close();
-    }
+    lan_people_chips(lan_floor_idle_people(), 0, w);
     ui_close();
 }
 
@@ -386,6 +375,20 @@ void lan_seat_card(const PortJson& match, int32_t seat_index, uint32_t index) {
     ui_close();
     if (device != nullptr && ui_clicked(card.id)) {
         lan_open_device_card(json_int32_or(json_member(*device, "id"), 0));
+    }
+}
+
+void lan_people_chips(const std::vector<const PortJson*>& people, uint32_t first_index, float w) {
+    if (people.empty()) {
+        lan_paragraph(translate("Everyone in the room is in a match."), kLanMutedRgb, 14);
+    }
+    const float chip = std::max((w - kChipsTakeOff) / kChipsPerRow, 0.0f);
+    for (size_t first = 0; first < people.size(); first += kChipsPerRow) {
+        ui_open(row_decl(ui_gap_px(8)));
+        for (size_t k = first; k < std::min(people.size(), first + kChipsPerRow); ++k) {
+            lan_device_chip(*people[k], first_index + static_cast<uint32_t>(k), chip);
+        }
+        ui_close();
     }
 }
 

@@ -36,6 +36,9 @@ void lan_console_floor(float x, float y, float w, float h);
 void lan_match_card(const PortJson& match, int32_t position, float width);
 // lan_seat_card: the card of the match's seat of that index, with that element index.
 void lan_seat_card(const PortJson& match, int32_t seat, uint32_t index);
+// lan_people_chips: the devices as chips, six to a row across the width w, their ids from first_index on;
+// a line says so when there are none.
+void lan_people_chips(const std::vector<const PortJson*>& people, uint32_t first_index, float w);
 // lan_device_chip: one device as a chip of that width; a click opens its card.
 void lan_device_chip(const PortJson& device, uint32_t index, float width);
 

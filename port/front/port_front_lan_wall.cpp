@@ -13,14 +13,12 @@
 
 namespace {
 
-constexpr const char* kJoiner       = " \u00B7 ";
-constexpr uint32_t    kPictureBack  = 0x02070E;
-constexpr uint32_t    kLogGreen     = 0x7BD88F;
-constexpr int32_t     kChipsPerRow  = 6;
-constexpr float       kChipsTakeOff = 68;
-constexpr uint32_t    kWallButtons  = 100;
-constexpr uint32_t    kWallChips    = 200;
-constexpr size_t      kPageBytes    = size_t(kLanPageWidth) * kLanPageHeight * 4;
+constexpr const char* kJoiner      = " \u00B7 ";
+constexpr uint32_t    kPictureBack = 0x02070E;
+constexpr uint32_t    kLogGreen    = 0x7BD88F;
+constexpr uint32_t    kWallButtons = 100;
+constexpr uint32_t    kWallChips   = 200;
+constexpr size_t      kPageBytes   = size_t(kLanPageWidth) * kLanPageHeight * 4;
 
 std::string text_of(const PortJson& record, const char* name) {
     return json_string_or(json_member(record, name), "");
@@ -129,18 +127,7 @@ void rest_of_room(float w) {
     rest.layout.childGap  = ui_gap_px(8);
     ui_open(rest);
     ui_panel_title(translate("The Rest of the Room"));
-    const std::vector<const PortJson*> people = lan_wall_people();
-    if (people.empty()) {
-        lan_paragraph(translate("Everyone in the room is in a match."), kLanMutedRgb, 14);
-    }
-    const float chip = std::max((w - kChipsTakeOff) / kChipsPerRow, 0.0f);
-    for (size_t first = 0; first < people.size(); first += kChipsPerRow) {
-        ui_open(row_decl(ui_gap_px(8)));
-        for (size_t k = first; k < std::min(people.size(), first + kChipsPerRow); ++k) {
-            lan_device_chip(*people[k], kWallChips + static_cast<uint32_t>(k), chip);
-        }
-        ui_close();
-    }
+    lan_people_chips(lan_wall_people(), kWallChips, w);
     ui_close();
 }
 

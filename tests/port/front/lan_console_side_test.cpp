@@ -17,6 +17,7 @@
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/port/front/lan_console_panel.h"
 #include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/front/lan_painted_code.h"
 #include "tests/port/front/lan_seat_fake.h"
@@ -41,18 +42,7 @@ protected:
         lan_keys();
         return false;
     }
-    void lay_out() override {
-        const float   factor = ui_font_size(1);
-        const float   width  = 1920 / factor - 116;
-        const float   height = std::min(990.0f, 1080 / factor - 206);
-        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
-        panel.floating.attachTo = kUiAttachRoot;
-        panel.layout.width      = ui_fixed(ui_font_size(width));
-        panel.layout.height     = ui_fixed(ui_font_size(height));
-        ui_open(panel);
-        lan_console_frame(width, height);
-        ui_close();
-    }
+    void lay_out() override { test_support::lay_out_console_panel(); }
 };
 
 // The console live over the fake seat: this copy's room server a waiting child, the seat its admin.

@@ -25,6 +25,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/start/port_lan_hooks.h"
+#include "tests/port/front/lan_console_panel.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/build_paths.h"
@@ -49,18 +50,7 @@ protected:
         lan_keys();
         return false;
     }
-    void lay_out() override {
-        const float   factor = ui_font_size(1);
-        const float   width  = 1920 / factor - 116;
-        const float   height = std::min(990.0f, 1080 / factor - 206);
-        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
-        panel.floating.attachTo = kUiAttachRoot;
-        panel.layout.width      = ui_fixed(ui_font_size(width));
-        panel.layout.height     = ui_fixed(ui_font_size(height));
-        ui_open(panel);
-        lan_console_frame(width, height);
-        ui_close();
-    }
+    void lay_out() override { test_support::lay_out_console_panel(); }
 };
 
 // A copy of the game as the room meets it: a link of its own that says hello and reads the room's messages.

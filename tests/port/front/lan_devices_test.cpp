@@ -15,6 +15,7 @@
 #include "port/front/port_front_lan_console.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/port/front/lan_console_panel.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
@@ -40,18 +41,7 @@ protected:
         lan_keys();
         return false;
     }
-    void lay_out() override {
-        const float   factor = ui_font_size(1);
-        const float   width  = 1920 / factor - 116;
-        const float   height = std::min(990.0f, 1080 / factor - 206);
-        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
-        panel.floating.attachTo = kUiAttachRoot;
-        panel.layout.width      = ui_fixed(ui_font_size(width));
-        panel.layout.height     = ui_fixed(ui_font_size(height));
-        ui_open(panel);
-        lan_console_frame(width, height);
-        ui_close();
-    }
+    void lay_out() override { test_support::lay_out_console_panel(); }
     void frame_done() override {
         tip                     = front_tooltip_request();
         front_tooltip_request() = {};

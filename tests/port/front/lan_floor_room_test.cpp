@@ -28,6 +28,7 @@
 #include "port/room/port_room_messages.h"
 #include "port/room/port_room_web.h"
 #include "port/start/port_lan_hooks.h"
+#include "tests/port/front/lan_console_panel.h"
 #include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -49,18 +50,7 @@ protected:
         lan_keys();
         return false;
     }
-    void lay_out() override {
-        const float   factor = ui_font_size(1);
-        const float   width  = 1920 / factor - 116;
-        const float   height = std::min(990.0f, 1080 / factor - 206);
-        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
-        panel.floating.attachTo = kUiAttachRoot;
-        panel.layout.width      = ui_fixed(ui_font_size(width));
-        panel.layout.height     = ui_fixed(ui_font_size(height));
-        ui_open(panel);
-        lan_console_frame(width, height);
-        ui_close();
-    }
+    void lay_out() override { test_support::lay_out_console_panel(); }
     void frame_done() override {
         room_pass();
         // What the room tells the test's own copy is read and let go, so that its link never backs up.
