@@ -469,7 +469,9 @@ void stream_new_peer() {
     peer->audio = add_media(
         pipeline, webrtc, "audio/x-opus,channel-mapping-family=0,channels=2,rate=48000", "rtpopuspay",
         kAudioPayload, kAudioSsrc,
-        "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,ssrc=(uint)1447952386",
+        "application/"
+        "x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2,"
+        "ssrc=(uint)1447952386",
         false);
     if (peer->video != nullptr) {
         GstPad* pad = gst_element_get_static_pad(peer->video, "src");

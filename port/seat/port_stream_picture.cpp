@@ -102,7 +102,10 @@ void encoder_thread(StreamVideoSink* sink, StreamEncoderMaker make) {
             tried && picture.width == tried_width && picture.height == tried_height && kbps == tried_kbps;
         bool new_encoder = false;
         if (!same || encoder == nullptr) {
-            if (same && now_ns() < retry_at) {
+            // One reading of the clock for the attempt: the 5 s run from when the make was tried, however
+            // long it took.
+            const uint64_t attempt = now_ns();
+            if (same && attempt < retry_at) {
                 continue;
             }
             encoder.reset();
@@ -113,7 +116,7 @@ void encoder_thread(StreamVideoSink* sink, StreamEncoderMaker make) {
             tried_kbps   = kbps;
             new_encoder  = true;
             if (encoder == nullptr) {
-                retry_at = now_ns() + kRetryNs;
+                retry_at = attempt + kRetryNs;
             }
             set_status(encoder != nullptr ? encoder->name() : "none", picture.width, picture.height);
             if (encoder == nullptr) {
@@ -171,6 +174,10 @@ bool stream_encoder_start(StreamVideoSink& sink, StreamEncoderMaker make) {
     }
     s.started_ns = now_ns();
     s.handed_off = false;
+    // The figures a stream reports are its own: nothing an earlier stream sent counts in its first report.
+    s.counters.frames_sent.store(0);
+    s.counters.bytes_sent.store(0);
+    s.counters.encoding_us.store(0);
     s.sink.store(&sink);
     s.stopping.store(false);
     s.thread = std::thread(encoder_thread, &sink, make != nullptr ? make : &stream_make_encoder);

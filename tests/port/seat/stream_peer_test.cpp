@@ -124,8 +124,10 @@ TEST_F(StreamPeer, AReplacedPeersEventsChangeNothingAndTheCurrentOnesSetTheState
     EXPECT_EQ(peer_state_now(), "new") << "a replaced peer's state";
     stream_on_video_open(1);
     EXPECT_FALSE(stream_video_open()) << "a replaced peer's video";
+    // The two real peers' own gathering may have queued their offers meanwhile; the replaced one's late
+    // offer must not join them.
     stream_on_gathering(1, "v=0\r\n");
-    EXPECT_EQ(offers_waiting(), 0u) << "a replaced peer's offer";
+    EXPECT_FALSE(stream_test::offer_queued("v=0\r\n")) << "a replaced peer's offer";
     struct Case {
         int         state;
         const char* name;

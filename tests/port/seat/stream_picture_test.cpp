@@ -92,8 +92,8 @@ public:
     bool video_open() override { return open; }
     bool take_key_frame_wanted() override { return key_wanted.exchange(false); }
     bool push_video(const uint8_t* data, size_t size, int64_t time_ms) override {
-        if (throw_text != nullptr) {
-            throw std::runtime_error(throw_text);
+        if (const char* text = throw_text.load(); text != nullptr) {
+            throw std::runtime_error(text);
         }
         std::lock_guard<std::mutex> hold(lock);
         pushed.push_back({std::vector<uint8_t>(data, data + size), time_ms});
@@ -103,11 +103,11 @@ public:
         std::vector<uint8_t> bytes;
         int64_t              time_ms;
     };
-    std::atomic<bool> open{true};
-    std::atomic<bool> key_wanted{false};
-    const char*       throw_text = nullptr;
-    std::mutex        lock;
-    std::vector<Unit> pushed;
+    std::atomic<bool>        open{true};
+    std::atomic<bool>        key_wanted{false};
+    std::atomic<const char*> throw_text{nullptr};
+    std::mutex               lock;
+    std::vector<Unit>        pushed;
 };
 
 // A palette of one colour everywhere but index 1, which is white.
@@ -148,6 +148,17 @@ protected:
                 return false;
             }
             std::this_thread::yield();  // the slot's state is polled, bounded by the deadline
+        }
+        return true;
+    }
+    // Whether the encoder thread has counted that many pushed pictures, within the deadline.
+    static bool counted_at_least(uint32_t frames) {
+        const auto give_up = std::chrono::steady_clock::now() + kDeadline;
+        while (stream_counters().frames_sent.load() < frames) {
+            if (std::chrono::steady_clock::now() > give_up) {
+                return false;
+            }
+            std::this_thread::yield();  // the counter is polled, bounded by the deadline
         }
         return true;
     }
@@ -403,6 +414,9 @@ TEST_F(StreamHandOff, SentPicturesCountAndFailuresAreLogged) {
     submit(64, 64, 1);
     ASSERT_TRUE(seen_.wait([&] { return seen_.encodes.size() == 1; }));
     ASSERT_TRUE(taken());
+    // The first picture's push counted before the track closes: the encoder thread may still be between
+    // its encode and its push.
+    ASSERT_TRUE(counted_at_least(1));
     sink_.throw_text = "the track closed";
     submit(64, 64, 2);
     ASSERT_TRUE(seen_.wait([&] { return seen_.encodes.size() == 2; }));
@@ -420,10 +434,7 @@ TEST_F(StreamHandOff, SentPicturesCountAndFailuresAreLogged) {
     submit(64, 64, 4);
     ASSERT_TRUE(seen_.wait([&] { return seen_.encodes.size() == 4; }));
     // Wait for the last push: the counters follow it.
-    const auto give_up = std::chrono::steady_clock::now() + kDeadline;
-    while (stream_counters().frames_sent.load() < 2 && std::chrono::steady_clock::now() < give_up) {
-        std::this_thread::yield();
-    }
+    EXPECT_TRUE(counted_at_least(2));
     EXPECT_EQ(stream_counters().frames_sent.exchange(0), 2u);
     EXPECT_EQ(stream_counters().bytes_sent.exchange(0), 20u);
     std::lock_guard<std::mutex> hold(seen_.lock);

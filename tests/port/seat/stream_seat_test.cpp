@@ -85,8 +85,9 @@ protected:
         }
         return message;
     }
-    // The room's next message of that kind; the others are kept in heard_.
-    PortJson take_kind(const std::string& kind, int32_t ms = 10000) {
+    // The room's next message of that kind; the others are kept in heard_. An offer waits for the peer's
+    // gathering, which a loaded machine has held past 10 s in this sanitized build.
+    PortJson take_kind(const std::string& kind, int32_t ms = 30000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
             PortJson message = take_json(50);
@@ -275,6 +276,8 @@ TEST_F(StreamSeat, OffersQueuedBetweenTwoPassesGoOutInTheirOrder) {
 TEST_F(StreamSeat, BadSignallingFromTheRoomIsIgnoredAndTheSeatStreamsOn) {
     be_stream_seat(true);
     join_and_welcome();
+    // The first peer's offer first, so that an offer heard after the browser's want is the new peer's.
+    ASSERT_EQ(json_string_or(json_member(take_kind("rtc"), "type"), ""), "offer");
     const char* messages[] = {
         R"({"t":"rtc","type":5,"sdp":"v=0"})",
         R"({"t":"rtc","type":"answer","sdp":{"v":0}})",
@@ -290,13 +293,23 @@ TEST_F(StreamSeat, BadSignallingFromTheRoomIsIgnoredAndTheSeatStreamsOn) {
     EXPECT_NE(log().find("stream: the browser's answer was not taken: it is not SDP\n"), std::string::npos);
     EXPECT_NE(log().find("stream: the browser's answer was not taken: too long\n"), std::string::npos);
     clock_.advance_ms(2000);
+    const size_t before = heard_.size();
     send(R"({"t":"rtc","want":true})");
     EXPECT_EQ(json_string_or(json_member(take_kind("streaming"), "t"), ""), "streaming");
     EXPECT_TRUE(wait_until([] {
         seat_poll();
         return stream_test::peer_number_now() == 2;
     }));
-    EXPECT_EQ(json_string_or(json_member(take_kind("rtc"), "type"), ""), "offer") << "the new peer's offer";
+    // The new peer's offer may have come before the figures, kept in heard_ while they were awaited.
+    const auto offered = [&] {
+        return std::any_of(
+            heard_.begin() + static_cast<std::ptrdiff_t>(before), heard_.end(),
+            [](const std::string& t) { return t.find(R"("type":"offer")") != std::string::npos; });
+    };
+    if (!offered()) {
+        take_kind("rtc");
+    }
+    EXPECT_TRUE(offered()) << "the new peer's offer";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // fake clock, the launch options of a stream seat, waits with deadlines and the streaming log's lines.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -33,6 +34,13 @@ inline bool wait_until(const std::function<bool()>& done, int32_t ms = 10000) {
 inline size_t offers_waiting() {
     std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
     return stream_peer.offer_queue.size();
+}
+
+// Whether an offer of that text waits in the queue (a real peer's own offer may wait beside it).
+inline bool offer_queued(const std::string& sdp) {
+    std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+    return std::find(stream_peer.offer_queue.begin(), stream_peer.offer_queue.end(), sdp) !=
+           stream_peer.offer_queue.end();
 }
 
 inline std::string peer_state_now() {
