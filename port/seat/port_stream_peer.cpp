@@ -601,6 +601,41 @@ void stream_push_video(const uint8_t* data, size_t size, uint64_t time_ms) {
     }
 }
 
+bool stream_audio_open() {
+    return stream_video_open();
+}
+
+void stream_push_audio(const uint8_t* data, size_t size, uint64_t samples_sent) {
+    if (data == nullptr || size == 0 || !stream_audio_open()) {
+        return;
+    }
+    std::shared_ptr<Peer> peer;
+    {
+        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+        peer = stream_peer.current_peer;
+    }
+    if (peer == nullptr || peer->audio == nullptr) {
+        return;
+    }
+    GstClock* clock = gst_element_get_clock(peer->pipeline);
+    if (clock == nullptr) {
+        return;
+    }
+    const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(peer->pipeline);
+    gst_object_unref(clock);
+    if (!peer->audio_started || samples_sent < peer->audio_first_samples) {
+        peer->audio_started       = true;
+        peer->audio_first_samples = samples_sent;
+        peer->audio_first_time    = running;
+    }
+    GstBuffer* buffer = gst_buffer_new_memdup(data, size);
+    GST_BUFFER_PTS(buffer) =
+        peer->audio_first_time +
+        gst_util_uint64_scale(samples_sent - peer->audio_first_samples, GST_SECOND, 48000);
+    GST_BUFFER_DURATION(buffer) = 20 * GST_MSECOND;
+    gst_app_src_push_buffer(GST_APP_SRC(peer->audio), buffer);
+}
+
 void stream_log_library_warnings() {
     if (!library_ready()) {
         return;

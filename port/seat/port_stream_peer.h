@@ -36,6 +36,11 @@ struct Peer {
     bool     video_started    = false;
     uint64_t video_first_ms   = 0;
     uint64_t video_first_time = 0;
+    // The same for the sound: its first packet's stamp (48 kHz frames) and the running time then. Touched
+    // only by the audio thread.
+    bool     audio_started       = false;
+    uint64_t audio_first_samples = 0;
+    uint64_t audio_first_time    = 0;
 
     Peer() = default;
     ~Peer();
@@ -94,6 +99,10 @@ std::string stream_edit_offer(const std::string& sdp);
 bool stream_video_open();
 bool stream_take_key_frame_wanted();
 void stream_push_video(const uint8_t* data, size_t size, uint64_t time_ms);
+// What the sound needs of it: whether the current peer's audio track is open (it rides the video's
+// transport), and one Opus packet of 20 ms sent on it, stamped with the 48 kHz frames sent before it.
+bool stream_audio_open();
+void stream_push_audio(const uint8_t* data, size_t size, uint64_t samples_sent);
 
 // The steady clock in milliseconds that the peer and the seat's driver read.
 uint64_t steady_ms();

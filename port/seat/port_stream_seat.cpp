@@ -12,9 +12,12 @@
 #include "port/base/port_lan_logs.h"
 #include "port/base/port_start_hooks.h"
 #include "port/lan/port_seat.h"
+#include "port/seat/port_stream_input.h"
 #include "port/seat/port_stream_peer.h"
 #include "port/seat/port_stream_picture.h"
+#include "port/seat/port_stream_sound.h"
 #include "port/sound/port_dsound.h"
+#include "port/window/port_present.h"
 
 namespace {
 
@@ -122,10 +125,13 @@ void stream_start() {
     stream_mark_started();
     driver.start_ms = steady_ms();
     stream_log_library_warnings();
+    // The browser's positions are pixels of the streamed picture, not of the hidden window.
+    set_remote_input(true);
     // The seat's window is hidden: its sound still plays, and the engine counts itself the active
     // application.
     set_background_sound(true);
     plat::post_window_message(nullptr, plat::kMsgActivateApp, 1, 0);
+    set_audio_tap(&stream_audio_tap);
     log_printf(kStreamLog, "the seat for %s on this machine; its browser's peer next",
                seat_player_name().c_str());
     stream_encoder_start(peer_sink);
@@ -155,15 +161,20 @@ void stream_seat_step(bool connected) {
         stream_start();
         stream_new_peer();
     }
-    // The browser's input stays queued for the main thread's input step; the offers go now.
+    // Both queues are taken whole so that the library's threads wait only for the swap.
     std::deque<std::string> offers;
+    std::deque<std::string> inputs;
     std::string             peer_state;
     {
         std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
         offers     = std::exchange(stream_peer.offer_queue, {});
+        inputs     = std::exchange(stream_peer.input_queue, {});
         peer_state = stream_peer.peer_state;
     }
     send_offers(offers);
+    for (const std::string& input : inputs) {
+        stream_apply_input(input);
+    }
     const uint64_t now = steady_ms();
     continue_score(peer_state, now);
     send_figures(peer_state, now);
@@ -182,8 +193,20 @@ void stream_score_left() {
     driver.score_shown = false;
 }
 
+void stream_ask_leave() {
+    driver.leave_asked = true;
+}
+
+bool stream_leave_asked() {
+    return driver.leave_asked;
+}
+
 void stream_seat_reset() {
     stream_encoder_stop();
+    set_audio_tap(nullptr);
+    set_remote_input(false);
     driver = {};
+    stream_input_reset();
+    stream_audio_reset();
     stream_peer_reset();
 }

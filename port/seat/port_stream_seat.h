@@ -17,14 +17,19 @@ inline constexpr size_t   kStreamFiguresBytes   = 320;
 // stream_seat_step: one pass, at the end of every poll of the seat, with whether the room's link is open and
 // the room welcomed this copy.
 void stream_seat_step(bool connected);
-// stream_start: the streaming machinery, once, on the first welcomed pass: the encoder thread started on
-// the peer's video track, stream_stop registered to run at exit.
+// stream_start: the streaming machinery, once, on the first welcomed pass: injected mouse positions taken as
+// the picture's pixels, the sound kept on in the background and tapped for the peer's audio track, the
+// encoder thread started on the peer's video track, stream_stop registered to run at exit.
 void stream_start();
 // stream_stop: the encoder thread told to end and joined (a picture still waiting is not encoded).
 void stream_stop();
 // A room game's score screen came up, and was left.
 void stream_score_shown();
 void stream_score_left();
+// The browser's player asked to leave the score screen (its next continue comes without waiting); whether
+// that was asked since the score screen came up.
+void stream_ask_leave();
+bool stream_leave_asked();
 // Whether this copy is a stream seat (its launch options carry a --lan-stream value, as its seat's identity).
 bool stream_seat_wanted();
 

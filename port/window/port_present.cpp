@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/fatal_error.h"
+#include "engine/base/input_events.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/video/game_view.h"
@@ -238,8 +239,8 @@ void present_frame() {
                               reinterpret_cast<const uint8_t*>(frame_store.palette)});
     }
     if (remote_input) {
-        // A browser driving the game keeps it running as if in front; the seat's stream is not built:
-        // NOT_BUILT(25).
+        // A browser drives the game through a window that is never shown: it never counts as inactive.
+        program_active = true;
     }
     const bool gpu = gpu_presenter_running();
     if ((renderer == nullptr && !gpu) || suppressed) {

@@ -1,7 +1,8 @@
 // The stream seat's peer against a real browser-side peer: python3-aiortc answers the seat's offer inside a
 // network namespace of the test's own with a veth pair (ICE skips loopback), the connection comes up through
 // ICE and DTLS, a small H.264 stream the test encodes itself reaches aiortc's decoder, and the input
-// channel's texts reach the input queue while its long and binary messages are dropped.
+// channel's texts reach the input queue while its long and binary messages are dropped; Chromium receives the
+// sound tap's packets, and the program as a stream seat sends its sound and acts on the browser's input.
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "port/base/port_json.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
+#include "port/seat/port_stream_sound.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/headless_browser.h"
 #include "tests/port/seat/stream_test_support.h"
@@ -99,6 +102,66 @@ async def main():
         while channels[0].bufferedAmount > 0:
             await asyncio.sleep(0.01)
         say({"flooded": 10000})
+    await pc.close()
+
+asyncio.run(main())
+)PY";
+
+// The browser's side of a played seat: answers the offer and counts the audio frames with their loudest
+// sample; on its input it sends the texts it is given on "input", or tells the sound so far.
+constexpr const char* kPlayer = R"PY(
+import array, asyncio, json, sys
+from aiortc import RTCPeerConnection, RTCSessionDescription
+
+def say(obj):
+    sys.stdout.write(json.dumps(obj) + "\n")
+    sys.stdout.flush()
+
+async def main():
+    loop = asyncio.get_event_loop()
+    reader = asyncio.StreamReader()
+    await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
+    offer = json.loads(await reader.readline())
+    pc = RTCPeerConnection()
+    seen = {"channel": None, "audio": 0, "peak": 0}
+
+    @pc.on("datachannel")
+    def on_channel(channel):
+        seen["channel"] = channel
+        say({"channel": channel.label})
+
+    @pc.on("track")
+    def on_track(track):
+        async def sound():
+            while True:
+                frame = await track.recv()
+                seen["audio"] += 1
+                samples = array.array("h", bytes(frame.planes[0]))
+                if len(samples):
+                    seen["peak"] = max(seen["peak"], max(abs(v) for v in samples))
+        if track.kind == "audio":
+            asyncio.ensure_future(sound())
+
+    @pc.on("connectionstatechange")
+    def on_state():
+        say({"state": pc.connectionState})
+
+    await pc.setRemoteDescription(RTCSessionDescription(offer["sdp"], "offer"))
+    await pc.setLocalDescription(await pc.createAnswer())
+    say({"answer": pc.localDescription.sdp})
+    while True:
+        line = await reader.readline()
+        if not line.strip():
+            break
+        ask = json.loads(line)
+        if "send" in ask:
+            for text in ask["send"]:
+                seen["channel"].send(text)
+            say({"sent": len(ask["send"])})
+        elif "sound" in ask:
+            say({"sound": seen["audio"], "peak": seen["peak"]})
+        else:
+            break
     await pc.close()
 
 asyncio.run(main())
@@ -368,6 +431,32 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             return !stream_peer.input_queue.empty() &&
                    stream_peer.input_queue.front() == R"({"t":"key","k":27})";
         }));
+        // The sound, tapped as the mixer would hand it over: a 440 Hz tone reaches the page's audio
+        // receiver as packets.
+        std::vector<float> tone(441 * 2);
+        int64_t            at = 0;
+        std::string        stats;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                for (int b = 0; b < 10; ++b, at += 441) {
+                    for (int i = 0; i < 441; ++i) {
+                        const float v =
+                            0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * (at + i) / 44100));
+                        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = v;
+                    }
+                    stream_audio_tap(tone.data(), 441, 44100);
+                }
+                stats = browser.evaluate(
+                    "(async () => { let n = 0, e = 0; (await pc.getStats()).forEach(r => {"
+                    " if (r.type === 'inbound-rtp' && r.kind === 'audio') { n = r.packetsReceived;"
+                    " e = r.totalAudioEnergy || 0; } }); return n + ' ' + e; })()",
+                    true);
+                return std::atoi(stats.c_str()) >= 20;
+            },
+            20000))
+            << stats << "\n"
+            << log();
+        std::printf("the page's audio receiver: %s (packets, energy)\n", stats.c_str());
     });
 }
 
@@ -544,6 +633,89 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find("the program ended, code 0"), std::string::npos) << lines.back();
         answerer.write_line("end");
+        net_close_listener(listener);
+        net_shutdown();
+    });
+}
+
+// The program as a stream seat played by aiortc: the mixer's sound reaches the audio track as Opus frames,
+// the browser's mouse, keys and lines of no form are taken while the seat streams on, and "q 8000" makes a
+// new encoder at that rate.
+TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
+    if (!have_aiortc()) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        net_startup();
+        const uint16_t port     = lan_test::free_port();
+        const int32_t  listener = net_listen(port, kListenFramed);
+        ASSERT_GE(listener, 0);
+        const pid_t copy = start(port);
+        ASSERT_GT(copy, 0);
+        int32_t room = -1;
+        ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
+            << said();
+        take_kind(room, "hello");
+        send(room, R"({"t":"welcome","you":2})");
+        const std::string sdp = json_string_or(json_member(take_kind(room, "rtc"), "sdp"), "");
+        ASSERT_FALSE(sdp.empty()) << said();
+        test_support::TempFolder folder;
+        const std::string        script = folder / "player.py";
+        ASSERT_TRUE(plat::write_file_atomic(script, kPlayer, std::strlen(kPlayer)));
+        Answerer player(script, folder / "player.err");
+        player.write_line("{\"sdp\":" + json_quote(sdp) + "}");
+        const PortJson answer = player.next_with("answer");
+        ASSERT_EQ(json_member(answer, "answer").kind, kJsonString) << player.said();
+        send(room,
+             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
+        ASSERT_EQ(json_string_or(json_member(player.next_with("channel", 30000), "channel"), ""), "input")
+            << player.said() << said();
+        const auto ask = [&](const std::string& line, const char* member) {
+            player.write_line(line);
+            return player.next_with(member, 10000);
+        };
+        const auto inputs = [&](std::vector<std::string> texts) {
+            std::string line = "{\"send\":[";
+            for (size_t i = 0; i < texts.size(); ++i) {
+                line += (i > 0 ? "," : "") + json_quote(texts[i]);
+            }
+            EXPECT_EQ(json_int32_or(json_member(ask(line + "]}", "sent"), "sent"), -1),
+                      static_cast<int32_t>(texts.size()));
+        };
+        // The sound: Opus frames on the audio track, 50 a second, not silent.
+        PortJson sound;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                sound = ask(R"({"sound":1})", "sound");
+                return json_int32_or(json_member(sound, "sound"), 0) >= 50;
+            },
+            30000))
+            << player.said() << said();
+        std::printf("the audio track carried %d frames, the loudest sample %d\n",
+                    json_int32_or(json_member(sound, "sound"), 0),
+                    json_int32_or(json_member(sound, "peak"), 0));
+        EXPECT_GT(json_int32_or(json_member(sound, "peak"), 0), 0) << "the menu's music is heard";
+        // The browser's pointer, a click on the main menu's Single Player, Escape pressed and released, and
+        // lines that no form takes: the seat applies them and streams on.
+        inputs({"m 500 400", "m 100 100", "d 0 140 140", "u 0 140 140", "k 27 1", "k 27 0"});
+        inputs({"x 1 2", "k 70000 1", "m 99999 1", "d 1 10", std::string(200, 'k')});
+        // The bit rate: a new encoder at 8000 kbps within a few seconds.
+        inputs({"q 8000"});
+        EXPECT_TRUE(wait_until(
+            [&] {
+                take_kind(room, "streaming", 200);
+                return log("vantrell_lan.log").find("stream: OpenH264 encodes 640x480 at 8000 kbps\n") !=
+                       std::string::npos;
+            },
+            10000))
+            << said();
+        const PortJson figures = take_kind(room, "streaming", 5000);
+        EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << said();
+        EXPECT_EQ(json_string_or(json_member(figures, "encoder"), ""), "OpenH264");
+        player.write_line("");
+        net_close(room);
+        EXPECT_EQ(wait_end(copy, 20000), 0) << said();
         net_close_listener(listener);
         net_shutdown();
     });

@@ -8,11 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/input_events.h"
 #include "engine/menus/room_match_menus.h"
 #include "platform/window.h"
 #include "port/base/port_json.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
+#include "port/seat/port_stream_picture.h"
+#include "port/seat/port_stream_sound.h"
+#include "port/sound/port_dsound.h"
+#include "port/window/port_present.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/support/window_queue.h"
@@ -310,6 +315,65 @@ TEST_F(StreamSeat, BadSignallingFromTheRoomIsIgnoredAndTheSeatStreamsOn) {
         take_kind("rtc");
     }
     EXPECT_TRUE(offered()) << "the new peer's offer";
+}
+
+// What the first welcomed pass switches on: the browser's positions taken as the picture's pixels, a hidden
+// window that always counts as the active one, and the mixer's blocks going to the peer's audio track; and
+// the browser's queued input, applied in its order by the next poll.
+TEST_F(StreamSeat, TheWelcomeTurnsRemoteInputOnAndTapsTheMixerAndThePollAppliesTheBrowsersInput) {
+    const int32_t kbps_before = target_kbps.load();
+    // Kept past the test: the mixer's own thread, when a test before started it, may tap a block until the
+    // fixture takes the tap away.
+    static stream_test::RecordingAudioSink sink;
+    sink.packets.clear();
+    sink.stamps.clear();
+    set_stream_audio_sink(&sink);
+    be_stream_seat(true);
+    EXPECT_FALSE(remote_input_on());
+    join_and_welcome();
+    EXPECT_TRUE(remote_input_on());
+    program_active = false;
+    present_frame();
+    EXPECT_TRUE(program_active) << "the present keeps the hidden seat active";
+    std::vector<float> block(441 * 2);
+    for (int i = 0; i < 3; ++i) {
+        mixer_render(block.data(), 441);
+    }
+    EXPECT_GE(sink.packets.size(), 1u) << "1,323 frames at 44,100 Hz make one packet of 960 at 48 kHz";
+    test_support::drain_window_messages();
+    {
+        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+        for (const char* text : {"d 0 320 240", "u 0 320 240", "k 27 1", "k 27 0", "q 8000", "z 1 1"}) {
+            stream_peer.input_queue.emplace_back(text);
+        }
+    }
+    seat_poll();
+    EXPECT_TRUE(stream_peer.input_queue.empty()) << "taken whole";
+    std::vector<uint32_t>   messages;
+    plat::PortWindowMessage message{};
+    while (plat::peek_window_message(&message)) {
+        messages.push_back(message.message);
+        if (message.message == plat::kMsgLeftDown) {
+            EXPECT_EQ(message.lparam, plat::pack_position(320, 240));
+        }
+    }
+    EXPECT_EQ(messages, (std::vector<uint32_t>{plat::kMsgMouseMove, plat::kMsgLeftDown, plat::kMsgMouseMove,
+                                               plat::kMsgLeftUp, plat::kMsgKeyDown, plat::kMsgKeyUp}));
+    EXPECT_EQ(target_kbps.load(), 8000);
+    // The score screen with a browser watching waits two minutes, unless its player asks to leave it.
+    stream_on_connection_state(stream_test::peer_number_now(), 2);
+    clock_.advance_ms(5000);
+    stream_score_shown();
+    EXPECT_EQ(enters_after_poll(), 0);
+    {
+        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+        stream_peer.input_queue.emplace_back("l");
+    }
+    EXPECT_EQ(enters_after_poll(), 1) << "the player left the score screen";
+    set_stream_audio_sink(nullptr);
+    target_kbps    = kbps_before;
+    program_active = true;
+    plat::reset_key_states();
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "port/lan/port_seat.h"
 #include "port/seat/port_stream_peer.h"
 #include "port/seat/port_stream_seat.h"
+#include "port/seat/port_stream_sound.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/installed_program.h"
@@ -68,6 +70,20 @@ public:
 
 private:
     PortSeatIdentity before_;
+};
+
+// An audio track of the test's own: open or not as the test says, keeping every packet with its stamp.
+class RecordingAudioSink final : public StreamAudioSink {
+public:
+    bool audio_open() override { return open; }
+    void push_audio(const uint8_t* data, size_t size, uint64_t samples_sent) override {
+        packets.emplace_back(data, data + size);
+        stamps.push_back(samples_sent);
+    }
+
+    bool                              open = true;
+    std::vector<std::vector<uint8_t>> packets;
+    std::vector<uint64_t>             stamps;
 };
 
 class StreamTest : public ::testing::Test {
