@@ -459,9 +459,10 @@ bool room_pass() {
         room.last_push = now;
         room.changed   = false;
         ++room.pushes;
+        RoomPushParts parts;
         for (auto& [number, device] : room.devices) {
             if (!device.gone && device.state != "refused") {
-                if (const std::string text = room_full_json(number); !text.empty()) {
+                if (const std::string text = room_full_json(number, parts); !text.empty()) {
                     room_device_send(device, text);
                 }
             }

@@ -20,7 +20,8 @@ namespace {
 // preceded by a comma, and a member's name is quoted.
 class JsonText {
 public:
-    explicit JsonText(std::string& out) : out_(out) {}
+    // Not first: what it writes follows members written before it, elsewhere.
+    explicit JsonText(std::string& out, bool first = true) : out_(out), first_(first) {}
     // The next member's or element's name and the bracket its own object or array opens with; that one is
     // written by a JsonText of its own and closed by its bracket.
     JsonText& begin(std::string_view name, char bracket) {
@@ -154,12 +155,14 @@ void write_room_heading(JsonText& json, bool full) {
     json.text("game", setting("game", "Ashen Rim"));
 }
 
-std::string full_json(const PortRoomDevice& you, uint64_t now) {
+// What a push sends every admitted device alike, written once for all of them: with a room of hundreds
+// of pages, writing each device's whole list again for every one of them held the room's pass for a long
+// while at every push.
+void make_push_parts(RoomPushParts& parts, uint64_t now) {
     const PortRoom& room = the_room();
-    std::string     out;
-    out.reserve(16384);
-    out += '{';
-    JsonText json(out);
+    parts.made           = true;
+    parts.head.assign(1, '{');
+    JsonText json(parts.head);
     json.text("t", "room");
     write_room_heading(json, true);
     json.text("rules", setting("rules", "classic"));
@@ -167,18 +170,16 @@ std::string full_json(const PortRoomDevice& you, uint64_t now) {
     json.real("up", seconds_between(room.started_at, now));
     json.flag("password", room_asks_password(room.settings)).whole("people", room_people());
     json.whole("live", live_matches()).flag("play", web_play_available());
-    json.flag("files", room_offers_files(room.settings)).whole("you", you.id);
-    json.whole("delay", room_watch_delay(room.settings))
+    json.flag("files", room_offers_files(room.settings));
+    parts.middle.clear();
+    JsonText middle(parts.middle, false);
+    middle.whole("delay", room_watch_delay(room.settings))
         .flag("watching", room_watching_allowed(room.settings));
-    if (you.admin) {
-        json.text("passwordText", room.password).raw("settings", room.settings.text);
-        json.begin("load", '{');
-        JsonText load(out);
-        load.real("cpu", room.load.busy_percent * 10.0);
-        load.real("mem", room.load.memory_used).real("memTotal", room.load.memory_total);
-        out += '}';
-    }
-    json.begin("devices", '[');
+    std::string& out = parts.tail;
+    out.clear();
+    out.reserve(16384);
+    JsonText tail(out, false);
+    tail.begin("devices", '[');
     JsonText devices(out);
     for (const auto& [number, device] : room.devices) {
         const bool listed = !device.state.empty() && !device_run_by_room(device) &&
@@ -188,15 +189,35 @@ std::string full_json(const PortRoomDevice& you, uint64_t now) {
         }
     }
     out += ']';
-    json.begin("matches", '[');
+    tail.begin("matches", '[');
     JsonText matches(out);
     for (const auto& [number, match] : room.matches) {
         matches.raw({}, room_match_json(match, now));
     }
     out += ']';
-    json.begin("log", '[');
+    tail.begin("log", '[');
     write_log(out, now);
     out += '}';
+}
+
+std::string full_json(const PortRoomDevice& you, const RoomPushParts& parts) {
+    const PortRoom& room = the_room();
+    std::string     out;
+    out.reserve(parts.head.size() + parts.middle.size() + parts.tail.size() + 64 +
+                (you.admin ? room.password.size() + room.settings.text.size() + 128 : 0));
+    out += parts.head;
+    JsonText json(out, false);
+    json.whole("you", you.id);
+    out += parts.middle;
+    if (you.admin) {
+        json.text("passwordText", room.password).raw("settings", room.settings.text);
+        json.begin("load", '{');
+        JsonText load(out);
+        load.real("cpu", room.load.busy_percent * 10.0);
+        load.real("mem", room.load.memory_used).real("memTotal", room.load.memory_total);
+        out += '}';
+    }
+    out += parts.tail;
     return out;
 }
 
@@ -389,11 +410,26 @@ std::string room_public_json() {
 }
 
 std::string room_full_json(uint32_t number) {
+    RoomPushParts parts;
+    return room_full_json(number, parts);
+}
+
+std::string room_full_json(uint32_t number, RoomPushParts& parts) {
     const PortRoomDevice* device = room_device(number);
     if (device == nullptr) {
         return {};
     }
-    return device->state.empty() ? room_public_json() : full_json(*device, room_now_ms());
+    if (device->state.empty()) {
+        if (!parts.made_public) {
+            parts.public_text = room_public_json();
+            parts.made_public = true;
+        }
+        return parts.public_text;
+    }
+    if (!parts.made) {
+        make_push_parts(parts, room_now_ms());
+    }
+    return full_json(*device, parts);
 }
 
 std::vector<uint8_t> room_discovery_body() {

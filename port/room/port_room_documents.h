@@ -42,6 +42,17 @@ std::string room_public_json();
 // The "room" message a device gets: the public one while its hello is unanswered, else the full one with
 // its own number; empty for a device that is not there (nothing is sent to it).
 std::string room_full_json(uint32_t device);
+// The parts of a push that every device gets alike, written at the first device that needs them.
+struct RoomPushParts {
+    bool        made        = false;
+    bool        made_public = false;
+    std::string head;    // from the opening brace to "files"
+    std::string middle;  // after "you", up to an admin's members
+    std::string tail;    // "devices", "matches" and "log", and the closing brace
+    std::string public_text;
+};
+// The same message, for one push to many devices: the parts every one of them gets are written once.
+std::string room_full_json(uint32_t device, RoomPushParts& parts);
 
 // The discovery answer's body: format 2, kind 2 (a room), the summary's JSON text and a NUL.
 std::vector<uint8_t> room_discovery_body();

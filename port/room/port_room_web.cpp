@@ -31,6 +31,9 @@ struct WebServer {
     PlayKnown                                    play       = PlayKnown::unknown;
     bool                                         keep_texts = false;
     std::vector<std::pair<int32_t, std::string>> kept_texts;
+    // One piece of a file body on its way to the link layer, kept for the server's life: a new block for
+    // every piece of every download would churn the allocator at the link's speed.
+    std::vector<uint8_t> piece;
 };
 
 WebServer& server() {
@@ -127,16 +130,23 @@ bool read_number(std::string_view text, size_t& at, uint64_t& value) {
     return true;
 }
 
-// The send step: a body goes out in pieces while the link layer holds little unsent.
+// The send step: a body goes out in pieces while the link layer holds little unsent, and no more than that
+// much of it in one pass. A reader as fast as the copies empties the socket as each piece goes, so that the
+// unsent count alone would let one pass pour the socket's whole buffer in for every download at once.
 void send_step(int32_t id, WebConnection& c) {
-    while (net_unsent_bytes(id) < kWebUnsentLimit) {
+    uint64_t handed = 0;
+    while (handed < kWebUnsentLimit && net_unsent_bytes(id) < kWebUnsentLimit) {
         const uint64_t n = std::min<uint64_t>(c.end - c.sent, kWebPiece);
+        handed += n;
         if (c.body) {
             net_send_raw(id, c.body->data() + c.sent, static_cast<size_t>(n));
             c.sent += n;
         } else {
-            std::vector<uint8_t> piece(static_cast<size_t>(n));
-            const ssize_t        got = c.file >= 0 ? ::read(c.file, piece.data(), piece.size()) : -1;
+            std::vector<uint8_t>& piece = server().piece;
+            if (piece.size() < kWebPiece) {
+                piece.resize(kWebPiece);
+            }
+            const ssize_t got = c.file >= 0 ? ::read(c.file, piece.data(), static_cast<size_t>(n)) : -1;
             if (got <= 0) {
                 // Shortened on disk, or a read error: the browser sees a short body.
                 c.sent = c.end;

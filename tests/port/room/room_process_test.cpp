@@ -289,6 +289,65 @@ TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
         << log();
 }
 
+// The same page on a network of the test's own, as a browser on the LAN opens it: the room on a veth pair
+// inside a network namespace, its page on the default port at the room's address rather than loopback. The
+// browser's Origin names that address; the room takes the page as a device there, with the route the page
+// asks for, and a second socket the page opens hears it listed so.
+TEST_F(RoomProcess, ThePageInABrowserOnTheRoomsNetworkJoinsAtTheRoomsAddress) {
+    if (std::getenv(test_support::kNamespaceMark) == nullptr &&
+        (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
+         std::system("command -v curl >/dev/null 2>&1") != 0 || ::access("/usr/sbin/ip", X_OK) != 0)) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("chromium, curl or ip (iproute2) is not installed");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        start({"--room-name", "Ember Den"},
+              {"VANTRELL_ROOM_PASSWORD=pw", "VANTRELL_LAN_BIND=10.77.0.1", "VANTRELL_LAN_WEB_PORT=7117"});
+        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        EXPECT_NE(log().find(", 10.77.0.1:" + std::to_string(port_) + ", the page on 7117"),
+                  std::string::npos)
+            << log();
+        const std::string           page = "http://10.77.0.1:7117/";
+        web_client::HeadlessBrowser browser(tmp_.path() + "/chromium", page);
+        ASSERT_TRUE(browser.ready()) << browser.output();
+        const auto evaluate = [&](const std::string& expression, bool await = false) {
+            return browser.evaluate(expression, await);
+        };
+        ASSERT_TRUE(
+            wait_for([&] { return evaluate("typeof el === 'function' ? 'ready' : ''") == "ready"; }, 60));
+        evaluate(
+            "el('name').value = 'Nia'; el('password').value = 'pw'; el('join-form').requestSubmit(); 'sent'");
+        std::string text;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                text = evaluate("[el('join-status').textContent, el('room-name').textContent].join('|')");
+                return text == "You are in the room.|Ember Den";
+            },
+            60))
+            << text;
+        EXPECT_TRUE(
+            wait_for([&] { return log().find("room: Nia joined from a browser") != std::string::npos; }, 30))
+            << log();
+        // What the room tells its devices of this one: a second socket of the same page joins and reads it.
+        const std::string listed = evaluate(R"JS(new Promise((resolve) => {
+              const s = new WebSocket('ws://10.77.0.1:7117/ws');
+              s.onopen = () => s.send(JSON.stringify({t: 'hello', name: 'Wren', password: 'pw'}));
+              s.onmessage = (e) => {
+                const m = JSON.parse(e.data);
+                const d = m.t === 'room' && (m.devices || []).find((x) => x.name === 'Nia');
+                if (d) { s.close(); resolve([d.route, d.state, d.ip].join('|')); }
+              };
+              s.onclose = () => resolve('closed');
+              setTimeout(() => resolve('nothing heard'), 20000);
+            }))JS",
+                                            true);
+        EXPECT_EQ(listed, "stream|joined|10.77.0.1");
+        browser.end();
+        EXPECT_TRUE(wait_for([&] { return log().find("room: Nia left the room") != std::string::npos; }, 60))
+            << log();
+    });
+}
+
 TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     const pid_t room = start({"--room-key", "k", "--room-name", "Ember Den"});
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
