@@ -9,9 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,8 +28,10 @@
 #include "port/front/port_front_lan.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
+#include "port/lan/port_seat_feed.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
@@ -74,6 +82,9 @@ protected:
 
     void start_room() {
         ASSERT_TRUE(plat::create_directories(room_folder()));
+        if (!room_settings_.empty()) {
+            ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", room_settings_));
+        }
         const std::string out = room_folder() + "room.out";
         room_                 = ::fork();
         if (room_ == 0) {
@@ -112,12 +123,31 @@ protected:
         net_send_frame(console_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
                        text.size());
     }
+    // The host copy's pictures of the armies come to the console between its messages: the newest of each
+    // slot is kept. Whether the frame was one.
+    bool take_picture(const lan_test::Frame& f) {
+        if (f.type == kSeatFeedFrame && f.payload.size() > 5 && f.payload[0] == kFeedPicture) {
+            pictures_[f.payload[5]] = f.payload;
+            return true;
+        }
+        return false;
+    }
+    // Every frame the console has now, its pictures kept: a long wait elsewhere leaves none behind.
+    void drain_console() {
+        net_poll();
+        for (lan_test::Frame f; net_read_frame(console_, f.type, f.payload);) {
+            take_picture(f);
+        }
+    }
     // The room's next message to the console of the kind asked for ("room", "welcome"), within the limit.
     PortJson next_of(const char* kind) {
         const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
         while (plat::tick_count_ms() < until) {
             const lan_test::Frame f = lan_test::next_frame(console_, 200);
-            PortJson              message;
+            if (take_picture(f)) {
+                continue;
+            }
+            PortJson message;
             if (f.type == kSeatMessageFrame &&
                 json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
                 json_string_or(json_member(message, "t"), "") == kind) {
@@ -246,12 +276,14 @@ protected:
             << room_log() << copy_logs();
     }
 
-    test_support::ChildLeakCheckOff no_leak_check_;
-    std::vector<pid_t>              copies_;
-    pid_t                           room_        = -1;
-    pid_t                           hosted_room_ = 0;  // the room server the program started
-    uint16_t                        port_        = 0;
-    int32_t                         console_     = -1;
+    test_support::ChildLeakCheckOff         no_leak_check_;
+    std::string                             room_settings_;  // the room's lanroom.json; empty: none
+    std::map<uint8_t, std::vector<uint8_t>> pictures_;       // the newest picture block of each slot
+    std::vector<pid_t>                      copies_;
+    pid_t                                   room_        = -1;
+    pid_t                                   hosted_room_ = 0;  // the room server the program started
+    uint16_t                                port_        = 0;
+    int32_t                                 console_     = -1;
 };
 
 TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsNoticeAsAToast) {
@@ -1001,6 +1033,128 @@ TEST_F(LanShown, ACopyStartedWithLanWatchWatchesTheLiveMatchThroughTheFrontEnd) 
         << said() << lan_log();
     EXPECT_EQ(count_of(lan_log(), "feed: match " + m + ": asked to watch\n"), 1u) << lan_log();
     EXPECT_NE(room_log().find("room: Tamsin is watching Fen Brawl.\n"), std::string::npos) << room_log();
+}
+
+// Where pixels of a kind lie in a part of the capture (x from left to before right, y from top to before
+// bottom): the box of those pixels. Small text on a dark panel is blended at its edges, so a kind is a
+// range: light grey for the white words, light blue, and the banner's red.
+struct ColourBox {
+    int  x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    long count = 0;
+    int  width() const { return x1 - x0 + 1; }
+    int  height() const { return y1 - y0 + 1; }
+};
+template <class Kind>
+ColourBox colour_box(const test_support::Picture& p, Kind kind, int left, int right, int top, int bottom) {
+    ColourBox box;
+    for (int y = std::max(0, top); y < std::min(p.h, bottom); ++y) {
+        for (int x = std::max(0, left); x < std::min(p.w, right); ++x) {
+            const uint32_t c = p.colour_at(x, y);
+            if (kind(static_cast<int>(c >> 16), static_cast<int>((c >> 8) & 0xFF),
+                     static_cast<int>(c & 0xFF))) {
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x);
+                box.y1 = std::max(box.y1, y);
+                ++box.count;
+            }
+        }
+    }
+    return box;
+}
+bool whitish(int r, int g, int b) {
+    return std::min({r, g, b}) > 150 && std::max({r, g, b}) - std::min({r, g, b}) < 30;
+}
+bool light_blue(int r, int g, int b) {
+    return b > 110 && b - r > 30 && g > r;
+}
+bool banner_red(int r, int g, int b) {
+    return r > 170 && r - g > 100 && r - b > 90;
+}
+
+// The copy on the screen watches the live match the room's 5 s behind: the banner at the top of the game
+// (its red dot, the white status word and the light blue words after it, the panel centred on the game) is
+// the layer's, at the layer's places. The room's host copy sends the console (this test) its pictures of the
+// players' armies, 192 x 108, kept in the test's output.
+TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPictures) {
+    room_settings_ = R"({"delay":"5 s"})";
+    std::string m;
+    int32_t     me = 0;
+    PortJson    live;
+    ASSERT_NO_FATAL_FAILURE(play_room_match({"--lan-watch"}, m, me, live));
+    ASSERT_TRUE(wait_until(
+        [&] { return lan_log().find("feed: match " + m + ": playing from frame ") != std::string::npos; },
+        kStepLimitMs))
+        << said() << lan_log() << room_log();
+    EXPECT_NE(lan_log().find("feed: match " + m + ": watching, 5 s behind\n"), std::string::npos)
+        << lan_log();
+
+    // The banner's measures on a game picture as high as the window: u = height / 480, the panel 20u from
+    // the top and 8u + 1.15 x 8u high, the dot 6u across at its middle, 4u from the panel's left edge; the
+    // panel is centred, so its right edge lies as far from the window's right as the dot's panel edge from
+    // its left.
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    const double u       = h / 480.0;
+    const double top     = 20 * u;
+    const double panel_h = 8 * u + 1.15 * 8 * u;
+    const auto   banner  = [&](const test_support::Picture& p, ColourBox* dot) {
+        // The dot starts the panel, which is narrower than the window and centred on it.
+        *dot = colour_box(p, banner_red, w / 2 - w * 3 / 8, w / 2, static_cast<int>(top),
+                             static_cast<int>(top + panel_h) + 1);
+        return dot->count > 0 && std::abs(dot->width() - 6 * u) <= 2.5 &&
+               std::abs(dot->height() - 6 * u) <= 2.5;
+    };
+    // The banner shows from the watch's first pictures: the red dot while the match is live.
+    ColourBox dot;
+    ASSERT_TRUE(wait_for_capture(
+        "the banner", test_support::test_output_path("lan-watch-banner.png"), 60,
+        [&](const test_support::Picture& p) {
+            drain_console();
+            return p.w == w && banner(p, &dot);
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
+    const test_support::Picture shot = last_;
+    EXPECT_NEAR(dot.y0 + dot.height() / 2.0, top + panel_h / 2, 2.5);
+    EXPECT_LT(dot.x1, w / 2) << "the dot starts the centred panel";
+    // "Live" in white right after the dot, the match's name and how far behind in light blue after it,
+    // ending 4u before the panel's right edge.
+    const ColourBox status = colour_box(shot, whitish, dot.x1, w - dot.x0 + 1, static_cast<int>(top),
+                                        static_cast<int>(top + panel_h));
+    EXPECT_GT(status.count, 0) << "no status word";
+    EXPECT_GE(status.x0, dot.x1) << "the status word after the dot";
+    const ColourBox info = colour_box(shot, light_blue, dot.x1, w - dot.x0 + 1, static_cast<int>(top),
+                                      static_cast<int>(top + panel_h));
+    ASSERT_GT(info.count, 0) << "no words after the status";
+    EXPECT_GT(info.x0, status.x1);
+    const double panel_left = dot.x0 - 4 * u;
+    EXPECT_NEAR(info.x1, w - panel_left - 4 * u, 6 * u) << "the panel is centred on the game";
+
+    // The console's pictures of the players' armies, 192 x 108 and whole, each kept as a PNG.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            drain_console();
+            return !pictures_.empty();
+        },
+        kStepLimitMs))
+        << pictures_.size() << " pictures" << room_log();
+    for (const auto& [slot, block] : pictures_) {
+        SCOPED_TRACE(slot);
+        PortLanReader r(block);
+        r.u8();
+        EXPECT_EQ(r.u32(), static_cast<uint32_t>(std::stoi(m)));
+        EXPECT_EQ(r.u8(), slot);
+        r.text();
+        EXPECT_EQ(r.u16(), 192);
+        EXPECT_EQ(r.u16(), 108);
+        ASSERT_EQ(r.u32(), 192u * 108u * 3u);
+        const std::vector<uint8_t> rgb = r.bytes(192 * 108 * 3);
+        ASSERT_FALSE(r.overflow());
+        const std::string keep =
+            test_support::test_output_path("lan-watch-picture-" + std::to_string(slot) + ".png");
+        EXPECT_NE(stbi_write_png(keep.c_str(), 192, 108, 3, rgb.data(), 192 * 3), 0) << keep;
+    }
+    EXPECT_LT(pictures_.rbegin()->first, 3) << "the players' slots";
 }
 
 }  // namespace

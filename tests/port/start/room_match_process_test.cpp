@@ -3,12 +3,14 @@
 // with a computer seat and starts it, and two copies of the program started with --join and no window, on
 // the demo install. The room launches them, its relay carries their game in lock step, and the room's own
 // record holds the end: the match "ended" with a copy's result, its log, and the replay it wrote from the
-// copies' feed.
+// copies' feed. A third copy started with --lan-watch watches the live match the room's delay behind and
+// plays it to the players' last state, and the room's own host copy checks it without a delay.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -122,13 +124,34 @@ protected:
             [&] { return room_log().find("room: The server started: ") != std::string::npos; }, 60000))
             << said();
     }
-    void start_copy(const std::string& name, const std::string& folder) {
+    // A copy joined to the room without a window; its every frame's state hash goes to hashes.txt in its
+    // data folder, and `more` follows the usual words.
+    void start_copy(const std::string& name, const std::string& folder,
+                    const std::vector<std::string>& more = {}) {
         ASSERT_TRUE(plat::create_directories(folder));
         copies_.emplace_back(name, folder);
-        running_.push_back(seat_match::start_hidden_copy(
-            {"--data", folder, "--install", "classic", "--install-folder", map(""), "--join",
-             "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name", name},
-            folder + "copy.out"));
+        std::vector<std::string> words = {"--data",           folder,
+                                          "--install",        "classic",
+                                          "--install-folder", map(""),
+                                          "--join",           "127.0.0.1:" + std::to_string(port_),
+                                          "--room-password",  kPassword,
+                                          "--lan-name",       name,
+                                          "--state-hashes",   folder + "hashes.txt"};
+        words.insert(words.end(), more.begin(), more.end());
+        running_.push_back(seat_match::start_hidden_copy(words, folder + "copy.out"));
+    }
+    // The state hashes a copy wrote at its game's end, one a frame; empty before.
+    static std::vector<std::string> hashes_of(const std::string& folder) {
+        std::vector<std::string> lines;
+        const std::string        text = file_text(folder + "hashes.txt");
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at) {
+                lines.push_back(text.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+        return lines;
     }
 
     void say(const std::string& text) const {
@@ -181,8 +204,9 @@ protected:
 };
 
 TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomKeepsItsResultAndReplay) {
-    // The room runs its own hidden copy of the live match beside the players', from the same install.
-    start_room(R"({"name":"Fen Hall"})");
+    // The room runs its own hidden copy of the live match beside the players', from the same install; its
+    // watchers see the match 5 s behind the players.
+    start_room(R"({"name":"Fen Hall","delay":"5 s"})");
     const std::string brawl = own_ / "Fen Brawl.kxm";
     std::string       error;
     ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
@@ -196,6 +220,10 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     ASSERT_TRUE(hear_until([&](const PortJson&) { return device_number("Ann") != 0; }, 120)) << said();
     start_copy("Bo", data() + "second/");
     ASSERT_TRUE(hear_until([&](const PortJson&) { return device_number("Bo") != 0; }, 120)) << said();
+    // Cy watches the room's live match as soon as there is one.
+    const std::string watcher = data() + "watcher/";
+    start_copy("Cy", watcher, {"--lan-watch"});
+    ASSERT_TRUE(hear_until([&](const PortJson&) { return device_number("Cy") != 0; }, 120)) << said();
 
     // A new match seats everybody in the room; the map gives it three seats, the third a computer's.
     say(R"({"t":"newmatch","name":"Fen Brawl"})");
@@ -203,7 +231,12 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
         << said();
     say(R"({"t":"match","match":1,"map":)" + seat_match::json_text(brawl) +
         R"(,"mapName":"Fen Brawl","players":3,"name":"Fen Brawl"})");
+    // Cy took the third seat as the last to come; a computer has it, and Ann and Bo keep theirs.
     say(R"({"t":"slot","match":1,"slot":2,"owner":"computer"})");
+    say(R"({"t":"slot","match":1,"slot":0,"owner":"player","dev":)" + std::to_string(device_number("Ann")) +
+        "}");
+    say(R"({"t":"slot","match":1,"slot":1,"owner":"player","dev":)" + std::to_string(device_number("Bo")) +
+        "}");
     say(R"({"t":"start","match":1,"force":true})");
 
     // Played to its end: the match "ended" with a result, its replay written from the copies' feed.
@@ -212,6 +245,16 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
         return match != nullptr && !json_string_or(json_member(*match, "result"), "").empty();
     };
     ASSERT_TRUE(hear_until(ended, 300)) << said() << "\n--- the room's state\n" << json_write(state_);
+    const auto ended_at = std::chrono::steady_clock::now();
+    // The watcher, 5 s behind, comes to the end after the players and shows it over for 5 s before it
+    // leaves: its leaving, seen within a poll's interval, comes at least those 5 s after the room's end.
+    const std::string watcher_left = "feed: match 1: shown to its end; left\n";
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] { return file_text(watcher + "vantrell_lan.log").find(watcher_left) != std::string::npos; },
+        120000))
+        << said();
+    EXPECT_GE(std::chrono::steady_clock::now() - ended_at, std::chrono::milliseconds(5000))
+        << "the end shown for less than its 5 s" << said();
     ASSERT_TRUE(lan_test::poll_until(
         [&] { return room_log().find("match 1: its replay is ") != std::string::npos; }, 60000))
         << said();
@@ -221,7 +264,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     // Each copy made or joined the game, played it to its end and told its result; the room's is the
     // first of them, in the copy's own words.
     std::vector<std::string> told;
-    for (const auto& [name, folder] : copies_) {
+    for (const auto& [name, folder] : std::vector(copies_.begin(), copies_.begin() + 2)) {
         SCOPED_TRACE(name);
         const std::string lan = file_text(folder + "vantrell_lan.log");
         EXPECT_NE(lan.find(name == "Ann" ? "lobby: made the room's match Fen Brawl\n"
@@ -281,6 +324,57 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
         EXPECT_EQ(r.bytes(62208).size(), 62208u);
         EXPECT_FALSE(r.overflow());
     }
+
+    // The watcher asked for the live match, began 5 s behind, played it to the players' end and left it;
+    // then it withdrew its watch.
+    const auto        watcher_said = [&] { return said() + "\n--- the room's state\n" + json_write(state_); };
+    const std::string watched      = file_text(watcher + "vantrell_lan.log");
+    for (const std::string line : {"feed: match 1: asked to watch\n", "feed: match 1: watching, 5 s behind\n",
+                                   "feed: match 1: playing from frame "}) {
+        EXPECT_NE(watched.find(line), std::string::npos) << line << watcher_said();
+    }
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            return file_text(watcher + "vantrell_lan.log").find("feed: match 1: no longer watching\n") !=
+                   std::string::npos;
+        },
+        60000))
+        << watcher_said();
+    // Its final state is the players': every frame it played hashes as the same frame of the players'
+    // game, its last that of the player who played on longest.
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            return !hashes_of(watcher).empty() && !hashes_of(data()).empty() &&
+                   !hashes_of(data() + "second/").empty();
+        },
+        60000))
+        << watcher_said();
+    const std::vector<std::string>  seen = hashes_of(watcher);
+    std::vector<std::string>        ann  = hashes_of(data());
+    std::vector<std::string>        bo   = hashes_of(data() + "second/");
+    const std::vector<std::string>& most = ann.size() >= bo.size() ? ann : bo;
+    ASSERT_LE(seen.size(), most.size()) << "the watcher played past the players' end";
+    for (const std::vector<std::string>* player : {&ann, &bo}) {
+        const size_t both = std::min(seen.size(), player->size());
+        EXPECT_TRUE(
+            std::equal(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(both), player->begin()))
+            << "the watched game went another way within the first " << both << " frames";
+    }
+    EXPECT_EQ(seen.back(), most[seen.size() - 1]) << "at frame " << seen.size();
+    EXPECT_GT(seen.size() * 10, most.size() * 9) << "the watcher stopped well short of the end";
+    // The room held the watcher's state checks against the players' and found them the same.
+    const auto watch_checked = [](const PortJson& s) {
+        const PortJson* ended = find_named(json_member(s, "matches"), "state", "ended");
+        return ended != nullptr &&
+               json_number_or(json_member(json_member(*ended, "watchHashes"), "agreed"), 0) > 0;
+    };
+    EXPECT_TRUE(hear_until(watch_checked, 30)) << watcher_said();
+    if (const PortJson* ended = find_named(json_member(state_, "matches"), "state", "ended")) {
+        EXPECT_EQ(json_number_or(json_member(json_member(*ended, "watchHashes"), "differed"), -1), 0)
+            << watcher_said();
+    }
+    EXPECT_EQ(room_log().find("out of step"), std::string::npos) << watcher_said();
+    EXPECT_NE(room_log().find("room: Cy is watching Fen Brawl.\n"), std::string::npos) << watcher_said();
 
     // The room's log tells the launch, the start with both players, and the end.
     const std::string logged = room_log();
