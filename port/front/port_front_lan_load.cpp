@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
@@ -67,7 +68,12 @@ void sample(double cpu) {
     history.loads.push_back(static_cast<float>(cpu));
     if (history.loads.size() > kLanLoadSamplesKept) {
         history.loads.erase(history.loads.begin());
+        return;
     }
+    // The chart's first half minute is logged point by point, so that what it gained and when reads back
+    // from the log; a full chart only moves along and adds nothing to it.
+    front_log("lan: the load chart has %zu points, the newest %.0f%%", history.loads.size(),
+              std::clamp(cpu, 0.0, 1e6));
 }
 
 void streams_block() {

@@ -1,0 +1,610 @@
+// The real program under Xvfb beside a room match that two more copies of the program really play (started
+// with --join, Ann's in a window of a second virtual screen that keeps the game's pace, Bo's with no window,
+// a computer in the third seat): as a guest in the room, whose lobby lists the live match and whose Watch
+// follows the host's choice of who may watch; and as the host console of its own room, whose load panel
+// counts a core the test keeps busy.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "port/base/port_json.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_console.h"
+#include "port/front/port_front_lan_floor.h"
+#include "port/front/port_front_lan_load.h"
+#include "port/front/port_front_lan_settings.h"
+#include "port/front/port_front_lan_status.h"
+#include "port/front/port_ui_kit.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
+#include "tests/port/front/lan_frame_texts.h"
+#include "tests/port/front/lan_seat_fake.h"
+#include "tests/port/lan/lan_test_support.h"
+#include "tests/port/start/seat_match_room.h"
+#include "tests/support/child_leak_check.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/shown_program.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+
+namespace {
+
+constexpr uint64_t    kShowLimitMs = 120000;
+constexpr uint64_t    kStepLimitMs = 60000;
+constexpr const char* kPassword    = "ember-gate-40";
+
+const PortJson* find_named(const PortJson& list, const char* member, const std::string& value) {
+    for (size_t i = 0; i < json_count(list); ++i) {
+        const PortJson& item = json_element(list, i);
+        if (json_string_or(json_member(item, member), "") == value) {
+            return &item;
+        }
+    }
+    return nullptr;
+}
+const PortJson& first_match(const PortJson& state) {
+    return json_element(json_member(state, "matches"), 0);
+}
+std::string match_state(const PortJson& state) {
+    return json_string_or(json_member(first_match(state), "state"), "");
+}
+
+// What the program's screen shows over a room state at the window's size, laid out here as the program lays
+// it out, over a seat of the test's holding that state: the boxes of elements and the texts drawn.
+struct Laid {
+    std::vector<test_support::DrawnText> texts;
+    std::vector<PortLayoutBox>           boxes;
+    std::vector<bool>                    found;
+    bool                                 drew(const std::string& text) const {
+                                        return std::any_of(texts.begin(), texts.end(),
+                                                           [&](const test_support::DrawnText& d) { return d.text == text; });
+    }
+    bool drew_part(const std::string& part) const {
+        return std::any_of(texts.begin(), texts.end(), [&](const test_support::DrawnText& d) {
+            return d.text.find(part) != std::string::npos;
+        });
+    }
+    std::string all() const {
+        std::string out;
+        for (const test_support::DrawnText& d : texts) {
+            out += "[" + d.text + "] ";
+        }
+        return out;
+    }
+};
+struct Element {
+    const char* name;
+    uint32_t    index;
+};
+
+// The room lobby of the device in the state, as a guest's screen lays it out.
+Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t device,
+                         const std::vector<Element>& elements) {
+    test_support::TestDataFolder data;
+    test_support::start_lan_screen();
+    test_support::lan_seat.connected = true;
+    test_support::lan_seat.device    = device;
+    EXPECT_TRUE(json_parse(json_write(state), test_support::lan_seat.state));
+    lan_screen().view = kLanRoomLobby;
+    test_support::lay_out_twice(w, h, [] { lan_layout(); });
+    Laid laid;
+    laid.texts = test_support::frame_texts();
+    for (const Element& e : elements) {
+        const PortLayoutElementData found = ui_element_box(ui_id(e.name, e.index));
+        laid.boxes.push_back(found.box);
+        laid.found.push_back(found.found);
+    }
+    test_support::put_away_lan_screen();
+    return laid;
+}
+
+class LanLiveShown : public test_support::ShownProgramTest {
+protected:
+    LanLiveShown() : ShownProgramTest("1920x1080x24") {}
+    void SetUp() override {
+        ShownProgramTest::SetUp();
+        net_startup();
+        port_ = lan_test::free_port();
+        do {
+            web_port_ = lan_test::free_port();
+        } while (web_port_ == port_);
+    }
+    void TearDown() override {
+        if (console_ >= 0) {
+            net_close(console_);
+        }
+        // A room asked to stop ends its own host copies first.
+        if (room_ > 0) {
+            ::kill(room_, SIGTERM);
+            const uint64_t until = plat::tick_count_ms() + 15000;
+            while (::waitpid(room_, nullptr, WNOHANG) == 0 && plat::tick_count_ms() < until) {
+                plat::sleep_ms(20);  // the poll's interval, not a wait for the room
+            }
+            ::kill(room_, SIGKILL);
+            ::waitpid(room_, nullptr, 0);
+        }
+        if (hosted_room_ > 0) {
+            ::kill(hosted_room_, SIGTERM);
+        }
+        for (const pid_t copy : copies_) {
+            ::kill(copy, SIGKILL);
+            ::waitpid(copy, nullptr, 0);
+        }
+        // The program ends; its room (the program's child) has had its SIGTERM and ends its copies.
+        ShownProgramTest::TearDown();
+        if (hosted_room_ > 0) {
+            const uint64_t until = plat::tick_count_ms() + 15000;
+            while (::kill(hosted_room_, 0) == 0 && plat::tick_count_ms() < until) {
+                ::waitpid(hosted_room_, nullptr, WNOHANG);  // ours only when this process took the orphan
+                plat::sleep_ms(20);                         // the poll's interval, not a wait for the room
+            }
+            ::kill(-hosted_room_, SIGKILL);
+            ::kill(hosted_room_, SIGKILL);
+        }
+        // Whatever still runs from the test's own folder was started for it (a room's host copy that its
+        // room could not end): it goes too.
+        end_strays();
+        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
+        net_shutdown();
+    }
+    void end_strays() {
+        const std::string mine = tmp_.path();
+        for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
+            const pid_t pid = std::atoi(entry.name.c_str());
+            if (pid <= 0 || pid == ::getpid()) {
+                continue;
+            }
+            const std::string line = test_support::read_text("/proc/" + entry.name + "/cmdline");
+            if (line.find(mine) != std::string::npos) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, WNOHANG);
+            }
+        }
+    }
+
+    std::string room_folder() const { return data_ + "../room/"; }
+    std::string room_log() const { return test_support::read_text(room_folder() + "vantrell_lan.log"); }
+    std::string hosted_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
+    std::string copy_folder(const std::string& name) const { return data_ + "../" + name + "/"; }
+    std::string copy_log(const std::string& name) const {
+        return test_support::read_text(copy_folder(name) + "vantrell_lan.log");
+    }
+    std::string copy_logs() const {
+        std::string text;
+        for (const char* name : {"Ann", "Bo"}) {
+            text += std::string("\n--- ") + name + "\n" + copy_log(name) +
+                    test_support::read_text(copy_folder(name) + "copy.out");
+        }
+        return text;
+    }
+
+    void say(const std::string& text) {
+        net_send_frame(console_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                       text.size());
+    }
+    // The room's next message to the test's console of that kind, within the limit.
+    PortJson next_of(const char* kind) {
+        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+        while (plat::tick_count_ms() < until) {
+            const lan_test::Frame f = lan_test::next_frame(console_, 200);
+            PortJson              message;
+            if (f.type == kSeatMessageFrame &&
+                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
+                json_string_or(json_member(message, "t"), "") == kind) {
+                return message;
+            }
+        }
+        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
+        return {};
+    }
+    // Reads the room's states until one holds or the limit ran out; the last one read stays in state_.
+    bool room_until(const std::function<bool(const PortJson&)>& holds, uint64_t limit_ms = kStepLimitMs) {
+        const uint64_t until = plat::tick_count_ms() + limit_ms;
+        while (plat::tick_count_ms() < until) {
+            PortJson state = next_of("room");
+            json_move_assign(state_, state);
+            if (holds(state_)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    int32_t device_named(const std::string& name) {
+        int32_t found = 0;
+        room_until([&](const PortJson& state) {
+            const PortJson* device = find_named(json_member(state, "devices"), "name", name);
+            found                  = device != nullptr ? json_int32_or(json_member(*device, "id"), 0) : 0;
+            return found != 0;
+        });
+        return found;
+    }
+    void hello_as_console() {
+        console_ = net_connect(lan_test::loopback(), port_, 5000);
+        ASSERT_GE(console_, 0);
+        say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) +
+            R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    }
+
+    // A room of the test's (`vantrell --room` on the test's port, asking for the password), its console the
+    // test.
+    void start_room() {
+        ASSERT_TRUE(plat::create_directories(room_folder()));
+        const std::string out = room_folder() + "room.out";
+        room_                 = ::fork();
+        if (room_ == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            const std::string port = std::to_string(port_);
+            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+            ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
+            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
+            ::unsetenv("VANTRELL_ROOM_KEY");
+            // Where the room's own copy of a live match finds the game.
+            ::setenv("VANTRELL_GAME", install_.c_str(), 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
+                                             "--room",         "--room-key", "k"};
+            std::vector<char*>       argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ASSERT_TRUE(lan_test::poll_until(
+            [&] { return room_log().find("room: The server started: ") != std::string::npos; }, kStepLimitMs))
+            << room_log() << test_support::read_text(out);
+        ASSERT_NO_FATAL_FAILURE(hello_as_console());
+    }
+
+    // The program on the screen as the host console of its own room on the test's port; the test's console
+    // joins that room with the key the program was given; the room's password.
+    std::string start_console_program() {
+        std::string password;
+        [&] {
+            ASSERT_NO_FATAL_FAILURE(
+                keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+            ::setenv("VANTRELL_FRONT", "", 1);
+            ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
+            ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+            ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
+            ::setenv("VANTRELL_LAN_KEY", "k", 1);
+            start_program({});
+            for (const char* name :
+                 {"VANTRELL_FRONT_OPEN", "VANTRELL_LAN_PORT", "VANTRELL_LAN_WEB_PORT", "VANTRELL_LAN_KEY"}) {
+                ::unsetenv(name);
+            }
+            const std::string started = "lan: started the room's server, process ";
+            ASSERT_TRUE(
+                wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
+                << said();
+            hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+            ASSERT_GT(hosted_room_, 0) << front_log();
+            ASSERT_TRUE(wait_until(
+                [&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+                kStepLimitMs))
+                << said();
+            ASSERT_NO_FATAL_FAILURE(hello_as_console());
+            password = json_string_or(json_member(next_of("room"), "passwordText"), "");
+            ASSERT_FALSE(password.empty());
+        }();
+        return password;
+    }
+
+    // A copy of the program joined to the room as `name`, with no window, in a data folder of its own.
+    void start_hidden_copy(const std::string& name, const std::string& password) {
+        const std::string folder = copy_folder(name);
+        ASSERT_TRUE(plat::create_directories(folder));
+        copies_.push_back(seat_match::start_hidden_copy(
+            {"--data", folder, "--install", "classic", "--install-folder", install_ + "/", "--join",
+             "127.0.0.1:" + std::to_string(port_), "--room-password", password, "--lan-name", name},
+            folder + "copy.out"));
+    }
+
+    // Ann's copy in a window of a second virtual screen of its own: a shown game keeps the game's pace, and
+    // the match's lock step holds the copy without a window to it, so the match plays for minutes rather
+    // than racing to its end.
+    void start_paced_copy(const std::string& name, const std::string& password) {
+        ASSERT_TRUE(pacer_display_.start("800x600x24")) << "a second Xvfb";
+        const std::string folder = copy_folder(name);
+        ASSERT_TRUE(plat::create_directories(folder));
+        std::vector<std::string> args    = {VANTRELL_PROGRAM,
+                                            "--data",
+                                            folder,
+                                            "--install",
+                                            "classic",
+                                            "--install-folder",
+                                            install_ + "/",
+                                            "--renderer",
+                                            "software",
+                                            "--join",
+                                            "127.0.0.1:" + std::to_string(port_),
+                                            "--room-password",
+                                            password,
+                                            "--lan-name",
+                                            name};
+        const std::string        out     = folder + "copy.out";
+        const std::string        display = pacer_display_.name();
+        const pid_t              pid     = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            for (const char* gone : {"VANTRELL_GAME", "VANTRELL_TEST_STARTUP", "WAYLAND_DISPLAY",
+                                     "VANTRELL_CINEMATIC", "VANTRELL_PATH_BUDGET"}) {
+                ::unsetenv(gone);
+            }
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::setenv("VANTRELL_WINDOW", "windowed", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            std::vector<char*> argv;
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        copies_.push_back(pid);
+    }
+
+    // Ann and Bo join and play the console's match of Fen Brawl with a computer in its third seat: Ann makes
+    // the game, at the pace of her shown window. True once the match is live.
+    void play_match(const std::string& password) {
+        const std::string brawl = data_ + "../Fen Brawl.kxm";
+        std::string       error;
+        ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(start_paced_copy("Ann", password));
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo", password));
+        ann_ = device_named("Ann");
+        bo_  = device_named("Bo");
+        ASSERT_TRUE(ann_ > 0 && bo_ > 0) << hosted_log() << room_log() << copy_logs();
+        say(R"({"t":"newmatch","play":false,"name":"Fen Brawl"})");
+        const int32_t made = json_int32_or(json_member(next_of("made"), "match"), 0);
+        ASSERT_GT(made, 0);
+        match_ = std::to_string(made);
+        say(R"({"t":"match","match":)" + match_ + R"(,"map":)" + seat_match::json_text(brawl) +
+            R"(,"mapName":"Fen Brawl","players":3})");
+        // The new match seated whoever was in the room: every seat is closed, then Ann, Bo and the
+        // computer take the three, in the order the room's own match test plays them.
+        for (int32_t slot = 0; slot < 8; ++slot) {
+            say(R"({"t":"slot","match":)" + match_ + R"(,"slot":)" + std::to_string(slot) +
+                R"(,"owner":"closed"})");
+        }
+        for (const auto& [slot, device] : {std::pair{0, ann_}, std::pair{1, bo_}}) {
+            say(R"({"t":"slot","match":)" + match_ + R"(,"slot":)" + std::to_string(slot) +
+                R"(,"owner":"open"})");
+            say(R"({"t":"slot","match":)" + match_ + R"(,"slot":)" + std::to_string(slot) +
+                R"(,"owner":"player","dev":)" + std::to_string(device) + "}");
+        }
+        say(R"({"t":"slot","match":)" + match_ + R"(,"slot":2,"owner":"computer"})");
+        say(R"({"t":"start","match":)" + match_ + R"(,"force":true})");
+        ASSERT_TRUE(room_until([](const PortJson& state) { return match_state(state) == "live"; }, 180000))
+            << json_write(state_) << hosted_log() << room_log() << copy_logs();
+    }
+
+    // A click of the left button at the middle of a box of the program's window.
+    void click_box(const PortLayoutBox& box) {
+        const std::string window = test_support::shell_line(
+            "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        ASSERT_FALSE(window.empty());
+        xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
+                std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
+                std::to_string(static_cast<int>(box.y + box.h / 2)) + " click 1");
+    }
+    void point_at(const PortLayoutBox& box) {
+        const std::string window = test_support::shell_line(
+            "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        ASSERT_FALSE(window.empty());
+        xdotool("mousemove --window " + window + " " + std::to_string(static_cast<int>(box.x + box.w / 2)) +
+                " " + std::to_string(static_cast<int>(box.y + box.h / 2)));
+    }
+    // Clicks the box until `done` holds, at most three times (a press in the frame of the pointer's move
+    // counts for the place it left).
+    bool click_until(const PortLayoutBox& box, const std::function<bool()>& done) {
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            click_box(box);
+            if (wait_until(done, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // A capture once `after_ms` have gone, kept under the name.
+    bool settled_capture(const char* what, const std::string& name, uint64_t after_ms) {
+        int w = 0, h = 0;
+        window_size(&w, &h);
+        const uint64_t at = plat::tick_count_ms() + after_ms;
+        return wait_for_capture(
+            what, test_support::test_output_path(name), 60,
+            [&](const test_support::Picture& p) { return plat::tick_count_ms() >= at && p.w == w; },
+            std::chrono::milliseconds(0), [this] { return said() + hosted_log(); });
+    }
+
+    test_support::ChildLeakCheckOff no_leak_check_;
+    test_support::VirtualDisplay    pacer_display_;
+    std::vector<pid_t>              copies_;
+    pid_t                           room_        = -1;
+    pid_t                           hosted_room_ = 0;  // the room server the program started
+    uint16_t                        port_        = 0;
+    uint16_t                        web_port_    = 0;
+    int32_t                         console_     = -1;
+    int32_t                         ann_         = 0;
+    int32_t                         bo_          = 0;
+    std::string                     match_;
+    PortJson                        state_;
+};
+
+// A guest in a room where Ann and Bo play a match: its lobby lists the match as playing and the people with
+// their chips and latency; while the host lets nobody watch, Watch is disabled with the host's reason and
+// a click asks nothing; let watch again, the click asks the room, the toast says how far behind, and the
+// watched match plays on this copy.
+TEST_F(LanLiveShown, AGuestsRoomLobbyListsTheLiveMatchAndWatchFollowsWhoTheHostLetsWatch) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
+    start_program({"--join", "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name",
+                   "Tamsin"});
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    const int32_t me = device_named("Tamsin");
+    ASSERT_GT(me, 0) << room_log();
+    // The host lets nobody watch before the match starts.
+    say(R"({"t":"settings","raw":"{\"watch\":\"Nobody\"}"})");
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        const PortJson& watching = json_member(state, "watching");
+        return watching.kind == kJsonBool && !watching.flag;
+    })) << json_write(state_);
+    ASSERT_NO_FATAL_FAILURE(play_match(kPassword));
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+
+    const Laid lobby = room_lobby_laid_out(w, h, state_, me, {{"lnroomwatch", 0}});
+    ASSERT_TRUE(lobby.found[0]) << lobby.all();
+    EXPECT_TRUE(lobby.drew_part("Fen Brawl · playing for ")) << lobby.all();
+    for (const int32_t device : {ann_, bo_}) {
+        const PortJson& all = json_member(state_, "devices");
+        for (size_t i = 0; i < json_count(all); ++i) {
+            const PortJson& record = json_element(all, i);
+            if (json_int32_or(json_member(record, "id"), 0) == device) {
+                EXPECT_TRUE(lobby.drew(json_string_or(json_member(record, "name"), ""))) << lobby.all();
+                EXPECT_TRUE(lobby.drew(lan_latency_look(record).text)) << lobby.all();
+            }
+        }
+    }
+    ASSERT_TRUE(settled_capture("the room lobby with the live match", "lan-live-room-lobby.png", 800));
+
+    // Nobody may watch: Watch says why (its tooltip, kept), and a click asks nothing.
+    ASSERT_NO_FATAL_FAILURE(point_at(lobby.boxes[0]));
+    ASSERT_TRUE(settled_capture("the disabled Watch's tooltip", "lan-live-watch-off-tooltip.png", 1200));
+    ASSERT_NO_FATAL_FAILURE(click_box(lobby.boxes[0]));
+    EXPECT_FALSE(
+        wait_until([&] { return front_log().find("lan: asked to watch match ") != std::string::npos; }, 1000))
+        << said();
+
+    // Anyone again: the click asks the room for the match, and the watched match plays.
+    say(R"({"t":"settings","raw":"{\"watch\":\"Anyone in the room\"}"})");
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        const PortJson& watching = json_member(state, "watching");
+        return watching.kind == kJsonBool && watching.flag;
+    })) << json_write(state_);
+    ASSERT_TRUE(click_until(
+        lobby.boxes[0],
+        [&] { return front_log().find("lan: asked to watch match " + match_ + "\n") != std::string::npos; }))
+        << said() << room_log();
+    EXPECT_NE(front_log().find("lan: Watching Fen Brawl: 10 s behind the players."), std::string::npos)
+        << front_log();
+    capture(test_support::test_output_path("lan-live-watch-toast.png"));
+    ASSERT_TRUE(room_until([&](const PortJson& state) {
+        const PortJson& all = json_member(state, "devices");
+        for (size_t i = 0; i < json_count(all); ++i) {
+            const PortJson& record = json_element(all, i);
+            if (json_int32_or(json_member(record, "id"), 0) == me) {
+                return json_string_or(json_member(record, "state"), "") == "watching";
+            }
+        }
+        return false;
+    })) << json_write(state_)
+        << room_log();
+    EXPECT_NE(room_log().find("room: Tamsin is watching Fen Brawl.\n"), std::string::npos) << room_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the watched match's game starts\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << hosted_log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return hosted_log().find("feed: match " + match_ + ": playing from frame ") != std::string::npos;
+        },
+        kStepLimitMs))
+        << said() << hosted_log();
+}
+
+// The host console's load panel counts the room's machine: while the test keeps one core busy for 5 s the
+// room's "cpu" reads at least that core's share, the chart gains about a point a second, and its points
+// follow.
+TEST_F(LanLiveShown, TheLoadPanelCountsACoreKeptBusyAndItsChartGainsAPointASecond) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_console_program());
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        return json_number_or(json_member(json_member(state, "load"), "memTotal"), 0) > 0;
+    }));
+    const std::string points = "lan: the load chart has ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(points) != std::string::npos; }, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(settled_capture("the load panel", "lan-live-load.png", 500));
+
+    // One core's share of the whole machine, in the room's tenths of a percent.
+    const long            cores = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+    const double          share = 1000.0 / static_cast<double>(cores);
+    const size_t          from  = front_log().size();
+    std::atomic<bool>     spin{true};
+    std::atomic<uint64_t> spun{0};
+    std::thread           busy([&] {
+        uint64_t turns = 0;
+        while (spin.load(std::memory_order_relaxed)) {
+            ++turns;
+        }
+        spun = turns;
+    });
+    const uint64_t        start = plat::tick_count_ms();
+    double                most  = 0;
+    while (plat::tick_count_ms() - start < 5000) {
+        const lan_test::Frame f = lan_test::next_frame(console_, 200);
+        PortJson              message;
+        if (f.type == kSeatMessageFrame &&
+            json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
+            json_string_or(json_member(message, "t"), "") == "room" &&
+            plat::tick_count_ms() - start >= 1500) {
+            most = std::max(most, json_number_or(json_member(json_member(message, "load"), "cpu"), 0));
+        }
+    }
+    const std::string log = front_log().substr(from);
+    capture(test_support::test_output_path("lan-live-load-busy.png"));
+    spin = false;
+    busy.join();
+    EXPECT_GT(spun.load(), 0u);
+    EXPECT_GE(most, 0.8 * share) << "the room's cpu while one of " << cores << " cores spins";
+    const size_t gained = count_of(log, points);
+    EXPECT_GE(gained, 3u) << log;
+    EXPECT_LE(gained, 7u) << log;
+    // The chart's points taken while the core spun read its share too, and the chart is not yet full.
+    double newest = 0;
+    for (size_t at = log.find(points); at != std::string::npos; at = log.find(points, at + 1)) {
+        size_t n = 0;
+        double p = 0;
+        if (std::sscanf(log.c_str() + at, "lan: the load chart has %zu points, the newest %lf%%", &n, &p) ==
+            2) {
+            newest = std::max(newest, p);
+            EXPECT_LE(n, kLanLoadSamplesKept);
+        }
+    }
+    EXPECT_GE(newest, 0.8 * share / 10) << log;
+}
+
+}  // namespace
