@@ -376,9 +376,10 @@ uint32_t dialog_dirty_rects(KovelRect* out, uint32_t room) {
 // --- refresh
 // ------------------------------------------------------------------------------------------------
 void refresh_screen() {
-    // A window that exists but cannot show anything (minimised) waits; with no window at all the 8-bit
-    // screen is still drawn, as tests and headless runs read it.
-    if (!game_window_exists() || screen_can_draw()) {
+    // A window that exists but cannot show anything (minimised, hidden) waits; with no window at all the
+    // 8-bit screen is still drawn, as tests and headless runs read it, and so it is while a stream or the
+    // room's pictures read it.
+    if (!game_window_exists() || screen_can_draw() || screen_read_elsewhere()) {
         compose_screen_layers();
     }
     kovel_region_delete(dirty_region);

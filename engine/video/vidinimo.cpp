@@ -21,10 +21,11 @@ uint8_t          palette_table[kPaletteTableEntries];
 
 namespace {
 
-bool        faded_out        = false;
-bool        video_is_running = false;
-bool        refresh_pending  = false;
-int         gamma_percent    = 100;
+bool        faded_out         = false;
+bool        video_is_running  = false;
+bool        refresh_pending   = false;
+uint32_t    readers_elsewhere = 0;
+int         gamma_percent     = 100;
 uint8_t     gamma_table[256];
 PaletteSink palette_sink  = nullptr;
 uint8_t*    screen_pixels = nullptr;
@@ -329,6 +330,14 @@ void request_palette_refresh() {
 
 bool palette_refresh_requested() {
     return refresh_pending;
+}
+
+void set_screen_read_elsewhere(ScreenReader reader, bool read) {
+    readers_elsewhere = read ? readers_elsewhere | reader : readers_elsewhere & ~uint32_t{reader};
+}
+
+bool screen_read_elsewhere() {
+    return readers_elsewhere != 0;
 }
 
 bool screen_can_draw() {

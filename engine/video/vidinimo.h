@@ -76,6 +76,12 @@ void minimise_game_window();
 void request_palette_refresh();
 bool palette_refresh_requested();
 bool screen_can_draw();
+// The 8-bit screen is read by something other than the window (a stream of this seat, the room's pictures
+// of the match): while it is, the screen is drawn even where the window shows nothing (hidden, or with no
+// presenter), as a run with no window at all draws it.
+enum ScreenReader : uint32_t { kScreenReadByStream = 1, kScreenReadByRoomPictures = 2 };
+void set_screen_read_elsewhere(ScreenReader reader, bool read);
+bool screen_read_elsewhere();
 bool video_running();
 void centre_dialog_window(void* window);
 

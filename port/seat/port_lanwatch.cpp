@@ -17,6 +17,7 @@
 #include "engine/net/net_record.h"
 #include "engine/net/replay_header.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_lan_logs.h"
@@ -147,6 +148,9 @@ void begin_watch(int32_t match, const std::string& title, bool host_copy) {
     watch.title     = title;
     watch.host_copy = host_copy;
     watch.asked_at  = watch_now();
+    // The host copy's pictures of the armies are taken from its 8-bit screen, which its hidden window
+    // would otherwise never draw.
+    set_screen_read_elsewhere(kScreenReadByRoomPictures, host_copy);
 }
 
 void leave_watched_game() {

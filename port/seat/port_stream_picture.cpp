@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/video/vidinimo.h"
 #include "port/base/port_lan_logs.h"
 #include "port/window/port_present_events.h"
 
@@ -183,6 +184,8 @@ bool stream_encoder_start(StreamVideoSink& sink, StreamEncoderMaker make) {
     s.thread = std::thread(encoder_thread, &sink, make != nullptr ? make : &stream_make_encoder);
     s.running.store(true);
     present_passed.listen(PresentPassedPlace::stream, &hear_present);
+    // A seat's window is often hidden: its screen is drawn for the stream all the same.
+    set_screen_read_elsewhere(kScreenReadByStream, true);
     return true;
 }
 
@@ -192,6 +195,7 @@ void stream_encoder_stop() {
         return;
     }
     present_passed.listen(PresentPassedPlace::stream, nullptr);
+    set_screen_read_elsewhere(kScreenReadByStream, false);
     {
         std::lock_guard<std::mutex> hold(s.picture_lock);
         s.stop = true;

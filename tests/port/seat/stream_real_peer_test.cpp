@@ -79,10 +79,12 @@ async def main():
                 while True:
                     frame = await track.recv()
                     count["frames"] += 1
-                    # The first few, then one in 300: a reader that looks away for a while never fills
-                    # the pipe and stalls this loop.
-                    if count["frames"] <= 5 or count["frames"] % 300 == 0:
-                        say({"frame": count["frames"], "w": frame.width, "h": frame.height})
+                    # The first few, then one in 60: a reader that looks away for a while never fills
+                    # the pipe and stalls this loop. "ymax" is the picture's brightest luma: a black
+                    # picture stays near 16.
+                    if count["frames"] <= 5 or count["frames"] % 60 == 0:
+                        say({"frame": count["frames"], "w": frame.width, "h": frame.height,
+                             "ymax": max(bytes(frame.planes[0]))})
             asyncio.ensure_future(pull())
 
     @pc.on("connectionstatechange")
@@ -584,6 +586,13 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
         const PortJson frame = answerer.next_with("frame", 30000);
         EXPECT_EQ(json_int32_or(json_member(frame, "w"), 0), 640) << answerer.said() << said();
         EXPECT_EQ(json_int32_or(json_member(frame, "h"), 0), 480);
+        // The seat's window is hidden, yet its pictures are the main menu's, not black.
+        int32_t brightest = json_int32_or(json_member(frame, "ymax"), 0);
+        for (int i = 0; i < 6 && brightest < 64; ++i) {
+            brightest = std::max(brightest,
+                                 json_int32_or(json_member(answerer.next_with("frame", 10000), "ymax"), 0));
+        }
+        EXPECT_GE(brightest, 64) << "the streamed pictures are black\n" << answerer.said();
         PortJson figures;
         for (int i = 0; i < 10 && json_int32_or(json_member(figures, "w"), 0) == 0; ++i) {
             figures = take_kind(room, "streaming", 5000);

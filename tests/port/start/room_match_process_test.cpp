@@ -311,7 +311,9 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     EXPECT_EQ(room_log().find("out of step"), std::string::npos) << copy_said();
     // Its pictures reached the console: each of a player's army, 192 x 108, whole. How many depends on how
     // long the game ran on the clock, so only that they came is asked here.
+    // Its hidden window draws its screen for them: they show the map, not black.
     ASSERT_FALSE(pictures_.empty()) << copy_said();
+    uint8_t brightest = 0;
     for (const std::vector<uint8_t>& block : pictures_) {
         PortLanReader r(block);
         r.u8();
@@ -321,9 +323,14 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
         EXPECT_EQ(r.u16(), 192);
         EXPECT_EQ(r.u16(), 108);
         EXPECT_EQ(r.u32(), 62208u);
-        EXPECT_EQ(r.bytes(62208).size(), 62208u);
+        const std::vector<uint8_t> rgb = r.bytes(62208);
+        EXPECT_EQ(rgb.size(), 62208u);
         EXPECT_FALSE(r.overflow());
+        for (const uint8_t value : rgb) {
+            brightest = std::max(brightest, value);
+        }
     }
+    EXPECT_GE(brightest, 48) << "the host copy's pictures are black";
 
     // The watcher asked for the live match, began 5 s behind, played it to the players' end and left it;
     // then it withdrew its watch.
