@@ -569,24 +569,39 @@ bool stream_take_key_frame_wanted() {
     return stream_peer.key_frame_wanted.exchange(0) != 0;
 }
 
+namespace {
+
+// The peer the browser talks to now, held for one push while another thread may replace it.
+std::shared_ptr<Peer> current_peer_now() {
+    std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
+    return stream_peer.current_peer;
+}
+
+// The pipeline's running time now, which a pushed buffer's time stamp follows; none before it has a clock.
+bool pipeline_running_time(GstElement* pipeline, GstClockTime& running) {
+    GstClock* clock = gst_element_get_clock(pipeline);
+    if (clock == nullptr) {
+        return false;
+    }
+    running = gst_clock_get_time(clock) - gst_element_get_base_time(pipeline);
+    gst_object_unref(clock);
+    return true;
+}
+
+}  // namespace
+
 void stream_push_video(const uint8_t* data, size_t size, uint64_t time_ms) {
     if (data == nullptr || size == 0 || !stream_video_open()) {
         return;
     }
-    std::shared_ptr<Peer> peer;
-    {
-        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
-        peer = stream_peer.current_peer;
-    }
+    const std::shared_ptr<Peer> peer = current_peer_now();
     if (peer == nullptr || peer->video == nullptr) {
         return;
     }
-    GstClock* clock = gst_element_get_clock(peer->pipeline);
-    if (clock == nullptr) {
+    GstClockTime running = 0;
+    if (!pipeline_running_time(peer->pipeline, running)) {
         return;
     }
-    const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(peer->pipeline);
-    gst_object_unref(clock);
     if (!peer->video_started || time_ms < peer->video_first_ms) {
         peer->video_started    = true;
         peer->video_first_ms   = time_ms;
@@ -609,20 +624,14 @@ void stream_push_audio(const uint8_t* data, size_t size, uint64_t samples_sent) 
     if (data == nullptr || size == 0 || !stream_audio_open()) {
         return;
     }
-    std::shared_ptr<Peer> peer;
-    {
-        std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
-        peer = stream_peer.current_peer;
-    }
+    const std::shared_ptr<Peer> peer = current_peer_now();
     if (peer == nullptr || peer->audio == nullptr) {
         return;
     }
-    GstClock* clock = gst_element_get_clock(peer->pipeline);
-    if (clock == nullptr) {
+    GstClockTime running = 0;
+    if (!pipeline_running_time(peer->pipeline, running)) {
         return;
     }
-    const GstClockTime running = gst_clock_get_time(clock) - gst_element_get_base_time(peer->pipeline);
-    gst_object_unref(clock);
     if (!peer->audio_started || samples_sent < peer->audio_first_samples) {
         peer->audio_started       = true;
         peer->audio_first_samples = samples_sent;
