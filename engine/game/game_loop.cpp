@@ -526,6 +526,8 @@ void set_custom_game_speed(int32_t speed) {
 void reset_replay_pace() {
     replay_pace_speed  = -1;
     replay_pace_factor = 1;
+    // An earlier replay's fast pace ran ten frames a pass: this game's frames go one by one again.
+    frames_per_pass = 1;
 }
 
 int32_t replay_pace_ms() {

@@ -374,10 +374,12 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
     const double most = percentile(held, 1.0);
     std::printf("[ load     ] %zu passes held: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n",
                 held.size(), percentile(held, 0.5), p99, most);
-    EXPECT_LT(p99, 5.0);
-    // The pass that pushes the room to all three hundred is the longest, and still leaves the game's relays
-    // their turn soon.
-    EXPECT_LT(most, 100.0);
+    // Bounds, not speed goals (those are the benchmarks'), wide enough for a loaded machine's sanitized
+    // build: work that grows with the square of the devices held one pass 378 ms every second. The pass that
+    // pushes the room to all three hundred is the longest, and still leaves the game's relays their turn
+    // soon.
+    EXPECT_LT(p99, 20.0);
+    EXPECT_LT(most, 250.0);
     // The room's own log has no complaint.
     const std::string log = test_support::file_text(data_.path() + "vantrell_lan.log");
     EXPECT_EQ(log.find("couldn't join"), std::string::npos) << log.substr(0, 4000);
@@ -452,7 +454,9 @@ TEST_F(RoomWebLoad, EightDownloadsOfALargeFileArriveWholeAndTheRoomStaysLight) {
         "[ load     ] %zu passes: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms; "
         "resident %ld KiB idle, %ld KiB at most\n",
         times.size(), percentile(times, 0.5), p99, most, idle, most_resident);
-    EXPECT_LT(most, 10.0);
+    // A bound, not the speed goal: a loaded machine's sanitized build has taken 10.9 ms over a pass here,
+    // where pouring each download's whole socket buffer in one pass held it 285 ms.
+    EXPECT_LT(most, 50.0);
     EXPECT_LE(most_resident - idle, 24L * 1024);
 }
 

@@ -269,7 +269,11 @@ TEST_F(SettingsDialogShown, TabsShowAndAcceptWritesTheChangedSettingsOnce) {
     ASSERT_TRUE(wait_for("settings: open on sound", kStepLimitMs)) << said();
     key("p");
     ASSERT_TRUE(step("graphics-again", {-300, 90, 700, 1050})) << said();
-    ASSERT_TRUE(open_list(field, "renderer-list", {-300, 90, 700, 1050})) << said();
+    // The list's own place, from the field to its last word: two words change too few of the whole
+    // panel's pixels to tell their list from the field's own press.
+    ASSERT_TRUE(open_list(field, "renderer-list",
+                          area_of({field.x, field.y, field.w, second.y + second.h - field.y}, w, h)))
+        << said();
     click_box(second);
     click_box(accept);
     ASSERT_TRUE(wait_for("settings: restart offered for Renderer", kStepLimitMs)) << said();
