@@ -1154,7 +1154,8 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
             test_support::test_output_path("lan-watch-picture-" + std::to_string(slot) + ".png");
         EXPECT_NE(stbi_write_png(keep.c_str(), 192, 108, 3, rgb.data(), 192 * 3), 0) << keep;
     }
-    EXPECT_LT(pictures_.rbegin()->first, 3) << "the players' slots";
+    // The armies are the game's slots the room's seats were placed on, which the map's starts decide.
+    EXPECT_LT(pictures_.rbegin()->first, 8) << "a player's slot";
 }
 
 }  // namespace
