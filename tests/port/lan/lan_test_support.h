@@ -2,12 +2,15 @@
 // framed endpoints in this process over 127.0.0.1.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/sockets.h"
 #include "port/lan/port_link.h"
@@ -40,12 +43,37 @@ inline Frame next_frame(int32_t id, int32_t ms = 2000) {
 }
 
 // A TCP port nothing listens on now, for a test's own VANTRELL_LAN_PORT.
+// A port no one holds now, for a program the test starts to listen on. It is drawn below the range the
+// system hands out itself (to outgoing connections and to binds of port 0): a port of that range, free when
+// drawn, was seen given to another test's connection before the program bound it. Free for TCP and UDP
+// both, since a game port carries discovery too.
 inline uint16_t free_port() {
-    plat::Socket s = plat::socket_open_tcp();
-    plat::socket_bind(s, 0, 0);
-    const uint16_t port = plat::socket_local_port(s);
-    plat::socket_close(s);
-    return port;
+    int low = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &low) != 1) {
+            low = 32768;
+        }
+        std::fclose(f);
+    }
+    const int                    first = 10000;
+    const int                    count = low > first + 1000 ? low - first : 22768;
+    static std::atomic<uint32_t> drawn{
+        static_cast<uint32_t>(::getpid()) * 2654435761u ^
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count())};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const uint32_t draw = drawn.fetch_add(0x9E3779B9u) * 2246822519u;
+        const uint16_t port = static_cast<uint16_t>(first + (draw >> 8) % static_cast<uint32_t>(count));
+        plat::Socket   tcp  = plat::socket_open_tcp();
+        plat::Socket   udp  = plat::socket_open_udp();
+        const bool     free = plat::socket_bind(tcp, 0, port) && plat::socket_bind(udp, 0, port);
+        plat::socket_close(tcp);
+        plat::socket_close(udp);
+        if (free) {
+            return port;
+        }
+    }
+    ADD_FAILURE() << "no free port below " << low;
+    return 0;
 }
 
 inline uint32_t loopback() {
