@@ -36,5 +36,8 @@ struct ShellCalls {
     int (*engine_main)(void* module, int unused, const char* command_tail, int show_command);
     // The active mod's data loaded into the tables (again when a tool loads the tables anew).
     void (*load_mod_data)();
+    // The game's archives opened before the entry when the main one is there, for a joining copy's data
+    // fingerprint (shell/init.h); the entry's start leaves them open.
+    bool (*open_game_archives_early)();
 };
 extern const ShellCalls shell_calls;

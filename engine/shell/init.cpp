@@ -223,7 +223,33 @@ void engine_init() {
     register_hud_commands();
 }
 
+namespace {
+
+std::string main_archive_path(DataSource source, const std::string& folder) {
+    return source == kDataVividset ? std::string(kVividsetArchiveName)
+                                   : file_in_game_folder(folder, "Marrdat.mpq");
+}
+
+}  // namespace
+
+bool open_game_archives_early() {
+    if (main_archive_handle != nullptr) {
+        return true;
+    }
+    // A missing main archive stays the engine's start to report, where it always has.
+    const DataSource source = get_data_source();
+    if (source != kDataVividset && !plat::file_exists(main_archive_path(source, game_install_folder()))) {
+        return false;
+    }
+    open_game_archives();
+    return main_archive_handle != nullptr;
+}
+
 void open_game_archives() {
+    // Once: a copy joining a room opens them before its hello, whose data fingerprint reads them.
+    if (main_archive_handle != nullptr) {
+        return;
+    }
     archive_info      = {};
     archive_info.size = 40;
     copy_text(archive_info.program_path, sizeof archive_info.program_path, get_program_folder());
@@ -231,8 +257,7 @@ void open_game_archives() {
                   kProgramVersion.major, kProgramVersion.minor, kProgramVersion.build);
     const DataSource  source    = get_data_source();
     const std::string folder    = game_install_folder();
-    const std::string main_path = source == kDataVividset ? std::string(kVividsetArchiveName)
-                                                          : file_in_game_folder(folder, "Marrdat.mpq");
+    const std::string main_path = main_archive_path(source, folder);
     main_archive_handle         = open_game_archive(main_path, kPriorityMain, kArchiveFlags);
     if (main_archive_handle == nullptr) {
         const uint32_t error = kovel_get_last_error();

@@ -30,6 +30,9 @@ extern bool sound_switched_off;
 
 void engine_init();
 void open_game_archives();
+// The archives opened before the engine's start, when the main one is there: a copy joining a room hashes
+// their files into the data fingerprint of its hello. False when they could not open (the start reports it).
+bool open_game_archives_early();
 // check_data_version: returns only when the file holds the version 17 (else fatal).
 void check_data_version(const char* name);
 // The disc's archive is base/game_archives.h's (find_cd_archive, close_cd_archive).

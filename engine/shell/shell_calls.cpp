@@ -10,9 +10,10 @@
 #include "shell/wndproc.h"
 
 constinit const ShellCalls shell_calls = {
-    .engine_window_proc = engine_window_proc,
-    .pump_messages      = pump_messages,
-    .load_dialog_data   = load_dialog_data,
-    .engine_main        = engine_main,
-    .load_mod_data      = load_mod_data,
+    .engine_window_proc       = engine_window_proc,
+    .pump_messages            = pump_messages,
+    .load_dialog_data         = load_dialog_data,
+    .engine_main              = engine_main,
+    .load_mod_data            = load_mod_data,
+    .open_game_archives_early = open_game_archives_early,
 };

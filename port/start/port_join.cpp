@@ -5,6 +5,7 @@
 #include <map>
 
 #include "engine/base/program_state.h"
+#include "engine/base/shell_calls.h"
 #include "engine/menus/glue.h"
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
@@ -253,6 +254,9 @@ void start_join_from_options() {
     identity.lan_tab           = o.lan_tab;
     seat_set_identity(identity);
     net_startup();
+    // The hello carries the fingerprint of the game's data, which only the open archives give: taken
+    // before, it was the same for every install and no host's room took the copy.
+    shell_calls.open_game_archives_early();
     if (!seat_connect(address, port, o.room_password, o.room_key)) {
         std::fprintf(stderr, "vantrell: no room answered at %s\n", o.join.c_str());
         front_log("room: no room answered at %s", o.join.c_str());

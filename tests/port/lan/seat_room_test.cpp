@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/game_archives.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/data/port_kovelfile.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
@@ -193,6 +196,66 @@ TEST_F(SeatRoom, TheProgramStartedWithJoinIsWelcomedOrSaysWhyItWasRefused) {
     EXPECT_NE(log("vantrell_front.log").find("front: room: refused by 127.0.0.1: That is not"),
               std::string::npos)
         << log("vantrell_front.log");
+}
+
+// The fingerprint of the demo install's data as a copy reads it with its archives open, taken here in the
+// test's own process.
+std::string install_fingerprint(const std::string& install) {
+    std::vector<KovelArchive*> opened;
+    for (const auto& [name, priority] :
+         {std::pair{"MarrDat.mpq", kPriorityMain}, std::pair{"AshnDat.mpq", kPriorityExpansion},
+          std::pair{"ridov_or.oza", kPriorityPatch}}) {
+        if (KovelArchive* a = open_game_archive(install + name, priority, kArchiveFlags)) {
+            opened.push_back(a);
+        }
+    }
+    EXPECT_EQ(opened.size(), 3u);
+    const std::string fp = compute_game_data_fingerprint();
+    for (KovelArchive* a : opened) {
+        kovel_archive_close(a);
+    }
+    return fp;
+}
+
+TEST_F(SeatRoom, AHostsRoomTakesACopyOfTheSameDataAndRefusesOtherData) {
+    const std::string install = plat::classic_to_native(map(""));
+    const std::string fp      = install_fingerprint(install);
+    // With no data open the files hash as their names alone: a copy hashing that matched no host.
+    ASSERT_NE(fp, compute_game_data_fingerprint());
+    const std::string              fen    = map("maps/demo/(2)Fen Skirmish.kxm");
+    const std::string              target = "127.0.0.1:" + std::to_string(port_);
+    const std::vector<std::string> env    = {"SDL_AUDIODRIVER=dummy"};
+    const struct {
+        const char* room_fp;
+        bool        welcomed;
+    } cases[] = {{nullptr, true}, {"0BADF00D", false}};
+    for (const auto& c : cases) {
+        const std::string room_fp = c.room_fp ? c.room_fp : fp;
+        SCOPED_TRACE(room_fp);
+        ::kill(room_, SIGKILL);
+        ::waitpid(room_, nullptr, 0);
+        room_ = 0;
+        ASSERT_TRUE(plat::create_directories(room_folder()));
+        ASSERT_TRUE(
+            plat::write_file_atomic(room_folder() + "lanroom.json", R"({"fp":")" + room_fp + R"("})"));
+        ASSERT_TRUE(plat::write_file_atomic(room_folder() + "vantrell_lan.log", ""));
+        start_room();
+        const test_support::ProgramFinished in = run({"--map", fen, "--record", "2000", "--join", target,
+                                                      "--room-password", kPassword, "--lan-name", "Tamsin"},
+                                                     env);
+        EXPECT_EQ(in.code, 0) << in.out << in.err;
+        EXPECT_NE(log("vantrell_startup.log").find(", game data fingerprint " + fp), std::string::npos)
+            << log("vantrell_startup.log");
+        if (c.welcomed) {
+            EXPECT_NE(room_log().find("room: Tamsin joined with Vantrell installed, on "), std::string::npos)
+                << room_log();
+        } else {
+            // Named by its machine.
+            EXPECT_NE(in.err.find("'s game data is not the host's (fingerprint " + fp + ")."),
+                      std::string::npos)
+                << in.err << room_log();
+        }
+    }
 }
 
 TEST_F(SeatRoom, AJoinOfAnotherFormEndsTheStartAndNamesIt) {
