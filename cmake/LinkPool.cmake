@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # Links take turns by the machine's memory: a sanitized test program's link holds near 2 GiB, and a build's
 # every job linking at once had the system kill the linker on a 24 GiB machine. One link for each 6 GiB.
 cmake_host_system_information(RESULT vantrell_memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
