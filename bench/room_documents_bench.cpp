@@ -1,7 +1,7 @@
 // The full "room" message of a busy room: 64 devices and 16 matches with 40 chat lines each, one message per
 // device (the goal: under 2 ms each, and all 64 within the push's 150 ms cadence), beside RapidJSON's writer
 // writing the same document from a value built beforehand (the message written straight as text has no
-// value to build).
+// value to build); and the push of all 64 as the room sends it, its shared parts written once.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -111,5 +111,44 @@ void BM_RoomFullJson(benchmark::State& state) {
     room_reset();
 }
 BENCHMARK(BM_RoomFullJson)->Unit(benchmark::kMillisecond);
+
+// One push as the room sends it: the parts every device gets alike written once, then each device's
+// message, beside the reference writing the whole document for each device.
+void BM_RoomPushOf64(benchmark::State& state) {
+    fill_room();
+    rapidjson::Document reference;
+    reference.Parse(room_full_json(2).c_str());
+    if (reference.HasParseError()) {
+        state.SkipWithError("the message does not read");
+        return;
+    }
+    bench_support::PairTimes times;
+    for (auto _ : state) {
+        bench_support::time_pair(
+            state, times,
+            [&] {
+                RoomPushParts parts;
+                for (uint32_t id = 1; id <= kDevices; ++id) {
+                    const std::string text = room_full_json(id, parts);
+                    benchmark::DoNotOptimize(text.data());
+                }
+            },
+            [&] {
+                for (uint32_t id = 1; id <= kDevices; ++id) {
+                    rapidjson::StringBuffer                    buffer;
+                    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                    reference.Accept(writer);
+                    benchmark::DoNotOptimize(buffer.GetString());
+                }
+            });
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0) {
+        state.counters["ms_per_push_of_64"] = times.ours * 1000.0 / iterations;
+    }
+    bench_support::report_speed(state, times, "rapidjson_writer");
+    room_reset();
+}
+BENCHMARK(BM_RoomPushOf64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
