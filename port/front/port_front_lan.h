@@ -54,6 +54,8 @@ struct PortLanCalls {
     std::vector<std::string> (*take_notices)() = nullptr;
     bool (*take_launch)(PortJson& launch)      = nullptr;
     int32_t (*take_made_match)()               = nullptr;
+    // The match the room last asked this copy to follow (its "follow" message), moved out; 0 for none.
+    int32_t (*take_follow_request)() = nullptr;
     // A failure the seat met while starting a room match, moved out; empty for none.
     std::string (*take_start_failure)() = nullptr;
     // The launch turned into this copy's network game; false when it could not be set up.

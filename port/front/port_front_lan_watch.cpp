@@ -52,6 +52,27 @@ void watch_by_command_line() {
     }
 }
 
+// The room's follow request: once no watch runs, the match the room asks this copy to show is watched
+// when it may be; a request for one that may not be watched now is dropped, not kept for later.
+void watch_by_follow_request() {
+    if (lan_calls().take_follow_request == nullptr || !connected() || watch_state() != kLanWatchNone) {
+        return;
+    }
+    const int32_t number = lan_calls().take_follow_request();
+    if (number <= 0) {
+        return;
+    }
+    const PortJson*   match = lan_find_match(number);
+    const std::string why =
+        match == nullptr ? std::string("it is not in the room") : lan_watch_refusal(*match);
+    if (!why.empty()) {
+        front_log("lan: the room asks to follow match %d: %s", static_cast<int>(number), why.c_str());
+        return;
+    }
+    front_log("lan: following match %d, as the room asks", static_cast<int>(number));
+    lan_watch_match(number);
+}
+
 }  // namespace
 
 int32_t lan_watch_delay_seconds() {
@@ -109,6 +130,7 @@ void lan_watch_poll() {
         lan_calls().watch_pass();
     }
     watch_by_command_line();
+    watch_by_follow_request();
     if (lan_watch_requested() && now() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
         // Withdrawn at the room too, so that it sends no feed to a copy that stopped waiting for one.
         if (lan_calls().unwatch != nullptr) {

@@ -1,12 +1,13 @@
 // Watching a room match from the room lobby, over a seat held in the test and recorded room states: why a
 // match cannot be watched now, the request the Watch button sends through the seat with its toast, the
 // request followed until the feed comes (the front end then starts the prepared game) or the wait ends, and
-// --lan-watch choosing its matches.
+// --lan-watch and the room's follow request choosing its matches.
 #include "port/front/port_front_lan_watch.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/front/port_front_lan.h"
@@ -317,6 +318,59 @@ TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
     room(R"({"id":5,"name":"Tor","state":"live"})");
     lan_poll();
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
+}
+
+// The room's follow request is taken once no watch runs: a match that may be watched is asked for with its
+// log line; one that may not (not live, or gone) is dropped, never asked for later; while a watch runs the
+// request waits, for the watch's follower to leave the watched match first.
+TEST_F(LanWatch, TheRoomsFollowRequestWatchesItsMatchOnceNoWatchRuns) {
+    static int32_t requested = 0;
+    PortLanCalls   options;
+    options.take_follow_request = [] { return std::exchange(requested, 0); };
+    test_support::start_lan_screen(options);
+    lan_seat.connected = true;
+    lan_seat.device    = 2;
+    lan_seat.state     = room_json(room_of(R"("watching":true,)", "joined"));
+    struct Case {
+        int32_t     request;
+        int32_t     watch_state;  // the seat's watch as the request comes
+        const char* sent;         // "" when nothing is asked for
+        const char* log;
+        int32_t     left;  // the request still waiting afterwards
+    } cases[] = {
+        {2, 0, R"({"t":"watch","match":2})", "lan: following match 2, as the room asks", 0},
+        {3, 0, "", "lan: the room asks to follow match 3: Only a match being played can be watched.", 0},
+        {9, 0, "", "lan: the room asks to follow match 9: it is not in the room", 0},
+        {1, 3, "", "", 1},
+        {1, 1, "", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        lan_seat.sent.clear();
+        lan_seat.log.clear();
+        lan_seat.watch_state = c.watch_state;
+        requested            = c.request;
+        lan_poll();
+        lan_poll();
+        EXPECT_EQ(lan_seat.sent.empty() ? std::string() : lan_seat.sent.front(), c.sent);
+        EXPECT_EQ(lan_seat.sent.size(), std::string(c.sent).empty() ? 0u : 1u);
+        if (*c.log != '\0') {
+            EXPECT_NE(lan_seat.log.find(std::string(c.log) + "\n"), std::string::npos) << lan_seat.log;
+        }
+        EXPECT_EQ(requested, c.left);
+    }
+    // The waiting request is taken once the watch is over.
+    lan_seat.watch_state = 0;
+    lan_poll();
+    EXPECT_EQ(lan_seat.sent.back(), R"({"t":"watch","match":1})");
+    EXPECT_EQ(requested, 0);
+    // Without a room nothing is taken.
+    lan_seat.watch_state = 0;
+    lan_seat.connected   = false;
+    requested            = 2;
+    lan_poll();
+    EXPECT_EQ(requested, 2);
+    requested = 0;
 }
 
 }  // namespace
