@@ -86,22 +86,11 @@ PortJson copy_of(const PortJson& value) {
     return copy;
 }
 
-// The pixels of the box that differ clearly between two captures of one size.
-int changed_in(const test_support::Picture& a, const test_support::Picture& b, const PortLayoutBox& box) {
-    if (a.w != b.w || a.h != b.h) {
-        return 0;
-    }
-    int changed = 0;
-    for (int y = std::max(0, static_cast<int>(box.y)); y < std::min(a.h, static_cast<int>(box.y + box.h));
-         ++y) {
-        for (int x = std::max(0, static_cast<int>(box.x)); x < std::min(a.w, static_cast<int>(box.x + box.w));
-             ++x) {
-            const uint8_t* p = a.at(x, y);
-            const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-        }
-    }
-    return changed;
+// A box of a capture of w x h in the window's design units, for the comparisons of captures.
+test_support::DesignArea design_area(const PortLayoutBox& box, int w, int h) {
+    const float s = std::min(static_cast<float>(w) / 1920.0f, static_cast<float>(h) / 1080.0f);
+    return {(box.x - static_cast<float>(w) / 2) / s, box.y / s,
+            (box.x + box.w - static_cast<float>(w) / 2) / s, (box.y + box.h) / s};
 }
 // The box's pixels, in thousandths, that are clearly brighter than black and the picture box's own dark
 // fill: a tile whose picture came black, or never came, has next to none.
@@ -614,7 +603,9 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
     const std::string clock_later = drawn_from(later, "Fen Brawl \u00B7 ");
     EXPECT_NE(clock_before, clock_later) << "the clock runs: " << later.all();
     ASSERT_TRUE(settled_capture("the floor later", "lan-live-floor-later.png", 500));
-    EXPECT_GT(changed_in(last_, floor_before, floor.boxes[0]), 20) << "the card drew its later state";
+    EXPECT_GT(test_support::area_changed_thousandths(last_, floor_before, design_area(floor.boxes[0], w, h)),
+              0)
+        << "the card drew its later state";
 
     // Wall: the room's host copy sends a picture of each army in turn, the players' by their names and the
     // computer's as the one no player claims, and every seat's tile shows its picture, not black. Armies left
@@ -657,9 +648,9 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
         [&](const test_support::Picture& p) {
             int changed = 0;
             for (const PortLayoutBox& box : pictures) {
-                changed += changed_in(p, wall_first, box);
+                changed += test_support::area_changed_thousandths(p, wall_first, design_area(box, w, h));
             }
-            return pictures_lit(p) && changed > 50;
+            return pictures_lit(p) && changed > 1;
         },
         std::chrono::milliseconds(0), [&] { return said() + hosted_log(); }))
         << "the tiles follow the host copy's later pictures";
