@@ -33,30 +33,10 @@ PortLanCalls calls;
 
 LanScreen screen;
 
-bool connected() {
-    return calls.is_connected != nullptr && calls.is_connected();
-}
-bool admin() {
-    return calls.is_admin != nullptr && calls.is_admin();
-}
-int32_t device_id() {
-    return calls.device_id != nullptr ? calls.device_id() : 0;
-}
-uint64_t now() {
-    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
-}
 void send(const std::string& json) {
     if (calls.send != nullptr) {
         calls.send(json);
     }
-}
-
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-bool flag_of(const PortJson& record, const char* name) {
-    const PortJson& value = json_member(record, name);
-    return value.kind == kJsonBool && value.flag;
 }
 
 const PortJson* find_in(const char* array, int32_t id) {
@@ -85,7 +65,7 @@ void drop_focus() {
 // --- layout steps
 
 void sample_latency() {
-    const uint64_t t = now();
+    const uint64_t t = lan_now_ms();
     if (screen.latencySampled && t - screen.latencySampledAt < kLatencyEveryMs) {
         return;
     }
@@ -106,14 +86,14 @@ void sample_latency() {
 
 // The seat's own device decides between the room lobby and its match's lobby.
 void follow_as_seat() {
-    if (admin() || !connected()) {
+    if (lan_admin() || !lan_connected()) {
         return;
     }
-    const PortJson* device = lan_find_device(device_id());
+    const PortJson* device = lan_find_device(lan_own_device());
     const PortJson* match =
         device != nullptr ? lan_find_match(json_int32_or(json_member(*device, "match"), 0)) : nullptr;
-    const bool in_lobby = device != nullptr && text_of(*device, "state") == "lobby" && match != nullptr &&
-                          !text_of(*match, "map").empty();
+    const bool in_lobby = device != nullptr && lan_text_of(*device, "state") == "lobby" && match != nullptr &&
+                          !lan_text_of(*match, "map").empty();
     if (in_lobby) {
         if (screen.view == kLanRoomLobby && !screen.matchHookInstalled) {
             screen.view = kLanMatchLobby;
@@ -125,7 +105,7 @@ void follow_as_seat() {
 }
 
 void follow_as_console() {
-    if (screen.view != kLanMatchLobby || !admin()) {
+    if (screen.view != kLanMatchLobby || !lan_admin()) {
         return;
     }
     if (calls.take_made_match != nullptr) {
@@ -134,7 +114,7 @@ void follow_as_console() {
         }
     }
     const PortJson* match = screen.shownMatch != 0 ? lan_find_match(screen.shownMatch) : nullptr;
-    if (match != nullptr && text_of(*match, "state") != "lobby") {
+    if (match != nullptr && lan_text_of(*match, "state") != "lobby") {
         screen.view = kLanConsole;
     }
 }
@@ -199,7 +179,7 @@ void command_line_join() {
     screen.commandLineJoinDone = true;
     // The program's start made the connection before any screen showed, so that a copy driven from the
     // command line joins even without the front end; here it is only followed.
-    const bool joined = connected();
+    const bool joined = lan_connected();
     front_log("lan: joining the room at %s%s", calls.join.c_str(), joined ? "" : ": nothing answers there");
     // A screen the front end already opened at its start (the seat was connected then) needs no second
     // opening, which would pull the player back from home later.
@@ -217,15 +197,15 @@ void command_line_join() {
 }
 
 void ready_by_command_line() {
-    if (!calls.lan_ready || !connected()) {
+    if (!calls.lan_ready || !lan_connected()) {
         return;
     }
-    const uint64_t t = now();
+    const uint64_t t = lan_now_ms();
     if (screen.readySent && t - screen.readySentAt <= kReadyEveryMs) {
         return;
     }
-    const PortJson* device = lan_find_device(device_id());
-    if (device != nullptr && text_of(*device, "state") == "lobby" && !flag_of(*device, "ready")) {
+    const PortJson* device = lan_find_device(lan_own_device());
+    if (device != nullptr && lan_text_of(*device, "state") == "lobby" && !lan_flag_of(*device, "ready")) {
         send("{\"t\":\"ready\",\"on\":true}");
         screen.readySent   = true;
         screen.readySentAt = t;
@@ -250,7 +230,7 @@ bool take_launch() {
     if (calls.take_launch == nullptr || !calls.take_launch(launch)) {
         return false;
     }
-    const bool create = text_of(launch, "role") == "create";
+    const bool create = lan_text_of(launch, "role") == "create";
     front_log("lan: the room launched match %d; %s", json_int32_or(json_member(launch, "match"), 0),
               create ? "this copy makes the game" : "this copy joins it");
     if (calls.start_match != nullptr && calls.start_match(launch)) {
@@ -266,6 +246,52 @@ bool take_launch() {
 }
 
 }  // namespace
+
+bool lan_connected() {
+    return calls.is_connected != nullptr && calls.is_connected();
+}
+bool lan_connecting() {
+    return calls.is_connecting != nullptr && calls.is_connecting();
+}
+bool lan_admin() {
+    return calls.is_admin != nullptr && calls.is_admin();
+}
+int32_t lan_own_device() {
+    return calls.device_id != nullptr ? calls.device_id() : 0;
+}
+uint64_t lan_now_ms() {
+    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
+}
+
+const std::string& lan_text_of(const PortJson& record, const char* name) {
+    static const std::string none;
+    const PortJson&          value = json_member(record, name);
+    return value.kind == kJsonString ? value.text : none;
+}
+double lan_number_of(const PortJson& record, const char* name) {
+    return json_number_or(json_member(record, name), 0);
+}
+bool lan_flag_of(const PortJson& record, const char* name) {
+    const PortJson& value = json_member(record, name);
+    return value.kind == kJsonBool && value.flag;
+}
+int32_t lan_int32_of(const PortJson& record, const char* name) {
+    return json_int32_or(json_member(record, name), 0);
+}
+
+PortColour lan_rgb(uint32_t rgb, float alpha) {
+    return rgb_colour(rgb, alpha);
+}
+void lan_words(const std::string& text, int32_t font, float size, uint32_t rgb, float spacing, uint8_t wrap) {
+    ui_text(ui_frame_string(text), font, size, spacing, rgb_colour(rgb, 1), -1, 0, wrap);
+}
+PortUiElement lan_row_decl(uint16_t gap) {
+    PortUiElement row   = ui_decl(nullptr, 0);
+    row.layout.width    = ui_grow();
+    row.layout.childGap = gap;
+    row.layout.alignY   = kUiAlignCentre;
+    return row;
+}
 
 void set_lan_calls(const PortLanCalls& replacement) {
     calls = replacement;
@@ -310,13 +336,13 @@ void lan_open() {
     screen.lastRefusalFix.clear();
     screen.result = 0;
     drop_focus();
-    if (admin()) {
+    if (lan_admin()) {
         screen.view = kLanConsole;
         lan_clear_console_flags();
         front_log("lan: open, %s", "the console");
     } else {
-        screen.view = connected() ? kLanRoomLobby : kLanPage;
-        front_log("lan: open, %s", connected() ? "the room" : "Multiplayer");
+        screen.view = lan_connected() ? kLanRoomLobby : kLanPage;
+        front_log("lan: open, %s", lan_connected() ? "the room" : "Multiplayer");
     }
 }
 
@@ -332,7 +358,7 @@ void lan_open_from_environment(const char* open) {
 void lan_layout() {
     screen.frameSamples.clear();
     lan_console_upkeep();
-    if (!screen.hostMatchStartDone && screen.view == kLanConsole && admin()) {
+    if (!screen.hostMatchStartDone && screen.view == kLanConsole && lan_admin()) {
         screen.hostMatchStartDone = true;
         lan_send_new_match();
         lan_show_match(0);
@@ -341,7 +367,7 @@ void lan_layout() {
     lan_watch_follow();
     follow_as_seat();
     // A view 1 of a copy that runs no room server and sits in a room as a seat belongs to that seat.
-    if (screen.view == kLanConsole && !admin() && connected() && !lan_console_running()) {
+    if (screen.view == kLanConsole && !lan_admin() && lan_connected() && !lan_console_running()) {
         screen.view = kLanRoomLobby;
     }
     follow_as_console();
@@ -363,7 +389,7 @@ bool lan_poll() {
     // program's start until its match is over.
     lan_watch_poll();
     take_notices();
-    if (connected()) {
+    if (lan_connected()) {
         screen.serverStoppedHere = false;
     }
     if (calls.take_start_failure != nullptr) {
@@ -427,13 +453,13 @@ int32_t lan_result() {
 }
 
 bool lan_should_reopen() {
-    const bool reopen   = screen.reopenScreen || connected();
+    const bool reopen   = screen.reopenScreen || lan_connected();
     screen.reopenScreen = false;
     return reopen;
 }
 
 bool lan_joined_by_command_line() {
-    if (!screen.joinedByCommandLine || !connected()) {
+    if (!screen.joinedByCommandLine || !lan_connected()) {
         return false;
     }
     screen.joinedByCommandLine = false;
@@ -482,13 +508,13 @@ void lan_clear_console_flags() {
 }
 
 void lan_send_new_match() {
-    if (admin()) {
+    if (lan_admin()) {
         send("{\"t\":\"newmatch\",\"play\":true}");
     }
 }
 
 void lan_toast(const std::string& title, const std::string& text) {
-    LanToast toast{lan_shown_text(title), lan_shown_text(text), now()};
+    LanToast toast{lan_shown_text(title), lan_shown_text(text), lan_now_ms()};
     front_log("lan: %s: %s", toast.title.c_str(), toast.text.c_str());
     screen.toasts.push_back(std::move(toast));
     while (screen.toasts.size() > kLanToastsKept) {
@@ -497,7 +523,7 @@ void lan_toast(const std::string& title, const std::string& text) {
 }
 
 void lan_draw_toasts() {
-    const uint64_t t = now();
+    const uint64_t t = lan_now_ms();
     while (!screen.toasts.empty() && t - screen.toasts.front().raisedAt > kLanToastMs) {
         screen.toasts.pop_front();
     }

@@ -17,6 +17,7 @@
 
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan_server.h"
+#include "port/front/port_ui_kit.h"
 
 // A room that answered on the network, judged against this copy by the seat's finder.
 struct LanFoundRoom {
@@ -217,6 +218,34 @@ void lan_show_match(int32_t match);
 void lan_show_page();
 // lan_leave_room: the seat says goodbye and forgets the room, the page shows, and a toast says so.
 void lan_leave_room();
+
+// --- what every view reads of the seat and of the room's state, and how it writes its texts
+// The seat's answers through the call table: not connected, no admin, device 0 while a call is missing;
+// the clock falls back to the kit's.
+bool     lan_connected();
+bool     lan_connecting();
+bool     lan_admin();
+int32_t  lan_own_device();
+uint64_t lan_now_ms();
+// lan_text_of: a member's text in place, empty when it is no text: the views read every device's members
+// every frame, and a copy of each would cost more than the rows drawn.
+const std::string& lan_text_of(const PortJson& record, const char* name);
+// lan_number_of: a member's number, 0 when it is none.
+double lan_number_of(const PortJson& record, const char* name);
+// lan_flag_of: true only for a member that is the bool true.
+bool lan_flag_of(const PortJson& record, const char* name);
+// lan_int32_of: a member as a 32-bit whole number (an id, a count): a number that fits, else 0, so that a
+// room's odd value never names a record.
+int32_t lan_int32_of(const PortJson& record, const char* name);
+// lan_rgb: the colour 0xRRGGBB.
+PortColour lan_rgb(uint32_t rgb, float alpha = 1);
+// lan_words: a text of this frame in the font slot at the size and colour, wrapped at words unless told.
+void lan_words(const std::string& text, int32_t font, float size, uint32_t rgb, float spacing = 0,
+               uint8_t wrap = kUiWrapWords);
+// lan_row_decl: a full-width left-to-right row with that gap, its children centred vertically.
+PortUiElement lan_row_decl(uint16_t gap);
+// What stands between the parts of a state line ("Fen Brawl · 12:07").
+inline constexpr const char* kLanJoiner = " \u00B7 ";
 
 // --- the shared pieces
 // lan_room_send: a room message through the seat (nothing without a room connection).

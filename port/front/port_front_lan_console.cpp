@@ -50,21 +50,14 @@ int32_t tab = kConsoleRoomTab;
 const PortJson& state() {
     return lan_room_state();
 }
-std::string state_text(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
 int64_t state_number(const char* name) {
     return static_cast<int64_t>(json_number_or(json_member(state(), name), 0));
-}
-bool admin() {
-    const PortLanCalls& calls = lan_calls();
-    return calls.is_admin != nullptr && calls.is_admin();
 }
 
 int32_t people_in(const char* wanted) {
     int32_t n = 0;
     for (const PortJson* device : lan_room_people()) {
-        n += state_text(*device, "state") == wanted ? 1 : 0;
+        n += lan_text_of(*device, "state") == wanted ? 1 : 0;
     }
     return n;
 }
@@ -72,7 +65,7 @@ int32_t live_matches() {
     int32_t         n       = 0;
     const PortJson& matches = json_member(state(), "matches");
     for (const PortJson& match : matches.kind == kJsonArray ? matches.elements : std::vector<PortJson>{}) {
-        n += state_text(match, "state") == "live" ? 1 : 0;
+        n += lan_text_of(match, "state") == "live" ? 1 : 0;
     }
     return n;
 }
@@ -193,7 +186,7 @@ void lan_console_start_server() {
     lan_start_room_server();
 }
 bool lan_console_live() {
-    return lan_console_running() && admin();
+    return lan_console_running() && lan_admin();
 }
 
 std::string lan_console_status_text() {
@@ -217,7 +210,7 @@ std::string lan_console_status_text() {
 
 std::string lan_console_address_text() {
     const int64_t port = state_number("port");
-    return state_text(state(), "machine") + " · " + state_text(state(), "address") + " · " +
+    return lan_text_of(state(), "machine") + " · " + lan_text_of(state(), "address") + " · " +
            translate_format(
                "games on {0}, found on {1}, the page on {2}",
                {std::to_string(port), std::to_string(port - 1), std::to_string(state_number("web"))});
@@ -362,7 +355,7 @@ bool lan_console_keys() {
         const PortJson& matches = json_member(state(), "matches");
         if (matches.kind == kJsonArray) {
             for (const PortJson& match : matches.elements) {
-                if (state_text(match, "state") == "lobby") {
+                if (lan_text_of(match, "state") == "lobby") {
                     lan_show_match(json_int32_or(json_member(match, "id"), 0));
                 }
             }

@@ -38,8 +38,6 @@ constexpr uint32_t kChipLabel  = 0x64D0F9;
 constexpr uint32_t kRefused    = 0xFF6B5B;
 constexpr uint32_t kOtherState = 0x4A5D70;
 
-constexpr const char* kJoiner = " \u00B7 ";
-
 constexpr std::array<LanDeviceState, 6> kStates{{
     {"playing", "Playing", 0x6DF08D},
     {"lobby", "In a lobby", 0xFFD36B},
@@ -51,34 +49,9 @@ constexpr std::array<LanDeviceState, 6> kStates{{
 
 LanDevicesView view;
 
-PortColour colour(uint32_t rgb, float alpha = 1) {
-    return rgb_colour(rgb, alpha);
-}
-void corners(PortUiElement& element, float radius) {
-    const float r        = ui_font_size(radius);
-    element.cornerRadius = {r, r, r, r};
-}
-
-// The member's text in place (empty when it is no text): the table reads every device's members every
-// frame, and a copy of each would cost more than the rows drawn.
-const std::string& text_of(const PortJson& record, const char* name) {
-    static const std::string none;
-    const PortJson&          value = json_member(record, name);
-    return value.kind == kJsonString ? value.text : none;
-}
-double number_of(const PortJson& record, const char* name) {
-    return json_number_or(json_member(record, name), 0);
-}
-bool flag_of(const PortJson& record, const char* name) {
-    const PortJson& value = json_member(record, name);
-    return value.kind == kJsonBool && value.flag;
-}
-int32_t id_of(const PortJson& record) {
-    return json_int32_or(json_member(record, "id"), 0);
-}
 // A whole number of a member, truncated, with room for any value the room may send.
 int64_t whole_of(const PortJson& record, const char* name) {
-    const double v = number_of(record, name);
+    const double v = lan_number_of(record, name);
     if (!std::isfinite(v)) {
         return 0;
     }
@@ -103,11 +76,6 @@ bool folded_before(const std::string& a, const std::string& b) {
     });
 }
 
-uint64_t now_ms() {
-    const PortLanCalls& calls = lan_calls();
-    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
-}
-
 std::string fixed0(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", std::isfinite(v) ? std::clamp(v, -1e15, 1e15) : 0.0);
@@ -118,19 +86,15 @@ void rule_line() {
     PortUiElement rule    = ui_decl(nullptr, 0);
     rule.layout.width     = ui_grow();
     rule.layout.height    = ui_fixed(ui_font_size(2));
-    rule.backgroundColour = ui_colour(colour(kRule));
+    rule.backgroundColour = ui_colour(lan_rgb(kRule));
     ui_open(rule);
     ui_close();
-}
-
-void text(const std::string& words, int32_t font, float size, uint32_t rgb, uint8_t wrap = kUiWrapWords) {
-    ui_text(ui_frame_string(words), font, size, 0, colour(rgb), -1, 0, wrap);
 }
 
 int32_t count_in(const std::vector<const PortJson*>& devices, const char* state) {
     int32_t n = 0;
     for (const PortJson* device : devices) {
-        n += state == nullptr || text_of(*device, "state") == state ? 1 : 0;
+        n += state == nullptr || lan_text_of(*device, "state") == state ? 1 : 0;
     }
     return n;
 }
@@ -157,18 +121,18 @@ void state_chips(const std::vector<const PortJson*>& people) {
         chip.layout.padding  = ui_padding(12, 12, 0, 0);
         chip.layout.childGap = ui_gap_px(8);
         chip.layout.alignY   = kUiAlignCentre;
-        corners(chip, 17);
+        ui_corner_radius(chip, 17);
         const bool hovered = ui_pointer_over(chip.id);
         chip.backgroundColour =
-            ui_colour(hovered && count > 0 ? colour(kCardHover, 0.6f) : colour(kCard, 0.55f));
-        chip.border = ui_border(chosen ? colour(kHighlight, 0.7f) : colour(kFaintLine, 0.35f), 2, 2, 2, 2);
+            ui_colour(hovered && count > 0 ? lan_rgb(kCardHover, 0.6f) : lan_rgb(kCard, 0.55f));
+        chip.border = ui_border(chosen ? lan_rgb(kHighlight, 0.7f) : lan_rgb(kFaintLine, 0.35f), 2, 2, 2, 2);
         if (count > 0 && ui_clicked(chip.id)) {
             view.stateFilter = filter;
         }
         ui_open(chip);
         const std::string label = translate(filter < 0 ? "All" : kStates[static_cast<size_t>(filter)].label);
-        text(label, 0, 15, count == 0 ? kDim : chosen ? kBright : kChipLabel, kUiWrapNever);
-        text(std::to_string(count), 2, 13, chosen ? kCountShown : kMuted, kUiWrapNever);
+        lan_words(label, 0, 15, count == 0 ? kDim : chosen ? kBright : kChipLabel, 0, kUiWrapNever);
+        lan_words(std::to_string(count), 2, 13, chosen ? kCountShown : kMuted, 0, kUiWrapNever);
         ui_close();
     }
     ui_close();
@@ -215,7 +179,7 @@ void column_heads() {
     const char* const heads[]  = {"Device", "Plays", "Doing", "Latency", "Cost to the host", "In the room"};
     for (size_t i = 0; i < 6; ++i) {
         lan_table_cell(widths[i]);
-        ui_text(translate(heads[i]), 0, 12, 0.04f, colour(kAccent), -1, 0, kUiWrapNever);
+        ui_text(translate(heads[i]), 0, 12, 0.04f, lan_rgb(kAccent), -1, 0, kUiWrapNever);
         ui_close();
     }
     ui_close();
@@ -230,9 +194,9 @@ void group_header(const LanDevicesLine& line) {
     ui_open(row);
     lan_state_dot(line.state);
     const int32_t rank = lan_state_rank(line.state);
-    text(translate(rank < 6 ? kStates[static_cast<size_t>(rank)].label : "In the room"), 2, 15, kBright,
-         kUiWrapNever);
-    text(std::to_string(line.count), 0, 14, kMuted, kUiWrapNever);
+    lan_words(translate(rank < 6 ? kStates[static_cast<size_t>(rank)].label : "In the room"), 2, 15, kBright,
+              0, kUiWrapNever);
+    lan_words(std::to_string(line.count), 0, 14, kMuted, 0, kUiWrapNever);
     ui_close();
 }
 
@@ -266,14 +230,14 @@ void summary_line() {
     row.layout.width   = ui_grow();
     row.layout.padding = ui_padding(16, 16, 8, 10);
     ui_open(row);
-    text(lan_devices_summary_text(), 0, 14, kMuted);
+    lan_words(lan_devices_summary_text(), 0, 14, kMuted);
     ui_close();
 }
 
 // --- the card's parts
 
 std::string kind_line(const PortJson& device) {
-    const std::string machine = text_of(device, "machine");
+    const std::string machine = lan_text_of(device, "machine");
     return machine.empty() ? lan_device_kind_label(device) : machine;
 }
 
@@ -292,8 +256,8 @@ void card_header(const PortJson& device) {
     column.layout.width     = ui_grow();
     column.layout.direction = kUiTopToBottom;
     ui_open(column);
-    text(text_of(device, "name"), 2, 24, kBright);
-    text(lan_card_device_line(device), 0, 14, kMuted);
+    lan_words(lan_text_of(device, "name"), 2, 24, kBright);
+    lan_words(lan_card_device_line(device), 0, 14, kMuted);
     ui_close();
     lan_route_chip(device, false);
     ui_close();
@@ -305,12 +269,12 @@ void refusal_box(const PortJson& device) {
     box.layout.direction = kUiTopToBottom;
     box.layout.padding   = ui_padding(14, 14, 10, 10);
     box.layout.childGap  = ui_gap_px(4);
-    box.border           = ui_border(colour(kRefused), 2, 2, 2, 2);
-    corners(box, 4);
+    box.border           = ui_border(lan_rgb(kRefused), 2, 2, 2, 2);
+    ui_corner_radius(box, 4);
     ui_open(box);
-    text(translate("Couldn\u2019t join"), 2, 16, kRefused);
-    lan_paragraph(text_of(device, "why"), kText, 14);
-    lan_paragraph(text_of(device, "fix"), kChipLabel, 14);
+    lan_words(translate("Couldn\u2019t join"), 2, 16, kRefused);
+    lan_paragraph(lan_text_of(device, "why"), kText, 14);
+    lan_paragraph(lan_text_of(device, "fix"), kChipLabel, 14);
     ui_close();
 }
 
@@ -342,7 +306,7 @@ bool card_actions(const PortJson& device, bool in_pane) {
             // The card stays open: the watch's toast, and its game once the feed comes, show over it.
             watch_devices_match(device);
         } else if (action.kind == kLanCardRemove) {
-            lan_remove_device(device, text_of(device, "state") == "playing"
+            lan_remove_device(device, lan_text_of(device, "state") == "playing"
                                                                  ? translate("Their seat leaves the game.")
                                                                  : translate("They can join again with the password."));
             close = true;
@@ -397,9 +361,9 @@ void tonight(const PortJson& device) {
         PortUiElement when = ui_decl(nullptr, 0);
         when.layout.width  = ui_fixed(ui_font_size(90));
         ui_open(when);
-        text(entry.when, 0, 13, kMuted, kUiWrapNever);
+        lan_words(entry.when, 0, 13, kMuted, 0, kUiWrapNever);
         ui_close();
-        text(entry.text, 0, 14, entry.bad ? kRefused : kText);
+        lan_words(entry.text, 0, 14, entry.bad ? kRefused : kText);
         ui_close();
     }
     if (entries.empty()) {
@@ -432,7 +396,7 @@ int32_t lan_state_rank(const std::string& state) {
 
 PortColour lan_state_colour(const std::string& state) {
     const int32_t rank = lan_state_rank(state);
-    return colour(rank < 6 ? kStates[static_cast<size_t>(rank)].rgb : kOtherState);
+    return lan_rgb(rank < 6 ? kStates[static_cast<size_t>(rank)].rgb : kOtherState);
 }
 
 void lan_state_dot(const std::string& state) {
@@ -440,7 +404,7 @@ void lan_state_dot(const std::string& state) {
     dot.layout.width     = ui_fixed(ui_font_size(9));
     dot.layout.height    = ui_fixed(ui_font_size(9));
     dot.backgroundColour = ui_colour(lan_state_colour(state));
-    corners(dot, 4.5f);
+    ui_corner_radius(dot, 4.5f);
     ui_open(dot);
     ui_close();
 }
@@ -454,22 +418,22 @@ void lan_table_cell(float width) {
 }
 
 bool lan_device_order(const PortJson& a, const PortJson& b) {
-    const auto name_before = [&] { return folded_before(text_of(a, "name"), text_of(b, "name")); };
+    const auto name_before = [&] { return folded_before(lan_text_of(a, "name"), lan_text_of(b, "name")); };
     switch (view.sortOrder) {
         case 1:
             return name_before();
         case 2:
-            return number_of(a, "rtt") > number_of(b, "rtt");
+            return lan_number_of(a, "rtt") > lan_number_of(b, "rtt");
         case 3:
-            return number_of(a, "in") > number_of(b, "in");
+            return lan_number_of(a, "in") > lan_number_of(b, "in");
         default: {
-            const int32_t ra = lan_state_rank(text_of(a, "state"));
-            const int32_t rb = lan_state_rank(text_of(b, "state"));
+            const int32_t ra = lan_state_rank(lan_text_of(a, "state"));
+            const int32_t rb = lan_state_rank(lan_text_of(b, "state"));
             if (ra != rb) {
                 return ra < rb;
             }
-            const double ma = number_of(a, "match");
-            const double mb = number_of(b, "match");
+            const double ma = lan_number_of(a, "match");
+            const double mb = lan_number_of(b, "match");
             if (ma != mb) {
                 return ma < mb;
             }
@@ -483,8 +447,8 @@ std::vector<const PortJson*> lan_visible_devices() {
     std::vector<const PortJson*> shown;
     std::string                  haystack;
     for (const PortJson* device : lan_room_people()) {
-        const std::string& state = text_of(*device, "state");
-        const std::string& route = text_of(*device, "route");
+        const std::string& state = lan_text_of(*device, "state");
+        const std::string& route = lan_text_of(*device, "route");
         if (view.stateFilter >= 0 && view.stateFilter < static_cast<int32_t>(kStates.size()) &&
             state != kStates[static_cast<size_t>(view.stateFilter)].key) {
             continue;
@@ -494,8 +458,8 @@ std::vector<const PortJson*> lan_visible_devices() {
         }
         if (!needle.empty()) {
             const std::string haystack =
-                folded(text_of(*device, "name") + " " + text_of(*device, "machine") + " " +
-                       text_of(*device, "os") + " " + lan_device_kind_label(*device));
+                folded(lan_text_of(*device, "name") + " " + lan_text_of(*device, "machine") + " " +
+                       lan_text_of(*device, "os") + " " + lan_device_kind_label(*device));
             if (haystack.find(needle) == std::string::npos) {
                 continue;
             }
@@ -522,7 +486,7 @@ std::vector<LanDevicesLine> lan_devices_window(const std::vector<const PortJson*
     std::vector<LanDevicesLine> lines;
     std::string                 last_state;
     for (int32_t i = view.firstRow; i < std::min(n, view.firstRow + rowsShown); ++i) {
-        const std::string state = text_of(*shown[static_cast<size_t>(i)], "state");
+        const std::string state = lan_text_of(*shown[static_cast<size_t>(i)], "state");
         if (view.sortOrder == 0 && state != last_state) {
             // The header counts its whole group in the shown list, not only the rows in the window.
             lines.push_back({true, i, state, count_in(shown, state.c_str())});
@@ -556,13 +520,13 @@ std::string lan_devices_summary_text() {
     double                             sum      = 0;
     const PortJson*                    slowest  = nullptr;
     for (const PortJson* device : people) {
-        streamed += text_of(*device, "route") == "stream" ? 1 : 0;
-        if (text_of(*device, "state") == "refused") {
+        streamed += lan_text_of(*device, "route") == "stream" ? 1 : 0;
+        if (lan_text_of(*device, "state") == "refused") {
             continue;
         }
         ++counted;
-        sum += number_of(*device, "rtt");
-        if (slowest == nullptr || number_of(*device, "rtt") > number_of(*slowest, "rtt")) {
+        sum += lan_number_of(*device, "rtt");
+        if (slowest == nullptr || lan_number_of(*device, "rtt") > lan_number_of(*slowest, "rtt")) {
             slowest = device;
         }
     }
@@ -570,30 +534,30 @@ std::string lan_devices_summary_text() {
         "{0} device: {1} streamed, {2} installed", "{0} devices: {1} streamed, {2} installed", total,
         {std::to_string(total), std::to_string(streamed), std::to_string(total - streamed)});
     if (slowest != nullptr) {
-        line +=
-            kJoiner + translate_format("latency {0} ms on average, {1} the slowest at {2} ms",
-                                       {fixed0(sum / static_cast<double>(counted)), text_of(*slowest, "name"),
-                                        std::to_string(whole_of(*slowest, "rtt"))});
+        line += kLanJoiner +
+                translate_format("latency {0} ms on average, {1} the slowest at {2} ms",
+                                 {fixed0(sum / static_cast<double>(counted)), lan_text_of(*slowest, "name"),
+                                  std::to_string(whole_of(*slowest, "rtt"))});
     }
     return line;
 }
 
 void lan_device_row(const PortJson& device, int32_t index) {
-    const int32_t id       = id_of(device);
+    const int32_t id       = lan_int32_of(device, "id");
     const bool    selected = id == view.selectedDevice;
     PortUiElement row      = ui_decl("lndrow", static_cast<uint32_t>(index));
     row.layout.width       = ui_grow();
     row.layout.height      = ui_fixed(ui_font_size(56));
     row.layout.padding     = ui_padding(12, 12, 0, 0);
     row.layout.alignY      = kUiAlignCentre;
-    corners(row, 3);
+    ui_corner_radius(row, 3);
     row.backgroundColour =
-        ui_colour(selected || ui_pointer_over(row.id) ? colour(kCardHover, 0.6f) : colour(kCard, 0.55f));
+        ui_colour(selected || ui_pointer_over(row.id) ? lan_rgb(kCardHover, 0.6f) : lan_rgb(kCard, 0.55f));
     if (selected) {
-        row.border = ui_border(colour(kHighlight, 0.7f), 2, 2, 2, 2);
+        row.border = ui_border(lan_rgb(kHighlight, 0.7f), 2, 2, 2, 2);
     }
     if (ui_clicked(row.id)) {
-        const uint64_t now = now_ms();
+        const uint64_t now = lan_now_ms();
         if (id == view.lastClickDevice && now - view.lastClickMs < kLanDoubleClickMs) {
             lan_open_device_card(id);
         }
@@ -602,7 +566,7 @@ void lan_device_row(const PortJson& device, int32_t index) {
         view.selectedDevice  = id;
     }
     ui_open(row);
-    const std::string state = text_of(device, "state");
+    const std::string state = lan_text_of(device, "state");
 
     lan_table_cell(330);
     lan_state_dot(state);
@@ -611,12 +575,12 @@ void lan_device_row(const PortJson& device, int32_t index) {
     names.layout.width     = ui_grow();
     names.layout.direction = kUiTopToBottom;
     ui_open(names);
-    const std::string name = text_of(device, "name");
-    text(flag_of(device, "admin") ? translate_format("{0} (you, the host)", {name}) : name, 2, 16, kText,
-         kUiWrapNever);
-    const std::string machine = text_of(device, "machine");
-    text((machine.empty() ? std::string() : machine + kJoiner) + lan_device_kind_label(device), 0, 12, kMuted,
-         kUiWrapNever);
+    const std::string name = lan_text_of(device, "name");
+    lan_words(lan_flag_of(device, "admin") ? translate_format("{0} (you, the host)", {name}) : name, 2, 16,
+              kText, 0, kUiWrapNever);
+    const std::string machine = lan_text_of(device, "machine");
+    lan_words((machine.empty() ? std::string() : machine + kLanJoiner) + lan_device_kind_label(device), 0, 12,
+              kMuted, 0, kUiWrapNever);
     ui_close();
     ui_close();
 
@@ -632,9 +596,9 @@ void lan_device_row(const PortJson& device, int32_t index) {
     doing.layout.width     = ui_grow();
     doing.layout.direction = kUiTopToBottom;
     ui_open(doing);
-    text(main, 2, 15, state == "refused" ? kRefused : kText, kUiWrapNever);
+    lan_words(main, 2, 15, state == "refused" ? kRefused : kText, 0, kUiWrapNever);
     if (!detail.empty()) {
-        text(detail, 0, 12, kMuted, kUiWrapNever);
+        lan_words(detail, 0, 12, kMuted, 0, kUiWrapNever);
     }
     ui_close();
     ui_close();
@@ -645,12 +609,13 @@ void lan_device_row(const PortJson& device, int32_t index) {
     ui_close();
 
     lan_table_cell(230);
-    text(text_of(device, "route") == "stream" ? translate("One stream") : translate("Next to nothing"), 0, 13,
-         kMuted, kUiWrapNever);
+    lan_words(
+        lan_text_of(device, "route") == "stream" ? translate("One stream") : translate("Next to nothing"), 0,
+        13, kMuted, 0, kUiWrapNever);
     ui_close();
 
     lan_table_cell(120);
-    text(lan_duration_text(whole_of(device, "in")), 0, 13, kMuted, kUiWrapNever);
+    lan_words(lan_duration_text(whole_of(device, "in")), 0, 13, kMuted, 0, kUiWrapNever);
     ui_close();
     ui_close();
 }
@@ -675,7 +640,7 @@ void lan_devices_table(float x, float y, float width, float height, float paneX,
     const std::vector<const PortJson*> shown = lan_visible_devices();
     view.shownIds.clear();
     for (const PortJson* device : shown) {
-        view.shownIds.push_back(id_of(*device));
+        view.shownIds.push_back(lan_int32_of(*device, "id"));
     }
     if (position_of(view.selectedDevice) < 0) {
         view.selectedDevice = view.shownIds.empty() ? 0 : view.shownIds.front();
@@ -717,7 +682,7 @@ bool lan_devices_keys() {
     }
     if (ui_key_pressed('R') && view.selectedDevice != 0) {
         const PortJson* device = lan_find_device(view.selectedDevice);
-        if (device != nullptr && !flag_of(*device, "admin")) {
+        if (device != nullptr && !lan_flag_of(*device, "admin")) {
             lan_remove_device(*device, translate("They can join again with the password."));
         }
         return true;
@@ -742,7 +707,7 @@ void lan_sparkline(const std::vector<float>& samples, float fullScale, float wid
     std::deque<std::vector<float>>& series = lan_screen().frameSamples;
     series.push_back(samples);
     PortUiStyle style;
-    style.border        = colour(rgb);
+    style.border        = lan_rgb(rgb);
     PortUiElement spark = ui_decl(nullptr, 0);
     spark.layout.width  = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
     spark.layout.height = ui_fixed(ui_font_size(height));
@@ -755,19 +720,20 @@ void lan_sparkline(const std::vector<float>& samples, float fullScale, float wid
 // --- the device card
 
 std::string lan_card_device_line(const PortJson& device) {
-    std::string line = kind_line(device) + kJoiner + text_of(device, "os") + " " + text_of(device, "arch");
-    const std::string browser = text_of(device, "browser");
+    std::string line =
+        kind_line(device) + kLanJoiner + lan_text_of(device, "os") + " " + lan_text_of(device, "arch");
+    const std::string browser = lan_text_of(device, "browser");
     if (!browser.empty()) {
-        line += kJoiner + browser;
+        line += kLanJoiner + browser;
     }
     return line;
 }
 
 std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
     std::vector<LanCardFact> facts;
-    const std::string        state = text_of(device, "state");
-    const std::string        route = text_of(device, "route");
-    const int32_t            id    = id_of(device);
+    const std::string        state = lan_text_of(device, "state");
+    const std::string        route = lan_text_of(device, "route");
+    const int32_t            id    = lan_int32_of(device, "id");
     std::string              main;
     std::string              detail;
     lan_device_status_text(device, main, detail);
@@ -775,14 +741,14 @@ std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
         {translate("Doing"), state != "refused" && !detail.empty() ? main + ". " + detail : main});
     facts.push_back(
         {translate("In the room"), translate_format("For {0}", {lan_duration_text(whole_of(device, "in"))}) +
-                                       kJoiner + text_of(device, "ip") + kJoiner +
+                                       kLanJoiner + lan_text_of(device, "ip") + kLanJoiner +
                                        (route == "stream" ? translate("came in on the host\u2019s page")
                                                           : translate("came in from Join a Room"))});
     if (const PortJson* match = lan_find_match(json_int32_or(json_member(device, "match"), 0))) {
         const PortJson& seats = json_member(*match, "seats");
         for (size_t i = 0; seats.kind == kJsonArray && i < seats.elements.size(); ++i) {
             const PortJson& seat = seats.elements[i];
-            if (text_of(seat, "owner") != "player" || whole_of(seat, "dev") != id) {
+            if (lan_text_of(seat, "owner") != "player" || whole_of(seat, "dev") != id) {
                 continue;
             }
             const PortJson& race_member = json_member(seat, "race");
@@ -792,13 +758,13 @@ std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
             }
             facts.push_back({translate("Seat"),
                              translate_format("{0}, player {1} of {2}",
-                                              {race, std::to_string(i + 1), text_of(*match, "name")})});
+                                              {race, std::to_string(i + 1), lan_text_of(*match, "name")})});
         }
     }
     if (state == "refused") {
         facts.push_back({translate("Latency"), "\u2014"});
     } else {
-        const double              rtt     = number_of(device, "rtt");
+        const double              rtt     = lan_number_of(device, "rtt");
         const std::vector<float>& history = lan_latency_history(id);
         double                    mean    = rtt;
         double                    worst   = rtt;
@@ -824,13 +790,13 @@ std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
                        "match starts.")});
         return facts;
     }
-    const std::string version = text_of(device, "version");
+    const std::string version = lan_text_of(device, "version");
     const std::string shown   = lan_version_text(version);
     facts.push_back(
         {translate("Version"), version == kProgramVersionText
                                    ? translate_format("{0}, the host\u2019s own", {shown})
                                    : translate_format("{0}, which computes the game differently", {shown})});
-    const std::string mod = text_of(device, "mod");
+    const std::string mod = lan_text_of(device, "mod");
     if (!mod.empty()) {
         facts.push_back({translate("Mod"), translate_format("{0} active", {mod})});
     }
@@ -845,7 +811,7 @@ std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
 
 std::vector<LanCardAction> lan_card_actions(const PortJson& device) {
     std::vector<LanCardAction> actions;
-    const std::string          state = text_of(device, "state");
+    const std::string          state = lan_text_of(device, "state");
     if (watchable_state(state)) {
         const PortJson* match = lan_find_match(json_int32_or(json_member(device, "match"), 0));
         actions.push_back({kLanCardWatch,
@@ -866,13 +832,13 @@ std::vector<LanCardAction> lan_card_actions(const PortJson& device) {
     actions.push_back({kLanCardMessage, translate("Message"), 'E', translate("Not available yet.")});
     actions.push_back(
         {kLanCardRemove, translate("Remove from Room"), 'R',
-         flag_of(device, "admin") ? translate("The host stays in its own room.") : std::string()});
+         lan_flag_of(device, "admin") ? translate("The host stays in its own room.") : std::string()});
     return actions;
 }
 
 std::vector<LanTonightEntry> lan_card_tonight(const PortJson& device) {
     std::vector<LanTonightEntry> entries;
-    const int64_t                id  = id_of(device);
+    const int64_t                id  = lan_int32_of(device, "id");
     const PortJson&              log = json_member(lan_room_state(), "log");
     for (size_t i = 0; log.kind == kJsonArray && i < log.elements.size(); ++i) {
         const PortJson& entry = log.elements[i];
@@ -886,10 +852,10 @@ std::vector<LanTonightEntry> lan_card_tonight(const PortJson& device) {
             continue;
         }
         const int64_t ago = whole_of(entry, "ago");
-        entries.push_back({number_of(entry, "ago") < 60
+        entries.push_back({lan_number_of(entry, "ago") < 60
                                ? std::string(translate("just now"))
                                : translate_format("{0} ago", {lan_duration_text(ago)}),
-                           text_of(entry, "text"), text_of(entry, "kind") == "bad"});
+                           lan_text_of(entry, "text"), lan_text_of(entry, "kind") == "bad"});
         if (entries.size() == kLanTonightShown) {
             break;
         }
@@ -905,7 +871,7 @@ void lan_card_field(const std::string& label, const std::string& value, const Po
     PortUiElement head = ui_decl(nullptr, 0);
     head.layout.width  = ui_fixed(ui_font_size(150));
     ui_open(head);
-    text(label, 2, 14, kAccent);
+    lan_words(label, 2, 14, kAccent);
     ui_close();
     PortUiElement cell = ui_decl(nullptr, 0);
     cell.layout.width  = ui_grow();
@@ -922,16 +888,16 @@ void lan_device_card(const PortJson& device, bool inPane) {
     }
     card_header(device);
     lan_paragraph(
-        text_of(device, "route") == "stream"
+        lan_text_of(device, "route") == "stream"
             ? translate("Plays in a browser. The host runs this player\u2019s game and sends it as video; "
                         "the browser sends back the mouse and keys.")
             : translate("Vantrell is installed on this PC. It plays the game itself and sends its "
                         "commands to the host."),
         kMuted, 14);
     for (const LanCardFact& fact : lan_card_facts(device)) {
-        lan_card_field(fact.label, fact.value, colour(kText));
+        lan_card_field(fact.label, fact.value, lan_rgb(kText));
     }
-    if (text_of(device, "state") == "refused") {
+    if (lan_text_of(device, "state") == "refused") {
         refusal_box(device);
     }
     close = card_actions(device, inPane) || close;
@@ -951,11 +917,11 @@ bool lan_device_card_keys(const PortJson& device) {
     }
     // W watches the device's match when it plays or watches one; lan_watch_match does nothing for a match
     // that may not be watched.
-    if (ui_key_pressed('W') && watchable_state(text_of(device, "state"))) {
+    if (ui_key_pressed('W') && watchable_state(lan_text_of(device, "state"))) {
         watch_devices_match(device);
         return true;
     }
-    if (ui_key_pressed('R') && !flag_of(device, "admin")) {
+    if (ui_key_pressed('R') && !lan_flag_of(device, "admin")) {
         lan_remove_device(device, translate("They can join again with the password."));
         view.cardDevice = 0;
     }
@@ -963,6 +929,6 @@ bool lan_device_card_keys(const PortJson& device) {
 }
 
 void lan_remove_device(const PortJson& device, const std::string& detail) {
-    lan_room_send("{\"t\":\"remove\",\"dev\":" + std::to_string(id_of(device)) + "}");
-    lan_toast(translate_format("{0} left the room", {text_of(device, "name")}), detail);
+    lan_room_send("{\"t\":\"remove\",\"dev\":" + std::to_string(lan_int32_of(device, "id")) + "}");
+    lan_toast(translate_format("{0} left the room", {lan_text_of(device, "name")}), detail);
 }

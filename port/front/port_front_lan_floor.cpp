@@ -19,44 +19,25 @@
 
 namespace {
 
-constexpr const char* kJoiner = " \u00B7 ";
 // The floor's chips: six to a row, the panel's inner margins of 14 and five gaps of 8 taken off.
 constexpr int32_t kChipsPerRow   = 6;
 constexpr float   kChipsTakeOff  = 68;
 constexpr int32_t kCardsPerRow   = 3;
 constexpr size_t  kSeatCardsMost = 4;
 
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-PortColour rgb(uint32_t value) {
-    return rgb_colour(value, 1);
-}
-void words(const std::string& text, int32_t font, float size, uint32_t colour) {
-    ui_text(ui_frame_string(text), font, size, 0, rgb(colour), -1, 0, kUiWrapWords);
-}
-
 // A player seat's device in the room; none for a computer seat, or a player whose device left.
 const PortJson* seat_device(const PortJson& seat) {
-    if (text_of(seat, "owner") != "player") {
+    if (lan_text_of(seat, "owner") != "player") {
         return nullptr;
     }
     return lan_find_device(json_int32_or(json_member(seat, "dev"), 0));
 }
 
 void card_look(PortUiElement& card, bool hovered) {
-    card.backgroundColour = ui_colour(rgb(hovered ? kLanCardHoverRgb : kLanCardRgb));
+    card.backgroundColour = ui_colour(lan_rgb(hovered ? kLanCardHoverRgb : kLanCardRgb));
     const float b         = ui_scale(2);
-    card.border           = ui_border(rgb(kLanFaintLineRgb), b, b, b, b);
+    card.border           = ui_border(lan_rgb(kLanFaintLineRgb), b, b, b, b);
     ui_corner_radius(card, 4);
-}
-
-PortUiElement row_decl(uint16_t gap) {
-    PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.width    = ui_grow();
-    row.layout.childGap = gap;
-    row.layout.alignY   = kUiAlignCentre;
-    return row;
 }
 
 void new_match_card(float width) {
@@ -70,19 +51,19 @@ void new_match_card(float width) {
     card.layout.childGap  = ui_gap_px(8);
     card.layout.alignY    = kUiAlignCentre;
     if (enabled && ui_pointer_over(card.id)) {
-        card.backgroundColour = ui_colour(rgb(kLanCardRgb));
+        card.backgroundColour = ui_colour(lan_rgb(kLanCardRgb));
     }
     const PortThemePalette& palette = theme_palette();
     const float             b       = ui_scale(2);
     card.border                     = ui_border(palette.panelEdge, b, b, b, b);
     ui_corner_radius(card, 4);
     ui_open(card);
-    words(translate("+ New Match"), 2, 20, enabled ? kLanTextRgb : kLanDimRgb);
+    lan_words(translate("+ New Match"), 2, 20, enabled ? kLanTextRgb : kLanDimRgb);
     const char* note =
         enabled ? translate("The map, then the seats: Skirmish’s set-up, with the room’s players. Hotkey: N")
         : lobby ? translate("A match is being set up: open its lobby to start it.")
                 : translate("The server is stopped.");
-    words(note, 0, 15, kLanMutedRgb);
+    lan_words(note, 0, 15, kLanMutedRgb);
     ui_close();
     if (enabled && ui_clicked(card.id)) {
         lan_send_new_match();
@@ -107,7 +88,7 @@ void card_buttons(const PortJson& match, int32_t position) {
     PortUiElement buttons   = ui_decl(nullptr, 0);
     buttons.layout.childGap = ui_gap_px(6);
     ui_open(buttons);
-    const std::string state = text_of(match, "state");
+    const std::string state = lan_text_of(match, "state");
     const uint32_t    index = static_cast<uint32_t>(position);
     if (state == "lobby") {
         PortUiElement open = ui_decl("lnopenlobby", index);
@@ -132,20 +113,20 @@ void card_buttons(const PortJson& match, int32_t position) {
 
 void seat_row(const PortJson& match, int32_t position) {
     const std::vector<int32_t> seats = lan_match_seat_list(match);
-    PortUiElement              row   = row_decl(ui_gap_px(8));
+    PortUiElement              row   = lan_row_decl(ui_gap_px(8));
     row.layout.alignY                = kUiAlignStart;
     ui_open(row);
     if (seats.empty()) {
         lan_paragraph(translate("No seat taken yet."), kLanMutedRgb, 14);
     }
-    const bool vs = seats.size() == 2 && text_of(match, "state") != "lobby";
+    const bool vs = seats.size() == 2 && lan_text_of(match, "state") != "lobby";
     for (size_t j = 0; j < std::min(seats.size(), kSeatCardsMost); ++j) {
         if (vs && j == 1) {
             PortUiElement between = ui_decl(nullptr, 0);
             between.layout.height = ui_grow();
             between.layout.alignY = kUiAlignCentre;
             ui_open(between);
-            words("VS", 1, 13, kLanMutedRgb);
+            lan_words("VS", 1, 13, kLanMutedRgb);
             ui_close();
         }
         lan_seat_card(match, seats[j], static_cast<uint32_t>(position * 16 + static_cast<int32_t>(j)));
@@ -158,25 +139,25 @@ void seat_row(const PortJson& match, int32_t position) {
 }
 
 void card_footer(const PortJson& match) {
-    PortUiElement footer  = row_decl(ui_gap_px(8));
+    PortUiElement footer  = lan_row_decl(ui_gap_px(8));
     footer.layout.padding = ui_padding(0, 0, 8, 0);
     const float b         = ui_scale(2);
-    footer.border         = ui_border(rgb(kLanRuleRgb), 0, 0, b, 0);
+    footer.border         = ui_border(lan_rgb(kLanRuleRgb), 0, 0, b, 0);
     ui_open(footer);
     const int64_t watchers = static_cast<int64_t>(json_count(json_member(match, "watchers")));
-    words(watchers == 0 ? std::string(translate("Nobody watching"))
-                        : translate_plural("{0} person watching", "{0} people watching", watchers,
-                                           {std::to_string(watchers)}),
-          0, 14, kLanMutedRgb);
+    lan_words(watchers == 0 ? std::string(translate("Nobody watching"))
+                            : translate_plural("{0} person watching", "{0} people watching", watchers,
+                                               {std::to_string(watchers)}),
+              0, 14, kLanMutedRgb);
     ui_spacer();
     const PortJson& hashes = json_member(match, "hashes");
     if (hashes.kind == kJsonObject) {
         if (json_number_or(json_member(hashes, "differed"), 0) > 0) {
-            words(translate("The seats’ games differ"), 0, 14, kLanRedRgb);
+            lan_words(translate("The seats’ games differ"), 0, 14, kLanRedRgb);
         } else {
             const int64_t agreed = lan_whole_number(json_member(hashes, "agreed"));
-            words(translate_format("{0} checks, every seat agreed", {std::to_string(agreed)}), 0, 14,
-                  kLanLightBlueRgb);
+            lan_words(translate_format("{0} checks, every seat agreed", {std::to_string(agreed)}), 0, 14,
+                      kLanLightBlueRgb);
         }
     }
     ui_close();
@@ -210,7 +191,7 @@ std::vector<const PortJson*> lan_floor_matches() {
     std::vector<const PortJson*>       out;
     const auto                         take = [&](std::initializer_list<const char*> states) {
         for (const PortJson* match : matches) {
-            const std::string state = text_of(*match, "state");
+            const std::string state = lan_text_of(*match, "state");
             if (std::any_of(states.begin(), states.end(), [&](const char* s) { return state == s; })) {
                 out.push_back(match);
             }
@@ -225,14 +206,14 @@ std::vector<const PortJson*> lan_floor_matches() {
 bool lan_room_has_lobby_match() {
     const std::vector<const PortJson*> matches = lan_room_matches();
     return std::any_of(matches.begin(), matches.end(),
-                       [](const PortJson* match) { return text_of(*match, "state") == "lobby"; });
+                       [](const PortJson* match) { return lan_text_of(*match, "state") == "lobby"; });
 }
 
 std::vector<int32_t> lan_match_seat_list(const PortJson& match) {
     std::vector<int32_t> out;
     const PortJson&      seats = json_member(match, "seats");
     for (size_t i = 0; i < json_count(seats) && seats.kind == kJsonArray; ++i) {
-        const std::string owner = text_of(seats.elements[i], "owner");
+        const std::string owner = lan_text_of(seats.elements[i], "owner");
         if (owner == "player" || owner == "computer") {
             out.push_back(static_cast<int32_t>(i));
         }
@@ -260,11 +241,11 @@ LanSlowestPlayer lan_match_slowest_player(const PortJson& match) {
 }
 
 std::string lan_match_state_line(const PortJson& match, bool* amber) {
-    std::string map = text_of(match, "mapName");
+    std::string map = lan_text_of(match, "mapName");
     if (map.empty()) {
         map = translate("Choosing a map");
     }
-    const std::string      state   = text_of(match, "state");
+    const std::string      state   = lan_text_of(match, "state");
     const LanSlowestPlayer slowest = lan_match_slowest_player(match);
     const bool             slow    = state != "lobby" && slowest.rtt > kLanSlowPlayerMs;
     if (amber != nullptr) {
@@ -276,20 +257,20 @@ std::string lan_match_state_line(const PortJson& match, bool* amber) {
     } else if (state == "starting") {
         part = translate("starting");
     } else if (state == "ended") {
-        const std::string result = text_of(match, "result");
+        const std::string result = lan_text_of(match, "result");
         part = result.empty() ? std::string(translate("ended")) : translate_format("ended: {0}", {result});
     } else {
-        part = lan_format_clock(lan_match_seconds(match)) + kJoiner +
-               (slow ? translate_format("waits on {0}", {text_of(*slowest.device, "name")})
+        part = lan_format_clock(lan_match_seconds(match)) + kLanJoiner +
+               (slow ? translate_format("waits on {0}", {lan_text_of(*slowest.device, "name")})
                      : std::string(translate("nobody holds it back")));
     }
-    return map + kJoiner + part;
+    return map + kLanJoiner + part;
 }
 
 std::vector<const PortJson*> lan_floor_idle_people() {
     std::vector<const PortJson*> out;
     for (const PortJson* device : lan_room_people()) {
-        const std::string state = text_of(*device, "state");
+        const std::string state = lan_text_of(*device, "state");
         const PortJson&   flag  = json_member(*device, "admin");
         if (state != "playing" && state != "lobby" && !(flag.kind == kJsonBool && flag.flag)) {
             out.push_back(device);
@@ -307,7 +288,7 @@ void lan_match_card(const PortJson& match, int32_t position, float width) {
     card.layout.childGap  = ui_gap_px(10);
     ui_panel_look(card, 2);
     ui_open(card);
-    PortUiElement header = row_decl(ui_gap_px(8));
+    PortUiElement header = lan_row_decl(ui_gap_px(8));
     header.layout.alignY = kUiAlignStart;
     ui_open(header);
     PortUiElement titles    = ui_decl(nullptr, 0);
@@ -315,14 +296,14 @@ void lan_match_card(const PortJson& match, int32_t position, float width) {
     titles.layout.direction = kUiTopToBottom;
     titles.layout.childGap  = ui_gap_px(4);
     ui_open(titles);
-    words(text_of(match, "name"), 2, 20, kLanBrightRgb);
+    lan_words(lan_text_of(match, "name"), 2, 20, kLanBrightRgb);
     bool              amber = false;
     const std::string line  = lan_match_state_line(match, &amber);
-    words(line, 0, 14, amber ? kLanAmberRgb : kLanMutedRgb);
+    lan_words(line, 0, 14, amber ? kLanAmberRgb : kLanMutedRgb);
     ui_close();
     card_buttons(match, position);
     ui_close();
-    const std::string state = text_of(match, "state");
+    const std::string state = lan_text_of(match, "state");
     if (state == "ended") {
         lan_paragraph(lan_room_match_seated(match), kLanLightBlueRgb, 14);
         ui_close();
@@ -337,7 +318,7 @@ void lan_match_card(const PortJson& match, int32_t position, float width) {
 
 void lan_seat_card(const PortJson& match, int32_t seat_index, uint32_t index) {
     const PortJson& seat   = json_element(json_member(match, "seats"), static_cast<size_t>(seat_index));
-    const bool      player = text_of(seat, "owner") == "player";
+    const bool      player = lan_text_of(seat, "owner") == "player";
     const PortJson* device = seat_device(seat);
     PortUiElement   card   = ui_decl("lnseat", index);
     card.layout.width      = ui_grow();
@@ -350,20 +331,20 @@ void lan_seat_card(const PortJson& match, int32_t seat_index, uint32_t index) {
     names.layout.width     = ui_grow();
     names.layout.direction = kUiTopToBottom;
     ui_open(names);
-    words(player ? text_of(seat, "name") : std::string(translate("Computer")), 2, 18, kLanTextRgb);
-    std::string race = text_of(seat, "race");
+    lan_words(player ? lan_text_of(seat, "name") : std::string(translate("Computer")), 2, 18, kLanTextRgb);
+    std::string race = lan_text_of(seat, "race");
     if (race.empty()) {
         race = "random";
     }
     race[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(race[0])));
-    words(race, 0, 13, kLanMutedRgb);
+    lan_words(race, 0, 13, kLanMutedRgb);
     ui_close();
     if (device != nullptr) {
-        ui_open(row_decl(ui_gap_px(6)));
+        ui_open(lan_row_decl(ui_gap_px(6)));
         lan_device_icon(*device, 18);
-        words(lan_device_kind_label(*device), 0, 14, kLanLightBlueRgb);
+        lan_words(lan_device_kind_label(*device), 0, 14, kLanLightBlueRgb);
         ui_close();
-        ui_open(row_decl(ui_gap_px(6)));
+        ui_open(lan_row_decl(ui_gap_px(6)));
         lan_route_chip(*device, true);
         ui_spacer();
         lan_latency_text(*device, 13);
@@ -384,7 +365,7 @@ void lan_people_chips(const std::vector<const PortJson*>& people, uint32_t first
     }
     const float chip = std::max((w - kChipsTakeOff) / kChipsPerRow, 0.0f);
     for (size_t first = 0; first < people.size(); first += kChipsPerRow) {
-        ui_open(row_decl(ui_gap_px(8)));
+        ui_open(lan_row_decl(ui_gap_px(8)));
         for (size_t k = first; k < std::min(people.size(), first + kChipsPerRow); ++k) {
             lan_device_chip(*people[k], first_index + static_cast<uint32_t>(k), chip);
         }
@@ -400,27 +381,29 @@ void lan_device_chip(const PortJson& device, uint32_t index, float width) {
     chip.layout.childGap  = ui_gap_px(4);
     card_look(chip, ui_pointer_over(chip.id));
     ui_open(chip);
-    ui_open(row_decl(ui_gap_px(6)));
+    ui_open(lan_row_decl(ui_gap_px(6)));
     lan_device_icon(device, 20);
-    words(text_of(device, "name"), 2, 17, kLanTextRgb);
+    lan_words(lan_text_of(device, "name"), 2, 17, kLanTextRgb);
     ui_spacer();
     lan_route_chip(device, true);
     ui_close();
-    const std::string state = text_of(device, "state");
-    ui_open(row_decl(ui_gap_px(6)));
-    words(text_of(device, "machine") + kJoiner + lan_device_kind_label(device), 0, 13, kLanMutedRgb);
+    const std::string state = lan_text_of(device, "state");
+    ui_open(lan_row_decl(ui_gap_px(6)));
+    lan_words(lan_text_of(device, "machine") + kLanJoiner + lan_device_kind_label(device), 0, 13,
+              kLanMutedRgb);
     ui_spacer();
     if (state != "refused") {
         lan_latency_text(device, 13);
     }
     ui_close();
     if (state == "refused") {
-        ui_text(ui_frame_string(text_of(device, "why")), 0, 13, 0, rgb(kLanRedRgb), -1, 1.3f, kUiWrapWords);
+        ui_text(ui_frame_string(lan_text_of(device, "why")), 0, 13, 0, lan_rgb(kLanRedRgb), -1, 1.3f,
+                kUiWrapWords);
     } else {
         std::string status;
         std::string detail;
         lan_device_status_text(device, status, detail);
-        words(status, 0, 13, kLanMutedRgb);
+        lan_words(status, 0, 13, kLanMutedRgb);
     }
     ui_close();
     if (ui_clicked(chip.id)) {

@@ -26,14 +26,6 @@ constexpr size_t   kScheme     = 7;  // "http://"
 
 LanJoinCardState card;
 
-PortColour colour(uint32_t rgb, float alpha = 1) {
-    return rgb_colour(rgb, alpha);
-}
-const std::string& text_of(const PortJson& record, const char* name) {
-    static const std::string none;
-    const PortJson&          value = json_member(record, name);
-    return value.kind == kJsonString ? value.text : none;
-}
 // The web port as the address writes it: a whole number, the page's usual port when the member is absent.
 int64_t web_port(const PortJson& state) {
     const PortJson& web = json_member(state, "web");
@@ -47,11 +39,8 @@ bool asks_password(const PortJson& state) {
     const PortJson& value = json_member(state, "password");
     return value.kind == kJsonBool && value.flag;
 }
-void text(const std::string& words, int32_t font, float size, uint32_t rgb, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, size, spacing, colour(rgb), -1, 0, kUiWrapWords);
-}
 void rule_border(PortUiElement& element) {
-    element.border = ui_border(colour(kRule), 0, 0, 2, 2);
+    element.border = ui_border(lan_rgb(kRule), 0, 0, 2, 2);
 }
 
 // Step 2 of the card: a new symbol only for a new address, and none for one the card cannot stand behind.
@@ -101,11 +90,11 @@ void address_box(const std::string& address) {
     box.layout.padding   = ui_padding(0, 0, 6, 6);
     box.layout.alignX    = kUiAlignCentre;
     box.layout.alignY    = kUiAlignCentre;
-    box.backgroundColour = ui_colour(colour(kAddressBox, 0.14f));
+    box.backgroundColour = ui_colour(lan_rgb(kAddressBox, 0.14f));
     const float r        = ui_font_size(4);
     box.cornerRadius     = {r, r, r, r};
     ui_open(box);
-    text(address.size() > kScheme ? address.substr(kScheme) : std::string(), 2, 30, kBright, 0.01f);
+    lan_words(address.size() > kScheme ? address.substr(kScheme) : std::string(), 2, 30, kBright, 0.01f);
     ui_close();
 }
 
@@ -120,7 +109,7 @@ void password_row() {
     row.layout.alignY     = kUiAlignCentre;
     rule_border(row);
     ui_open(row);
-    text(translate("Password"), 2, 16, kAccent);
+    lan_words(translate("Password"), 2, 16, kAccent);
     // A long password is drawn smaller to fit its cell, and only past that cut at the cell's edge, rather
     // than push the buttons out of the card.
     const std::string words = lan_join_password_text(state, shown);
@@ -129,7 +118,7 @@ void password_row() {
     cell.clip.horizontal    = true;
     const float size        = ui_fit_text_size(cell, words.c_str(), 0, 16, 0, 0, 0);
     ui_open(cell);
-    text(words, 0, size, kText);
+    lan_words(words, 0, size, kText);
     ui_close();
     PortUiElement show = ui_decl("lnpwshow", 0);
     show.layout.height = ui_fixed(ui_font_size(32));
@@ -162,11 +151,11 @@ void lan_join_card_reset() {
 
 std::string lan_room_address() {
     const PortJson& state = lan_room_state();
-    return "http://" + text_of(state, "address") + ":" + std::to_string(web_port(state));
+    return "http://" + lan_text_of(state, "address") + ":" + std::to_string(web_port(state));
 }
 
 bool lan_join_code_allowed(const PortJson& state) {
-    const std::string& address = text_of(state, "address");
+    const std::string& address = lan_text_of(state, "address");
     uint32_t           parsed  = 0;
     const int64_t      port    = web_port(state);
     return parse_ipv4(address.c_str(), parsed) && port >= 1 && port <= 65535;
@@ -177,7 +166,7 @@ std::string lan_join_password_text(const PortJson& state, bool shown) {
         return translate("Off: anyone on this network can join");
     }
     // Ten bullets whatever the length, so the row tells nothing of the password.
-    return shown ? text_of(state, "passwordText") : std::string("••••••••••");
+    return shown ? lan_text_of(state, "passwordText") : std::string("••••••••••");
 }
 
 void lan_join_card(float x, float y, float width) {

@@ -34,16 +34,6 @@ LanLoadHistory history;
 // The meters of this frame's panel, counted so that each has an id of its own.
 uint32_t meters = 0;
 
-PortColour colour(uint32_t rgb, float alpha = 1) {
-    return rgb_colour(rgb, alpha);
-}
-void corners(PortUiElement& element, float radius) {
-    const float r        = ui_font_size(radius);
-    element.cornerRadius = {r, r, r, r};
-}
-void text(const std::string& words, int32_t font, float size, uint32_t rgb, float spacing = 0) {
-    ui_text(ui_frame_string(words), font, size, spacing, colour(rgb), -1, 0, kUiWrapWords);
-}
 // A figure the room sent; anything not a finite number is none.
 double figure(const PortJson& load, const char* name) {
     const double value = json_number_or(json_member(load, name), 0);
@@ -54,13 +44,9 @@ std::string printed(const char* format, double value) {
     std::snprintf(buffer, sizeof buffer, format, std::clamp(value, -1e15, 1e15));
     return buffer;
 }
-uint64_t now_ms() {
-    const PortLanCalls& calls = lan_calls();
-    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
-}
 
 void sample(double cpu) {
-    const uint64_t now = now_ms();
+    const uint64_t now = lan_now_ms();
     if (!lan_console_live() || now - history.sampledAt < kLanLoadSampleMs) {
         return;
     }
@@ -82,9 +68,9 @@ void streams_block() {
     block.layout.direction = kUiTopToBottom;
     block.layout.childGap  = ui_gap_px(4);
     block.layout.padding   = ui_padding(0, 0, 6, 0);
-    block.border           = ui_border(colour(kRule), 0, 0, 2, 0);
+    block.border           = ui_border(lan_rgb(kRule), 0, 0, 2, 0);
     ui_open(block);
-    text(translate("Streams"), 2, 14, kAccent);
+    lan_words(translate("Streams"), 2, 14, kAccent);
     PortUiElement slots   = ui_decl(nullptr, 0);
     slots.layout.width    = ui_grow();
     slots.layout.childGap = ui_gap_px(5);
@@ -93,8 +79,8 @@ void streams_block() {
         PortUiElement slot = ui_decl("lnstream", static_cast<uint32_t>(i));
         slot.layout.width  = ui_grow();
         slot.layout.height = ui_fixed(ui_font_size(22));
-        slot.border        = ui_border(colour(kFaintLine), 2, 2, 2, 2);
-        corners(slot, 3);
+        slot.border        = ui_border(lan_rgb(kFaintLine), 2, 2, 2, 2);
+        ui_corner_radius(slot, 3);
         ui_open(slot);
         ui_close();
     }
@@ -156,7 +142,7 @@ void lan_machine_load(float x, float y, float width, float height) {
     spacer.layout.height = ui_grow();
     ui_open(spacer);
     ui_close();
-    text(translate("CPU, THE LAST HALF MINUTE"), 1, 12, kAccent, 0.04f);
+    lan_words(translate("CPU, THE LAST HALF MINUTE"), 1, 12, kAccent, 0.04f);
     lan_sparkline(history.loads, 100, 0, 30, kAccent);
     ui_close();
 }
@@ -170,14 +156,14 @@ void lan_load_row(const std::string& label, float fraction, const std::string& v
     PortUiElement name = ui_decl(nullptr, 0);
     name.layout.width  = ui_fixed(ui_font_size(84));
     ui_open(name);
-    text(label, 2, 14, dimmed ? kDim : kAccent);
+    lan_words(label, 2, 14, dimmed ? kDim : kAccent);
     ui_close();
     lan_meter_bar(0, fraction, fraction > kWarnAbove);
     PortUiElement figure = ui_decl(nullptr, 0);
     figure.layout.width  = ui_fixed(ui_font_size(130));
     figure.layout.alignX = kUiAlignEnd;
     ui_open(figure);
-    text(value, 0, 13, dimmed ? kDim : kText);
+    lan_words(value, 0, 13, dimmed ? kDim : kText);
     ui_close();
     ui_close();
 }
@@ -187,16 +173,16 @@ void lan_meter_bar(float width, float fraction, bool warning) {
     PortUiElement  bar   = ui_decl("lnmeter", index);
     bar.layout.width     = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
     bar.layout.height    = ui_fixed(ui_font_size(8));
-    bar.backgroundColour = ui_colour(colour(kMeterFace, 0.2f));
-    corners(bar, 4);
+    bar.backgroundColour = ui_colour(lan_rgb(kMeterFace, 0.2f));
+    ui_corner_radius(bar, 4);
     ui_open(bar);
     // A fraction that is no number draws as an empty meter.
     const float   share   = std::isfinite(fraction) ? std::clamp(fraction, 0.0f, 1.0f) : 0;
     PortUiElement fill    = ui_decl("lnmeterfill", index);
     fill.layout.width     = {share, 0, kUiSizeFraction};
     fill.layout.height    = ui_grow();
-    fill.backgroundColour = ui_colour(colour(warning ? kWarning : kMeterFill));
-    corners(fill, 4);
+    fill.backgroundColour = ui_colour(lan_rgb(warning ? kWarning : kMeterFill));
+    ui_corner_radius(fill, 4);
     ui_open(fill);
     ui_close();
     ui_close();

@@ -33,18 +33,6 @@ constexpr uint32_t kVersionStart = 10;  // "Vantrell-v"
 const PortLanCalls& calls() {
     return lan_calls();
 }
-bool connected() {
-    return calls().is_connected != nullptr && calls().is_connected();
-}
-bool connecting() {
-    return calls().is_connecting != nullptr && calls().is_connecting();
-}
-bool admin() {
-    return calls().is_admin != nullptr && calls().is_admin();
-}
-uint64_t now() {
-    return calls().now_ms != nullptr ? calls().now_ms() : ui_clock_ms();
-}
 void leave() {
     if (calls().leave != nullptr) {
         calls().leave();
@@ -61,15 +49,12 @@ void words(const std::string& text, int32_t font, float size, const PortColour& 
     ui_text(ui_frame_string(text), font, size, 0, colour, -1, line, kUiWrapWords);
 }
 
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
 bool asks_password(const LanFoundRoom& room) {
     const PortJson& value = json_member(room.room, "password");
     return value.kind == kJsonBool && value.flag;
 }
 std::string room_name(const LanFoundRoom& room) {
-    const std::string name = text_of(room.room, "name");
+    const std::string name = lan_text_of(room.room, "name");
     return name.empty() ? room.address : name;
 }
 const LanFoundRoom* first_joinable() {
@@ -178,7 +163,7 @@ void room_card(uint32_t index, const LanFoundRoom& room) {
     lines.layout.direction = kUiTopToBottom;
     lines.layout.childGap  = ui_gap_px(3);
     ui_open(lines);
-    const std::string name = text_of(room.room, "name");
+    const std::string name = lan_text_of(room.room, "name");
     words(name.empty() ? std::string(translate("A room")) : name, 2, 19, text_colour());
     words(lan_room_detail_line(room), 0, 14, rgb_colour(kLineBlue, 1));
     words(lan_room_count_line(room), 0, 14, muted());
@@ -290,9 +275,9 @@ std::string lan_host_card_status() {
 }
 
 std::string lan_room_detail_line(const LanFoundRoom& room) {
-    const std::string game = text_of(room.room, "game");
-    return text_of(room.room, "machine") + " · " + room.address + " · " +
-           lan_version_text(text_of(room.room, "version")) + " · " +
+    const std::string game = lan_text_of(room.room, "game");
+    return lan_text_of(room.room, "machine") + " · " + room.address + " · " +
+           lan_version_text(lan_text_of(room.room, "version")) + " · " +
            (game.empty() ? std::string(translate("Ashen Rim")) : game);
 }
 
@@ -351,7 +336,7 @@ void lan_join_by_address() {
 
 void lan_join_room(const LanFoundRoom& room, const std::string& password) {
     LanScreen& screen = lan_screen();
-    if (admin()) {
+    if (lan_admin()) {
         if (calls().send != nullptr) {
             calls().send("{\"t\":\"stop\"}");
         }
@@ -361,7 +346,7 @@ void lan_join_room(const LanFoundRoom& room, const std::string& password) {
     screen.lastRefusal.clear();
     screen.lastRefusalFix.clear();
     screen.joiningName   = room_name(room);
-    screen.joinStartedAt = now();
+    screen.joinStartedAt = lan_now_ms();
     const bool made = calls().connect != nullptr && calls().connect(room.address, room.port, password, "");
     if (!made) {
         lan_toast(translate_format("Nothing answers at {0}", {room.address}),
@@ -379,7 +364,7 @@ void lan_follow_join() {
     std::string       fix;
     std::string       why  = calls().refusal != nullptr ? calls().refusal(&fix) : std::string();
     const std::string name = screen.joiningName;
-    if (connected()) {
+    if (lan_connected()) {
         lan_toast(translate_format("In {0}", {name}), "");
         screen.joiningName.clear();
         screen.view = kLanRoomLobby;
@@ -389,7 +374,7 @@ void lan_follow_join() {
         lan_toast(translate_format("Couldn’t join {0}", {name}), why);
         screen.joiningName.clear();
         leave();
-    } else if (connecting() && now() - screen.joinStartedAt <= kLanJoinWaitMs) {
+    } else if (lan_connecting() && lan_now_ms() - screen.joinStartedAt <= kLanJoinWaitMs) {
         return;
     } else {
         lan_toast(translate_format("Nothing answers in {0}", {name}),

@@ -24,33 +24,17 @@ constexpr uint32_t kSparkLine = 0x66D5FE;
 // What the rack last showed, logged once per change so that a walk of the program can tell.
 std::string shown_summary;
 
-PortColour colour(uint32_t rgb, float alpha = 1) {
-    return rgb_colour(rgb, alpha);
-}
-const std::string& text_of(const PortJson& record, const char* name) {
-    static const std::string none;
-    const PortJson&          value = json_member(record, name);
-    return value.kind == kJsonString ? value.text : none;
-}
-int32_t whole_of(const PortJson& record, const char* name) {
-    return json_int32_or(json_member(record, name), 0);
-}
-void text(const std::string& words, int32_t font, float size, uint32_t rgb, float spacing = 0,
-          uint8_t wrap = kUiWrapNever) {
-    ui_text(ui_frame_string(words), font, size, spacing, colour(rgb), -1, 0, wrap);
-}
-
 void head_row() {
     PortUiElement row  = ui_decl("lnrackhead", 0);
     row.layout.width   = ui_grow();
     row.layout.padding = ui_padding(12, 12, 0, 6);
-    row.border         = ui_border(colour(kRule), 0, 0, 0, 2);
+    row.border         = ui_border(lan_rgb(kRule), 0, 0, 0, 2);
     ui_open(row);
     const float widths[] = {250, 260, 120, 300, 160, 0};
     const char* heads[]  = {"Player", "Device", "Plays", "Doing", "Latency", "Cost to the host"};
     for (size_t i = 0; i < 6; ++i) {
         lan_rack_cell(widths[i]);
-        text(translate(heads[i]), 1, 12, kAccent, 0.04f);
+        lan_words(translate(heads[i]), 1, 12, kAccent, 0.04f, kUiWrapNever);
         ui_close();
     }
     ui_close();
@@ -63,16 +47,16 @@ void group_head(const std::string& title, const std::string& note) {
     row.layout.childGap = ui_gap_px(12);
     row.layout.alignY   = kUiAlignCentre;
     ui_open(row);
-    text(title, 2, 17, kBright);
-    text(note, 0, 14, kMuted);
+    lan_words(title, 2, 17, kBright, 0, kUiWrapNever);
+    lan_words(note, 0, 14, kMuted, 0, kUiWrapNever);
     ui_close();
 }
 
 }  // namespace
 
 std::string lan_rack_match_line(const PortJson& match) {
-    const std::string& map   = text_of(match, "mapName");
-    const std::string& state = text_of(match, "state");
+    const std::string& map   = lan_text_of(match, "mapName");
+    const std::string& state = lan_text_of(match, "state");
     std::string        line  = map.empty() ? std::string(translate("choosing a map")) : map;
     line += " · ";
     if (state == "lobby") {
@@ -93,10 +77,10 @@ std::vector<LanRackGroup> lan_rack_groups() {
     const PortJson&                    matches = json_member(lan_room_state(), "matches");
     for (size_t m = 0; m < json_count(matches); ++m) {
         const PortJson& match = json_element(matches, m);
-        LanRackGroup    group{text_of(match, "name"), lan_rack_match_line(match), {}};
+        LanRackGroup    group{lan_text_of(match, "name"), lan_rack_match_line(match), {}};
         for (size_t i = 0; i < people.size(); ++i) {
-            if (!placed[i] && whole_of(*people[i], "match") == whole_of(match, "id") &&
-                text_of(*people[i], "state") != "joined") {
+            if (!placed[i] && lan_int32_of(*people[i], "match") == lan_int32_of(match, "id") &&
+                lan_text_of(*people[i], "state") != "joined") {
                 placed[i] = true;
                 group.devices.push_back(people[i]);
             }
@@ -109,7 +93,7 @@ std::vector<LanRackGroup> lan_rack_groups() {
     LanRackGroup refused{translate("Couldn’t join"), translate("each with why, on its card"), {}};
     for (size_t i = 0; i < people.size(); ++i) {
         if (!placed[i]) {
-            (text_of(*people[i], "state") == "refused" ? refused : room).devices.push_back(people[i]);
+            (lan_text_of(*people[i], "state") == "refused" ? refused : room).devices.push_back(people[i]);
         }
     }
     for (LanRackGroup* group : {&room, &refused}) {
@@ -178,14 +162,14 @@ void lan_rack_row(const PortJson& device, int32_t row) {
     const float r       = ui_font_size(3);
     line.cornerRadius   = {r, r, r, r};
     line.backgroundColour =
-        ui_colour(ui_pointer_over(line.id) ? colour(kRowHover, 0.6f) : colour(kRow, 0.55f));
+        ui_colour(ui_pointer_over(line.id) ? lan_rgb(kRowHover, 0.6f) : lan_rgb(kRow, 0.55f));
     if (ui_clicked(line.id)) {
-        lan_open_device_card(whole_of(device, "id"));
+        lan_open_device_card(lan_int32_of(device, "id"));
     }
     ui_open(line);
 
     lan_rack_cell(250);
-    text(text_of(device, "name"), 2, 16, kText);
+    lan_words(lan_text_of(device, "name"), 2, 16, kText, 0, kUiWrapNever);
     ui_close();
 
     lan_rack_cell(260);
@@ -193,9 +177,9 @@ void lan_rack_row(const PortJson& device, int32_t row) {
     PortUiElement names    = ui_decl(nullptr, 0);
     names.layout.direction = kUiTopToBottom;
     ui_open(names);
-    const std::string& machine = text_of(device, "machine");
-    text(machine.empty() ? lan_device_kind_label(device) : machine, 2, 14, kText);
-    text(text_of(device, "os") + " " + text_of(device, "arch"), 0, 12, kMuted);
+    const std::string& machine = lan_text_of(device, "machine");
+    lan_words(machine.empty() ? lan_device_kind_label(device) : machine, 2, 14, kText, 0, kUiWrapNever);
+    lan_words(lan_text_of(device, "os") + " " + lan_text_of(device, "arch"), 0, 12, kMuted, 0, kUiWrapNever);
     ui_close();
     ui_close();
 
@@ -204,25 +188,26 @@ void lan_rack_row(const PortJson& device, int32_t row) {
     ui_close();
 
     lan_rack_cell(300);
-    if (text_of(device, "state") == "refused") {
+    if (lan_text_of(device, "state") == "refused") {
         // A refusal's reason is a sentence: it wraps in its column rather than run under the next ones.
-        text(text_of(device, "why"), 0, 14, kRefused, 0, kUiWrapWords);
+        lan_words(lan_text_of(device, "why"), 0, 14, kRefused, 0, kUiWrapWords);
     } else {
         std::string main;
         std::string detail;
         lan_device_status_text(device, main, detail);
-        text(main, 0, 14, kText);
+        lan_words(main, 0, 14, kText, 0, kUiWrapNever);
     }
     ui_close();
 
     lan_rack_cell(160);
     lan_latency_text(device, 13);
-    lan_sparkline(lan_latency_history(whole_of(device, "id")), 60, 80, 22, kSparkLine);
+    lan_sparkline(lan_latency_history(lan_int32_of(device, "id")), 60, 80, 22, kSparkLine);
     ui_close();
 
     lan_rack_cell(0);
-    text(text_of(device, "route") == "stream" ? translate("One stream") : translate("Next to nothing"), 0, 13,
-         kMuted);
+    lan_words(
+        lan_text_of(device, "route") == "stream" ? translate("One stream") : translate("Next to nothing"), 0,
+        13, kMuted, 0, kUiWrapNever);
     ui_close();
     ui_close();
 }

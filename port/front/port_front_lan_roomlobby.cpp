@@ -28,26 +28,10 @@ constexpr float kPanelsRight = 34;
 constexpr float kPanelsGap   = 10;
 constexpr float kPanelsBelow = 20;
 
-const char* const kMiddleDot = " \xc2\xb7 ";
-
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-int32_t own_id() {
-    return lan_calls().device_id != nullptr ? lan_calls().device_id() : 0;
-}
-bool connected() {
-    return lan_calls().is_connected != nullptr && lan_calls().is_connected();
-}
-
 // The match lobby is this copy's to open only while the host has it seated in a match's lobby.
 bool seated_in_lobby() {
-    const PortJson* device = lan_find_device(own_id());
-    return device != nullptr && text_of(*device, "state") == "lobby";
-}
-
-void words(const std::string& text, int32_t font, float size, uint32_t rgb) {
-    ui_text(ui_frame_string(text), font, size, 0, rgb_colour(rgb, 1), -1, 0, kUiWrapWords);
+    const PortJson* device = lan_find_device(lan_own_device());
+    return device != nullptr && lan_text_of(*device, "state") == "lobby";
 }
 
 const std::vector<PortJson>& elements_of(const PortJson& record, const char* name) {
@@ -93,12 +77,12 @@ void match_card(const PortJson& match, uint32_t index) {
     card.border           = ui_border(rgb_colour(kCardEdge, 0.35f), 2, 2, 2, 2);
     ui_corner_radius(card, 4);
     ui_open(card);
-    words(text_of(match, "name"), 2, 19, kLight);
-    words(lan_room_match_line(match), 0, 14, kDim);
+    lan_words(lan_text_of(match, "name"), 2, 19, kLight);
+    lan_words(lan_room_match_line(match), 0, 14, kDim);
     if (const std::string seated = lan_room_match_seated(match); !seated.empty()) {
-        words(seated, 0, 14, kSeated);
+        lan_words(seated, 0, 14, kSeated);
     }
-    if (text_of(match, "state") == "live") {
+    if (lan_text_of(match, "state") == "live") {
         PortUiElement watch = ui_decl("lnroomwatch", index);
         watch.layout.width  = {0, 0, kUiSizeFit};
         watch.layout.height = ui_fixed(ui_font_size(34));
@@ -139,15 +123,16 @@ void person_row(const PortJson& device, uint32_t index) {
     column.layout.width     = ui_grow();
     column.layout.direction = kUiTopToBottom;
     ui_open(column);
-    const std::string name = text_of(device, "name");
+    const std::string name = lan_text_of(device, "name");
     // Marked by its number: another device may well carry the same name.
-    words(json_int32_or(json_member(device, "id"), 0) == own_id() ? translate_format("{0} (you)", {name})
-                                                                  : name,
-          2, 16, kLight);
+    lan_words(json_int32_or(json_member(device, "id"), 0) == lan_own_device()
+                  ? translate_format("{0} (you)", {name})
+                  : name,
+              2, 16, kLight);
     std::string status;
     std::string detail;
     lan_device_status_text(device, status, detail);
-    words(detail.empty() ? status : status + kMiddleDot + detail, 0, 13, kDim);
+    lan_words(detail.empty() ? status : status + kLanJoiner + detail, 0, 13, kDim);
     ui_close();
     lan_route_chip(device, true);
     lan_latency_text(device, 13);
@@ -159,7 +144,7 @@ void people_panel(float x, float w, float h) {
     uint32_t index = 0;
     for (const PortJson* device : lan_room_people()) {
         // A device the room refused shows in the match lobby's room box with why; here it is nobody.
-        if (text_of(*device, "state") != "refused") {
+        if (lan_text_of(*device, "state") != "refused") {
             person_row(*device, index++);
         }
     }
@@ -177,17 +162,17 @@ std::string lan_room_lobby_subtitle() {
     const std::string address =
         lan_calls().room_address != nullptr ? lan_calls().room_address() : std::string();
     const int32_t n = static_cast<int32_t>(lan_room_people().size());
-    return translate_format("Hosted on {0}", {text_of(lan_room_state(), "machine")}) + kMiddleDot + address +
-           kMiddleDot +
+    return translate_format("Hosted on {0}", {lan_text_of(lan_room_state(), "machine")}) + kLanJoiner +
+           address + kLanJoiner +
            translate_plural("{0} device in the room", "{0} devices in the room", n, {std::to_string(n)});
 }
 
 std::string lan_room_match_line(const PortJson& match) {
-    std::string map = text_of(match, "mapName");
+    std::string map = lan_text_of(match, "mapName");
     if (map.empty()) {
         map = translate("Choosing a map");
     }
-    const std::string state = text_of(match, "state");
+    const std::string state = lan_text_of(match, "state");
     std::string       doing;
     if (state == "lobby") {
         doing = translate("in its lobby");
@@ -195,25 +180,25 @@ std::string lan_room_match_line(const PortJson& match) {
         doing = translate("starting");
     } else if (state == "live") {
         doing = translate_format("playing for {0}", {lan_format_clock(lan_match_seconds(match))});
-    } else if (const std::string result = text_of(match, "result"); !result.empty()) {
+    } else if (const std::string result = lan_text_of(match, "result"); !result.empty()) {
         doing = translate_format("ended: {0}", {result});
     } else {
         doing = translate("ended");
     }
-    return map + kMiddleDot + doing;
+    return map + kLanJoiner + doing;
 }
 
 std::string lan_room_match_seated(const PortJson& match) {
     std::string seated;
     for (const PortJson& seat : elements_of(match, "seats")) {
-        const std::string owner = text_of(seat, "owner");
+        const std::string owner = lan_text_of(seat, "owner");
         if (owner != "player" && owner != "computer") {
             continue;
         }
         if (!seated.empty()) {
             seated += ", ";
         }
-        seated += owner == "player" ? text_of(seat, "name") : std::string(translate("a computer"));
+        seated += owner == "player" ? lan_text_of(seat, "name") : std::string(translate("a computer"));
     }
     return seated;
 }
@@ -229,7 +214,7 @@ std::string lan_room_watch_tooltip(const PortJson& match) {
 }
 
 void lan_room_lobby_layout(float width, float height) {
-    if (!connected()) {
+    if (!lan_connected()) {
         lan_show_page();
         return;
     }

@@ -60,23 +60,6 @@ void close_process(LanServerProcess& process) {
     process = LanServerProcess{};
 }
 
-bool connected() {
-    const PortLanCalls& c = lan_calls();
-    return c.is_connected != nullptr && c.is_connected();
-}
-bool connecting() {
-    const PortLanCalls& c = lan_calls();
-    return c.is_connecting != nullptr && c.is_connecting();
-}
-bool admin() {
-    const PortLanCalls& c = lan_calls();
-    return c.is_admin != nullptr && c.is_admin();
-}
-uint64_t now() {
-    const PortLanCalls& c = lan_calls();
-    return c.now_ms != nullptr ? c.now_ms() : 0;
-}
-
 }  // namespace
 
 std::string lan_server_program() {
@@ -215,7 +198,7 @@ void lan_start_room_server() {
         return;
     }
     const PortLanCalls& c = lan_calls();
-    if (connected() && !admin() && c.leave != nullptr) {
+    if (lan_connected() && !lan_admin() && c.leave != nullptr) {
         c.leave();
     }
     if (lan_take_back_server()) {
@@ -259,7 +242,7 @@ void lan_start_room_server() {
 }
 
 void lan_stop_room_server(bool after) {
-    if (!admin()) {
+    if (!lan_admin()) {
         return;
     }
     const PortLanCalls& c = lan_calls();
@@ -285,13 +268,13 @@ void lan_console_upkeep() {
         return;
     }
     const PortLanCalls& c = lan_calls();
-    const uint64_t      t = now();
-    if (!connected() && !connecting() && c.connect != nullptr &&
+    const uint64_t      t = lan_now_ms();
+    if (!lan_connected() && !lan_connecting() && c.connect != nullptr &&
         (screen.lastConsoleConnectAt == 0 || t - screen.lastConsoleConnectAt > kLanConsoleRetryMs)) {
         screen.lastConsoleConnectAt = t;
         c.connect("127.0.0.1", 0, "", screen.roomKey);
     }
-    if (!admin()) {
+    if (!lan_admin()) {
         return;
     }
     const std::string password = json_string_or(json_member(lan_room_state(), "passwordText"), "");

@@ -11,7 +11,6 @@
 namespace {
 
 // The joiner between the parts of a detail line: a blank, a middle dot and a blank.
-constexpr const char* kJoiner = " \u00B7 ";
 
 constexpr uint32_t kIconStroke   = 0xCCE7FF;
 constexpr uint32_t kDimText      = 0x8DBFEA;
@@ -21,47 +20,32 @@ constexpr uint32_t kAmber        = 0xFFD36B;
 constexpr uint32_t kRed          = 0xFF8A65;
 constexpr uint32_t kSparkFace    = 0x3980BC;
 
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-double number_of(const PortJson& record, const char* name) {
-    return json_number_or(json_member(record, name), 0);
-}
-bool flag_of(const PortJson& record, const char* name) {
-    const PortJson& value = json_member(record, name);
-    return value.kind == kJsonBool && value.flag;
-}
-// A member read as an id: a number that fits, else 0, so that a room's odd value never names a record.
-int32_t id_of(const PortJson& record, const char* name) {
-    return json_int32_or(json_member(record, name), 0);
-}
-
 const PortJson* match_of(const PortJson& device) {
-    return lan_find_match(id_of(device, "match"));
+    return lan_find_match(lan_int32_of(device, "match"));
 }
 
 bool browser_route(const PortJson& device) {
-    const std::string route = text_of(device, "route");
+    const std::string route = lan_text_of(device, "route");
     return route == "stream" || route == "tab";
 }
 
 // "Against {0} · " with the opponents folded pairwise, or nothing when nobody plays against the device.
 std::string opponents_part(const PortJson& device, const PortJson& match) {
-    const int32_t   self  = id_of(device, "id");
+    const int32_t   self  = lan_int32_of(device, "id");
     const PortJson& seats = json_member(match, "seats");
     std::string     folded;
     bool            any = false;
     for (size_t i = 0; i < json_count(seats) && seats.kind == kJsonArray; ++i) {
         const PortJson&   seat  = json_element(seats, i);
-        const std::string owner = text_of(seat, "owner");
-        if ((owner != "player" && owner != "computer") || id_of(seat, "dev") == self) {
+        const std::string owner = lan_text_of(seat, "owner");
+        if ((owner != "player" && owner != "computer") || lan_int32_of(seat, "dev") == self) {
             continue;
         }
-        const std::string name = owner == "computer" ? translate("a computer") : text_of(seat, "name");
+        const std::string name = owner == "computer" ? translate("a computer") : lan_text_of(seat, "name");
         folded                 = any ? translate_format("{0} and {1}", {folded, name}) : name;
         any                    = true;
     }
-    return any ? translate_format("Against {0}", {folded}) + kJoiner : std::string();
+    return any ? translate_format("Against {0}", {folded}) + kLanJoiner : std::string();
 }
 
 }  // namespace
@@ -73,7 +57,7 @@ std::vector<const PortJson*> lan_room_people() {
         return people;
     }
     for (const PortJson& device : devices.elements) {
-        if (flag_of(device, "admin") && text_of(device, "state") == "joined") {
+        if (lan_flag_of(device, "admin") && lan_text_of(device, "state") == "joined") {
             continue;
         }
         people.push_back(&device);
@@ -83,28 +67,28 @@ std::vector<const PortJson*> lan_room_people() {
 
 void lan_device_status_text(const PortJson& device, std::string& main, std::string& detail) {
     detail.clear();
-    const std::string state = text_of(device, "state");
+    const std::string state = lan_text_of(device, "state");
     const PortJson*   match = match_of(device);
     if (state == "playing" && match != nullptr) {
-        main   = translate_format("Playing {0}", {text_of(*match, "name")});
-        detail = opponents_part(device, *match) + text_of(*match, "mapName") + kJoiner +
+        main   = translate_format("Playing {0}", {lan_text_of(*match, "name")});
+        detail = opponents_part(device, *match) + lan_text_of(*match, "mapName") + kLanJoiner +
                  lan_format_clock(lan_match_seconds(*match));
         return;
     }
     if (state == "watching") {
-        main = translate_format(
-            "Watching {0}", {match != nullptr ? text_of(*match, "name") : std::string(translate("a match"))});
+        main = translate_format("Watching {0}", {match != nullptr ? lan_text_of(*match, "name")
+                                                                  : std::string(translate("a match"))});
         return;
     }
     if (state == "lobby") {
-        main = match != nullptr ? translate_format("In the lobby, {0}", {text_of(*match, "name")})
+        main = match != nullptr ? translate_format("In the lobby, {0}", {lan_text_of(*match, "name")})
                                 : std::string(translate("In the lobby"));
-        if (match != nullptr && !text_of(*match, "mapName").empty()) {
-            detail = text_of(*match, "mapName") + kJoiner;
+        if (match != nullptr && !lan_text_of(*match, "mapName").empty()) {
+            detail = lan_text_of(*match, "mapName") + kLanJoiner;
         }
-        detail += flag_of(device, "admin")   ? translate("the host")
-                  : flag_of(device, "ready") ? translate("ready")
-                                             : translate("not ready");
+        detail += lan_flag_of(device, "admin")   ? translate("the host")
+                  : lan_flag_of(device, "ready") ? translate("ready")
+                                                 : translate("not ready");
         return;
     }
     if (state == "installing") {
@@ -113,7 +97,7 @@ void lan_device_status_text(const PortJson& device, std::string& main, std::stri
     }
     if (state == "refused") {
         main   = translate("Couldn\u2019t join");
-        detail = text_of(device, "why");
+        detail = lan_text_of(device, "why");
         return;
     }
     if (browser_route(device)) {
@@ -122,7 +106,7 @@ void lan_device_status_text(const PortJson& device, std::string& main, std::stri
         detail =
             translate_format("Looking at {0}",
                              {page.kind == kJsonString ? page.text : std::string(translate("the room"))}) +
-            kJoiner + translate("not in a match");
+            kLanJoiner + translate("not in a match");
         return;
     }
     main   = translate("In the room");
@@ -137,7 +121,7 @@ double lan_match_seconds(const PortJson& match) {
     if (speed.kind == kJsonNumber && speed.number >= 0 && speed.number < kGameSpeeds) {
         index = static_cast<size_t>(speed.number);
     }
-    return number_of(match, "frame") * kClassicFrameTimeMs[index] / 1000.0;
+    return lan_number_of(match, "frame") * kClassicFrameTimeMs[index] / 1000.0;
 }
 
 std::string lan_format_clock(double seconds) {
@@ -163,10 +147,10 @@ std::string lan_duration_text(int64_t seconds) {
 }
 
 int32_t lan_device_icon_kind(const PortJson& device) {
-    if (flag_of(device, "admin")) {
+    if (lan_flag_of(device, "admin")) {
         return 6;
     }
-    const std::string kind = text_of(device, "kind");
+    const std::string kind = lan_text_of(device, "kind");
     if (kind == "linux" || kind == "mac") {
         return 1;
     }
@@ -256,7 +240,7 @@ std::string lan_device_kind_label(const PortJson& device) {
     if (admin.kind == kJsonBool && admin.flag) {
         return translate("This machine");
     }
-    const std::string kind = text_of(device, "kind");
+    const std::string kind = lan_text_of(device, "kind");
     if (kind == "windows") {
         return "Windows";
     }
@@ -279,7 +263,7 @@ std::string lan_device_kind_label(const PortJson& device) {
 }
 
 std::string lan_route_label(const PortJson& device) {
-    const std::string route = text_of(device, "route");
+    const std::string route = lan_text_of(device, "route");
     return translate(route == "stream" ? "Streamed" : route == "tab" ? "Browser" : "Installed");
 }
 
@@ -304,7 +288,7 @@ void lan_route_chip(const PortJson& device, bool small) {
 
 LanLatencyLook lan_latency_look(const PortJson& device) {
     const PortJson& rtt = json_member(device, "rtt");
-    if (text_of(device, "state") == "refused" && (rtt.kind != kJsonNumber || rtt.number == 0)) {
+    if (lan_text_of(device, "state") == "refused" && (rtt.kind != kJsonNumber || rtt.number == 0)) {
         return {"\u2014", rgb_colour(kDimText, 1)};
     }
     const double r = rtt.kind == kJsonNumber ? rtt.number : 0;

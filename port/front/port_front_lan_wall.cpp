@@ -13,37 +13,16 @@
 
 namespace {
 
-constexpr const char* kJoiner      = " \u00B7 ";
-constexpr uint32_t    kPictureBack = 0x02070E;
-constexpr uint32_t    kLogGreen    = 0x7BD88F;
-constexpr uint32_t    kWallButtons = 100;
-constexpr uint32_t    kWallChips   = 200;
-constexpr size_t      kPageBytes   = size_t(kLanPageWidth) * kLanPageHeight * 4;
-
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-PortColour rgb(uint32_t value) {
-    return rgb_colour(value, 1);
-}
-void words(const std::string& text, int32_t font, float size, uint32_t colour) {
-    ui_text(ui_frame_string(text), font, size, 0, rgb(colour), -1, 0, kUiWrapWords);
-}
-bool is_true(const PortJson& value) {
-    return value.kind == kJsonBool && value.flag;
-}
-PortUiElement row_decl(uint16_t gap) {
-    PortUiElement row   = ui_decl(nullptr, 0);
-    row.layout.width    = ui_grow();
-    row.layout.childGap = gap;
-    row.layout.alignY   = kUiAlignCentre;
-    return row;
-}
+constexpr uint32_t kPictureBack = 0x02070E;
+constexpr uint32_t kLogGreen    = 0x7BD88F;
+constexpr uint32_t kWallButtons = 100;
+constexpr uint32_t kWallChips   = 200;
+constexpr size_t   kPageBytes   = size_t(kLanPageWidth) * kLanPageHeight * 4;
 
 void tile(const std::vector<LanRoomPicture>& pictures, const PortJson& match, int32_t seat_index,
           int32_t& deviceless, uint32_t& counter) {
     const PortJson& seat   = json_element(json_member(match, "seats"), static_cast<size_t>(seat_index));
-    const PortJson* device = text_of(seat, "owner") == "player"
+    const PortJson* device = lan_text_of(seat, "owner") == "player"
                                  ? lan_find_device(json_int32_or(json_member(seat, "dev"), 0))
                                  : nullptr;
     const int32_t   number = device == nullptr ? deviceless++ : 0;
@@ -52,16 +31,16 @@ void tile(const std::vector<LanRoomPicture>& pictures, const PortJson& match, in
     box.layout.direction   = kUiTopToBottom;
     box.layout.padding     = ui_padding(8, 8, 8, 8);
     box.layout.childGap    = ui_gap_px(6);
-    box.backgroundColour   = ui_colour(rgb(kLanCardRgb));
+    box.backgroundColour   = ui_colour(lan_rgb(kLanCardRgb));
     const float b          = ui_scale(2);
-    box.border             = ui_border(rgb(kLanFaintLineRgb), b, b, b, b);
+    box.border             = ui_border(lan_rgb(kLanFaintLineRgb), b, b, b, b);
     ui_corner_radius(box, 4);
     ui_open(box);
     PortUiElement picture    = ui_decl(nullptr, 0);
     picture.layout.width     = ui_grow();
     picture.layout.height    = ui_fixed(ui_font_size(160));
     picture.layout.padding   = ui_padding(10, 10, 10, 10);
-    picture.backgroundColour = ui_colour(rgb(kPictureBack));
+    picture.backgroundColour = ui_colour(lan_rgb(kPictureBack));
     ui_corner_radius(picture, 3);
     const LanRoomPicture* source = lan_seat_picture_source(pictures, match, device, number);
     if (source != nullptr) {
@@ -71,15 +50,15 @@ void tile(const std::vector<LanRoomPicture>& pictures, const PortJson& match, in
     }
     ui_open(picture);
     if (source == nullptr) {
-        lan_paragraph(is_true(json_member(json_member(match, "copy"), "in"))
+        lan_paragraph(lan_flag_of(json_member(match, "copy"), "in")
                           ? translate("The host’s copy of the match finds their army.")
                           : translate("The host’s copy of the match is starting."),
                       kLanDimRgb, 13);
     }
     ui_close();
-    ui_open(row_decl(ui_gap_px(6)));
-    words(device != nullptr ? text_of(*device, "name") : std::string(translate("Computer")), 2, 16,
-          kLanTextRgb);
+    ui_open(lan_row_decl(ui_gap_px(6)));
+    lan_words(device != nullptr ? lan_text_of(*device, "name") : std::string(translate("Computer")), 2, 16,
+              kLanTextRgb);
     ui_spacer();
     if (device != nullptr) {
         lan_device_icon(*device, 18);
@@ -102,10 +81,10 @@ void live_panel(const std::vector<LanRoomPicture>& pictures, const PortJson& mat
     panel.layout.childGap  = ui_gap_px(10);
     ui_panel_look(panel, 2);
     ui_open(panel);
-    ui_open(row_decl(ui_gap_px(10)));
-    words(text_of(match, "name"), 2, 20, kLanBrightRgb);
-    words(text_of(match, "mapName") + kJoiner + lan_format_clock(lan_match_seconds(match)), 0, 14,
-          kLanMutedRgb);
+    ui_open(lan_row_decl(ui_gap_px(10)));
+    lan_words(lan_text_of(match, "name"), 2, 20, kLanBrightRgb);
+    lan_words(lan_text_of(match, "mapName") + kLanJoiner + lan_format_clock(lan_match_seconds(match)), 0, 14,
+              kLanMutedRgb);
     ui_spacer();
     lan_match_watch_end(match, kWallButtons + place);
     ui_close();
@@ -231,7 +210,7 @@ const LanRoomPicture* lan_seat_picture_source(const std::vector<LanRoomPicture>&
                                               const PortJson& match, const PortJson* device, int32_t n) {
     const uint32_t number = static_cast<uint32_t>(json_int32_or(json_member(match, "id"), 0));
     if (device != nullptr) {
-        const std::string name = text_of(*device, "name");
+        const std::string name = lan_text_of(*device, "name");
         for (const LanRoomPicture& picture : pictures) {
             if (picture.match == number && picture.name == name) {
                 return &picture;
@@ -242,8 +221,8 @@ const LanRoomPicture* lan_seat_picture_source(const std::vector<LanRoomPicture>&
     std::vector<std::string> players;
     const PortJson&          seats = json_member(match, "seats");
     for (size_t i = 0; i < json_count(seats); ++i) {
-        if (text_of(json_element(seats, i), "owner") == "player") {
-            players.push_back(text_of(json_element(seats, i), "name"));
+        if (lan_text_of(json_element(seats, i), "owner") == "player") {
+            players.push_back(lan_text_of(json_element(seats, i), "name"));
         }
     }
     std::vector<const LanRoomPicture*> unclaimed;
@@ -268,7 +247,7 @@ void lan_paint_seat_picture(float x, float y, float w, float h, const PortUiPain
 std::vector<const PortJson*> lan_wall_people() {
     std::vector<const PortJson*> out;
     for (const PortJson* device : lan_room_people()) {
-        if (text_of(*device, "state") != "playing" && !is_true(json_member(*device, "admin"))) {
+        if (lan_text_of(*device, "state") != "playing" && !lan_flag_of(*device, "admin")) {
             out.push_back(device);
         }
     }
@@ -288,7 +267,7 @@ void lan_console_wall(float x, float y, float w, float h) {
     uint32_t                           counter = 0;
     bool                               any     = false;
     for (size_t i = 0; i < matches.size(); ++i) {
-        if (text_of(*matches[i], "state") == "live") {
+        if (lan_text_of(*matches[i], "state") == "live") {
             live_panel(pictures, *matches[i], static_cast<uint32_t>(i), counter);
             any = true;
         }
@@ -324,17 +303,17 @@ void lan_tonight_log(int32_t n) {
     const size_t shown = std::min(count, static_cast<size_t>(std::max(n, 0)));
     for (size_t i = 0; i < shown; ++i) {
         const PortJson& entry = log.kind == kJsonArray ? log.elements[i] : log.members[i].value;
-        ui_open(row_decl(ui_gap_px(12)));
+        ui_open(lan_row_decl(ui_gap_px(12)));
         PortUiElement age = ui_decl(nullptr, 0);
         age.layout.width  = ui_fixed(ui_font_size(90));
         ui_open(age);
-        words(lan_log_age_text(lan_whole_number(json_member(entry, "ago"))), 0, 13, kLanMutedRgb);
+        lan_words(lan_log_age_text(lan_whole_number(json_member(entry, "ago"))), 0, 13, kLanMutedRgb);
         ui_close();
-        const std::string kind = text_of(entry, "kind");
-        words(text_of(entry, "text"), 0, 14,
-              kind == "bad"     ? kLanRedRgb
-              : kind == "start" ? kLogGreen
-                                : kLanTextRgb);
+        const std::string kind = lan_text_of(entry, "kind");
+        lan_words(lan_text_of(entry, "text"), 0, 14,
+                  kind == "bad"     ? kLanRedRgb
+                  : kind == "start" ? kLogGreen
+                                    : kLanTextRgb);
         ui_close();
     }
 }

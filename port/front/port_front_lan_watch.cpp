@@ -9,24 +9,8 @@
 
 namespace {
 
-std::string text_of(const PortJson& record, const char* name) {
-    return json_string_or(json_member(record, name), "");
-}
-
-bool admin() {
-    return lan_calls().is_admin != nullptr && lan_calls().is_admin();
-}
-
-bool connected() {
-    return lan_calls().is_connected != nullptr && lan_calls().is_connected();
-}
-
 const PortJson* own_device() {
-    return lan_find_device(lan_calls().device_id != nullptr ? lan_calls().device_id() : 0);
-}
-
-uint64_t now() {
-    return lan_calls().now_ms != nullptr ? lan_calls().now_ms() : ui_clock_ms();
+    return lan_find_device(lan_own_device());
 }
 
 int32_t watch_state() {
@@ -36,7 +20,7 @@ int32_t watch_state() {
 // --lan-watch: the first match above the last one it watched that may be watched now; one a poll. A match
 // that may not be watched yet is passed over without being remembered, so that it is asked for once it may.
 void watch_by_command_line() {
-    if (!lan_calls().lan_watch || !connected() || watch_state() != kLanWatchNone) {
+    if (!lan_calls().lan_watch || !lan_connected() || watch_state() != kLanWatchNone) {
         return;
     }
     LanScreen&      screen  = lan_screen();
@@ -55,7 +39,7 @@ void watch_by_command_line() {
 // The room's follow request: once no watch runs, the match the room asks this copy to show is watched
 // when it may be; a request for one that may not be watched now is dropped, not kept for later.
 void watch_by_follow_request() {
-    if (lan_calls().take_follow_request == nullptr || !connected() || watch_state() != kLanWatchNone) {
+    if (lan_calls().take_follow_request == nullptr || !lan_connected() || watch_state() != kLanWatchNone) {
         return;
     }
     const int32_t number = lan_calls().take_follow_request();
@@ -93,14 +77,15 @@ bool lan_watch_feed_came() {
 }
 
 std::string lan_watch_refusal(const PortJson& match) {
-    if (text_of(match, "state") != "live") {
+    if (lan_text_of(match, "state") != "live") {
         return translate("Only a match being played can be watched.");
     }
     const PortJson& watching = json_member(lan_room_state(), "watching");
-    if (!admin() && watching.kind == kJsonBool && !watching.flag) {
+    if (!lan_admin() && watching.kind == kJsonBool && !watching.flag) {
         return translate("The host has turned watching off.");
     }
-    if (const PortJson* device = own_device(); device != nullptr && text_of(*device, "state") == "playing") {
+    if (const PortJson* device = own_device();
+        device != nullptr && lan_text_of(*device, "state") == "playing") {
         return translate("You are playing in a match.");
     }
     if (lan_watch_requested()) {
@@ -114,9 +99,9 @@ void lan_watch_match(int32_t number) {
     if (match == nullptr || !lan_watch_refusal(*match).empty() || lan_calls().watch == nullptr) {
         return;
     }
-    const std::string name = text_of(*match, "name");
+    const std::string name = lan_text_of(*match, "name");
     lan_calls().watch(number, name);
-    lan_screen().watchAskedAt = now();
+    lan_screen().watchAskedAt = lan_now_ms();
     front_log("lan: asked to watch match %d", number);
     lan_toast(translate_format("Watching {0}", {name}),
               translate_format("{0} s behind the players. L goes back there if you fall behind.",
@@ -131,7 +116,7 @@ void lan_watch_poll() {
     }
     watch_by_command_line();
     watch_by_follow_request();
-    if (lan_watch_requested() && now() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
+    if (lan_watch_requested() && lan_now_ms() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
         // Withdrawn at the room too, so that it sends no feed to a copy that stopped waiting for one.
         if (lan_calls().unwatch != nullptr) {
             lan_calls().unwatch();

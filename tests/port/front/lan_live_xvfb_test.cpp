@@ -1,8 +1,9 @@
 // The real program under Xvfb beside a room match that two more copies of the program really play (started
 // with --join, Ann's in a window of a second virtual screen that keeps the game's pace, Bo's with no window,
-// a computer in the third seat): as a guest in the room, whose lobby lists the live match and whose Watch
-// follows the host's choice of who may watch; and as the host console of its own room, whose load panel
-// counts a core the test keeps busy.
+// a computer in the third seat): as the host console of its own room, whose floor follows the live match,
+// whose wall shows the room's host copy's pictures of each army, and whose End sends both copies back to the
+// room; as a guest in another room, whose lobby lists the live match and whose Watch follows the host's
+// choice of who may watch; and as the host console whose load panel counts a core the test keeps busy.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -67,6 +68,45 @@ const PortJson& first_match(const PortJson& state) {
 std::string match_state(const PortJson& state) {
     return json_string_or(json_member(first_match(state), "state"), "");
 }
+double agreed_checks(const PortJson& state) {
+    return json_number_or(json_member(json_member(first_match(state), "hashes"), "agreed"), 0);
+}
+const PortJson* device_record(const PortJson& state, int32_t id) {
+    const PortJson& all = json_member(state, "devices");
+    for (size_t i = 0; i < json_count(all); ++i) {
+        if (json_int32_or(json_member(json_element(all, i), "id"), 0) == id) {
+            return &json_element(all, i);
+        }
+    }
+    return nullptr;
+}
+PortJson copy_of(const PortJson& value) {
+    PortJson copy;
+    EXPECT_TRUE(json_parse(json_write(value), copy));
+    return copy;
+}
+
+// A box of a capture of w x h in the window's design units, for the comparisons of captures.
+test_support::DesignArea design_area(const PortLayoutBox& box, int w, int h) {
+    const float s = std::min(static_cast<float>(w) / 1920.0f, static_cast<float>(h) / 1080.0f);
+    return {(box.x - static_cast<float>(w) / 2) / s, box.y / s,
+            (box.x + box.w - static_cast<float>(w) / 2) / s, (box.y + box.h) / s};
+}
+// The box's pixels, in thousandths, that are clearly brighter than black and the picture box's own dark
+// fill: a tile whose picture came black, or never came, has next to none.
+int lit_thousandths(const test_support::Picture& p, const PortLayoutBox& box) {
+    int lit = 0, all = 0;
+    for (int y = std::max(0, static_cast<int>(box.y)); y < std::min(p.h, static_cast<int>(box.y + box.h));
+         ++y) {
+        for (int x = std::max(0, static_cast<int>(box.x)); x < std::min(p.w, static_cast<int>(box.x + box.w));
+             ++x) {
+            const uint8_t* c = p.at(x, y);
+            lit += c[0] + c[1] + c[2] > 90 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : lit * 1000 / all;
+}
 
 // What the program's screen shows over a room state at the window's size, laid out here as the program lays
 // it out, over a seat of the test's holding that state: the boxes of elements and the texts drawn.
@@ -96,15 +136,15 @@ struct Element {
     uint32_t    index;
 };
 
-// The room lobby of the device in the state, as a guest's screen lays it out.
-Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t device,
-                         const std::vector<Element>& elements) {
+// The screen laid out over the state through its own layout, on the view `show` puts it in over the
+// test's seat, which holds that state.
+Laid screen_laid_out(int w, int h, const PortJson& state, const std::function<void()>& show,
+                     const std::vector<Element>& elements) {
     test_support::TestDataFolder data;
     test_support::start_lan_screen();
     test_support::lan_seat.connected = true;
-    test_support::lan_seat.device    = device;
     EXPECT_TRUE(json_parse(json_write(state), test_support::lan_seat.state));
-    lan_screen().view = kLanRoomLobby;
+    show();
     test_support::lay_out_twice(w, h, [] { lan_layout(); });
     Laid laid;
     laid.texts = test_support::frame_texts();
@@ -115,6 +155,48 @@ Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t device,
     }
     test_support::put_away_lan_screen();
     return laid;
+}
+
+// The room lobby of the device in the state, as a guest's screen lays it out.
+Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t device,
+                         const std::vector<Element>& elements) {
+    return screen_laid_out(
+        w, h, state,
+        [device] {
+            test_support::lan_seat.device = device;
+            lan_screen().view             = kLanRoomLobby;
+        },
+        elements);
+}
+
+// The host console over the state, as its own copy lays it out with its room server running, on its Room
+// tab in that direction; the console's tab and settings as they were before.
+Laid console_laid_out(int w, int h, const PortJson& state, ConsoleDirection dir,
+                      const std::vector<Element>& elements) {
+    test_support::TempFolder server;
+    const LanRoomSettings    kept = lan_room_settings();
+    const int32_t            tab  = console_tab();
+    const auto               show = [&] {
+        test_support::lan_seat.admin = true;
+        EXPECT_TRUE(test_support::start_waiting_room_server(server.path()));
+        lan_show_console();
+        console_tab()                             = kConsoleRoomTab;
+        lan_screen().consoleFlags[kConsoleSynced] = true;
+        lan_room_settings().dir                   = dir;
+    };
+    const Laid laid     = screen_laid_out(w, h, state, show, elements);
+    lan_room_settings() = kept;
+    console_tab()       = tab;
+    return laid;
+}
+// The drawn text that starts with `start`; empty when none does.
+std::string drawn_from(const Laid& laid, const std::string& start) {
+    for (const test_support::DrawnText& d : laid.texts) {
+        if (d.text.rfind(start, 0) == 0) {
+            return d.text;
+        }
+    }
+    return {};
 }
 
 class LanLiveShown : public test_support::ShownProgramTest {
@@ -458,6 +540,180 @@ protected:
     std::string                     match_;
     PortJson                        state_;
 };
+
+// The host console of the program's own room, with Ann and Bo playing its match against a computer: the
+// floor's live card runs its clock, shows both seats with their kind and latency, nobody watching and the
+// room's agreeing checks growing; the wall's tiles for Ann and Bo show the host copy's pictures, lit and
+// changing; the card's End asks, E ends the match, both copies leave their game, tell the room how it ended
+// and stay in the room, the card reads as ended by the host with its Clear, and Clear removes it.
+TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCopiesBack) {
+    test_support::pin_lavapipe();
+    std::string password;
+    ASSERT_NO_FATAL_FAILURE(password = start_console_program());
+    ASSERT_NO_FATAL_FAILURE(play_match(password));
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+
+    // A check that every seat agreed, the room's host copy in: the match is under way.
+    ASSERT_TRUE(room_until(
+        [](const PortJson& state) {
+            return agreed_checks(state) >= 1 &&
+                   json_member(json_member(first_match(state), "copy"), "in").flag;
+        },
+        120000))
+        << json_write(state_) << hosted_log() << copy_logs();
+    const PortJson early = copy_of(state_);
+    const Laid     floor = console_laid_out(w, h, early, kConsoleFloor,
+                                            {{"lntable", 0}, {"lnend", 0}, {"lnhdirs", 0}, {"lnhdirs", 2}});
+    ASSERT_TRUE(floor.found[0] && floor.found[1] && floor.found[2] && floor.found[3]) << floor.all();
+    EXPECT_TRUE(floor.drew("Nobody watching")) << floor.all();
+    EXPECT_TRUE(
+        floor.drew(std::to_string(static_cast<int64_t>(agreed_checks(early))) + " checks, every seat agreed"))
+        << floor.all() << json_write(first_match(early));
+    EXPECT_FALSE(floor.drew("VS")) << "three seats stand side by side: " << floor.all();
+    for (const int32_t device : {ann_, bo_}) {
+        const PortJson* record = device_record(early, device);
+        ASSERT_NE(record, nullptr) << json_write(early);
+        EXPECT_EQ(lan_device_kind_label(*record), "Linux") << json_write(*record);
+        const std::string latency = lan_latency_look(*record).text;
+        EXPECT_NE(latency.find("ms"), std::string::npos) << latency;
+        EXPECT_TRUE(floor.drew(latency)) << latency << floor.all();
+        EXPECT_TRUE(floor.drew(json_string_or(json_member(*record, "name"), ""))) << floor.all();
+    }
+    const std::string clock_before = drawn_from(floor, "Fen Brawl \u00B7 ");
+    ASSERT_NE(clock_before.find("nobody holds it back"), std::string::npos) << floor.all();
+    ASSERT_TRUE(settled_capture("the floor with the live match", "lan-live-floor.png", 800));
+    const test_support::Picture floor_before = last_;
+
+    // Later the card's clock has moved on and more checks agreed, none differed; the screen drew it.
+    const double checks = agreed_checks(early);
+    ASSERT_TRUE(room_until(
+        [&](const PortJson& state) {
+            return agreed_checks(state) > checks &&
+                   lan_match_seconds(first_match(state)) > lan_match_seconds(first_match(early)) + 1;
+        },
+        kStepLimitMs))
+        << json_write(state_);
+    EXPECT_EQ(json_number_or(json_member(json_member(first_match(state_), "hashes"), "differed"), -1), 0)
+        << json_write(state_);
+    const Laid later = console_laid_out(w, h, state_, kConsoleFloor, {});
+    EXPECT_TRUE(later.drew(std::to_string(static_cast<int64_t>(agreed_checks(state_))) +
+                           " checks, every seat agreed"))
+        << later.all();
+    const std::string clock_later = drawn_from(later, "Fen Brawl \u00B7 ");
+    EXPECT_NE(clock_before, clock_later) << "the clock runs: " << later.all();
+    ASSERT_TRUE(settled_capture("the floor later", "lan-live-floor-later.png", 500));
+    EXPECT_GT(test_support::area_changed_thousandths(last_, floor_before, design_area(floor.boxes[0], w, h)),
+              0)
+        << "the card drew its later state";
+
+    // Wall: the room's host copy sends a picture of each army in turn, the players' by their names and the
+    // computer's as the one no player claims, and every seat's tile shows its picture, not black. Armies left
+    // idle give still pictures, so the wall is asked to follow them as a whole: a later picture of some
+    // seat's game reaches its tile.
+    ASSERT_TRUE(click_until(floor.boxes[3], [&] {
+        return room_until(
+            [](const PortJson& state) {
+                return json_string_or(json_member(json_member(state, "settings"), "dir"), "") == "wall";
+            },
+            2000);
+    })) << said();
+    const Laid wall =
+        console_laid_out(w, h, state_, kConsoleWall, {{"lnwtile", 0}, {"lnwtile", 1}, {"lnwtile", 2}});
+    ASSERT_TRUE(wall.found[0] && wall.found[1] && wall.found[2]) << wall.all();
+    for (const char* name : {"Ann", "Bo", "Computer"}) {
+        EXPECT_TRUE(wall.drew(name)) << wall.all();
+    }
+    // The tiles' picture boxes, inside their padding and above their name rows.
+    std::vector<PortLayoutBox> pictures;
+    {
+        ui_draw_begin(w, h);
+        const float pad  = ui_font_size(12);
+        const float tall = ui_font_size(150);
+        for (const PortLayoutBox& tile : wall.boxes) {
+            pictures.push_back({tile.x + pad, tile.y + pad, tile.w - 2 * pad, tall});
+        }
+    }
+    const auto pictures_lit = [&](const test_support::Picture& p) {
+        return std::all_of(pictures.begin(), pictures.end(),
+                           [&](const PortLayoutBox& box) { return lit_thousandths(p, box) > 100; });
+    };
+    ASSERT_TRUE(wait_for_capture("the wall's pictures", test_support::test_output_path("lan-live-wall.png"),
+                                 60, pictures_lit, std::chrono::milliseconds(0),
+                                 [&] { return said() + hosted_log(); }))
+        << "every tile shows a picture, not black";
+    const test_support::Picture wall_first = last_;
+    ASSERT_TRUE(wait_for_capture(
+        "the wall's tiles changed", test_support::test_output_path("lan-live-wall-later.png"), 60,
+        [&](const test_support::Picture& p) {
+            int changed = 0;
+            for (const PortLayoutBox& box : pictures) {
+                changed += test_support::area_changed_thousandths(p, wall_first, design_area(box, w, h));
+            }
+            return pictures_lit(p) && changed > 1;
+        },
+        std::chrono::milliseconds(0), [&] { return said() + hosted_log(); }))
+        << "the tiles follow the host copy's later pictures";
+
+    // Back on the floor, End asks, and its E ends the match at the room.
+    ASSERT_TRUE(click_until(floor.boxes[2], [&] {
+        return room_until(
+            [](const PortJson& state) {
+                return json_string_or(json_member(json_member(state, "settings"), "dir"), "") == "floor";
+            },
+            2000);
+    })) << said();
+    ASSERT_TRUE(click_until(floor.boxes[1], [&] {
+        return front_log().find("lan: asks end:" + match_ + ": End Fen Brawl?") != std::string::npos;
+    })) << said();
+    ASSERT_TRUE(settled_capture("the End question", "lan-live-end-question.png", 800));
+    ASSERT_EQ(match_state(state_), "live") << "the question alone ends nothing";
+    key("e");
+    ASSERT_TRUE(room_until([](const PortJson& state) {
+        return match_state(state) == "ended" &&
+               json_string_or(json_member(first_match(state), "result"), "") == "the host ended it";
+    })) << json_write(state_)
+        << hosted_log();
+
+    // Both copies leave the game as the room tells them and tell the room how their game ended; they stay
+    // in the room, in no match.
+    for (const char* name : {"Ann", "Bo"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(lan_test::poll_until(
+            [&] { return copy_log(name).find("lobby: the game ended: ") != std::string::npos; },
+            kStepLimitMs))
+            << copy_logs();
+        EXPECT_NE(copy_log(name).find("lobby: the room ended the match for this seat"), std::string::npos)
+            << copy_logs();
+    }
+    ASSERT_TRUE(room_until([&](const PortJson& state) {
+        for (const int32_t device : {ann_, bo_}) {
+            const PortJson* record = device_record(state, device);
+            if (record == nullptr || json_string_or(json_member(*record, "state"), "") != "joined" ||
+                json_int32_or(json_member(*record, "match"), 0) != 0) {
+                return false;
+            }
+        }
+        return true;
+    })) << json_write(state_);
+    EXPECT_EQ(json_string_or(json_member(first_match(state_), "result"), ""), "the host ended it")
+        << "the first result stays";
+
+    // The ended card: its line-up and Clear, and Clear removes it from the room.
+    const Laid over = console_laid_out(w, h, state_, kConsoleFloor, {{"lnclear", 0}, {"lnend", 0}});
+    ASSERT_TRUE(over.found[0]) << over.all();
+    EXPECT_FALSE(over.found[1]) << "an ended match has no End";
+    EXPECT_TRUE(over.drew("Fen Brawl \u00B7 ended: the host ended it")) << over.all();
+    EXPECT_TRUE(over.drew("Ann, Bo, a computer")) << over.all();
+    ASSERT_TRUE(settled_capture("the ended match's card", "lan-live-floor-ended.png", 1000));
+    ASSERT_TRUE(click_until(over.boxes[0], [&] {
+        return room_until(
+            [](const PortJson& state) { return json_count(json_member(state, "matches")) == 0; }, 2000);
+    })) << said();
+    for (const int32_t device : {ann_, bo_}) {
+        EXPECT_NE(device_record(state_, device), nullptr) << "still in the room: " << json_write(state_);
+    }
+}
 
 // A guest in a room where Ann and Bo play a match: its lobby lists the match as playing and the people with
 // their chips and latency; while the host lets nobody watch, Watch is disabled with the host's reason and
