@@ -173,14 +173,17 @@ protected:
         return 0;
     }
 
-    // A copy of the program joined to the room as `name`, with no window, in a data folder of its own.
+    // A copy of the program joined to the room as `name`, with no window anyone sees, in a data folder of its
+    // own; it plays at its game's pace when the test asked for paced players.
     void start_hidden_copy(const std::string& name) {
         const std::string folder = data_ + "../" + name + "/";
         ASSERT_TRUE(plat::create_directories(folder));
-        copies_.push_back(seat_match::start_hidden_copy(
-            {"--data", folder, "--install", "classic", "--install-folder", install_ + "/", "--join",
-             "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name", name},
-            folder + "copy.out"));
+        const std::vector<std::string> words = {
+            "--data",           folder,         "--install",  "classic",
+            "--install-folder", install_ + "/", "--join",     "127.0.0.1:" + std::to_string(port_),
+            "--room-password",  kPassword,      "--lan-name", name};
+        copies_.push_back(paced_players_ ? seat_match::start_paced_copy(words, folder + "copy.out")
+                                         : seat_match::start_hidden_copy(words, folder + "copy.out"));
     }
     std::string copy_logs() const {
         std::string text;
@@ -277,8 +280,9 @@ protected:
     }
 
     test_support::ChildLeakCheckOff         no_leak_check_;
-    std::string                             room_settings_;  // the room's lanroom.json; empty: none
-    std::map<uint8_t, std::vector<uint8_t>> pictures_;       // the newest picture block of each slot
+    std::string                             room_settings_;          // the room's lanroom.json; empty: none
+    std::map<uint8_t, std::vector<uint8_t>> pictures_;               // the newest picture block of each slot
+    bool                                    paced_players_ = false;  // Ann and Bo keep their game's pace
     std::vector<pid_t>                      copies_;
     pid_t                                   room_        = -1;
     pid_t                                   hosted_room_ = 0;  // the room server the program started
@@ -1078,6 +1082,11 @@ bool banner_red(int r, int g, int b) {
 // players' armies, 192 x 108, kept in the test's output.
 TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPictures) {
     room_settings_ = R"({"delay":"5 s"})";
+    // The players keep their game's pace, as copies on players' screens do, so that each army stands long
+    // enough on the clock for the host copy to picture it. (Hidden copies play as fast as the machine allows:
+    // the computer beat both of them within seconds of the clock, before the host copy had caught up with the
+    // match, and only its army was pictured.)
+    paced_players_ = true;
     std::string m;
     int32_t     me = 0;
     PortJson    live;
@@ -1130,21 +1139,23 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
     const double panel_left = dot.x0 - 4 * u;
     EXPECT_NEAR(info.x1, w - panel_left - 4 * u, 6 * u) << "the panel is centred on the game";
 
-    // The console's pictures of the players' armies, 192 x 108 and whole, each kept as a PNG.
+    // The console gets a picture of each army in turn, one every 200 ms: Ann's, Bo's and the computer's,
+    // named by their players, 192 x 108 and whole, each kept as a PNG.
     ASSERT_TRUE(wait_until(
         [&] {
             drain_console();
-            return !pictures_.empty();
+            return pictures_.size() >= 3;
         },
         kStepLimitMs))
-        << pictures_.size() << " pictures" << room_log();
+        << pictures_.size() << " armies pictured" << room_log();
+    std::vector<std::string> named;
     for (const auto& [slot, block] : pictures_) {
         SCOPED_TRACE(slot);
         PortLanReader r(block);
         r.u8();
         EXPECT_EQ(r.u32(), static_cast<uint32_t>(std::stoi(m)));
         EXPECT_EQ(r.u8(), slot);
-        r.text();
+        named.push_back(r.text());
         EXPECT_EQ(r.u16(), 192);
         EXPECT_EQ(r.u16(), 108);
         ASSERT_EQ(r.u32(), 192u * 108u * 3u);
@@ -1156,6 +1167,10 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
     }
     // The armies are the game's slots the room's seats were placed on, which the map's starts decide.
     EXPECT_LT(pictures_.rbegin()->first, 8) << "a player's slot";
+    EXPECT_EQ(pictures_.size(), 3u) << "one army each";
+    for (const char* player : {"Ann", "Bo"}) {
+        EXPECT_NE(std::find(named.begin(), named.end(), player), named.end()) << player << "'s army";
+    }
 }
 
 }  // namespace
