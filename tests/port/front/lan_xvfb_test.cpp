@@ -128,6 +128,7 @@ protected:
     bool take_picture(const lan_test::Frame& f) {
         if (f.type == kSeatFeedFrame && f.payload.size() > 5 && f.payload[0] == kFeedPicture) {
             pictures_[f.payload[5]] = f.payload;
+            ++pictures_heard_;
             return true;
         }
         return false;
@@ -184,6 +185,18 @@ protected:
             "--room-password",  kPassword,      "--lan-name", name};
         copies_.push_back(paced_players_ ? seat_match::start_paced_copy(words, folder + "copy.out")
                                          : seat_match::start_hidden_copy(words, folder + "copy.out"));
+    }
+    // Sends the key until the front log counts the text once more (a key that came while the program was
+    // busy elsewhere may be lost); whether it did.
+    bool press(const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
     }
     std::string copy_logs() const {
         std::string text;
@@ -280,9 +293,10 @@ protected:
     }
 
     test_support::ChildLeakCheckOff         no_leak_check_;
-    std::string                             room_settings_;          // the room's lanroom.json; empty: none
-    std::map<uint8_t, std::vector<uint8_t>> pictures_;               // the newest picture block of each slot
-    bool                                    paced_players_ = false;  // Ann and Bo keep their game's pace
+    std::string                             room_settings_;           // the room's lanroom.json; empty: none
+    std::map<uint8_t, std::vector<uint8_t>> pictures_;                // the newest picture block of each slot
+    size_t                                  pictures_heard_ = 0;      // every picture block so far
+    bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
     std::vector<pid_t>                      copies_;
     pid_t                                   room_        = -1;
     pid_t                                   hosted_room_ = 0;  // the room server the program started
@@ -967,16 +981,6 @@ TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoo
         std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
     // The player leaves as a watcher does, by the game menu's Exit Replay: the front end opens the room
     // lobby again, the watch withdrawn at the room, which lists this copy in the room again.
-    const auto press = [&](const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    };
     for (const auto& [name, line] :
          {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
           std::pair{"e", "game menu: quit shown\n"}, std::pair{"e", "game menu: closed\n"}}) {
@@ -1171,6 +1175,41 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
     for (const char* player : {"Ann", "Bo"}) {
         EXPECT_NE(std::find(named.begin(), named.end(), player), named.end()) << player << "'s army";
     }
+
+    // The game menu holds the watched game while the match goes on; once it closed, the view lies more than
+    // 2 s past the delay and a second panel below the banner says L goes back to it. L takes the view back
+    // to the delay: the banner shows again once it caught up, without the second panel.
+    const int  below     = static_cast<int>(top + panel_h + 3 * u);
+    const auto back_text = [&](const test_support::Picture& p) {
+        return colour_box(p, whitish, w / 4, w * 3 / 4, below, static_cast<int>(below + panel_h) + 1).count;
+    };
+    ASSERT_TRUE(press("F10", "game menu: menu opened\n")) << said();
+    // The host copy, which plays the live match, sends a picture every 200 ms: 30 more are 6 s of the match.
+    const size_t held = pictures_heard_;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            drain_console();
+            return pictures_heard_ >= held + 30;
+        },
+        kStepLimitMs))
+        << pictures_heard_ << " pictures" << room_log();
+    ASSERT_TRUE(press("Escape", "game menu: closed\n")) << said();
+    ASSERT_TRUE(wait_for_capture(
+        "the view fallen behind", test_support::test_output_path("lan-watch-behind.png"), 60,
+        [&](const test_support::Picture& p) {
+            drain_console();
+            return p.w == w && back_text(p) > 20;
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
+    ASSERT_NO_FATAL_FAILURE(key("l"));
+    ASSERT_TRUE(wait_for_capture(
+        "back at the delay", test_support::test_output_path("lan-watch-after-l.png"), 60,
+        [&](const test_support::Picture& p) {
+            drain_console();
+            ColourBox live;
+            return p.w == w && banner(p, &live) && back_text(p) == 0;
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
 }
 
 }  // namespace
