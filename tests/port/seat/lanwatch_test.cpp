@@ -470,17 +470,35 @@ void count_draw(const ScreenStale&, void*) {
     ++draws;
 }
 
+// While it lives every pass may present, and the passes that draw are counted in `draws` as the screen's
+// redraw tells them.
+class CountedDraws {
+public:
+    explicit CountedDraws(const std::string& folder) : settings_(folder) {
+        use_settings_store(&settings_);
+        set_frame_rate_setting(5);
+        kept_ = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+    }
+    ~CountedDraws() {
+        screen_stale.listen(ScreenStalePlace::dialogs, kept_);
+        forget_frame_rate_setting();
+        use_settings_store(nullptr);
+    }
+    CountedDraws(const CountedDraws&)            = delete;
+    CountedDraws& operator=(const CountedDraws&) = delete;
+
+private:
+    PortSettings                                                         settings_;
+    decltype(screen_stale.listen(ScreenStalePlace::dialogs, count_draw)) kept_{};
+};
+
 TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDelayAtTheMatchsSpeed) {
     test_support::ClassicGames  classic;
     constexpr uint32_t          kLate    = 2100;
     const std::vector<uint64_t> recorded = record(kLate);
     ASSERT_EQ(recorded.size(), kLate + 1);
-    const FedParts parts = parts_of(test_support::last_replay_path());
-    // Every pass may present: the passes that draw are told by the screen's redraw.
-    PortSettings settings(data_folder_.path());
-    use_settings_store(&settings);
-    set_frame_rate_setting(5);
-    const auto kept_listener = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+    const FedParts     parts = parts_of(test_support::last_replay_path());
+    const CountedDraws counted(data_folder_.path());
 
     struct Case {
         uint32_t frame_ms;
@@ -548,9 +566,6 @@ TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDe
         free_replay_map_data();
         watch_end_after_game();
     }
-    screen_stale.listen(ScreenStalePlace::dialogs, kept_listener);
-    forget_frame_rate_setting();
-    use_settings_store(nullptr);
 }
 
 // The banner's filled shapes over a 1280 x 720 view; none when it draws nothing.
@@ -575,12 +590,9 @@ TEST_F(SeatWatchGame, LTakesAWatcherThatFellBehindBackToTheDelayAndNothingShowsW
     constexpr uint32_t          kLong    = 600;
     const std::vector<uint64_t> recorded = record(kLong);
     ASSERT_EQ(recorded.size(), kLong + 1);
-    const FedParts parts = parts_of(test_support::last_replay_path());
-    PortSettings   settings(data_folder_.path());
-    use_settings_store(&settings);
-    set_frame_rate_setting(5);
-    const auto    kept_listener = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
-    const int16_t kept_state    = program_state;
+    const FedParts     parts = parts_of(test_support::last_replay_path());
+    const CountedDraws counted(data_folder_.path());
+    const int16_t      kept_state = program_state;
 
     LoopbackRoom room;
     watch_room_match(kMatch, "Fen duel");
@@ -705,9 +717,6 @@ TEST_F(SeatWatchGame, LTakesAWatcherThatFellBehindBackToTheDelayAndNothingShowsW
     replay_playing = false;
     free_replay_map_data();
     watch_end_after_game();
-    screen_stale.listen(ScreenStalePlace::dialogs, kept_listener);
-    forget_frame_rate_setting();
-    use_settings_store(nullptr);
 }
 
 uint64_t fake_counter = 0;
