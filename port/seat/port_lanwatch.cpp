@@ -153,6 +153,14 @@ void begin_watch(int32_t match, const std::string& title, bool host_copy) {
     set_screen_read_elsewhere(kScreenReadByRoomPictures, host_copy);
 }
 
+// While the watch catches up the game loop runs its frames at once and draws nothing. The loop hears of it
+// from the step gate only at the next frame it asks about, so it is told at once as well: otherwise the pass
+// that starts the watch, or the one after L, shows the game far behind with its banner.
+void start_catching_up() {
+    watch.catching_up            = true;
+    replay_feed_hold.catching_up = true;
+}
+
 void leave_watched_game() {
     watch.leaving = true;
     leave_game();
@@ -297,8 +305,8 @@ bool watch_start_replay() {
     }
     set_state_start();
     watch.state         = kWatchPlaying;
-    watch.catching_up   = true;
     watch.unwatch_after = true;
+    start_catching_up();
     if (watch.ended) {
         set_replay_frame_count(watch.end_frame);
     }
@@ -561,7 +569,7 @@ bool layer_lanwatch_key(uint32_t virtual_key, bool down, bool repeat) {
     }
     // Near the delay already, L has nothing to do; it is still the watch's key.
     if (!watch.ended && watch_target_frame() > now_frame() + kBackAfterFrames) {
-        watch.catching_up = true;
+        start_catching_up();
     }
     return true;
 }
@@ -576,13 +584,16 @@ PortLanWatchBanner lanwatch_banner(uint64_t now_ms) {
         const uint64_t since = now_ms > watch.newest_at ? now_ms - watch.newest_at : 0;
         live = watch.newest_frame + static_cast<uint32_t>(std::min<uint64_t>(kLiveGuessFrames, since / ms));
     }
-    banner.behind_seconds = live > current ? static_cast<uint32_t>(uint64_t{live - current} * ms / 1000) : 0;
-    banner.ended          = watch.ended;
-    banner.over           = watch.ended && current >= watch.end_frame;
-    banner.status         = translate(banner.over ? "Match Over" : banner.ended ? "Ended" : "Live");
-    banner.info           = banner.over ? watch.title
-                                        : translate_format("{0} · {1} s behind",
-                                                           {watch.title, std::to_string(banner.behind_seconds)});
+    // To the nearest second: the delay in whole frames is a little short of the room's seconds (5 s at 42 ms
+    // is 119 frames, 4,998 ms), which cut down would read a second less than the delay right after a block.
+    banner.behind_seconds =
+        live > current ? static_cast<uint32_t>((uint64_t{live - current} * ms + 500) / 1000) : 0;
+    banner.ended  = watch.ended;
+    banner.over   = watch.ended && current >= watch.end_frame;
+    banner.status = translate(banner.over ? "Match Over" : banner.ended ? "Ended" : "Live");
+    banner.info   = banner.over ? watch.title
+                                : translate_format("{0} · {1} s behind",
+                                                   {watch.title, std::to_string(banner.behind_seconds)});
     if (!watch.ended && banner.behind_seconds > watch.delay_seconds + 2) {
         banner.back = translate_format("L goes back to {0} s behind", {std::to_string(watch.delay_seconds)});
     }
@@ -590,7 +601,8 @@ PortLanWatchBanner lanwatch_banner(uint64_t now_ms) {
 }
 
 bool layer_lanwatch_draw(uint32_t, uint32_t, float x, float y, float w, float h) {
-    if (!layer_lanwatch_active()) {
+    // Nothing of the game shows while it catches up, the banner neither.
+    if (!layer_lanwatch_active() || watch.catching_up) {
         return false;
     }
     const PortLanWatchBanner banner = lanwatch_banner(watch_now());

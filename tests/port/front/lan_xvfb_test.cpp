@@ -128,6 +128,7 @@ protected:
     bool take_picture(const lan_test::Frame& f) {
         if (f.type == kSeatFeedFrame && f.payload.size() > 5 && f.payload[0] == kFeedPicture) {
             pictures_[f.payload[5]] = f.payload;
+            ++pictures_heard_;
             return true;
         }
         return false;
@@ -173,14 +174,29 @@ protected:
         return 0;
     }
 
-    // A copy of the program joined to the room as `name`, with no window, in a data folder of its own.
+    // A copy of the program joined to the room as `name`, with no window anyone sees, in a data folder of its
+    // own; it plays at its game's pace when the test asked for paced players.
     void start_hidden_copy(const std::string& name) {
         const std::string folder = data_ + "../" + name + "/";
         ASSERT_TRUE(plat::create_directories(folder));
-        copies_.push_back(seat_match::start_hidden_copy(
-            {"--data", folder, "--install", "classic", "--install-folder", install_ + "/", "--join",
-             "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name", name},
-            folder + "copy.out"));
+        const std::vector<std::string> words = {
+            "--data",           folder,         "--install",  "classic",
+            "--install-folder", install_ + "/", "--join",     "127.0.0.1:" + std::to_string(port_),
+            "--room-password",  kPassword,      "--lan-name", name};
+        copies_.push_back(paced_players_ ? seat_match::start_paced_copy(words, folder + "copy.out")
+                                         : seat_match::start_hidden_copy(words, folder + "copy.out"));
+    }
+    // Sends the key until the front log counts the text once more (a key that came while the program was
+    // busy elsewhere may be lost); whether it did.
+    bool press(const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
     }
     std::string copy_logs() const {
         std::string text;
@@ -277,8 +293,10 @@ protected:
     }
 
     test_support::ChildLeakCheckOff         no_leak_check_;
-    std::string                             room_settings_;  // the room's lanroom.json; empty: none
-    std::map<uint8_t, std::vector<uint8_t>> pictures_;       // the newest picture block of each slot
+    std::string                             room_settings_;           // the room's lanroom.json; empty: none
+    std::map<uint8_t, std::vector<uint8_t>> pictures_;                // the newest picture block of each slot
+    size_t                                  pictures_heard_ = 0;      // every picture block so far
+    bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
     std::vector<pid_t>                      copies_;
     pid_t                                   room_        = -1;
     pid_t                                   hosted_room_ = 0;  // the room server the program started
@@ -963,16 +981,6 @@ TEST_F(LanShown, WatchOnALiveMatchPlaysItBehindLiveAndLeavingItComesBackToTheRoo
         std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
     // The player leaves as a watcher does, by the game menu's Exit Replay: the front end opens the room
     // lobby again, the watch withdrawn at the room, which lists this copy in the room again.
-    const auto press = [&](const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    };
     for (const auto& [name, line] :
          {std::pair{"F10", "game menu: menu opened\n"}, std::pair{"e", "game menu: end shown\n"},
           std::pair{"e", "game menu: quit shown\n"}, std::pair{"e", "game menu: closed\n"}}) {
@@ -1078,6 +1086,11 @@ bool banner_red(int r, int g, int b) {
 // players' armies, 192 x 108, kept in the test's output.
 TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPictures) {
     room_settings_ = R"({"delay":"5 s"})";
+    // The players keep their game's pace, as copies on players' screens do, so that each army stands long
+    // enough on the clock for the host copy to picture it. (Hidden copies play as fast as the machine allows:
+    // the computer beat both of them within seconds of the clock, before the host copy had caught up with the
+    // match, and only its army was pictured.)
+    paced_players_ = true;
     std::string m;
     int32_t     me = 0;
     PortJson    live;
@@ -1130,21 +1143,23 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
     const double panel_left = dot.x0 - 4 * u;
     EXPECT_NEAR(info.x1, w - panel_left - 4 * u, 6 * u) << "the panel is centred on the game";
 
-    // The console's pictures of the players' armies, 192 x 108 and whole, each kept as a PNG.
+    // The console gets a picture of each army in turn, one every 200 ms: Ann's, Bo's and the computer's,
+    // named by their players, 192 x 108 and whole, each kept as a PNG.
     ASSERT_TRUE(wait_until(
         [&] {
             drain_console();
-            return !pictures_.empty();
+            return pictures_.size() >= 3;
         },
         kStepLimitMs))
-        << pictures_.size() << " pictures" << room_log();
+        << pictures_.size() << " armies pictured" << room_log();
+    std::vector<std::string> named;
     for (const auto& [slot, block] : pictures_) {
         SCOPED_TRACE(slot);
         PortLanReader r(block);
         r.u8();
         EXPECT_EQ(r.u32(), static_cast<uint32_t>(std::stoi(m)));
         EXPECT_EQ(r.u8(), slot);
-        r.text();
+        named.push_back(r.text());
         EXPECT_EQ(r.u16(), 192);
         EXPECT_EQ(r.u16(), 108);
         ASSERT_EQ(r.u32(), 192u * 108u * 3u);
@@ -1156,6 +1171,45 @@ TEST_F(LanShown, TheWatchedMatchShowsItsLiveBannerAndTheConsoleGetsTheArmiesPict
     }
     // The armies are the game's slots the room's seats were placed on, which the map's starts decide.
     EXPECT_LT(pictures_.rbegin()->first, 8) << "a player's slot";
+    EXPECT_EQ(pictures_.size(), 3u) << "one army each";
+    for (const char* player : {"Ann", "Bo"}) {
+        EXPECT_NE(std::find(named.begin(), named.end(), player), named.end()) << player << "'s army";
+    }
+
+    // The game menu holds the watched game while the match goes on; once it closed, the view lies more than
+    // 2 s past the delay and a second panel below the banner says L goes back to it. L takes the view back
+    // to the delay: the banner shows again once it caught up, without the second panel.
+    const int  below     = static_cast<int>(top + panel_h + 3 * u);
+    const auto back_text = [&](const test_support::Picture& p) {
+        return colour_box(p, whitish, w / 4, w * 3 / 4, below, static_cast<int>(below + panel_h) + 1).count;
+    };
+    ASSERT_TRUE(press("F10", "game menu: menu opened\n")) << said();
+    // The host copy, which plays the live match, sends a picture every 200 ms: 30 more are 6 s of the match.
+    const size_t held = pictures_heard_;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            drain_console();
+            return pictures_heard_ >= held + 30;
+        },
+        kStepLimitMs))
+        << pictures_heard_ << " pictures" << room_log();
+    ASSERT_TRUE(press("Escape", "game menu: closed\n")) << said();
+    ASSERT_TRUE(wait_for_capture(
+        "the view fallen behind", test_support::test_output_path("lan-watch-behind.png"), 60,
+        [&](const test_support::Picture& p) {
+            drain_console();
+            return p.w == w && back_text(p) > 20;
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
+    ASSERT_NO_FATAL_FAILURE(key("l"));
+    ASSERT_TRUE(wait_for_capture(
+        "back at the delay", test_support::test_output_path("lan-watch-after-l.png"), 60,
+        [&](const test_support::Picture& p) {
+            drain_console();
+            ColourBox live;
+            return p.w == w && banner(p, &live) && back_text(p) == 0;
+        },
+        std::chrono::milliseconds(0), [this] { return said() + lan_log(); }));
 }
 
 }  // namespace

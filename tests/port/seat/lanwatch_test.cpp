@@ -470,17 +470,35 @@ void count_draw(const ScreenStale&, void*) {
     ++draws;
 }
 
+// While it lives every pass may present, and the passes that draw are counted in `draws` as the screen's
+// redraw tells them.
+class CountedDraws {
+public:
+    explicit CountedDraws(const std::string& folder) : settings_(folder) {
+        use_settings_store(&settings_);
+        set_frame_rate_setting(5);
+        kept_ = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+    }
+    ~CountedDraws() {
+        screen_stale.listen(ScreenStalePlace::dialogs, kept_);
+        forget_frame_rate_setting();
+        use_settings_store(nullptr);
+    }
+    CountedDraws(const CountedDraws&)            = delete;
+    CountedDraws& operator=(const CountedDraws&) = delete;
+
+private:
+    PortSettings                                                         settings_;
+    decltype(screen_stale.listen(ScreenStalePlace::dialogs, count_draw)) kept_{};
+};
+
 TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDelayAtTheMatchsSpeed) {
     test_support::ClassicGames  classic;
     constexpr uint32_t          kLate    = 2100;
     const std::vector<uint64_t> recorded = record(kLate);
     ASSERT_EQ(recorded.size(), kLate + 1);
-    const FedParts parts = parts_of(test_support::last_replay_path());
-    // Every pass may present: the passes that draw are told by the screen's redraw.
-    PortSettings settings(data_folder_.path());
-    use_settings_store(&settings);
-    set_frame_rate_setting(5);
-    const auto kept_listener = screen_stale.listen(ScreenStalePlace::dialogs, count_draw);
+    const FedParts     parts = parts_of(test_support::last_replay_path());
+    const CountedDraws counted(data_folder_.path());
 
     struct Case {
         uint32_t frame_ms;
@@ -548,9 +566,157 @@ TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDe
         free_replay_map_data();
         watch_end_after_game();
     }
-    screen_stale.listen(ScreenStalePlace::dialogs, kept_listener);
-    forget_frame_rate_setting();
-    use_settings_store(nullptr);
+}
+
+// The banner's filled shapes over a 1280 x 720 view; none when it draws nothing.
+std::vector<PortDrawItem> banner_panels() {
+    ui_draw_begin(1280, 720);
+    std::vector<PortDrawItem> filled;
+    if (!layer_lanwatch_draw(1280, 720, 0, 0, 1280, 720)) {
+        return filled;
+    }
+    int32_t             count = 0;
+    const PortDrawItem* items = draw_items(&count);
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i].shape[2] == kUiFilled) {
+            filled.push_back(items[i]);
+        }
+    }
+    return filled;
+}
+
+TEST_F(SeatWatchGame, LTakesAWatcherThatFellBehindBackToTheDelayAndNothingShowsWhileItCatchesUp) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLong    = 600;
+    const std::vector<uint64_t> recorded = record(kLong);
+    ASSERT_EQ(recorded.size(), kLong + 1);
+    const FedParts     parts = parts_of(test_support::last_replay_path());
+    const CountedDraws counted(data_folder_.path());
+    const int16_t      kept_state = program_state;
+
+    LoopbackRoom room;
+    watch_room_match(kMatch, "Fen duel");
+    // 1 s at 42 ms a frame: a delay of 24 frames.
+    room.feed(beginning(kMatch, 1, 42, parts.header, parts.map));
+    uint32_t   fed     = 0;
+    const auto feed_to = [&](uint32_t frame) {
+        const uint32_t to =
+            frame >= kLong ? static_cast<uint32_t>(parts.stream.size()) : cut_before(parts.stream, frame);
+        room.feed(commands(fed, frame, Bytes(parts.stream.begin() + fed, parts.stream.begin() + to)));
+        fed = to;
+        return receive_until([&] { return room_watch().newest_frame == frame; });
+    };
+    ASSERT_TRUE(feed_to(200));
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    fake_clock_ms = 1000;
+    test_support::start_frames(&fake_clock);
+    uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
+    // Passes on the clock standing still while the watch catches up: each runs a frame at once and shows
+    // nothing, from the watch's first pass on; the passes it took.
+    const auto catch_up = [&] {
+        draws               = 0;
+        int passes          = 0;
+        int banner_shown_at = -1;
+        while (watch_catching_up() && passes < 1000) {
+            if (banner_shown_at < 0 && !banner_panels().empty()) {
+                banner_shown_at = static_cast<int>(frame_counter);
+            }
+            const uint32_t before = frame_counter;
+            game_loop_pass(&scroll);
+            if (frame_counter != before + 1) {
+                ADD_FAILURE() << "a pass that catches up waited for the clock at frame " << before;
+                break;
+            }
+            ++passes;
+        }
+        EXPECT_EQ(draws, 0) << "nothing is drawn while catching up";
+        EXPECT_EQ(banner_shown_at, -1) << "the banner neither";
+        return passes;
+    };
+    // Then the frames wait for their time: the clock moves a frame a pass until the playback is held.
+    const auto play_on = [&](uint32_t to) {
+        for (int n = 0; n < 400 && frame_counter < to; ++n) {
+            fake_clock_ms += 42;
+            game_loop_pass(&scroll);
+        }
+        for (int n = 0; n < 5; ++n) {
+            fake_clock_ms += 42;
+            game_loop_pass(&scroll);
+        }
+    };
+    EXPECT_TRUE(watch_catching_up()) << "a watch starts by catching up";
+    EXPECT_GT(catch_up(), 150);
+    play_on(176);
+    EXPECT_EQ(frame_counter, 176u) << "held the delay behind the newest frame";
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at).info, "Fen duel · 1 s behind");
+    EXPECT_GT(draws, 0) << "at the delay the game shows";
+    EXPECT_EQ(banner_panels().size(), 2u) << "the banner's panel and its dot";
+
+    // The live game ran on faster than this watcher plays it: 200 frames came while the clock stood still,
+    // and the watch does not catch up by itself.
+    ASSERT_TRUE(feed_to(400));
+    for (int n = 0; n < 4; ++n) {
+        fake_clock_ms += 42;
+        game_loop_pass(&scroll);
+    }
+    EXPECT_EQ(frame_counter, 180u) << "a frame a frame's time";
+    EXPECT_FALSE(watch_catching_up());
+    PortLanWatchBanner banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.info, "Fen duel · 9 s behind") << "219 frames at 42 ms";
+    EXPECT_EQ(banner.back, "L goes back to 1 s behind");
+    EXPECT_EQ(banner_panels().size(), 3u) << "the second panel says how to go back";
+
+    // L, as the window's key reaches the game's layers: back to the delay at once, nothing shown on the way.
+    const auto press_l = [&] {
+        program_state    = 3;
+        const bool taken = offer_key_to_layers(kMsgKeyDown, 0x4C, 0);
+        program_state    = kept_state;
+        return taken;
+    };
+    EXPECT_TRUE(press_l());
+    EXPECT_TRUE(watch_catching_up());
+    EXPECT_GT(catch_up(), 150);
+    play_on(376);
+    EXPECT_EQ(frame_counter, 376u) << "back at the delay behind the newest frame";
+    EXPECT_EQ(game_state_hash(), recorded[376]);
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.info, "Fen duel · 1 s behind");
+    EXPECT_TRUE(banner.back.empty());
+    EXPECT_EQ(banner_panels().size(), 2u);
+
+    // The match ends at frame 600 while this watcher stands at 376: "Ended", as far behind as the end frame
+    // lies ahead at the match's frame time, its dot light blue; L is still the watch's key but the playback
+    // plays on at its pace to the end, where the banner says "Match Over" without a dot.
+    ASSERT_TRUE(feed_to(kLong));
+    room.feed(end_block(kLong, static_cast<uint32_t>(parts.stream.size())));
+    ASSERT_TRUE(receive_until([] { return room_watch().ended; }));
+    banner = lanwatch_banner(room_watch().newest_at + 60000);
+    EXPECT_EQ(banner.status, "Ended");
+    EXPECT_EQ(banner.info, "Fen duel · 9 s behind") << "224 frames at 42 ms, however long ago the end came";
+    EXPECT_TRUE(banner.back.empty());
+    std::vector<PortDrawItem> panels = banner_panels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_NEAR(panels[1].color[0], 0x9E / 255.0f, 1e-4) << "the ended dot is light blue";
+    EXPECT_TRUE(press_l());
+    EXPECT_FALSE(watch_catching_up()) << "an ended match has no live point to go back to";
+    play_on(kLong);
+    EXPECT_EQ(frame_counter, kLong) << "played to the end frame";
+    EXPECT_EQ(game_state_hash(), recorded[kLong]);
+    banner = lanwatch_banner(room_watch().newest_at);
+    EXPECT_EQ(banner.status, "Match Over");
+    EXPECT_EQ(banner.info, "Fen duel");
+    panels = banner_panels();
+    EXPECT_EQ(panels.size(), 1u) << "no dot once it is over";
+
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+    replay_playing = false;
+    free_replay_map_data();
+    watch_end_after_game();
 }
 
 uint64_t fake_counter = 0;
@@ -583,9 +749,10 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     EXPECT_EQ(banner.status, "Live");
     EXPECT_EQ(banner.info, "Fen duel · 1 s behind");
     EXPECT_TRUE(banner.back.empty());
-    // Between blocks the live game is guessed on from the time, 16 frames at most.
-    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 167 * 3).behind_seconds, (9u * 167) / 1000);
-    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 60000).behind_seconds, (22u * 167) / 1000);
+    // Between blocks the live game is guessed on from the time, 16 frames at most; the seconds are the
+    // nearest whole ones.
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 167 * 3).behind_seconds, 2u) << "9 frames, 1,503 ms";
+    EXPECT_EQ(lanwatch_banner(room_watch().newest_at + 60000).behind_seconds, 4u) << "22 frames, 3,674 ms";
 
     // L: taken as a press and as a typed letter; it catches up only when the target lies more than 24 frames
     // ahead.
@@ -614,6 +781,29 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
         }
         EXPECT_EQ(layer_lanwatch_key(k.key, k.down, k.repeat), k.taken);
         EXPECT_EQ(watch_catching_up(), k.catches_up);
+        // While it catches up the game shows nothing, and the banner neither.
+        EXPECT_EQ(banner_panels().empty(), k.catches_up);
+        if (k.newest != 54) {
+            continue;
+        }
+        // 30 frames behind at 167 ms, more than two seconds past the delay: the banner says so and how to go
+        // back. Drawn, its panel is centred 20/480 of the height down, its red dot, and the second panel
+        // directly below it.
+        const PortLanWatchBanner far = lanwatch_banner(room_watch().newest_at);
+        EXPECT_EQ(far.info, "Fen duel · 5 s behind");
+        EXPECT_EQ(far.back, "L goes back to 1 s behind");
+        const std::vector<PortDrawItem> filled = banner_panels();
+        ASSERT_EQ(filled.size(), 3u);
+        const float u = 720.0f / 480.0f, p = 4 * u, r = 3 * u, panel_h = 2 * p + 1.15f * 8 * u;
+        EXPECT_FLOAT_EQ(filled[0].rect[1], 20 * u);
+        EXPECT_FLOAT_EQ(filled[0].rect[0] + filled[0].rect[2] / 2, 640.0f);
+        EXPECT_FLOAT_EQ(filled[0].rect[3], panel_h);
+        EXPECT_FLOAT_EQ(filled[0].color[3], 0.55f);
+        EXPECT_NEAR(filled[1].color[0], 0xE5 / 255.0f, 1e-4) << "the live dot is red";
+        EXPECT_NEAR(filled[1].color[1], 0x48 / 255.0f, 1e-4);
+        EXPECT_FLOAT_EQ(filled[1].rect[2], 2 * r);
+        EXPECT_FLOAT_EQ(filled[2].rect[1], 20 * u + panel_h + r);
+        EXPECT_FLOAT_EQ(filled[2].rect[0] + filled[2].rect[2] / 2, 640.0f);
     }
     // In the game, the window's L reaches the watch through the game's key layers, and TV mode switched off
     // by the player is on again at the next present.
@@ -637,29 +827,7 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     banner = lanwatch_banner(room_watch().newest_at);
     EXPECT_EQ(banner.info, "Fen duel · " + std::to_string((90u - 24u) * 167 / 1000) + " s behind");
     EXPECT_EQ(banner.back, "L goes back to 1 s behind");
-    // Drawn over a 1280 x 720 view: the banner's panel centred 20/480 of the height down, its red dot, and
-    // the second panel directly below it.
-    ui_draw_begin(1280, 720);
-    ASSERT_TRUE(layer_lanwatch_draw(1280, 720, 0, 0, 1280, 720));
-    int32_t                          count = 0;
-    const PortDrawItem*              items = draw_items(&count);
-    std::vector<const PortDrawItem*> filled;
-    for (int32_t i = 0; i < count; ++i) {
-        if (items[i].shape[2] == kUiFilled) {
-            filled.push_back(&items[i]);
-        }
-    }
-    ASSERT_EQ(filled.size(), 3u);
-    const float u = 720.0f / 480.0f, p = 4 * u, r = 3 * u, panel_h = 2 * p + 1.15f * 8 * u;
-    EXPECT_FLOAT_EQ(filled[0]->rect[1], 20 * u);
-    EXPECT_FLOAT_EQ(filled[0]->rect[0] + filled[0]->rect[2] / 2, 640.0f);
-    EXPECT_FLOAT_EQ(filled[0]->rect[3], panel_h);
-    EXPECT_FLOAT_EQ(filled[0]->color[3], 0.55f);
-    EXPECT_NEAR(filled[1]->color[0], 0xE5 / 255.0f, 1e-4) << "the live dot is red";
-    EXPECT_NEAR(filled[1]->color[1], 0x48 / 255.0f, 1e-4);
-    EXPECT_FLOAT_EQ(filled[1]->rect[2], 2 * r);
-    EXPECT_FLOAT_EQ(filled[2]->rect[1], 20 * u + panel_h + r);
-    EXPECT_FLOAT_EQ(filled[2]->rect[0] + filled[2]->rect[2] / 2, 640.0f);
+    EXPECT_TRUE(banner_panels().empty()) << "still catching up";
 
     // The director looks ahead two seconds (11 frames at 167 ms) for the hottest fight; past ones go.
     struct Seen {

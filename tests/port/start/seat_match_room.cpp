@@ -37,7 +37,9 @@ std::string json_text(const std::string& text) {
     return out + "\"";
 }
 
-pid_t start_hidden_copy(const std::vector<std::string>& arguments, const std::string& out) {
+namespace {
+
+pid_t start_unseen_copy(const std::vector<std::string>& arguments, const std::string& out, bool paced) {
     std::vector<std::string> args = {VANTRELL_PROGRAM};
     args.insert(args.end(), arguments.begin(), arguments.end());
     const pid_t pid = ::fork();
@@ -45,7 +47,15 @@ pid_t start_hidden_copy(const std::vector<std::string>& arguments, const std::st
         const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, 1);
         ::dup2(fd, 2);
-        ::setenv("VANTRELL_WINDOW", "hidden", 1);
+        if (paced) {
+            // No display to open: SDL's offscreen driver, on which a window that is not hidden is still seen
+            // by nobody.
+            ::setenv("VANTRELL_WINDOW", "background", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        } else {
+            ::setenv("VANTRELL_WINDOW", "hidden", 1);
+        }
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::unsetenv("VANTRELL_PATH_BUDGET");
         std::vector<char*> argv;
@@ -57,6 +67,16 @@ pid_t start_hidden_copy(const std::vector<std::string>& arguments, const std::st
         ::_exit(127);
     }
     return pid;
+}
+
+}  // namespace
+
+pid_t start_hidden_copy(const std::vector<std::string>& arguments, const std::string& out) {
+    return start_unseen_copy(arguments, out, false);
+}
+
+pid_t start_paced_copy(const std::vector<std::string>& arguments, const std::string& out) {
+    return start_unseen_copy(arguments, out, true);
 }
 
 ScriptedRoom::ScriptedRoom(RoomMatchScript script) : script_(std::move(script)) {

@@ -81,6 +81,10 @@ private:
 // The program started with these arguments (after its path) as a copy with no window and no sound, its
 // output and errors in `out`, running on beside the test; its process id.
 pid_t start_hidden_copy(const std::vector<std::string>& arguments, const std::string& out);
+// start_paced_copy: as start_hidden_copy, but its window is a background one that nobody sees either, so
+// that its game keeps its speed's pace (a hidden copy's runs as fast as the machine allows): a match of
+// such copies lasts as long on the clock as its game's timer says.
+pid_t start_paced_copy(const std::vector<std::string>& arguments, const std::string& out);
 
 // A JSON string of the text, every control byte escaped.
 std::string json_text(const std::string& text);
