@@ -7,6 +7,7 @@
 #include <deque>
 #include <utility>
 
+#include "engine/game/game_loop.h"
 #include "platform/window.h"
 #include "port/base/port_json.h"
 #include "port/base/port_lan_logs.h"
@@ -127,6 +128,9 @@ void stream_start() {
     stream_log_library_warnings();
     // The browser's positions are pixels of the streamed picture, not of the hidden window.
     set_remote_input(true);
+    // Someone plays this hidden window through the browser: its game keeps the game's speed, where a hidden
+    // window with nobody at it would run as fast as the machine allows.
+    frame_pacing = true;
     // The seat's window is hidden: its sound still plays, and the engine counts itself the active
     // application.
     set_background_sound(true);

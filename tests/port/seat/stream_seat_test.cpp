@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/input_events.h"
+#include "engine/game/game_loop.h"
 #include "engine/menus/room_match_menus.h"
 #include "platform/window.h"
 #include "port/base/port_json.h"
@@ -318,8 +319,9 @@ TEST_F(StreamSeat, BadSignallingFromTheRoomIsIgnoredAndTheSeatStreamsOn) {
 }
 
 // What the first welcomed pass switches on: the browser's positions taken as the picture's pixels, a hidden
-// window that always counts as the active one, and the mixer's blocks going to the peer's audio track; and
-// the browser's queued input, applied in its order by the next poll.
+// window that always counts as the active one and keeps the game's pace (a hidden window alone runs its game
+// as fast as it can), and the mixer's blocks going to the peer's audio track; and the browser's queued
+// input, applied in its order by the next poll.
 TEST_F(StreamSeat, TheWelcomeTurnsRemoteInputOnAndTapsTheMixerAndThePollAppliesTheBrowsersInput) {
     const int32_t kbps_before = target_kbps.load();
     // Kept past the test: the mixer's own thread, when a test before started it, may tap a block until the
@@ -330,8 +332,12 @@ TEST_F(StreamSeat, TheWelcomeTurnsRemoteInputOnAndTapsTheMixerAndThePollAppliesT
     set_stream_audio_sink(&sink);
     be_stream_seat(true);
     EXPECT_FALSE(remote_input_on());
+    const bool pacing = frame_pacing;
+    frame_pacing      = false;  // as the hidden window left it
     join_and_welcome();
     EXPECT_TRUE(remote_input_on());
+    EXPECT_TRUE(frame_pacing) << "a streamed seat's game runs at the game's speed";
+    frame_pacing   = pacing;
     program_active = false;
     present_frame();
     EXPECT_TRUE(program_active) << "the present keeps the hidden seat active";
