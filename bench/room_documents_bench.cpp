@@ -80,14 +80,17 @@ void BM_RoomFullJson(benchmark::State& state) {
         state.SkipWithError("the message does not read");
         return;
     }
+    // Argument 1: the push as the room sends it, the parts every device gets alike written once for all.
+    const bool               shared = state.range(0) != 0;
     bench_support::PairTimes times;
     size_t                   bytes = 0;
     for (auto _ : state) {
         bench_support::time_pair(
             state, times,
             [&] {
+                RoomPushParts parts;
                 for (uint32_t id = 1; id <= kDevices; ++id) {
-                    const std::string text = room_full_json(id);
+                    const std::string text = shared ? room_full_json(id, parts) : room_full_json(id);
                     bytes += text.size();
                     benchmark::DoNotOptimize(text.data());
                 }
@@ -110,45 +113,6 @@ void BM_RoomFullJson(benchmark::State& state) {
     bench_support::report_speed(state, times, "rapidjson_writer");
     room_reset();
 }
-BENCHMARK(BM_RoomFullJson)->Unit(benchmark::kMillisecond);
-
-// One push as the room sends it: the parts every device gets alike written once, then each device's
-// message, beside the reference writing the whole document for each device.
-void BM_RoomPushOf64(benchmark::State& state) {
-    fill_room();
-    rapidjson::Document reference;
-    reference.Parse(room_full_json(2).c_str());
-    if (reference.HasParseError()) {
-        state.SkipWithError("the message does not read");
-        return;
-    }
-    bench_support::PairTimes times;
-    for (auto _ : state) {
-        bench_support::time_pair(
-            state, times,
-            [&] {
-                RoomPushParts parts;
-                for (uint32_t id = 1; id <= kDevices; ++id) {
-                    const std::string text = room_full_json(id, parts);
-                    benchmark::DoNotOptimize(text.data());
-                }
-            },
-            [&] {
-                for (uint32_t id = 1; id <= kDevices; ++id) {
-                    rapidjson::StringBuffer                    buffer;
-                    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-                    reference.Accept(writer);
-                    benchmark::DoNotOptimize(buffer.GetString());
-                }
-            });
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    if (iterations > 0) {
-        state.counters["ms_per_push_of_64"] = times.ours * 1000.0 / iterations;
-    }
-    bench_support::report_speed(state, times, "rapidjson_writer");
-    room_reset();
-}
-BENCHMARK(BM_RoomPushOf64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoomFullJson)->ArgName("shared_parts")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
