@@ -37,6 +37,7 @@
 #include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/data_folder.h"
@@ -332,30 +333,12 @@ protected:
     void start_room() {
         ASSERT_TRUE(plat::create_directories(room_folder()));
         const std::string out = room_folder() + "room.out";
-        room_                 = ::fork();
-        if (room_ == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            // Where the room's own copy of a live match finds the game.
-            ::setenv("VANTRELL_GAME", install_.c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        room_                 = test_support::start_room_child({.folder   = room_folder(),
+                                                                .out      = out,
+                                                                .port     = port_,
+                                                                .web_port = web_port_,
+                                                                .password = kPassword,
+                                                                .game     = install_});
         ASSERT_TRUE(lan_test::poll_until(
             [&] { return room_log().find("room: The server started: ") != std::string::npos; }, kStepLimitMs))
             << room_log() << test_support::read_text(out);

@@ -33,6 +33,7 @@
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
@@ -86,29 +87,8 @@ protected:
             ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", room_settings_));
         }
         const std::string out = room_folder() + "room.out";
-        room_                 = ::fork();
-        if (room_ == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            // Where the room's own copy of a live match finds the game.
-            ::setenv("VANTRELL_GAME", install_.c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        room_                 = test_support::start_room_child(
+                            {.folder = room_folder(), .out = out, .port = port_, .password = kPassword, .game = install_});
         // The program is not started yet, so the wait is the test's own rather than wait_until's.
         const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
         while (room_log().find("room: The server started: ") == std::string::npos &&

@@ -20,6 +20,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_child.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/installed_program.h"
 
@@ -54,26 +55,8 @@ protected:
 
     void start_room() {
         const std::string out = tmp_.path() + "room.out";
-        room_                 = ::fork();
-        if (room_ == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        room_                 = test_support::start_room_child(
+                            {.folder = room_folder(), .out = out, .port = port_, .password = kPassword});
         ASSERT_TRUE(wait_for([&] {
             return room_log().find("room: The server started: ") != std::string::npos;
         })) << room_log()

@@ -29,6 +29,7 @@
 #include "port/lan/port_seat_feed.h"
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
@@ -95,29 +96,8 @@ protected:
         ASSERT_TRUE(plat::create_directories(room_folder()));
         ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", settings));
         const std::string out = own_ / "room.out";
-        const pid_t       pid = ::fork();
-        if (pid == 0) {
-            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            const std::string port = std::to_string(port_);
-            ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
-            ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
-            ::setenv("VANTRELL_ROOM_PASSWORD", kPassword, 1);
-            ::unsetenv("VANTRELL_ROOM_KEY");
-            // Where the room's own copies find the game.
-            ::setenv("VANTRELL_GAME", map("").c_str(), 1);
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::vector<std::string> args = {VANTRELL_PROGRAM, "--data",     room_folder(),
-                                             "--room",         "--room-key", "k"};
-            std::vector<char*>       argv;
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
+        const pid_t       pid = test_support::start_room_child(
+                  {.folder = room_folder(), .out = out, .port = port_, .password = kPassword, .game = map("")});
         running_.push_back(pid);
         room_ = pid;
         ASSERT_TRUE(lan_test::poll_until(
