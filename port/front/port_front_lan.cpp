@@ -279,9 +279,6 @@ int32_t lan_int32_of(const PortJson& record, const char* name) {
     return json_int32_or(json_member(record, name), 0);
 }
 
-PortColour lan_rgb(uint32_t rgb, float alpha) {
-    return rgb_colour(rgb, alpha);
-}
 void lan_words(const std::string& text, int32_t font, float size, uint32_t rgb, float spacing, uint8_t wrap) {
     ui_text(ui_frame_string(text), font, size, spacing, rgb_colour(rgb, 1), -1, 0, wrap);
 }

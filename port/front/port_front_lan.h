@@ -237,8 +237,6 @@ bool lan_flag_of(const PortJson& record, const char* name);
 // lan_int32_of: a member as a 32-bit whole number (an id, a count): a number that fits, else 0, so that a
 // room's odd value never names a record.
 int32_t lan_int32_of(const PortJson& record, const char* name);
-// lan_rgb: the colour 0xRRGGBB.
-PortColour lan_rgb(uint32_t rgb, float alpha = 1);
 // lan_words: a text of this frame in the font slot at the size and colour, wrapped at words unless told.
 void lan_words(const std::string& text, int32_t font, float size, uint32_t rgb, float spacing = 0,
                uint8_t wrap = kUiWrapWords);

@@ -86,7 +86,7 @@ void rule_line() {
     PortUiElement rule    = ui_decl(nullptr, 0);
     rule.layout.width     = ui_grow();
     rule.layout.height    = ui_fixed(ui_font_size(2));
-    rule.backgroundColour = ui_colour(lan_rgb(kRule));
+    rule.backgroundColour = ui_colour(rgb_colour(kRule, 1));
     ui_open(rule);
     ui_close();
 }
@@ -124,8 +124,9 @@ void state_chips(const std::vector<const PortJson*>& people) {
         ui_corner_radius(chip, 17);
         const bool hovered = ui_pointer_over(chip.id);
         chip.backgroundColour =
-            ui_colour(hovered && count > 0 ? lan_rgb(kCardHover, 0.6f) : lan_rgb(kCard, 0.55f));
-        chip.border = ui_border(chosen ? lan_rgb(kHighlight, 0.7f) : lan_rgb(kFaintLine, 0.35f), 2, 2, 2, 2);
+            ui_colour(hovered && count > 0 ? rgb_colour(kCardHover, 0.6f) : rgb_colour(kCard, 0.55f));
+        chip.border =
+            ui_border(chosen ? rgb_colour(kHighlight, 0.7f) : rgb_colour(kFaintLine, 0.35f), 2, 2, 2, 2);
         if (count > 0 && ui_clicked(chip.id)) {
             view.stateFilter = filter;
         }
@@ -179,7 +180,7 @@ void column_heads() {
     const char* const heads[]  = {"Device", "Plays", "Doing", "Latency", "Cost to the host", "In the room"};
     for (size_t i = 0; i < 6; ++i) {
         lan_table_cell(widths[i]);
-        ui_text(translate(heads[i]), 0, 12, 0.04f, lan_rgb(kAccent), -1, 0, kUiWrapNever);
+        ui_text(translate(heads[i]), 0, 12, 0.04f, rgb_colour(kAccent, 1), -1, 0, kUiWrapNever);
         ui_close();
     }
     ui_close();
@@ -269,7 +270,7 @@ void refusal_box(const PortJson& device) {
     box.layout.direction = kUiTopToBottom;
     box.layout.padding   = ui_padding(14, 14, 10, 10);
     box.layout.childGap  = ui_gap_px(4);
-    box.border           = ui_border(lan_rgb(kRefused), 2, 2, 2, 2);
+    box.border           = ui_border(rgb_colour(kRefused, 1), 2, 2, 2, 2);
     ui_corner_radius(box, 4);
     ui_open(box);
     lan_words(translate("Couldn\u2019t join"), 2, 16, kRefused);
@@ -396,7 +397,7 @@ int32_t lan_state_rank(const std::string& state) {
 
 PortColour lan_state_colour(const std::string& state) {
     const int32_t rank = lan_state_rank(state);
-    return lan_rgb(rank < 6 ? kStates[static_cast<size_t>(rank)].rgb : kOtherState);
+    return rgb_colour(rank < 6 ? kStates[static_cast<size_t>(rank)].rgb : kOtherState, 1);
 }
 
 void lan_state_dot(const std::string& state) {
@@ -551,10 +552,10 @@ void lan_device_row(const PortJson& device, int32_t index) {
     row.layout.padding     = ui_padding(12, 12, 0, 0);
     row.layout.alignY      = kUiAlignCentre;
     ui_corner_radius(row, 3);
-    row.backgroundColour =
-        ui_colour(selected || ui_pointer_over(row.id) ? lan_rgb(kCardHover, 0.6f) : lan_rgb(kCard, 0.55f));
+    row.backgroundColour = ui_colour(selected || ui_pointer_over(row.id) ? rgb_colour(kCardHover, 0.6f)
+                                                                         : rgb_colour(kCard, 0.55f));
     if (selected) {
-        row.border = ui_border(lan_rgb(kHighlight, 0.7f), 2, 2, 2, 2);
+        row.border = ui_border(rgb_colour(kHighlight, 0.7f), 2, 2, 2, 2);
     }
     if (ui_clicked(row.id)) {
         const uint64_t now = lan_now_ms();
@@ -707,7 +708,7 @@ void lan_sparkline(const std::vector<float>& samples, float fullScale, float wid
     std::deque<std::vector<float>>& series = lan_screen().frameSamples;
     series.push_back(samples);
     PortUiStyle style;
-    style.border        = lan_rgb(rgb);
+    style.border        = rgb_colour(rgb, 1);
     PortUiElement spark = ui_decl(nullptr, 0);
     spark.layout.width  = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
     spark.layout.height = ui_fixed(ui_font_size(height));
@@ -895,7 +896,7 @@ void lan_device_card(const PortJson& device, bool inPane) {
                         "commands to the host."),
         kMuted, 14);
     for (const LanCardFact& fact : lan_card_facts(device)) {
-        lan_card_field(fact.label, fact.value, lan_rgb(kText));
+        lan_card_field(fact.label, fact.value, rgb_colour(kText, 1));
     }
     if (lan_text_of(device, "state") == "refused") {
         refusal_box(device);

@@ -34,9 +34,9 @@ const PortJson* seat_device(const PortJson& seat) {
 }
 
 void card_look(PortUiElement& card, bool hovered) {
-    card.backgroundColour = ui_colour(lan_rgb(hovered ? kLanCardHoverRgb : kLanCardRgb));
+    card.backgroundColour = ui_colour(rgb_colour(hovered ? kLanCardHoverRgb : kLanCardRgb, 1));
     const float b         = ui_scale(2);
-    card.border           = ui_border(lan_rgb(kLanFaintLineRgb), b, b, b, b);
+    card.border           = ui_border(rgb_colour(kLanFaintLineRgb, 1), b, b, b, b);
     ui_corner_radius(card, 4);
 }
 
@@ -51,7 +51,7 @@ void new_match_card(float width) {
     card.layout.childGap  = ui_gap_px(8);
     card.layout.alignY    = kUiAlignCentre;
     if (enabled && ui_pointer_over(card.id)) {
-        card.backgroundColour = ui_colour(lan_rgb(kLanCardRgb));
+        card.backgroundColour = ui_colour(rgb_colour(kLanCardRgb, 1));
     }
     const PortThemePalette& palette = theme_palette();
     const float             b       = ui_scale(2);
@@ -142,7 +142,7 @@ void card_footer(const PortJson& match) {
     PortUiElement footer  = lan_row_decl(ui_gap_px(8));
     footer.layout.padding = ui_padding(0, 0, 8, 0);
     const float b         = ui_scale(2);
-    footer.border         = ui_border(lan_rgb(kLanRuleRgb), 0, 0, b, 0);
+    footer.border         = ui_border(rgb_colour(kLanRuleRgb, 1), 0, 0, b, 0);
     ui_open(footer);
     const int64_t watchers = static_cast<int64_t>(json_count(json_member(match, "watchers")));
     lan_words(watchers == 0 ? std::string(translate("Nobody watching"))
@@ -397,7 +397,7 @@ void lan_device_chip(const PortJson& device, uint32_t index, float width) {
     }
     ui_close();
     if (state == "refused") {
-        ui_text(ui_frame_string(lan_text_of(device, "why")), 0, 13, 0, lan_rgb(kLanRedRgb), -1, 1.3f,
+        ui_text(ui_frame_string(lan_text_of(device, "why")), 0, 13, 0, rgb_colour(kLanRedRgb, 1), -1, 1.3f,
                 kUiWrapWords);
     } else {
         std::string status;

@@ -40,7 +40,7 @@ bool asks_password(const PortJson& state) {
     return value.kind == kJsonBool && value.flag;
 }
 void rule_border(PortUiElement& element) {
-    element.border = ui_border(lan_rgb(kRule), 0, 0, 2, 2);
+    element.border = ui_border(rgb_colour(kRule, 1), 0, 0, 2, 2);
 }
 
 // Step 2 of the card: a new symbol only for a new address, and none for one the card cannot stand behind.
@@ -90,7 +90,7 @@ void address_box(const std::string& address) {
     box.layout.padding   = ui_padding(0, 0, 6, 6);
     box.layout.alignX    = kUiAlignCentre;
     box.layout.alignY    = kUiAlignCentre;
-    box.backgroundColour = ui_colour(lan_rgb(kAddressBox, 0.14f));
+    box.backgroundColour = ui_colour(rgb_colour(kAddressBox, 0.14f));
     const float r        = ui_font_size(4);
     box.cornerRadius     = {r, r, r, r};
     ui_open(box);

@@ -68,7 +68,7 @@ void streams_block() {
     block.layout.direction = kUiTopToBottom;
     block.layout.childGap  = ui_gap_px(4);
     block.layout.padding   = ui_padding(0, 0, 6, 0);
-    block.border           = ui_border(lan_rgb(kRule), 0, 0, 2, 0);
+    block.border           = ui_border(rgb_colour(kRule, 1), 0, 0, 2, 0);
     ui_open(block);
     lan_words(translate("Streams"), 2, 14, kAccent);
     PortUiElement slots   = ui_decl(nullptr, 0);
@@ -79,7 +79,7 @@ void streams_block() {
         PortUiElement slot = ui_decl("lnstream", static_cast<uint32_t>(i));
         slot.layout.width  = ui_grow();
         slot.layout.height = ui_fixed(ui_font_size(22));
-        slot.border        = ui_border(lan_rgb(kFaintLine), 2, 2, 2, 2);
+        slot.border        = ui_border(rgb_colour(kFaintLine, 1), 2, 2, 2, 2);
         ui_corner_radius(slot, 3);
         ui_open(slot);
         ui_close();
@@ -173,7 +173,7 @@ void lan_meter_bar(float width, float fraction, bool warning) {
     PortUiElement  bar   = ui_decl("lnmeter", index);
     bar.layout.width     = width > 0 ? ui_fixed(ui_font_size(width)) : ui_grow();
     bar.layout.height    = ui_fixed(ui_font_size(8));
-    bar.backgroundColour = ui_colour(lan_rgb(kMeterFace, 0.2f));
+    bar.backgroundColour = ui_colour(rgb_colour(kMeterFace, 0.2f));
     ui_corner_radius(bar, 4);
     ui_open(bar);
     // A fraction that is no number draws as an empty meter.
@@ -181,7 +181,7 @@ void lan_meter_bar(float width, float fraction, bool warning) {
     PortUiElement fill    = ui_decl("lnmeterfill", index);
     fill.layout.width     = {share, 0, kUiSizeFraction};
     fill.layout.height    = ui_grow();
-    fill.backgroundColour = ui_colour(lan_rgb(warning ? kWarning : kMeterFill));
+    fill.backgroundColour = ui_colour(rgb_colour(warning ? kWarning : kMeterFill, 1));
     ui_corner_radius(fill, 4);
     ui_open(fill);
     ui_close();

@@ -28,7 +28,7 @@ void head_row() {
     PortUiElement row  = ui_decl("lnrackhead", 0);
     row.layout.width   = ui_grow();
     row.layout.padding = ui_padding(12, 12, 0, 6);
-    row.border         = ui_border(lan_rgb(kRule), 0, 0, 0, 2);
+    row.border         = ui_border(rgb_colour(kRule, 1), 0, 0, 0, 2);
     ui_open(row);
     const float widths[] = {250, 260, 120, 300, 160, 0};
     const char* heads[]  = {"Player", "Device", "Plays", "Doing", "Latency", "Cost to the host"};
@@ -162,7 +162,7 @@ void lan_rack_row(const PortJson& device, int32_t row) {
     const float r       = ui_font_size(3);
     line.cornerRadius   = {r, r, r, r};
     line.backgroundColour =
-        ui_colour(ui_pointer_over(line.id) ? lan_rgb(kRowHover, 0.6f) : lan_rgb(kRow, 0.55f));
+        ui_colour(ui_pointer_over(line.id) ? rgb_colour(kRowHover, 0.6f) : rgb_colour(kRow, 0.55f));
     if (ui_clicked(line.id)) {
         lan_open_device_card(lan_int32_of(device, "id"));
     }

@@ -31,16 +31,16 @@ void tile(const std::vector<LanRoomPicture>& pictures, const PortJson& match, in
     box.layout.direction   = kUiTopToBottom;
     box.layout.padding     = ui_padding(8, 8, 8, 8);
     box.layout.childGap    = ui_gap_px(6);
-    box.backgroundColour   = ui_colour(lan_rgb(kLanCardRgb));
+    box.backgroundColour   = ui_colour(rgb_colour(kLanCardRgb, 1));
     const float b          = ui_scale(2);
-    box.border             = ui_border(lan_rgb(kLanFaintLineRgb), b, b, b, b);
+    box.border             = ui_border(rgb_colour(kLanFaintLineRgb, 1), b, b, b, b);
     ui_corner_radius(box, 4);
     ui_open(box);
     PortUiElement picture    = ui_decl(nullptr, 0);
     picture.layout.width     = ui_grow();
     picture.layout.height    = ui_fixed(ui_font_size(160));
     picture.layout.padding   = ui_padding(10, 10, 10, 10);
-    picture.backgroundColour = ui_colour(lan_rgb(kPictureBack));
+    picture.backgroundColour = ui_colour(rgb_colour(kPictureBack, 1));
     ui_corner_radius(picture, 3);
     const LanRoomPicture* source = lan_seat_picture_source(pictures, match, device, number);
     if (source != nullptr) {
