@@ -559,15 +559,20 @@ struct MaskGrid {
 MaskGrid mask_grid;
 
 struct CoverShape {
-    PixelMask* mask;
-    int        x;
-    int        y;
-    int        id;
+    PixelMask* mask = nullptr;
+    int        x    = 0;
+    int        y    = 0;
+    int        id   = 0;
 };
-std::vector<CoverShape> cover_shapes;
-int                     last_cover_shape_id = 0;
-PixelMask*              view_mask           = nullptr;
-PixelMask*              view_frame_mask     = nullptr;
+// A fixed table, not a vector: a process that ends mid-game (a room's copy at the match's end) keeps its
+// shapes' masks reachable to the last, where a vector's storage went with the static destructors and left
+// them owned by nothing.
+constexpr int kMaxCoverShapes = 8;
+CoverShape    cover_shapes[kMaxCoverShapes];
+int           cover_shape_count   = 0;
+int           last_cover_shape_id = 0;
+PixelMask*    view_mask           = nullptr;
+PixelMask*    view_frame_mask     = nullptr;
 // The complement of the game-view mask (1 under the shapes' opaque pixels) and its part redrawn in a pass.
 PixelMask* covered_mask       = nullptr;
 PixelMask* covered_frame_mask = nullptr;
@@ -762,22 +767,26 @@ void copy_through_mask(uint8_t* destination, const uint8_t* source, int destinat
 }
 
 int add_cover_shape(const uint8_t* bytes, int width, int height, int x, int y) {
+    if (cover_shape_count == kMaxCoverShapes) {
+        return 0;
+    }
     PixelMask* shape = make_mask_from_bytes(bytes, width, height);
     if (shape == nullptr) {
         return 0;
     }
     // Ids are never reused, so a stale id names no shape rather than another one.
-    last_cover_shape_id = last_cover_shape_id == INT32_MAX ? 1 : last_cover_shape_id + 1;
-    cover_shapes.push_back({shape, x, y, last_cover_shape_id});
+    last_cover_shape_id               = last_cover_shape_id == INT32_MAX ? 1 : last_cover_shape_id + 1;
+    cover_shapes[cover_shape_count++] = {shape, x, y, last_cover_shape_id};
     rebuild_screen_masks();
     return last_cover_shape_id;
 }
 
 void remove_cover_shape(int id) {
-    for (auto s = cover_shapes.begin(); s != cover_shapes.end(); ++s) {
-        if (s->id == id) {
-            free_pixel_mask(s->mask);
-            cover_shapes.erase(s);
+    for (int k = 0; k < cover_shape_count; ++k) {
+        if (cover_shapes[k].id == id) {
+            free_pixel_mask(cover_shapes[k].mask);
+            std::copy(cover_shapes + k + 1, cover_shapes + cover_shape_count, cover_shapes + k);
+            cover_shapes[--cover_shape_count] = {};
             rebuild_screen_masks();
             return;
         }
@@ -785,17 +794,18 @@ void remove_cover_shape(int id) {
 }
 
 void shift_cover_shapes(int dx) {
-    for (CoverShape& s : cover_shapes) {
-        s.x += dx;
+    for (int k = 0; k < cover_shape_count; ++k) {
+        cover_shapes[k].x += dx;
     }
     rebuild_screen_masks();
 }
 
 void clear_cover_shapes() {
-    for (CoverShape& s : cover_shapes) {
-        free_pixel_mask(s.mask);
+    for (int k = 0; k < cover_shape_count; ++k) {
+        free_pixel_mask(cover_shapes[k].mask);
+        cover_shapes[k] = {};
     }
-    cover_shapes.clear();
+    cover_shape_count = 0;
     rebuild_screen_masks();
 }
 
@@ -809,11 +819,11 @@ void rebuild_screen_masks() {
     covered_mask       = nullptr;
     covered_frame_mask = nullptr;
     covered_rows.clear();
-    if (cover_shapes.empty()) {
+    if (cover_shape_count == 0) {
         return;
     }
     view_mask = make_full_mask(screen_bitmap.width, kScreenHeight);
-    for (size_t i = 0; i < cover_shapes.size() && view_mask != nullptr; ++i) {
+    for (int i = 0; i < cover_shape_count && view_mask != nullptr; ++i) {
         // The console's own shape covers nothing while the console is hidden (the view takes its rows).
         PixelMask* next =
             i == 0 && game_console_calls.is_hidden_console_shape(cover_shapes[i].id)

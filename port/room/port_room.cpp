@@ -365,7 +365,8 @@ void room_poll_matches() {
         if (PortRoomMatch* match = room_match(number)) {
             // A host copy that exited has its handle closed, so that a later start may make another.
             if (match->copy_process.pid != 0 && !room_child_running(match->copy_process)) {
-                log_printf(kRoomLog, "match %u: its copy has ended", number);
+                log_printf(kRoomLog, "match %u: its copy has ended, code %d", number,
+                           room_child_exit_code(match->copy_process));
                 room_stop_host_copy(*match);
             }
             room_feed_watchers(number);

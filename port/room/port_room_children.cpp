@@ -99,8 +99,17 @@ bool room_child_running(PortRoomChild& child) {
     }
     // Reaped now, or gone already (not a child of this process any more): either way it runs no longer.
     child.ended  = true;
-    child.status = done == child.pid ? status : 0;
+    child.status = done == child.pid ? status : -1;
     return false;
+}
+
+int32_t room_child_exit_code(const PortRoomChild& child) {
+    if (!child.ended || child.status == -1) {
+        return -1;
+    }
+    return WIFEXITED(child.status)     ? WEXITSTATUS(child.status)
+           : WIFSIGNALED(child.status) ? 128 + WTERMSIG(child.status)
+                                       : -1;
 }
 
 void room_child_end(PortRoomChild& child) {

@@ -24,11 +24,14 @@ inline constexpr const char* kRoomChildTokenVariable = "VANTRELL_CHILD_TOKEN";
 struct PortRoomChild {
     int32_t pid    = 0;
     bool    ended  = false;  // reaped already: the handle only waits to be closed
-    int32_t status = 0;      // waitpid's status once ended
+    int32_t status = 0;      // waitpid's status once ended; -1 for one another waitpid reaped
 };
 
 // Whether the child still runs: false for none, and once it has ended (then it is reaped at once).
 bool room_child_running(PortRoomChild& child);
+// The ended child's exit code, 128 and the signal's number for one a signal ended, -1 for one reaped
+// elsewhere or still running.
+int32_t room_child_exit_code(const PortRoomChild& child);
 // Ends the child's process group (SIGTERM, SIGKILL after kRoomChildTermMs) and reaps it; the handle is
 // closed whether it still ran or had ended.
 void room_child_end(PortRoomChild& child);

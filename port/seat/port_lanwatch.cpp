@@ -506,6 +506,7 @@ void watch_check_leave() {
         const uint64_t now = watch_now();
         if (watch.shown_end_at == 0) {
             watch.shown_end_at = now;
+            log_printf(kFeedLog, "match %d: at its end, frame %u", watch.match, now_frame());
         }
         if (now - watch.shown_end_at > kWatchShownAfterMs) {
             log_printf(kFeedLog, "match %d: shown to its end; left", watch.match);

@@ -1126,7 +1126,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
             // room, still running, closes its handle.
             say_on(console, R"({"t":"end","match":1})");
             EXPECT_TRUE(wait_for([&] {
-                return log().find("room: match 1: its copy has ended\n") != std::string::npos;
+                return log().find("room: match 1: its copy has ended, code ") != std::string::npos;
             })) << log();
         }
         // Ended and reaped by the room: not running, and not left as anyone's zombie.

@@ -225,15 +225,18 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
         return match != nullptr && !json_string_or(json_member(*match, "result"), "").empty();
     };
     ASSERT_TRUE(hear_until(ended, 300)) << said() << "\n--- the room's state\n" << json_write(state_);
-    const auto ended_at = std::chrono::steady_clock::now();
-    // The watcher, 5 s behind, comes to the end after the players and shows it over for 5 s before it
-    // leaves: its leaving, seen within a poll's interval, comes at least those 5 s after the room's end.
-    const std::string watcher_left = "feed: match 1: shown to its end; left\n";
-    ASSERT_TRUE(lan_test::poll_until(
-        [&] { return file_text(watcher + "vantrell_lan.log").find(watcher_left) != std::string::npos; },
-        120000))
-        << said();
-    EXPECT_GE(std::chrono::steady_clock::now() - ended_at, std::chrono::milliseconds(5000))
+    // The watcher, 5 s behind, comes to the end and shows it over for 5 s before it leaves. Each line is
+    // seen within a poll of its writing, so the two sightings lie at most a poll's slack short of the 5 s.
+    // The room's own end is no measure: under load the players may tell their result after the watcher
+    // came to its end.
+    const auto watcher_wrote = [&](const std::string& line) {
+        return lan_test::poll_until(
+            [&] { return file_text(watcher + "vantrell_lan.log").find(line) != std::string::npos; }, 120000);
+    };
+    ASSERT_TRUE(watcher_wrote("feed: match 1: at its end, frame ")) << said();
+    const auto at_end = std::chrono::steady_clock::now();
+    ASSERT_TRUE(watcher_wrote("feed: match 1: shown to its end; left\n")) << said();
+    EXPECT_GE(std::chrono::steady_clock::now() - at_end, std::chrono::milliseconds(4500))
         << "the end shown for less than its 5 s" << said();
     ASSERT_TRUE(lan_test::poll_until(
         [&] { return room_log().find("match 1: its replay is ") != std::string::npos; }, 60000))
@@ -270,7 +273,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
                "\n--- its start-up log\n" + file_text(copy_folder + "vantrell_startup.log");
     };
     ASSERT_TRUE(lan_test::poll_until(
-        [&] { return room_log().find("match 1: its copy has ended\n") != std::string::npos; }, 120000))
+        [&] { return room_log().find("match 1: its copy has ended, ") != std::string::npos; }, 120000))
         << copy_said();
     const std::string copy_lan = file_text(copy_folder + "vantrell_lan.log");
     for (const std::string line :
@@ -280,6 +283,9 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     }
     EXPECT_NE(file_text(copy_folder + "vantrell_startup.log").find("code 0"), std::string::npos)
         << copy_said();
+    // Its process ended as cleanly as it said: nothing (a sanitizer's report of memory it left) turned the
+    // exit into a failure after the log's last line.
+    EXPECT_NE(room_log().find("match 1: its copy has ended, code 0\n"), std::string::npos) << copy_said();
     const auto copy_checked = [](const PortJson& s) {
         const PortJson* ended = find_named(json_member(s, "matches"), "state", "ended");
         return ended != nullptr && json_number_or(json_member(json_member(*ended, "copy"), "agreed"), 0) > 0;
