@@ -624,6 +624,8 @@ void end_game(int save_the_replay) {
         stop_command_playback();
         raise_game_replay_step(GameReplayStep::Stage::replay_map_done);
         replay_playing = false;
+        // The viewer's pace (a watch's match speed, a fast forward) goes with its replay.
+        reset_replay_pace();
     } else if (save_the_replay != 0) {
         raise_game_replay_step(GameReplayStep::Stage::own_replay_due);
     }

@@ -120,6 +120,10 @@ protected:
             stop_game_loop(4);
         }
         end_game(ready);
+        // The viewer's pace went with its replay: the next game starts at its own.
+        EXPECT_EQ(replay_pace_speed_now(), game_speed);
+        EXPECT_EQ(game_speed_factor(), 1);
+        EXPECT_EQ(frames_per_pass, 1);
         replay_playing = false;
         reset_replay_pace();
         frames_per_pass = 1;
