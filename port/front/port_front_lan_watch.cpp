@@ -46,15 +46,12 @@ void watch_by_follow_request() {
     if (number <= 0) {
         return;
     }
-    const PortJson*   match = lan_find_match(number);
-    const std::string why =
-        match == nullptr ? std::string("it is not in the room") : lan_watch_refusal(*match);
+    const std::string why = lan_watch_match(number);
     if (!why.empty()) {
         front_log("lan: the room asks to follow match %d: %s", static_cast<int>(number), why.c_str());
         return;
     }
     front_log("lan: following match %d, as the room asks", static_cast<int>(number));
-    lan_watch_match(number);
 }
 
 }  // namespace
@@ -94,10 +91,16 @@ std::string lan_watch_refusal(const PortJson& match) {
     return {};
 }
 
-void lan_watch_match(int32_t number) {
+std::string lan_watch_match(int32_t number) {
     const PortJson* match = lan_find_match(number);
-    if (match == nullptr || !lan_watch_refusal(*match).empty() || lan_calls().watch == nullptr) {
-        return;
+    if (match == nullptr) {
+        return "it is not in the room";
+    }
+    if (std::string refusal = lan_watch_refusal(*match); !refusal.empty()) {
+        return refusal;
+    }
+    if (lan_calls().watch == nullptr) {
+        return "this program has no seat to watch through";
     }
     const std::string name = lan_text_of(*match, "name");
     lan_calls().watch(number, name);
@@ -106,6 +109,7 @@ void lan_watch_match(int32_t number) {
     lan_toast(translate_format("Watching {0}", {name}),
               translate_format("{0} s behind the players. L goes back there if you fall behind.",
                                {std::to_string(lan_watch_delay_seconds())}));
+    return {};
 }
 
 void lan_watch_poll() {

@@ -24,8 +24,9 @@ inline constexpr int32_t kLanWatchPlaying  = 3;
 // lan_watch_refusal: the translated reason why this copy cannot watch the match now; empty when it can.
 std::string lan_watch_refusal(const PortJson& match);
 // lan_watch_match: asks the room through the seat to watch the match of that number when it is known and
-// nothing refuses it; else does nothing (the Watch button's tooltip shows the reason).
-void lan_watch_match(int32_t match);
+// nothing refuses it; else does nothing (the Watch button's tooltip shows the reason). Returns why it did
+// not ask (for the log); empty when it asked.
+std::string lan_watch_match(int32_t match);
 // lan_watch_requested: a request of this copy is still unanswered (the seat's watch is asked).
 bool lan_watch_requested();
 // lan_watch_feed_came: the feed of the watched match has begun and its game waits to be started.

@@ -169,6 +169,27 @@ inline Picture load_picture(const std::string& path) {
     return p;
 }
 
+// pixels_changed: the pixels of the box (any type with x, y, w and h; clipped to the pictures) whose colours
+// differ between two captures of one size by more than `above`, summed over the three channels (0: any
+// difference at all); -1 for captures of two sizes.
+template <class Box>
+int pixels_changed(const Picture& a, const Picture& b, const Box& box, int above = 60) {
+    if (a.w != b.w || a.h != b.h) {
+        return -1;
+    }
+    int       changed = 0;
+    const int right   = std::min(a.w, static_cast<int>(box.x + box.w));
+    const int bottom  = std::min(a.h, static_cast<int>(box.y + box.h));
+    for (int y = std::max(0, static_cast<int>(box.y)); y < bottom; ++y) {
+        for (int x = std::max(0, static_cast<int>(box.x)); x < right; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > above ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 // import_window: the window named `title` on `display` captured by ImageMagick's import into the file
 // `keep`; false when the capture failed.
 inline bool import_window(const std::string& display, const std::string& title, const std::string& keep) {

@@ -20,6 +20,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
+#include "tests/port/front/lan_laid_out.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/child_leak_check.h"
@@ -34,46 +35,17 @@ namespace {
 constexpr uint64_t kShowLimitMs = 120000;
 constexpr uint64_t kStepLimitMs = 60000;
 
-// Where an element of the host console lies in a window of w x h over that room state: the console laid
-// out here as the program lays it out (its main panel's place and size), over a seat of the test's.
+// Where an element of the host console lies in a window of w x h over that room state: the screen laid out
+// here as the program lays it out, over a seat of the test's as the room's admin.
 PortLayoutBox console_box(int w, int h, const PortJson& room, const char* name) {
-    test_support::TestDataFolder data;
-    test_support::start_lan_screen();
-    test_support::lan_seat.connected = true;
-    test_support::lan_seat.admin     = true;
-    test_support::lan_seat.state     = room;
-    lan_show_console();
-    test_support::lay_out_twice(w, h, [] {
-        const float   factor = ui_font_size(1);
-        const float   width  = static_cast<float>(ui_screen_width()) / factor - 116;
-        const float   height = std::min(990.0f, static_cast<float>(ui_screen_height()) / factor - 206);
-        PortUiElement panel  = ui_floating_decl("lnpanel", 0, ui_font_size(58), ui_font_size(132), 20, 0, 0);
-        panel.floating.attachTo = kUiAttachRoot;
-        panel.layout.width      = ui_fixed_units(width);
-        panel.layout.height     = ui_fixed_units(height);
-        ui_open(panel);
-        lan_console_frame(width, height);
-        ui_close();
-    });
-    const PortLayoutElementData found = ui_element_box(ui_id(name, 0));
-    EXPECT_TRUE(found.found) << name;
-    test_support::put_away_lan_screen();
-    return found.box;
-}
-
-// The pixels of the box that differ clearly between two captures of one size.
-int changed_in(const test_support::Picture& a, const test_support::Picture& b, const PortLayoutBox& box) {
-    int changed = 0;
-    for (int y = std::max(0, static_cast<int>(box.y)); y < std::min(a.h, static_cast<int>(box.y + box.h));
-         ++y) {
-        for (int x = std::max(0, static_cast<int>(box.x)); x < std::min(a.w, static_cast<int>(box.x + box.w));
-             ++x) {
-            const uint8_t* p = a.at(x, y);
-            const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-        }
-    }
-    return changed;
+    const test_support::Laid laid = test_support::screen_laid_out(w, h, room,
+                                                                  [] {
+                                                                      test_support::lan_seat.admin = true;
+                                                                      lan_show_console();
+                                                                  },
+                                                                  {{name, 0}});
+    EXPECT_TRUE(laid.found[0]) << name;
+    return laid.boxes[0];
 }
 
 class LanJoinShown : public test_support::ShownProgramTest {
@@ -227,7 +199,9 @@ TEST_F(LanJoinShown, TheHostConsolesJoinCardCodeReadsAsTheRoomsPageAndTheRackGro
     click_at(static_cast<int>(show.x + show.w / 2), static_cast<int>(show.y + show.h / 2));
     ASSERT_TRUE(wait_for_capture(
         "the password shown", test_support::test_output_path("lan-join-password-shown.png"), 30,
-        [&](const test_support::Picture& p) { return p.w == w && changed_in(p, hidden, row) > 40; },
+        [&](const test_support::Picture& p) {
+            return p.w == w && test_support::pixels_changed(p, hidden, row) > 40;
+        },
         std::chrono::milliseconds(0), [this] { return said(); }));
     const test_support::Picture shown =
         capture(test_support::test_output_path("lan-join-password-shown.png"));
@@ -256,7 +230,8 @@ TEST_F(LanJoinShown, TheHostConsolesJoinCardCodeReadsAsTheRoomsPageAndTheRackGro
         [&](const test_support::Picture& p) {
             // The code's box as it was before the question: the question's scrim, which dims the row too,
             // has gone.
-            return p.w == w && changed_in(p, shown, code) < 20 && changed_in(p, shown, row) > 40;
+            return p.w == w && test_support::pixels_changed(p, shown, code) < 20 &&
+                   test_support::pixels_changed(p, shown, row) > 40;
         },
         std::chrono::milliseconds(0), [this] { return said(); }));
     EXPECT_EQ(count_of(front_log(), "lan: asks password: "), 1u) << front_log();

@@ -35,6 +35,7 @@
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "tests/port/front/lan_frame_texts.h"
+#include "tests/port/front/lan_laid_out.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
@@ -109,54 +110,9 @@ int lit_thousandths(const test_support::Picture& p, const PortLayoutBox& box) {
     return all == 0 ? 0 : lit * 1000 / all;
 }
 
-// What the program's screen shows over a room state at the window's size, laid out here as the program lays
-// it out, over a seat of the test's holding that state: the boxes of elements and the texts drawn.
-struct Laid {
-    std::vector<test_support::DrawnText> texts;
-    std::vector<PortLayoutBox>           boxes;
-    std::vector<bool>                    found;
-    bool                                 drew(const std::string& text) const {
-                                        return std::any_of(texts.begin(), texts.end(),
-                                                           [&](const test_support::DrawnText& d) { return d.text == text; });
-    }
-    bool drew_part(const std::string& part) const {
-        return std::any_of(texts.begin(), texts.end(), [&](const test_support::DrawnText& d) {
-            return d.text.find(part) != std::string::npos;
-        });
-    }
-    std::string all() const {
-        std::string out;
-        for (const test_support::DrawnText& d : texts) {
-            out += "[" + d.text + "] ";
-        }
-        return out;
-    }
-};
-struct Element {
-    const char* name;
-    uint32_t    index;
-};
-
-// The screen laid out over the state through its own layout, on the view `show` puts it in over the
-// test's seat, which holds that state.
-Laid screen_laid_out(int w, int h, const PortJson& state, const std::function<void()>& show,
-                     const std::vector<Element>& elements) {
-    test_support::TestDataFolder data;
-    test_support::start_lan_screen();
-    test_support::lan_seat.connected = true;
-    EXPECT_TRUE(json_parse(json_write(state), test_support::lan_seat.state));
-    show();
-    test_support::lay_out_twice(w, h, [] { lan_layout(); });
-    Laid laid;
-    laid.texts = test_support::frame_texts();
-    for (const Element& e : elements) {
-        const PortLayoutElementData found = ui_element_box(ui_id(e.name, e.index));
-        laid.boxes.push_back(found.box);
-        laid.found.push_back(found.found);
-    }
-    test_support::put_away_lan_screen();
-    return laid;
-}
+using Element = test_support::LaidElement;
+using test_support::Laid;
+using test_support::screen_laid_out;
 
 // The room lobby of the device in the state, as a guest's screen lays it out.
 Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t device,

@@ -103,28 +103,11 @@ protected:
         forget_hud_settings();
         return boxes;
     }
-    // The pixels inside `r` whose colours differ between two captures of one size by more than `above` (the
-    // sum over the three channels; 0: any difference at all). The dialog lets a little of the moving
-    // backdrop through, which changes its pixels by a few levels only; the preview box is opaque.
-    static int pixels_changed(const test_support::Picture& a, const test_support::Picture& b,
-                              const PortLayoutBox& r, int above = 60) {
-        if (a.w != b.w || a.h != b.h) {
-            return -1;
-        }
-        int changed = 0;
-        for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h) && y < a.h; ++y) {
-            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w) && x < a.w; ++x) {
-                const uint8_t* p = a.at(x, y);
-                const uint8_t* q = b.at(x, y);
-                changed +=
-                    std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > above ? 1 : 0;
-            }
-        }
-        return changed;
-    }
     // Clicks `target` until the capture's `watched` area differs from the last capture kept in at least
     // `least` pixels: a slow frame on the software driver can take the press and the release together, so
-    // the walk clicks again every 8 s while nothing has changed. The capture that shows it is kept.
+    // the walk clicks again every 8 s while nothing has changed. The capture that shows it is kept. A change
+    // is one of more than 60 levels: the dialog lets a little of the moving backdrop through, which changes
+    // its pixels by a few levels only; the preview box is opaque.
     bool click_until_changed(const std::string& name, const PortLayoutBox& target,
                              const PortLayoutBox& watched, int least) {
         const test_support::Picture before     = last_;
@@ -136,7 +119,7 @@ protected:
                 next_click = plat::tick_count_ms() + 8000;
             }
             test_support::Picture p = capture(test_support::test_output_path("hud-choose-" + name + ".png"));
-            if (p.w != 0 && pixels_changed(before, p, watched) >= least) {
+            if (p.w != 0 && test_support::pixels_changed(before, p, watched) >= least) {
                 last_ = std::move(p);
                 return true;
             }
@@ -153,7 +136,7 @@ protected:
         int                   still   = 0;
         while (!ended() && plat::tick_count_ms() < give_up) {
             test_support::Picture p = capture(test_support::test_output_path("hud-choose-" + name + ".png"));
-            still                   = p.w != 0 && pixels_changed(before, p, watched) == 0 ? still + 1 : 0;
+            still = p.w != 0 && test_support::pixels_changed(before, p, watched) == 0 ? still + 1 : 0;
             if (still >= 3) {
                 last_ = std::move(p);
                 return true;
@@ -216,7 +199,7 @@ TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBefor
         "the HUD tab again", test_support::test_output_path("hud-preview-tab-again.png"), 30,
         [&](const test_support::Picture& p) { return p.w == before.w; }, std::chrono::milliseconds(0),
         [this] { return said(); }));
-    EXPECT_EQ(pixels_changed(before, last_, box_, 0), 0);
+    EXPECT_EQ(test_support::pixels_changed(before, last_, box_, 0), 0);
 
     // The red light reaches the design's lit edges in the box. A slow frame on the software driver can take
     // the press and the release together, so the walk clicks again while the box has not changed.
@@ -230,7 +213,7 @@ TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBefor
             next_click = plat::tick_count_ms() + 8000;
         }
         const test_support::Picture p = capture(test_support::test_output_path("hud-preview-red.png"));
-        lit                           = p.w != 0 && pixels_changed(unlit, p, box_, 0) >= 40;
+        lit                           = p.w != 0 && test_support::pixels_changed(unlit, p, box_, 0) >= 40;
         if (!lit) {
             plat::sleep_ms(100);  // the poll's interval, not a wait for the program
         }

@@ -375,6 +375,24 @@ protected:
         return {Bytes(header, header + sizeof read.header), std::move(read.log), std::move(read.map)};
     }
 
+    // Starts the watched game from the replay the watch wrote, its loop on the clock.
+    static void start_watched_game(decltype(&fight_game::still_clock) clock) {
+        ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+        enable_game_random(true);
+        ASSERT_EQ(start_game(), 1);
+        enable_game_random(false);
+        test_support::start_frames(clock);
+    }
+    // Ends the watched game as the program does after one; whether the watch ended with it.
+    static bool end_watched_game() {
+        stop_game_loop(4);
+        set_game_clock(nullptr);
+        end_game(1);
+        replay_playing = false;
+        free_replay_map_data();
+        return watch_end_after_game();
+    }
+
     // Runs the watched playback until the step gate holds it; the digest of every frame run.
     void play_until_held(std::vector<uint64_t>& digests) {
         for (int n = 0; n < 400 && game_running; ++n) {
@@ -449,12 +467,7 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
         test_support::expect_same_digests(
             std::vector<uint64_t>(recorded.begin(), recorded.begin() + last + 1), watched,
             "the watched match");
-        stop_game_loop(4);
-        set_game_clock(nullptr);
-        end_game(1);
-        replay_playing = false;
-        free_replay_map_data();
-        EXPECT_TRUE(watch_end_after_game());
+        EXPECT_TRUE(end_watched_game());
         EXPECT_EQ(room_watch().state, 0);
         EXPECT_FALSE(is_watching_room_match());
     }
@@ -512,12 +525,8 @@ TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDe
         room.feed(beginning(kMatch, 1, c.frame_ms, parts.header, parts.map));
         room.feed(commands(0, kLate, parts.stream));
         ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == kLate; }));
-        ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
-        enable_game_random(true);
-        ASSERT_EQ(start_game(), 1);
-        enable_game_random(false);
         fake_clock_ms = 1000;
-        test_support::start_frames(&fake_clock);
+        ASSERT_NO_FATAL_FAILURE(start_watched_game(&fake_clock));
         uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
         // The first frame as the loop's start runs it: the watch then says it is catching up.
         ASSERT_EQ(run_headless_frames(1), 1);
@@ -559,12 +568,7 @@ TEST_F(SeatWatchGame, ALateWatcherCatchesUpWithoutDrawingOrWaitingThenHoldsTheDe
         EXPECT_EQ(frame_stop_reason, kStopReplayHold);
         EXPECT_EQ(game_state_hash(), recorded[target]) << "the frame caught up to is the recorded one";
 
-        stop_game_loop(4);
-        set_game_clock(nullptr);
-        end_game(1);
-        replay_playing = false;
-        free_replay_map_data();
-        watch_end_after_game();
+        end_watched_game();
     }
 }
 
@@ -607,12 +611,8 @@ TEST_F(SeatWatchGame, LTakesAWatcherThatFellBehindBackToTheDelayAndNothingShowsW
         return receive_until([&] { return room_watch().newest_frame == frame; });
     };
     ASSERT_TRUE(feed_to(200));
-    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
-    enable_game_random(true);
-    ASSERT_EQ(start_game(), 1);
-    enable_game_random(false);
     fake_clock_ms = 1000;
-    test_support::start_frames(&fake_clock);
+    ASSERT_NO_FATAL_FAILURE(start_watched_game(&fake_clock));
     uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
     // Passes on the clock standing still while the watch catches up: each runs a frame at once and shows
     // nothing, from the watch's first pass on; the passes it took.
@@ -711,12 +711,7 @@ TEST_F(SeatWatchGame, LTakesAWatcherThatFellBehindBackToTheDelayAndNothingShowsW
     panels = banner_panels();
     EXPECT_EQ(panels.size(), 1u) << "no dot once it is over";
 
-    stop_game_loop(4);
-    set_game_clock(nullptr);
-    end_game(1);
-    replay_playing = false;
-    free_replay_map_data();
-    watch_end_after_game();
+    end_watched_game();
 }
 
 uint64_t fake_counter = 0;
@@ -735,11 +730,7 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     uint32_t fed = cut_before(parts.stream, 30);
     room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + fed)));
     ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
-    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
-    enable_game_random(true);
-    ASSERT_EQ(start_game(), 1);
-    enable_game_random(false);
-    test_support::start_frames(&fight_game::still_clock);
+    ASSERT_NO_FATAL_FAILURE(start_watched_game(&fight_game::still_clock));
     std::vector<uint64_t> played;
     play_until_held(played);
     ASSERT_EQ(frame_counter, 24u);
@@ -933,11 +924,7 @@ TEST_F(SeatWatchGame, TheHostCopyPlaysAtOnceSendsChecksPicturesAndFightsAndEndsI
     };
     ASSERT_TRUE(feed_to(8));
     EXPECT_EQ(room_watch().delay_frames, 0u);
-    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
-    enable_game_random(true);
-    ASSERT_EQ(start_game(), 1);
-    enable_game_random(false);
-    test_support::start_frames(&fight_game::still_clock);
+    ASSERT_NO_FATAL_FAILURE(start_watched_game(&fight_game::still_clock));
     reset_tv_mode();
     // A second of the steady clock every tenth frame: a picture each time, none between.
     for (int n = 0; n < 400 && frame_counter < kLong - 5; ++n) {

@@ -384,6 +384,20 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     EXPECT_EQ(path.rfind(room_folder() + "maps/replays/Fen Hall/Fen Brawl ", 0), 0u) << path;
     EXPECT_TRUE(plat::file_exists(path)) << path;
     EXPECT_EQ(rest.find(" (0 frames)"), std::string::npos) << rest;
+    // Played by the program, it is the players' game: every frame hashes as theirs, to the last state of
+    // the player who played on longest.
+    const std::string replayer = data() + "replayer/";
+    ASSERT_TRUE(plat::create_directories(replayer));
+    const pid_t replaying = seat_match::start_hidden_copy(
+        {"--data", replayer, "--install", "classic", "--install-folder", map(""), "--replay", path,
+         "--state-hashes", replayer + "hashes.txt"},
+        replayer + "copy.out");
+    EXPECT_EQ(test_support::child_exit_code(replaying, {replayer + "copy.out"}, 120), 0)
+        << file_text(replayer + "copy.out");
+    const std::vector<std::string> replayed = hashes_of(replayer);
+    ASSERT_FALSE(replayed.empty()) << file_text(replayer + "copy.out");
+    ASSERT_EQ(replayed.size(), most.size()) << "the room's replay is not as long as the players' game";
+    EXPECT_TRUE(replayed == most) << "the room's replay went another way than the players' game";
 
     // The room stops at SIGTERM with nothing of its own left running.
     ASSERT_EQ(::kill(room_, SIGTERM), 0);
