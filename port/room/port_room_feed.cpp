@@ -254,6 +254,80 @@ PortRoomFeed* pick_feed_source(PortRoomMatch& match) {
     return taken;
 }
 
+size_t feed_part_end(const std::vector<uint8_t>& commands, size_t from, size_t most) {
+    const size_t total = commands.size();
+    if (from >= total || total - from <= most) {
+        return total;
+    }
+    const size_t limit = from + most;
+    size_t       cut   = from;
+    size_t       at    = from;
+    uint32_t     last  = 0;
+    while (at + kFeedFrameBlockHead <= total) {
+        const uint32_t frame = uint32_t{commands[at]} | uint32_t{commands[at + 1]} << 8 |
+                               uint32_t{commands[at + 2]} << 16 | uint32_t{commands[at + 3]} << 24;
+        // A frame's commands may fill several blocks: only a change of frame ends a whole one.
+        if (at > from && frame != last) {
+            cut = at;
+        }
+        const size_t end = at + kFeedFrameBlockHead + commands[at + 4];
+        if (end > limit) {
+            break;
+        }
+        last = frame;
+        at   = end;
+    }
+    return cut > from ? cut : limit;
+}
+
+namespace {
+
+// The bytes of a commands block beyond its command bytes, and of a link frame's head.
+constexpr size_t kCommandsBlockHead = 1 + 4 + 4 + 4 + 4;
+constexpr size_t kLinkFrameHead     = 5;
+constexpr size_t kEndBlockBytes     = 1 + 4 + 4 + 4;
+
+// Whether a block of this many bytes keeps the watcher's link under the room's own backlog.
+bool fits_backlog(const PortRoomDevice& device, size_t bytes) {
+    return net_unsent_bytes(device.connection) + kLinkFrameHead + bytes <= kRoomFeedBacklogMost;
+}
+
+// One watcher's pass: what it lacks of the source, a part at a time while its link keeps up, then the end
+// once every feed finished and it holds every byte. Parts before the last carry the frame the watcher
+// already had, as it plays towards a block's frame and must not before that frame's commands all came.
+// Whether the room held bytes back for it.
+bool feed_one_watcher(uint32_t number, PortRoomDevice& device, PortFeedProgress& sent,
+                      const PortRoomFeed& source, bool all_finished) {
+    const uint32_t total = static_cast<uint32_t>(source.commands.size());
+    while (!device.gone && total >= sent.sent &&
+           (total > sent.sent || source.frame_reached > sent.sent_frame)) {
+        const size_t   end   = feed_part_end(source.commands, sent.sent, kRoomFeedPartBytes);
+        const uint32_t frame = end == total ? source.frame_reached : sent.sent_frame;
+        const size_t   bytes = end - sent.sent;
+        if (!fits_backlog(device, kCommandsBlockHead + bytes)) {
+            return true;
+        }
+        PortLanWriter w;
+        w.u8(kFeedCommands).u32(number).u32(sent.sent).u32(frame).u32(static_cast<uint32_t>(bytes));
+        w.bytes(std::vector<uint8_t>(source.commands.begin() + sent.sent, source.commands.begin() + end));
+        send_block(device, w.data());
+        sent.sent       = static_cast<uint32_t>(end);
+        sent.sent_frame = frame;
+    }
+    if (all_finished && !sent.end_sent && !device.gone && sent.sent == total) {
+        if (!fits_backlog(device, kEndBlockBytes)) {
+            return true;
+        }
+        PortLanWriter w;
+        w.u8(kFeedEnd).u32(number).u32(source.ended ? source.end_frame : source.frame_reached).u32(total);
+        send_block(device, w.data());
+        sent.end_sent = true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void room_feed_watchers(uint32_t number) {
     PortRoomMatch* match = room_match(number);
     if (match == nullptr) {
@@ -271,8 +345,15 @@ void room_feed_watchers(uint32_t number) {
     for (const auto& [device, feed] : match->feeds) {
         all_finished = all_finished && !feed_source_alive(*match, device, feed);
     }
-    const uint32_t frame_ms = kFrameMs[std::clamp(match->speed_n, 0, 6)];
+    const uint32_t frame_ms  = kFrameMs[std::clamp(match->speed_n, 0, 6)];
+    const uint64_t now       = room_now_ms();
+    bool           every_end = true;
     for (const uint32_t watcher : std::vector<uint32_t>(match->watchers)) {
+        // A watcher let go on an earlier turn may have taken the match with it.
+        match = room_match(number);
+        if (match == nullptr) {
+            return;
+        }
         PortRoomDevice* device = room_device(watcher);
         if (device == nullptr || device->gone || device->web) {
             continue;
@@ -284,34 +365,29 @@ void room_feed_watchers(uint32_t number) {
             w.u32(device->host_copy ? 0 : static_cast<uint32_t>(room_watch_delay(the_room().settings)));
             w.u32(frame_ms).bytes(source->beginning);
             send_block(*device, w.data());
-            progress = match->watcher_progress.emplace(watcher, PortFeedProgress{}).first;
+            PortFeedProgress fresh;
+            fresh.drained_at = now;
+            progress         = match->watcher_progress.emplace(watcher, fresh).first;
         }
-        PortFeedProgress& sent  = progress->second;
-        const uint32_t    total = static_cast<uint32_t>(source->commands.size());
-        if (total >= sent.sent && (total > sent.sent || source->frame_reached > sent.sent_frame)) {
-            PortLanWriter w;
-            w.u8(kFeedCommands).u32(number).u32(sent.sent).u32(source->frame_reached).u32(total - sent.sent);
-            w.bytes(std::vector<uint8_t>(source->commands.begin() + sent.sent, source->commands.end()));
-            send_block(*device, w.data());
-            sent.sent       = total;
-            sent.sent_frame = source->frame_reached;
+        PortFeedProgress& sent   = progress->second;
+        const size_t      before = device->gone ? 0 : net_unsent_bytes(device->connection);
+        if (before < sent.unsent_seen) {
+            sent.drained_at = now;
         }
-        if (all_finished) {
-            PortLanWriter w;
-            w.u8(kFeedEnd)
-                .u32(number)
-                .u32(source->ended ? source->end_frame : source->frame_reached)
-                .u32(total);
-            send_block(*device, w.data());
+        const bool held  = feed_one_watcher(number, *device, sent, *source, all_finished);
+        sent.unsent_seen = device->gone ? 0 : net_unsent_bytes(device->connection);
+        if (!held) {
+            sent.drained_at = now;
+        } else if (now >= sent.drained_at && now - sent.drained_at >= kRoomFeedStalledMs) {
+            room_device_leaves(*device, "it fell too far behind");
         }
+        every_end = every_end && (device->gone || sent.end_sent);
     }
-    if (all_finished) {
+    match = room_match(number);
+    if (match != nullptr && all_finished && every_end) {
         match->feed_finished = true;
-        // A watcher let go above may have taken the match with it.
-        if (PortRoomMatch* still = room_match(number); still != nullptr) {
-            if (const auto chosen = still->feeds.find(still->feed_source); chosen != still->feeds.end()) {
-                write_room_replay(*still, chosen->second);
-            }
+        if (const auto chosen = match->feeds.find(match->feed_source); chosen != match->feeds.end()) {
+            write_room_replay(*match, chosen->second);
         }
     }
 }

@@ -2,7 +2,9 @@
 // feed blocks as copies would, and read what the room passes on.
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,34 @@ std::vector<uint8_t> state_check(uint32_t match, const std::vector<uint8_t>& rec
     PortLanWriter w;
     w.u8(4).u32(match).bytes(record);
     return w.take();
+}
+
+// Command bytes as a copy records them: frame blocks of a frame number and a size byte, then that many bytes.
+std::vector<uint8_t> frame_blocks(const std::vector<std::pair<uint32_t, uint8_t>>& blocks) {
+    PortLanWriter w;
+    for (const auto& [frame, size] : blocks) {
+        w.u32(frame).u8(size).bytes(std::vector<uint8_t>(size, static_cast<uint8_t>(frame)));
+    }
+    return w.take();
+}
+
+// A long match's command bytes, at least `bytes` of them: a block of 250 bytes a frame, and every fifth frame
+// a second block of 100, as a frame with many commands fills; where each frame's first block starts.
+struct LongRecord {
+    std::vector<uint8_t> bytes;
+    std::set<size_t>     frame_starts;
+    uint32_t             last_frame = 0;
+};
+LongRecord long_record(size_t bytes) {
+    LongRecord record;
+    while (record.bytes.size() < bytes) {
+        const uint32_t frame = ++record.last_frame;
+        record.frame_starts.insert(record.bytes.size());
+        const std::vector<uint8_t> blocks =
+            frame % 5 == 0 ? frame_blocks({{frame, 250}, {frame, 100}}) : frame_blocks({{frame, 250}});
+        record.bytes.insert(record.bytes.end(), blocks.begin(), blocks.end());
+    }
+    return record;
 }
 
 class RoomFeed : public room_stage::RoomStage {
@@ -268,6 +298,110 @@ TEST_F(RoomFeed, ALateWatcherGetsTheBeginningAndEveryCommandInOnePassWithItsDela
     }
 }
 
+// A watcher that comes late to a long match lacks more than one link frame may carry and than the room
+// buffers for anyone: it gets the match in parts of whole frames while its link keeps up, each part but the
+// last at the frame it already had, and the end after the last part; the match's feed finishes, and its
+// replay is written, only then.
+TEST_F(RoomFeed, ALateWatcherOfALongMatchTakesItInPartsOfWholeFramesAndTheEndAfterTheLast) {
+    const Client ann = device("Ann", "player");
+    upload(ann, {beginning(match_)});
+    const LongRecord record = long_record(6 * kRoomFeedPartBytes + kRoomFeedPartBytes / 2);
+    const uint32_t   total  = static_cast<uint32_t>(record.bytes.size());
+    PortRoomFeed&    feed   = match().feeds[ann.id];
+    feed.commands           = record.bytes;
+    feed.frame_reached      = record.last_frame;
+    const Client late       = device("Late", "watcher");
+    // The last feed ends while the watcher reads nothing: passes of the feed alone, as the room's link poll
+    // would take the bytes into this process's end of the link.
+    feed.ended     = true;
+    feed.end_frame = record.last_frame + 3;
+    for (int i = 0; i < 3; ++i) {
+        room_feed_watchers(match_);
+        EXPECT_LE(net_unsent_bytes(room_device(late.id)->connection), kRoomFeedBacklogMost);
+    }
+    EXPECT_LT(match().watcher_progress[late.id].sent, total) << "held back while the link is full";
+    EXPECT_FALSE(match().watcher_progress[late.id].end_sent);
+    EXPECT_FALSE(match().feed_finished) << "the end waits for the watcher";
+    EXPECT_TRUE(match().replay_path.empty());
+
+    // It reads, slowly by the room's clock: a watcher that takes its bytes is never let go for the backlog.
+    std::vector<std::vector<uint8_t>> got;
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            for (std::vector<uint8_t>& b : drain(late)) {
+                got.push_back(std::move(b));
+            }
+            if (!got.empty() && got.back()[0] == kFeedEnd) {
+                return true;
+            }
+            room_stage::fake_now() += kRoomFeedStalledMs / 2;
+            room_pass();
+            EXPECT_LE(net_unsent_bytes(room_device(late.id)->connection), kRoomFeedBacklogMost);
+            return false;
+        },
+        kDeadlineMs));
+    ASSERT_FALSE(room_device(late.id)->gone);
+    ASSERT_GE(got.size(), 2u + 7u) << "the beginning, seven parts or more and the end";
+    EXPECT_EQ(got.front()[0], kFeedBeginning);
+    std::vector<uint8_t> taken;
+    for (size_t i = 1; i + 1 < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        PortLanReader r(got[i]);
+        ASSERT_EQ(r.u8(), kFeedCommands);
+        EXPECT_EQ(r.u32(), match_);
+        EXPECT_EQ(r.u32(), taken.size()) << "each part at the offset the last one left";
+        const uint32_t frame  = r.u32();
+        const uint32_t length = r.u32();
+        EXPECT_LE(length, kRoomFeedPartBytes);
+        const std::vector<uint8_t> bytes = r.bytes(r.left());
+        ASSERT_EQ(bytes.size(), length);
+        taken.insert(taken.end(), bytes.begin(), bytes.end());
+        const bool last = i + 2 == got.size();
+        EXPECT_EQ(frame, last ? record.last_frame : 0u) << "only the last part moves the watcher's frame";
+        EXPECT_TRUE(taken.size() == total || record.frame_starts.count(taken.size()) == 1)
+            << "a part ends where a frame ends, at " << taken.size();
+    }
+    EXPECT_EQ(taken, record.bytes);
+    PortLanWriter end;
+    end.u8(kFeedEnd).u32(match_).u32(record.last_frame + 3).u32(total);
+    EXPECT_EQ(got.back(), end.data());
+    EXPECT_TRUE(match().feed_finished);
+    EXPECT_FALSE(match().replay_path.empty());
+    for (int i = 0; i < 5; ++i) {
+        room_pass();
+    }
+    EXPECT_TRUE(drain(late).empty()) << "one end, nothing after it";
+    EXPECT_EQ(count_of(lan_log(), ": its replay is "), 1u);
+}
+
+TEST(RoomFeedParts, APartEndsAfterTheLastWholeFrameThatFits) {
+    // Blocks of 15 bytes: frames 1, 2 (two blocks), 3.
+    const std::vector<uint8_t> four = frame_blocks({{1, 10}, {2, 10}, {2, 10}, {3, 10}});
+    // A block that says 200 bytes where 40 follow.
+    std::vector<uint8_t> cut = frame_blocks({{1, 200}});
+    cut.resize(5 + 40);
+    struct Case {
+        const char*          what;
+        std::vector<uint8_t> bytes;
+        size_t               from, most, end;
+    };
+    const std::vector<Case> cases = {
+        {"the rest fits", four, 0, 60, 60},
+        {"the rest from the middle fits", four, 15, 45, 60},
+        {"nothing left", four, 60, 10, 60},
+        {"the last frame does not fit", four, 0, 59, 45},
+        {"the limit between two blocks of one frame", four, 0, 44, 15},
+        {"the limit inside a frame's second block", four, 0, 40, 15},
+        {"from a frame's start", four, 15, 40, 45},
+        {"no whole frame fits", four, 15, 20, 35},
+        {"bytes that do not read as blocks", cut, 0, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(feed_part_end(c.bytes, c.from, c.most), c.end);
+    }
+}
+
 TEST_F(RoomFeed, WhenTheSourceLeavesTheLiveFeedWithTheMostBytesTakesOver) {
     const Client ann     = device("Ann", "player");
     const Client bo      = device("Bo", "player");
@@ -375,8 +509,8 @@ TEST_F(RoomFeed, AFightReachesTheFedWatchersAndAPictureOnlyConsoles) {
     }
 }
 
-// A watcher that stopped reading is let go once its link holds more than the room buffers for anyone,
-// instead of the room's memory growing with every pass.
+// A watcher that stopped reading is let go once its link has taken nothing of the room's backlog for a while,
+// instead of the room's memory growing with every pass or the match's end waiting for it.
 TEST_F(RoomFeed, AWatcherThatStopsReadingLeavesOnceTooFarBehind) {
     const Client ann   = device("Ann", "player");
     const Client stuck = device("Stuck", "watcher");
@@ -387,6 +521,12 @@ TEST_F(RoomFeed, AWatcherThatStopsReadingLeavesOnceTooFarBehind) {
     room_feed_watchers(match_);
     feed.commands.push_back(6);
     feed.frame_reached = 16;
+    // The room sends what its backlog allows and waits for the link to take some of it, a while.
+    room_stage::fake_now() += kRoomFeedStalledMs - 1;
+    room_feed_watchers(match_);
+    ASSERT_FALSE(room_device(stuck.id)->gone);
+    EXPECT_LE(net_unsent_bytes(room_device(stuck.id)->connection), kRoomFeedBacklogMost);
+    room_stage::fake_now() += 1;
     room_feed_watchers(match_);
     const PortRoomDevice* gone = room_device(stuck.id);
     EXPECT_TRUE(gone == nullptr || gone->gone);

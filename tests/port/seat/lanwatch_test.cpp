@@ -473,6 +473,68 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
     }
 }
 
+// A watcher that comes late to a long match gets it from the room in parts of whole frames, each part but the
+// last at the frame it already had: it holds where it is while they come, and plays the match to the
+// players' last state once the last part and the end came.
+TEST_F(SeatWatchGame, ALateWatcherTakesTheMatchInPartsAndPlaysItToThePlayersLastState) {
+    test_support::ClassicGames  classic;
+    const std::vector<uint64_t> recorded = record();
+    ASSERT_EQ(recorded.size(), kFrames + 1);
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    const uint32_t size  = static_cast<uint32_t>(parts.stream.size());
+    // A part for each frame that has commands.
+    std::vector<uint32_t> cuts{0};
+    for (uint32_t frame = 1; frame <= kFrames; ++frame) {
+        if (const uint32_t at = cut_before(parts.stream, frame); at != cuts.back() && at != size) {
+            cuts.push_back(at);
+        }
+    }
+    cuts.push_back(size);
+    const size_t count = cuts.size() - 1;
+    ASSERT_GE(count, 2u) << "the game has commands in two frames at least";
+    const auto part = [&](size_t i) {
+        return commands(cuts[i], i + 1 == count ? kFrames : 0,
+                        Bytes(parts.stream.begin() + cuts[i], parts.stream.begin() + cuts[i + 1]));
+    };
+
+    LoopbackRoom room;
+    watch_room_match(kMatch, "Fen duel");
+    room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
+    room.feed(part(0));
+    ASSERT_TRUE(receive_until([&] { return room_watch().commands.size() == cuts[1]; }));
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    std::vector<uint64_t> watched{game_state_hash()};
+    test_support::start_frames(&fight_game::still_clock);
+    play_until_held(watched);
+    EXPECT_EQ(frame_counter, 0u) << "held at the frame it had";
+
+    for (size_t i = 1; i + 1 < count; ++i) {
+        room.feed(part(i));
+    }
+    ASSERT_TRUE(receive_until([&] { return room_watch().commands.size() == cuts[count - 1]; }));
+    play_until_held(watched);
+    EXPECT_EQ(frame_counter, 0u) << "parts before the last move no frame";
+    EXPECT_EQ(room_watch().newest_frame, 0u);
+
+    room.feed(part(count - 1));
+    room.feed(end_block(kFrames, size));
+    ASSERT_TRUE(receive_until([] { return room_watch().ended; }));
+    EXPECT_EQ(room_watch().commands, parts.stream) << "the parts in order";
+    play_until_held(watched);
+    EXPECT_EQ(frame_counter, kFrames) << "played to the end frame";
+    ASSERT_EQ(watched.size(), kFrames + 1);
+    test_support::expect_same_digests(recorded, watched, "the match taken in parts");
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+    replay_playing = false;
+    free_replay_map_data();
+    EXPECT_TRUE(watch_end_after_game());
+}
+
 // The game loop's clock, which the test moves, and the draws the loop asked for.
 int32_t fake_clock_ms = 1000;
 int32_t fake_clock() {
