@@ -527,12 +527,7 @@ TEST_F(SeatWatchGame, ALateWatcherTakesTheMatchInPartsAndPlaysItToThePlayersLast
     EXPECT_EQ(frame_counter, kFrames) << "played to the end frame";
     ASSERT_EQ(watched.size(), kFrames + 1);
     test_support::expect_same_digests(recorded, watched, "the match taken in parts");
-    stop_game_loop(4);
-    set_game_clock(nullptr);
-    end_game(1);
-    replay_playing = false;
-    free_replay_map_data();
-    EXPECT_TRUE(watch_end_after_game());
+    EXPECT_TRUE(end_watched_game());
 }
 
 // The game loop's clock, which the test moves, and the draws the loop asked for.
