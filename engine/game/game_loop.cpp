@@ -378,11 +378,17 @@ void game_loop_pass(uint32_t* scroll_tick) {
         (ms_until(now, next_frame_due) >= 0 || fast_run_hook() || replay_seek_running() || catching_up)) {
         ran = step_game_frames(false);
     }
-    // The view's step (a pending width, the camera) comes before the console's and the menus' pass.
-    game_view_calls.update_view_pass();
-    refresh_game_visuals();
+    // The view's step (a pending width, the camera) comes before the console's and the menus' pass. While
+    // the watch catches up nothing is drawn, so the view, the console and the motion clock, which only
+    // show, rest until the first pass that draws; it takes up whatever changed meanwhile.
+    if (!catching_up) {
+        game_view_calls.update_view_pass();
+        refresh_game_visuals();
+    }
     game_menu_pass_hook();
-    motion_pass_hook();
+    if (!catching_up) {
+        motion_pass_hook();
+    }
     // The screen is drawn and shown at the frame-rate limit's cadence, not once per pass; a replay's
     // forward run shows a picture now and then only.
     const bool drew = !catching_up && (!replay_seek_running() || seek_picture_due()) &&

@@ -338,7 +338,13 @@ bool watch_step_gate() {
         log_printf(kFeedLog, "match %d: playing from frame %u, %u bytes of commands", watch.match,
                    now_frame(), watch.commands_fed - had);
     }
-    watch_receive_feed();
+    // Catching up, the frames run many times faster than the live game makes them: the seat is read once a
+    // frame's time, as the room's feed brings about one frame in that time, not for every frame run.
+    const uint64_t now = watch_now();
+    if (!watch.catching_up || now >= watch.next_feed_at) {
+        watch.next_feed_at = now + frame_ms_or_default(watch.frame_ms);
+        watch_receive_feed();
+    }
     if (watch.state != kWatchPlaying) {
         return true;
     }

@@ -66,6 +66,8 @@ struct PortRoomWatch {
     uint32_t                   last_fight_frame = 0;
     uint32_t                   last_check_frame = 0;
     std::deque<PortWatchFight> fights;
+    // While catching up, the steady clock's time before which the step gate does not read the seat again.
+    uint64_t next_feed_at = 0;
 };
 
 // set_watch_clock: the steady clock of the watch's times (null: the platform's tick count).

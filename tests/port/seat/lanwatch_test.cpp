@@ -4,6 +4,7 @@
 // newest frame by the delay, every frame's digest the recorded game's, until the end or a lost room stops it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -1060,6 +1061,74 @@ TEST_F(SeatWatchGame, TheHostCopyPlaysAtOnceSendsChecksPicturesAndFightsAndEndsI
     stop_game_loop(4);
     set_game_clock(nullptr);
     end_game(1);
+}
+
+TEST_F(SeatWatchGame, WhileCatchingUpTheSeatIsReadOnceAFramesTimeAndTheWatchCatchesUpToWhatCameMeanwhile) {
+    test_support::ClassicGames  classic;
+    constexpr uint32_t          kLong    = 600;
+    const std::vector<uint64_t> recorded = record(kLong);
+    ASSERT_EQ(recorded.size(), kLong + 1);
+    const FedParts parts = parts_of(test_support::last_replay_path());
+    watch_ms             = 1000;
+    set_watch_clock(&watch_time);
+
+    LoopbackRoom room;
+    watch_room_match(kMatch, "Fen duel");
+    // 1 s at 42 ms a frame: a delay of 24 frames.
+    room.feed(beginning(kMatch, 1, 42, parts.header, parts.map));
+    const uint32_t at300 = cut_before(parts.stream, 300);
+    room.feed(commands(0, 300, Bytes(parts.stream.begin(), parts.stream.begin() + at300)));
+    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 300; }));
+    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+    enable_game_random(true);
+    ASSERT_EQ(start_game(), 1);
+    enable_game_random(false);
+    fake_clock_ms = 1000;
+    test_support::start_frames(&fake_clock);
+    uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
+    ASSERT_EQ(run_headless_frames(1), 1);
+    ASSERT_TRUE(watch_catching_up());
+    const auto passes_to = [&](uint32_t frame) {
+        while (watch_catching_up() && frame_counter < frame) {
+            game_loop_pass(&scroll);
+        }
+    };
+    passes_to(100);
+    ASSERT_TRUE(watch_catching_up());
+
+    // The live game went on while this watcher caught up: the rest of the match comes. The gate read the
+    // seat at the first frame; it reads it again only once a frame's time has passed on the watch's clock.
+    room.feed(commands(at300, kLong, Bytes(parts.stream.begin() + at300, parts.stream.end())));
+    passes_to(150);
+    watch_ms += 41;
+    passes_to(170);
+    EXPECT_EQ(room_watch().newest_frame, 300u) << "read again before a frame's time had passed";
+    ASSERT_TRUE(watch_catching_up());
+    watch_ms += 1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (room_watch().newest_frame != kLong && watch_catching_up() &&
+           std::chrono::steady_clock::now() < deadline) {
+        game_loop_pass(&scroll);
+        // Should the block not be in yet, the next read comes a frame's time later.
+        watch_ms += 42;
+    }
+    EXPECT_EQ(room_watch().newest_frame, kLong) << "the feed that came while catching up is taken";
+    ASSERT_TRUE(watch_catching_up()) << "taken before catching up reached the old target";
+    EXPECT_LT(frame_counter, 300u - 24u - kWatchNearFrames);
+
+    // Catching up goes on to the delay behind the newest frame, and the frame it ends at is the recorded one.
+    passes_to(kLong);
+    EXPECT_FALSE(watch_catching_up());
+    EXPECT_EQ(frame_counter, kLong - 24 - kWatchNearFrames + 1);
+    EXPECT_EQ(game_state_hash(), recorded[frame_counter]);
+
+    set_watch_clock(nullptr);
+    stop_game_loop(4);
+    set_game_clock(nullptr);
+    end_game(1);
+    replay_playing = false;
+    free_replay_map_data();
+    watch_end_after_game();
 }
 
 }  // namespace
