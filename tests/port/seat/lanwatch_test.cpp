@@ -1079,12 +1079,8 @@ TEST_F(SeatWatchGame, WhileCatchingUpTheSeatIsReadOnceAFramesTimeAndTheWatchCatc
     const uint32_t at300 = cut_before(parts.stream, 300);
     room.feed(commands(0, 300, Bytes(parts.stream.begin(), parts.stream.begin() + at300)));
     ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 300; }));
-    ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
-    enable_game_random(true);
-    ASSERT_EQ(start_game(), 1);
-    enable_game_random(false);
     fake_clock_ms = 1000;
-    test_support::start_frames(&fake_clock);
+    ASSERT_NO_FATAL_FAILURE(start_watched_game(&fake_clock));
     uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
     ASSERT_EQ(run_headless_frames(1), 1);
     ASSERT_TRUE(watch_catching_up());
@@ -1123,12 +1119,7 @@ TEST_F(SeatWatchGame, WhileCatchingUpTheSeatIsReadOnceAFramesTimeAndTheWatchCatc
     EXPECT_EQ(game_state_hash(), recorded[frame_counter]);
 
     set_watch_clock(nullptr);
-    stop_game_loop(4);
-    set_game_clock(nullptr);
-    end_game(1);
-    replay_playing = false;
-    free_replay_map_data();
-    watch_end_after_game();
+    end_watched_game();
 }
 
 }  // namespace
