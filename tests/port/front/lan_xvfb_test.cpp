@@ -665,14 +665,14 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         },
         kStepLimitMs))
         << room_log() << hosted_log();
-    // A table's rows as its log line tells them.
-    const auto table_shows = [&](const std::string& rows) {
-        return wait_until(
-            [&] {
-                all_read();
-                return front_log().find("lan: the devices table shows " + rows + "\n") != std::string::npos;
-            },
-            kStepLimitMs);
+    // Whether the table shows these rows for the time given, as its log tells each change once; and the
+    // wait for it.
+    const auto shown = [&](const std::string& rows, size_t time) {
+        all_read();
+        return count_of(front_log(), "lan: the devices table shows " + rows + "\n") >= time;
+    };
+    const auto table_shows = [&](const std::string& rows, size_t time) {
+        return wait_until([&] { return shown(rows, time); }, kStepLimitMs);
     };
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
@@ -681,7 +681,8 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         wait_until([&] { return front_log().find("front: key 2") != std::string::npos; }, kStepLimitMs))
         << said();
     // Sorted by what they do, the joined ones come by name and the refused copy last.
-    ASSERT_TRUE(table_shows("5 of 5 rows: Oriel, Pell, Quill, Tam, Wick")) << said();
+    const std::string five = "5 of 5 rows: Oriel, Pell, Quill, Tam, Wick";
+    ASSERT_TRUE(table_shows(five, 1)) << said();
     const uint64_t table = plat::tick_count_ms() + 1500;
     ASSERT_TRUE(wait_for_capture(
         "the devices table", test_support::test_output_path("lan-devices-table.png"), 60,
@@ -737,7 +738,7 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         },
         kStepLimitMs))
         << room_log();
-    ASSERT_TRUE(table_shows("4 of 4 rows: Oriel, Quill, Tam, Wick")) << said();
+    ASSERT_TRUE(table_shows("4 of 4 rows: Oriel, Quill, Tam, Wick", 1)) << said();
     pell.close();
     pell.heard.clear();
     ASSERT_NO_FATAL_FAILURE(pell.join(port_, password));
@@ -748,9 +749,9 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         },
         kStepLimitMs))
         << room_log();
-    ASSERT_TRUE(table_shows("5 of 5 rows: Oriel, Pell, Quill, Tam, Wick")) << said();
+    ASSERT_TRUE(table_shows(five, 2)) << said();
 
-    // The search takes keys once clicked, where the console's own layout of this room puts it.
+    // The route choice and the search are clicked where the console's own layout of this room puts them.
     PortJson room;
     int32_t  pell_again = 0;
     ASSERT_TRUE(wait_until(
@@ -768,22 +769,26 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         },
         kStepLimitMs))
         << room_log();
-    const test_support::Laid laid = test_support::screen_laid_out(w, h, room,
-                                                                  [] {
-                                                                      test_support::lan_seat.admin = true;
-                                                                      lan_show_console();
-                                                                      console_tab() = kConsoleDevicesTab;
-                                                                  },
-                                                                  {{"lndsearch", 0}});
-    ASSERT_TRUE(laid.found[0]);
-    ASSERT_TRUE(click_until(laid.boxes[0], [&] {
+    const test_support::Laid laid =
+        test_support::screen_laid_out(w, h, room,
+                                      [] {
+                                          test_support::lan_seat.admin = true;
+                                          lan_show_console();
+                                          console_tab() = kConsoleDevicesTab;
+                                      },
+                                      {{"lndroute", 1}, {"lndroute", 0}, {"lndsearch", 0}});
+    ASSERT_TRUE(laid.found[0] && laid.found[1] && laid.found[2]);
+    // In a Browser: the page alone, which the room lists as a browser's stream.
+    ASSERT_TRUE(click_until(laid.boxes[0], [&] { return shown("1 of 5 rows: Quill", 1); })) << said();
+    ASSERT_TRUE(click_until(laid.boxes[1], [&] { return shown(five, 3); })) << said();
+    ASSERT_TRUE(click_until(laid.boxes[2], [&] {
         all_read();
         return front_log().find("lan: the devices search takes the keys") != std::string::npos;
     })) << said();
     for (const char* letter : {"l", "i", "n"}) {
         key(letter);
     }
-    ASSERT_TRUE(table_shows("2 of 5 rows: Pell, Tam")) << said();
+    ASSERT_TRUE(table_shows("2 of 5 rows: Pell, Tam", 1)) << said();
     EXPECT_EQ(count_of(front_log(), "lan: the card of device "), 1u) << "the typed letters are the search's";
 
     // Pell's card is the pane's now: over the half minute since it came back its samples fill, one at a
