@@ -196,22 +196,6 @@ protected:
         return text;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
-    // Clicks the middle of a box of the program's window until `done` holds, at most three times (a press
-    // in the frame of the pointer's move counts for the place it left).
-    bool click_until(const PortLayoutBox& box, const std::function<bool()>& done) {
-        const std::string window = test_support::shell_line(
-            "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
-        for (int i = 0; i < 3 && !window.empty() && !ended(); ++i) {
-            xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
-                    std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
-                    std::to_string(static_cast<int>(box.y + box.h / 2)) + " click 1");
-            if (wait_until(done, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     // The room, its console (this test), the program on the screen joined as Tamsin with the words given
     // after its own, and Ann and Bo as copies without a window, who play the console's match of Fen Brawl
     // with a computer: its number, Tamsin's device and the room's state once the match is live.
@@ -576,11 +560,6 @@ async def main():
 asyncio.run(main())
 )PY";
 
-bool have_websockets() {
-    return ::access("/usr/bin/python3", X_OK) == 0 &&
-           std::system("/usr/bin/python3 -c 'import websockets' > /dev/null 2>&1") == 0;
-}
-
 // Each count of latency samples, with the worst of them, that the log said the pane's card of that device
 // holds, in order.
 std::vector<std::pair<int, int>> pane_card_latency(const std::string& log, int32_t device) {
@@ -602,7 +581,7 @@ std::vector<std::pair<int, int>> pane_card_latency(const std::string& log, int32
 // leaves it out, and the password lets it in again. "lin" typed into the clicked search leaves the two Linux
 // machines, and the pane's card of the first, whose pings are answered, fills its half minute of latency.
 TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
-    if (!have_websockets()) {
+    if (!test_support::have_python_module("websockets")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-websockets is missing");
     }
     test_support::pin_lavapipe();
