@@ -76,6 +76,45 @@ bool folded_before(const std::string& a, const std::string& b) {
     });
 }
 
+// The rows a search or a filter left, told to the log when they change: the table itself keeps no record of
+// what it showed. The first names are enough to tell one set of rows from another.
+void log_shown_rows(const std::vector<const PortJson*>& shown, size_t all) {
+    constexpr size_t kNamesTold = 8;
+    std::string      rows       = std::to_string(shown.size()) + " of " + std::to_string(all) + " rows";
+    for (size_t i = 0; i < shown.size() && i < kNamesTold; ++i) {
+        rows += (i == 0 ? ": " : ", ") + lan_text_of(*shown[i], "name");
+    }
+    if (shown.size() > kNamesTold) {
+        rows += ", and " + std::to_string(shown.size() - kNamesTold) + " more";
+    }
+    if (rows != view.rowsLogged) {
+        view.rowsLogged = rows;
+        front_log("lan: the devices table shows %s", rows.c_str());
+    }
+}
+
+// How far the latency history behind a card's figures (and its row's sparkline) has filled, told to the log
+// when its count or its worst sample changes: once full, a steady link writes nothing more.
+void log_card_latency(const PortJson& device, bool in_pane) {
+    if (lan_text_of(device, "state") == "refused") {
+        return;
+    }
+    const int32_t             id      = lan_int32_of(device, "id");
+    const std::vector<float>& history = lan_latency_history(id);
+    float                     worst   = 0;
+    for (const float sample : history) {
+        worst = std::max(worst, sample);
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "%d shows %zu latency samples, at worst %.0f ms", static_cast<int>(id),
+                  history.size(), static_cast<double>(std::min(worst, 1e9f)));
+    std::string& logged = view.cardLatencyLogged[in_pane ? 0 : 1];
+    if (logged != text) {
+        logged = text;
+        front_log("lan: the %s card of device %s", in_pane ? "pane's" : "modal", text);
+    }
+}
+
 std::string fixed0(double v) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.0f", std::isfinite(v) ? std::clamp(v, -1e15, 1e15) : 0.0);
@@ -139,6 +178,16 @@ void state_chips(const std::vector<const PortJson*>& people) {
     ui_close();
 }
 
+// While the search has the keys, the letters that are the console's keys elsewhere (N, S, R) are typed
+// instead; the log tells which way each change went.
+void focus_search(bool focused) {
+    if (view.searchFocused != focused) {
+        view.searchFocused = focused;
+        front_log(focused ? "lan: the devices search takes the keys"
+                          : "lan: the devices search leaves the keys");
+    }
+}
+
 void controls() {
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.width    = ui_grow();
@@ -161,9 +210,9 @@ void controls() {
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed(ui_font_size(36));
     if (ui_clicked(field.id)) {
-        view.searchFocused = true;
+        focus_search(true);
     } else if (ui_frame_input().leftPressed && !ui_pointer_over(field.id)) {
-        view.searchFocused = false;
+        focus_search(false);
     }
     ui_text_field(field, view.search, kLanDeviceSearchMost, translate("Find a name or a device"),
                   view.searchFocused);
@@ -646,6 +695,7 @@ void lan_devices_table(float x, float y, float width, float height, float paneX,
     if (position_of(view.selectedDevice) < 0) {
         view.selectedDevice = view.shownIds.empty() ? 0 : view.shownIds.front();
     }
+    log_shown_rows(shown, people.size());
     body(shown, height);
     summary_line();
     ui_close();
@@ -663,7 +713,7 @@ void lan_devices_table(float x, float y, float width, float height, float paneX,
 bool lan_devices_keys() {
     if (view.searchFocused) {
         if (ui_key_pressed(kKeyEnter) || ui_key_pressed(kKeyEscape)) {
-            view.searchFocused = false;
+            focus_search(false);
         }
         return true;
     }
@@ -898,6 +948,7 @@ void lan_device_card(const PortJson& device, bool inPane) {
     for (const LanCardFact& fact : lan_card_facts(device)) {
         lan_card_field(fact.label, fact.value, rgb_colour(kText, 1));
     }
+    log_card_latency(device, inPane);
     if (lan_text_of(device, "state") == "refused") {
         refusal_box(device);
     }

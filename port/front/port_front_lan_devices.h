@@ -42,6 +42,10 @@ struct LanDevicesView {
     int32_t              cardDevice      = 0;  // the device whose card is open as a modal box
     uint64_t             lastClickMs     = 0;
     int32_t              lastClickDevice = 0;
+    // What the log was last told the table and each card (the pane's, the modal's) show: one line per
+    // change, never one a frame.
+    std::string                rowsLogged;
+    std::array<std::string, 2> cardLatencyLogged;
 };
 LanDevicesView& lan_devices_view();
 // lan_devices_view_reset: the state as at the program's start (tests).

@@ -322,9 +322,11 @@ void lan_paint_sparkline(float x, float y, float w, float h, const PortUiPaint& 
     }
     const float n       = static_cast<float>(list.size() - 1);
     auto        point_y = [&](float sample) { return y + h - std::clamp(sample / full, 0.0f, 1.0f) * h; };
+    // In a small window the scaled width falls under a pixel, and a flat stretch of the line then covers no
+    // pixel's centre at all: the line would show in dashes. A pixel at least, as the device icon's strokes.
+    const float thickness = std::max(1.0f, ui_font_size(1.5f));
     for (size_t i = 1; i < list.size(); ++i) {
         draw_line(x + static_cast<float>(i - 1) * w / n, point_y(list[i - 1]),
-                  x + static_cast<float>(i) * w / n, point_y(list[i]), paint.style.border,
-                  ui_font_size(1.5f));
+                  x + static_cast<float>(i) * w / n, point_y(list[i]), paint.style.border, thickness);
     }
 }

@@ -3,6 +3,8 @@
 // rule for a tool that is missing altogether.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,13 @@ inline bool outside_tools_required() {
     const char* ci       = std::getenv("CI");
     return (required != nullptr && *required != '\0' && std::string(required) != "0") ||
            (ci != nullptr && *ci != '\0' && std::string(ci) != "false");
+}
+
+// Whether Debian's python3 is there and imports the module (websockets, aiortc): the scripts a test runs
+// as a browser page or a peer need it.
+inline bool have_python_module(const std::string& module) {
+    return ::access("/usr/bin/python3", X_OK) == 0 &&
+           std::system(("/usr/bin/python3 -c 'import " + module + "' > /dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace test_support

@@ -310,6 +310,29 @@ protected:
     void xdotool(const std::string& arguments) {
         ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
     }
+    // click_box: a click of the left button at the middle of a box of the program's window (any type with
+    // x, y, w and h in the window's pixels), the window focused first.
+    template <class Box>
+    void click_box(const Box& box) {
+        const std::string window =
+            shell_line("DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
+        ASSERT_FALSE(window.empty());
+        xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
+                std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
+                std::to_string(static_cast<int>(box.y + box.h / 2)) + " click 1");
+    }
+    // click_until: clicks the box until `done` holds, at most three times (a press in the frame of the
+    // pointer's move counts for the place it left); false when it never held.
+    template <class Box>
+    bool click_until(const Box& box, const std::function<bool()>& done) {
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            click_box(box);
+            if (wait_until(done, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    }
     // key: sends the key of xdotool's name to the program's window, found the first time.
     void key(const char* name) {
         if (window_.empty()) {

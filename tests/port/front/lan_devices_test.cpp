@@ -806,4 +806,75 @@ TEST_F(LanDevicesTest, TheRowsSparklinesHandTheirHistoriesToThePainter) {
     EXPECT_NE(std::find(series.begin(), series.end(), std::vector<float>{1, 2, 3}), series.end());
 }
 
+std::vector<std::string> logged;
+void                     note_logged(const char* line) {
+                        logged.emplace_back(line);
+}
+size_t logged_count(const std::string& line) {
+    return static_cast<size_t>(std::count(logged.begin(), logged.end(), line));
+}
+
+// The log tells what the table shows, where the search's keys go and how far each card's latency history
+// has filled: one line for each change, none for a frame that changed nothing, and the pane's card and the
+// modal one each remembered apart, so that two cards of different devices never take turns a frame each.
+TEST_F(LanDevicesTest, TheLogTellsEachChangeOfTheRowsTheSearchAndACardsLatencyOnce) {
+    logged.clear();
+    set_front_log_listener(&note_logged);
+    room(R"({"devices":[{"id":2,"name":"Ann","kind":"linux","state":"joined","rtt":20},
+        {"id":3,"name":"Bo","kind":"windows","state":"joined","rtt":9},
+        {"id":4,"name":"Cy","kind":"arm","state":"refused"}]})");
+    lan_screen().latencyHistory[2] = {12, 20};
+    settle();
+    settle();
+    EXPECT_EQ(logged_count("lan: the devices table shows 3 of 3 rows: Ann, Bo, Cy"), 1u);
+    EXPECT_EQ(logged_count("lan: the pane's card of device 2 shows 2 latency samples, at worst 20 ms"), 1u);
+    lan_screen().latencyHistory[2].push_back(45);
+    settle();
+    EXPECT_EQ(logged_count("lan: the pane's card of device 2 shows 3 latency samples, at worst 45 ms"), 1u);
+
+    // A modal card of another device beside the pane's: each told once.
+    lan_open_device_card(3);
+    settle();
+    settle();
+    EXPECT_EQ(logged_count("lan: the modal card of device 3 shows 0 latency samples, at worst 0 ms"), 1u);
+    EXPECT_EQ(logged_count("lan: the pane's card of device 2 shows 3 latency samples, at worst 45 ms"), 1u);
+    frames_.key(kEscape);
+    settle();
+
+    // The search, clicked, takes the keys; typed, it leaves two rows, and Escape gives the keys back.
+    frames_.click("lndsearch");
+    EXPECT_EQ(logged_count("lan: the devices search takes the keys"), 1u);
+    frames_.type("lin");
+    settle();
+    EXPECT_EQ(logged_count("lan: the devices table shows 2 of 3 rows: Ann, Cy"), 1u);
+    frames_.key(kEscape);
+    settle();
+    EXPECT_EQ(logged_count("lan: the devices search leaves the keys"), 1u);
+    // A refused device's card has no latency to tell.
+    lan_devices_view().selectedDevice = 4;
+    settle();
+    for (const std::string& line : logged) {
+        EXPECT_EQ(line.find("card of device 4"), std::string::npos) << line;
+    }
+    // Many devices: the first eight are named.
+    std::string many = R"({"devices":[)";
+    for (int i = 0; i < 10; ++i) {
+        many += std::string(i == 0 ? "" : ",") + R"({"id":)" + std::to_string(10 + i) + R"(,"name":"P)" +
+                std::to_string(i) + R"(","state":"joined"})";
+    }
+    room(many + "]}");
+    lan_devices_view().search.clear();
+    settle();
+    EXPECT_EQ(logged_count(
+                  "lan: the devices table shows 10 of 10 rows: P0, P1, P2, P3, P4, P5, P6, P7, and 2 more"),
+              1u);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) {
+                                return line.rfind("lan: the devices table shows ", 0) == 0;
+                            }),
+              3)
+        << "three sets of rows: all three, the searched two and the ten";
+    set_front_log_listener(nullptr);
+}
+
 }  // namespace

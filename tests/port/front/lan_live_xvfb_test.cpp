@@ -428,32 +428,12 @@ protected:
             << json_write(state_) << hosted_log() << room_log() << copy_logs();
     }
 
-    // A click of the left button at the middle of a box of the program's window.
-    void click_box(const PortLayoutBox& box) {
-        const std::string window = test_support::shell_line(
-            "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
-        ASSERT_FALSE(window.empty());
-        xdotool("windowfocus --sync " + window + " mousemove --window " + window + " " +
-                std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
-                std::to_string(static_cast<int>(box.y + box.h / 2)) + " click 1");
-    }
     void point_at(const PortLayoutBox& box) {
         const std::string window = test_support::shell_line(
             "DISPLAY=" + display_ + " xdotool search --onlyvisible --name '^Vantrell' | head -1");
         ASSERT_FALSE(window.empty());
         xdotool("mousemove --window " + window + " " + std::to_string(static_cast<int>(box.x + box.w / 2)) +
                 " " + std::to_string(static_cast<int>(box.y + box.h / 2)));
-    }
-    // Clicks the box until `done` holds, at most three times (a press in the frame of the pointer's move
-    // counts for the place it left).
-    bool click_until(const PortLayoutBox& box, const std::function<bool()>& done) {
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            click_box(box);
-            if (wait_until(done, 10000)) {
-                return true;
-            }
-        }
-        return false;
     }
     // A capture once `after_ms` have gone, kept under the name.
     bool settled_capture(const char* what, const std::string& name, uint64_t after_ms) {

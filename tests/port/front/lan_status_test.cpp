@@ -303,4 +303,30 @@ TEST_F(LanStatusTest, ASparklineNeedsTwoSamplesAndAFullScaleToDrawItsLine) {
     }
 }
 
+// The line keeps its scaled width where that is a pixel or more, and a pixel in a window small enough to
+// make it thinner (848 x 480, the shown walks' window: 1.5 scaled is 0.6 of a pixel there).
+TEST_F(LanStatusTest, ASparklinesLineIsAPixelThickAtLeast) {
+    lan_screen().frameSamples = {{10, 10, 30}};
+    struct Case {
+        int   w, h;
+        float thickness;
+    };
+    const Case cases[] = {{1920, 1080, 1.35f}, {3840, 2160, 2.7f}, {848, 480, 1.0f}, {640, 360, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.w);
+        ui_draw_begin(c.w, c.h);
+        PortUiPaint paint;
+        paint.style.border = rgb_colour(0x66D5FE, 1);
+        paint.value        = 60;
+        paint.flags        = 0;
+        lan_paint_sparkline(0, 0, 40, 10, paint);
+        int32_t             count = 0;
+        const PortDrawItem* items = draw_items(&count);
+        ASSERT_EQ(count, 3);
+        for (int32_t i = 1; i < count; ++i) {
+            EXPECT_NEAR(items[i].rect[3], c.thickness, 1e-4) << "segment " << i;
+        }
+    }
+}
+
 }  // namespace

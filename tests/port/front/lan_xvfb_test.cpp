@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,20 +26,24 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_console.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
+#include "tests/port/front/lan_laid_out.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/outside_tool.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -58,6 +64,7 @@ protected:
     }
     void TearDown() override {
         ShownProgramTest::TearDown();
+        plat::end_process_groups({page_}, 2000);
         if (console_ >= 0) {
             net_close(console_);
         }
@@ -189,7 +196,6 @@ protected:
         return text;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
-
     // The room, its console (this test), the program on the screen joined as Tamsin with the words given
     // after its own, and Ann and Bo as copies without a window, who play the console's match of Fen Brawl
     // with a computer: its number, Tamsin's device and the room's state once the match is live.
@@ -280,6 +286,7 @@ protected:
     std::vector<pid_t>                      copies_;
     pid_t                                   room_        = -1;
     pid_t                                   hosted_room_ = 0;  // the room server the program started
+    int32_t                                 page_        = 0;  // a browser page's process group
     uint16_t                                port_        = 0;
     int32_t                                 console_     = -1;
 };
@@ -467,7 +474,9 @@ TEST_F(LanShown, TheHostConsoleStartsItsRoomShowsItsSettingsAndStopsIt) {
 }
 
 // A copy of the game as a room meets it, scripted by the test: its own link, its hello, the types of the
-// room's messages to it.
+// room's messages to it. It answers the room's pings as a copy across a network would, kPongAfterMs after
+// it read them (at its next read from then), so that its latency is a figure a sparkline shows.
+constexpr uint64_t kPongAfterMs = 20;
 struct ScriptedCopy {
     ScriptedCopy(std::string copy_name, std::string copy_kind, std::string copy_version = kSeatVersion)
         : name(std::move(copy_name)), kind(std::move(copy_kind)), version(std::move(copy_version)) {}
@@ -476,6 +485,7 @@ struct ScriptedCopy {
     std::string              version;
     int32_t                  link = -1;
     std::vector<std::string> heard;
+    uint64_t                 ping_at = 0;  // when a ping not answered yet was read; 0: none
 
     void join(uint16_t port, const std::string& password) {
         link = net_connect(lan_test::loopback(), port, 5000);
@@ -495,7 +505,16 @@ struct ScriptedCopy {
             if (type == kSeatMessageFrame &&
                 json_parse(std::string(payload.begin(), payload.end()), message)) {
                 heard.push_back(json_string_or(json_member(message, "t"), ""));
+                if (heard.back() == "ping" && ping_at == 0) {
+                    ping_at = plat::tick_count_ms();
+                }
             }
+        }
+        if (link >= 0 && ping_at != 0 && plat::tick_count_ms() - ping_at >= kPongAfterMs) {
+            const std::string pong = R"({"t":"pong"})";
+            net_send_frame(link, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(pong.data()),
+                           pong.size());
+            ping_at = 0;
         }
     }
     bool heard_of(const char* type) const {
@@ -506,23 +525,77 @@ struct ScriptedCopy {
             net_close(link);
             link = -1;
         }
+        ping_at = 0;
     }
 };
 
-// The host console of the program's own room lists three copies joined with the room's password and one
-// refused by its version on the Devices tab; Down and Enter open the second row's card as a modal box, and
-// R removes that copy: it is told "removed", its link closes, the room leaves it out, and the password lets
-// it in again.
+// A browser page on the room's "/ws": its hello with the room's password, a pong for every ping, and the
+// kinds of message it heard, each new kind written to the trace file whole.
+constexpr const char* kPage = R"PY(
+import asyncio, json, os, sys
+import websockets
+
+url, name, password, trace = sys.argv[1:5]
+
+async def main():
+    heard = []
+    async with websockets.connect(url, ping_interval=None, open_timeout=60, close_timeout=5,
+                                  compression=None, max_size=1 << 24) as ws:
+        await ws.send(json.dumps({"t": "hello", "name": name, "password": password,
+                                  "browser": "Firefox 128"}))
+        async for text in ws:
+            if not isinstance(text, str):
+                continue
+            kind = json.loads(text).get("t", "")
+            if kind == "ping":
+                await ws.send('{"t":"pong"}')
+            if kind not in heard:
+                heard.append(kind)
+                with open(trace + ".part", "w") as f:
+                    f.write("\n".join(heard) + "\n")
+                    f.flush()
+                    os.fsync(f.fileno())
+                os.replace(trace + ".part", trace)
+
+asyncio.run(main())
+)PY";
+
+// Each count of latency samples, with the worst of them, that the log said the pane's card of that device
+// holds, in order.
+std::vector<std::pair<int, int>> pane_card_latency(const std::string& log, int32_t device) {
+    const std::string head = "lan: the pane's card of device " + std::to_string(device) + " shows ";
+    std::vector<std::pair<int, int>> said;
+    for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+        int samples = 0, worst = 0;
+        if (std::sscanf(log.c_str() + at + head.size(), "%d latency samples, at worst %d ms", &samples,
+                        &worst) == 2) {
+            said.emplace_back(samples, worst);
+        }
+    }
+    return said;
+}
+
+// The host console of the program's own room lists three copies joined with the room's password, one refused
+// by its version and a browser page on its "/ws" on the Devices tab, five rows; Down and Enter open the
+// second row's card as a modal box, and R removes that copy: it is told "removed", its link closes, the room
+// leaves it out, and the password lets it in again. "lin" typed into the clicked search leaves the two Linux
+// machines, and the pane's card of the first, whose pings are answered, fills its half minute of latency.
 TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
+    if (!test_support::have_python_module("websockets")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-websockets is missing");
+    }
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    const uint16_t web_port = lan_test::free_port();
     ::setenv("VANTRELL_FRONT", "", 1);
     ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
     ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port).c_str(), 1);
     ::setenv("VANTRELL_LAN_KEY", "k", 1);  // the test's own console reads the room's password with it
     start_program({});
     ::unsetenv("VANTRELL_FRONT_OPEN");
     ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_WEB_PORT");
     ::unsetenv("VANTRELL_LAN_KEY");
     const std::string started = "lan: started the room's server, process ";
     ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
@@ -553,27 +626,49 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
             copy->read();
         }
     };
+    const std::string page_folder = data_ + "../page/";
+    ASSERT_TRUE(plat::create_directories(page_folder));
+    ASSERT_TRUE(plat::write_file_atomic(page_folder + "page.py", kPage, std::strlen(kPage)));
+    const std::string trace = page_folder + "heard.txt";
+    int               error = 0;
+    page_                   = plat::start_process_group(
+                          {"/usr/bin/python3", page_folder + "page.py", "ws://127.0.0.1:" + std::to_string(web_port) + "/ws",
+                           "Quill", password, trace},
+                          plat::environment_entries(), error);
+    ASSERT_GT(page_, 0) << error;
     ASSERT_TRUE(wait_until(
         [&] {
             all_read();
-            return oriel.heard_of("welcome") && pell.heard_of("welcome") && tam.heard_of("welcome");
+            return oriel.heard_of("welcome") && pell.heard_of("welcome") && tam.heard_of("welcome") &&
+                   test_support::read_text(trace).find("welcome\n") != std::string::npos;
         },
         kStepLimitMs))
-        << room_log();
+        << room_log() << hosted_log();
+    // Whether the table shows these rows for the time given, as its log tells each change once; and the
+    // wait for it.
+    const auto shown = [&](const std::string& rows, size_t time) {
+        all_read();
+        return count_of(front_log(), "lan: the devices table shows " + rows + "\n") >= time;
+    };
+    const auto table_shows = [&](const std::string& rows, size_t time) {
+        return wait_until([&] { return shown(rows, time); }, kStepLimitMs);
+    };
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
     key("2");
     ASSERT_TRUE(
         wait_until([&] { return front_log().find("front: key 2") != std::string::npos; }, kStepLimitMs))
         << said();
+    // Sorted by what they do, the joined ones come by name and the refused copy last.
+    const std::string five = "5 of 5 rows: Oriel, Pell, Quill, Tam, Wick";
+    ASSERT_TRUE(table_shows(five, 1)) << said();
     const uint64_t table = plat::tick_count_ms() + 1500;
     ASSERT_TRUE(wait_for_capture(
         "the devices table", test_support::test_output_path("lan-devices-table.png"), 60,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= table && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
-    // Sorted by what they do, the joined copies come by name (Oriel, Pell, Tam): Down selects Pell.
-    // The table takes one key a frame: an Enter that came in the frame of the Down is sent again, and once
-    // the card is open another Enter does nothing.
+    // Down selects Pell. The table takes one key a frame: an Enter that came in the frame of the Down is
+    // sent again, and once the card is open another Enter does nothing.
     key("Down");
     ASSERT_TRUE(
         wait_until([&] { return front_log().find("front: key key 40") != std::string::npos; }, kStepLimitMs))
@@ -607,8 +702,10 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         << room_log();
     EXPECT_FALSE(oriel.heard_of("removed"));
     EXPECT_FALSE(tam.heard_of("removed"));
+    EXPECT_EQ(test_support::read_text(trace).find("removed"), std::string::npos);
     ASSERT_TRUE(wait_until(
         [&] {
+            all_read();
             const PortJson  state   = next_of("room");
             const PortJson& devices = json_member(state, "devices");
             for (size_t i = 0; i < json_count(devices); ++i) {
@@ -620,16 +717,83 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         },
         kStepLimitMs))
         << room_log();
+    ASSERT_TRUE(table_shows("4 of 4 rows: Oriel, Quill, Tam, Wick", 1)) << said();
     pell.close();
     pell.heard.clear();
     ASSERT_NO_FATAL_FAILURE(pell.join(port_, password));
     ASSERT_TRUE(wait_until(
         [&] {
-            pell.read();
+            all_read();
             return pell.heard_of("welcome");
         },
         kStepLimitMs))
         << room_log();
+    ASSERT_TRUE(table_shows(five, 2)) << said();
+
+    // The route choice and the search are clicked where the console's own layout of this room puts them.
+    PortJson room;
+    int32_t  pell_again = 0;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            all_read();
+            PortJson state = next_of("room");
+            json_move_assign(room, state);
+            const PortJson& devices = json_member(room, "devices");
+            for (size_t i = 0; i < json_count(devices); ++i) {
+                if (json_string_or(json_member(json_element(devices, i), "name"), "") == "Pell") {
+                    pell_again = json_int32_or(json_member(json_element(devices, i), "id"), 0);
+                }
+            }
+            return pell_again > 0;
+        },
+        kStepLimitMs))
+        << room_log();
+    const test_support::Laid laid =
+        test_support::screen_laid_out(w, h, room,
+                                      [] {
+                                          test_support::lan_seat.admin = true;
+                                          lan_show_console();
+                                          console_tab() = kConsoleDevicesTab;
+                                      },
+                                      {{"lndroute", 1}, {"lndroute", 0}, {"lndsearch", 0}});
+    ASSERT_TRUE(laid.found[0] && laid.found[1] && laid.found[2]);
+    // In a Browser: the page alone, which the room lists as a browser's stream.
+    ASSERT_TRUE(click_until(laid.boxes[0], [&] { return shown("1 of 5 rows: Quill", 1); })) << said();
+    ASSERT_TRUE(click_until(laid.boxes[1], [&] { return shown(five, 3); })) << said();
+    ASSERT_TRUE(click_until(laid.boxes[2], [&] {
+        all_read();
+        return front_log().find("lan: the devices search takes the keys") != std::string::npos;
+    })) << said();
+    for (const char* letter : {"l", "i", "n"}) {
+        key(letter);
+    }
+    ASSERT_TRUE(table_shows("2 of 5 rows: Pell, Tam", 1)) << said();
+    EXPECT_EQ(count_of(front_log(), "lan: the card of device "), 1u) << "the typed letters are the search's";
+
+    // Pell's card is the pane's now: over the half minute since it came back its samples fill, one at a
+    // time, and its answered pings make them more than nothing.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            all_read();
+            const std::vector<std::pair<int, int>> told = pane_card_latency(front_log(), pell_again);
+            return !told.empty() && told.back().first == static_cast<int>(kLanLatencyKept) &&
+                   told.back().second >= static_cast<int>(kPongAfterMs);
+        },
+        kStepLimitMs))
+        << said();
+    std::vector<int> counts;
+    for (const std::pair<int, int>& told : pane_card_latency(front_log(), pell_again)) {
+        if (counts.empty() || counts.back() != told.first) {
+            counts.push_back(told.first);
+        }
+    }
+    EXPECT_GE(counts.size(), 3u) << "the samples came one after another";
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << front_log();
+    const uint64_t pane = plat::tick_count_ms() + 800;
+    ASSERT_TRUE(wait_for_capture(
+        "the searched table and the pane's card", test_support::test_output_path("lan-devices-pane-card.png"),
+        30, [&](const test_support::Picture& p) { return plat::tick_count_ms() >= pane && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
     for (ScriptedCopy* copy : {&oriel, &pell, &tam, &wick}) {
         copy->close();
     }

@@ -181,11 +181,6 @@ private:
     int   code_ = -1;
 };
 
-bool have_websockets() {
-    return ::access("/usr/bin/python3", X_OK) == 0 &&
-           std::system("/usr/bin/python3 -c 'import websockets' > /dev/null 2>&1") == 0;
-}
-
 class RoomWebLoad : public room_stage::RoomStage {
 protected:
     void SetUp() override {
@@ -281,7 +276,7 @@ protected:
 // Three hundred pages for a minute: every one stays connected and keeps hearing the room, and the room's pass
 // stays short while it pushes itself to all of them.
 TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
-    if (!have_websockets()) {
+    if (!test_support::have_python_module("websockets")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-websockets is missing");
     }
     ASSERT_TRUE(start_room());

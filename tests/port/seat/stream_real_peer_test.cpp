@@ -301,15 +301,10 @@ std::vector<std::vector<uint8_t>> encode_pictures(int count) {
     return units;
 }
 
-bool have_aiortc() {
-    return ::access("/usr/bin/python3", X_OK) == 0 &&
-           std::system("/usr/bin/python3 -c 'import aiortc' > /dev/null 2>&1") == 0;
-}
-
 class StreamRealPeer : public stream_test::StreamTest {};
 
 TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
-    if (!have_aiortc()) {
+    if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
@@ -537,7 +532,7 @@ protected:
 };
 
 TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWithItsRoom) {
-    if (!have_aiortc()) {
+    if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
@@ -651,7 +646,7 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
 // the browser's mouse, keys and lines of no form are taken while the seat streams on, and "q 8000" makes a
 // new encoder at that rate.
 TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
-    if (!have_aiortc()) {
+    if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
