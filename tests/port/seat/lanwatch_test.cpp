@@ -394,6 +394,16 @@ protected:
         return watch_end_after_game();
     }
 
+    // The feed's beginning, a delay of 1 s at the frame time, and the recorded commands before frame `to`,
+    // taken by the watch; `fed` gets the offset they end at. Whether the watch took them.
+    static bool feed_to_frame(LoopbackRoom& room, const FedParts& parts, uint32_t frame_ms, uint32_t to,
+                              uint32_t* fed) {
+        room.feed(beginning(kMatch, 1, frame_ms, parts.header, parts.map));
+        *fed = cut_before(parts.stream, to);
+        room.feed(commands(0, to, Bytes(parts.stream.begin(), parts.stream.begin() + *fed)));
+        return receive_until([to] { return room_watch().newest_frame == to; });
+    }
+
     // Runs the watched playback until the step gate holds it; the digest of every frame run.
     void play_until_held(std::vector<uint64_t>& digests) {
         for (int n = 0; n < 400 && game_running; ++n) {
@@ -423,10 +433,8 @@ TEST_F(SeatWatchGame, TheWatchedGamePlaysTheDelayBehindTheNewestFrameAndEachFram
         LoopbackRoom room;
         watch_room_match(kMatch, "Fen duel");
         // 1 s at 167 ms a frame: a delay of 6 frames.
-        room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
-        const uint32_t at30 = cut_before(parts.stream, 30);
-        room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + at30)));
-        ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
+        uint32_t at30 = 0;
+        ASSERT_TRUE(feed_to_frame(room, parts, 167, 30, &at30));
         ASSERT_TRUE(watch_feed_arriving());
         ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
         EXPECT_TRUE(plat::file_exists(data_folder_.path() + "lan/watching.rep"));
@@ -784,10 +792,8 @@ TEST_F(SeatWatchGame, TheBannerLAndTheDirectorFollowWhereTheWatchStands) {
     LoopbackRoom                room;
     watch_room_match(kMatch, "Fen duel");
     // 1 s at 167 ms a frame: a delay of 6 frames.
-    room.feed(beginning(kMatch, 1, 167, parts.header, parts.map));
-    uint32_t fed = cut_before(parts.stream, 30);
-    room.feed(commands(0, 30, Bytes(parts.stream.begin(), parts.stream.begin() + fed)));
-    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 30; }));
+    uint32_t fed = 0;
+    ASSERT_TRUE(feed_to_frame(room, parts, 167, 30, &fed));
     ASSERT_NO_FATAL_FAILURE(start_watched_game(&fight_game::still_clock));
     std::vector<uint64_t> played;
     play_until_held(played);
@@ -1075,10 +1081,8 @@ TEST_F(SeatWatchGame, WhileCatchingUpTheSeatIsReadOnceAFramesTimeAndTheWatchCatc
     LoopbackRoom room;
     watch_room_match(kMatch, "Fen duel");
     // 1 s at 42 ms a frame: a delay of 24 frames.
-    room.feed(beginning(kMatch, 1, 42, parts.header, parts.map));
-    const uint32_t at300 = cut_before(parts.stream, 300);
-    room.feed(commands(0, 300, Bytes(parts.stream.begin(), parts.stream.begin() + at300)));
-    ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 300; }));
+    uint32_t at300 = 0;
+    ASSERT_TRUE(feed_to_frame(room, parts, 42, 300, &at300));
     fake_clock_ms = 1000;
     ASSERT_NO_FATAL_FAILURE(start_watched_game(&fake_clock));
     uint32_t scroll = static_cast<uint32_t>(fake_clock_ms);
