@@ -21,6 +21,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,7 @@ def say(obj):
 
 async def main():
     loop = asyncio.get_event_loop()
-    reader = asyncio.StreamReader()
+    reader = asyncio.StreamReader(limit=1 << 22)
     await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
     offer = json.loads(await reader.readline())
     pc = RTCPeerConnection()
@@ -518,6 +520,60 @@ protected:
         ::waitpid(pid, nullptr, 0);
         return -1;
     }
+    // The room the copy joins, welcomed as seat 2, and the browser's side played by aiortc from its answer to
+    // the copy's offer until the "input" channel is open; null, with the failure told, when it does not come.
+    std::unique_ptr<Answerer> join_player(int32_t listener, int32_t& room,
+                                          const test_support::TempFolder& folder) {
+        if (!lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000)) {
+            ADD_FAILURE() << "the copy never joined\n" << said();
+            return nullptr;
+        }
+        take_kind(room, "hello");
+        send(room, R"({"t":"welcome","you":2})");
+        const std::string sdp    = json_string_or(json_member(take_kind(room, "rtc"), "sdp"), "");
+        const std::string script = folder / "player.py";
+        if (sdp.empty() || !plat::write_file_atomic(script, kPlayer, std::strlen(kPlayer))) {
+            ADD_FAILURE() << "no offer came\n" << said();
+            return nullptr;
+        }
+        auto player = std::make_unique<Answerer>(script, folder / "player.err");
+        player->write_line("{\"sdp\":" + json_quote(sdp) + "}");
+        const PortJson answer = player->next_with("answer");
+        if (json_member(answer, "answer").kind != kJsonString) {
+            ADD_FAILURE() << "aiortc gave no answer\n" << player->said();
+            return nullptr;
+        }
+        send(room,
+             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
+        if (json_string_or(json_member(player->next_with("channel", 30000), "channel"), "") != "input") {
+            ADD_FAILURE() << "the input channel never opened\n" << player->said() << said();
+            return nullptr;
+        }
+        return player;
+    }
+    // The texts sent on the "input" channel, in that order.
+    static void send_inputs(Answerer& player, const std::vector<std::string>& texts) {
+        std::string line = "{\"send\":[";
+        for (size_t i = 0; i < texts.size(); ++i) {
+            line += (i > 0 ? "," : "") + json_quote(texts[i]);
+        }
+        player.write_line(line + "]}");
+        EXPECT_EQ(json_int32_or(json_member(player.next_with("sent", 10000), "sent"), -1),
+                  static_cast<int32_t>(texts.size()))
+            << player.said();
+    }
+    // The rates the copy's encoders were made at, in the order the lan log tells them.
+    std::vector<int> encoder_rates() const {
+        std::vector<int>      rates;
+        static constexpr char kMade[] = "stream: OpenH264 encodes 640x480 at ";
+        for (const std::string& line : test_support::text_lines(log("vantrell_lan.log"))) {
+            const size_t at = line.find(kMade);
+            if (at != std::string::npos) {
+                rates.push_back(std::atoi(line.c_str() + at + sizeof kMade - 1));
+            }
+        }
+        return rates;
+    }
     pid_t start(uint16_t port) {
         EXPECT_TRUE(plat::create_directories(data()));
         out_ = tmp_.path() + "copy.out";
@@ -657,36 +713,16 @@ TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
         ASSERT_GE(listener, 0);
         const pid_t copy = start(port);
         ASSERT_GT(copy, 0);
-        int32_t room = -1;
-        ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
-            << said();
-        take_kind(room, "hello");
-        send(room, R"({"t":"welcome","you":2})");
-        const std::string sdp = json_string_or(json_member(take_kind(room, "rtc"), "sdp"), "");
-        ASSERT_FALSE(sdp.empty()) << said();
+        int32_t                  room = -1;
         test_support::TempFolder folder;
-        const std::string        script = folder / "player.py";
-        ASSERT_TRUE(plat::write_file_atomic(script, kPlayer, std::strlen(kPlayer)));
-        Answerer player(script, folder / "player.err");
-        player.write_line("{\"sdp\":" + json_quote(sdp) + "}");
-        const PortJson answer = player.next_with("answer");
-        ASSERT_EQ(json_member(answer, "answer").kind, kJsonString) << player.said();
-        send(room,
-             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
-        ASSERT_EQ(json_string_or(json_member(player.next_with("channel", 30000), "channel"), ""), "input")
-            << player.said() << said();
-        const auto ask = [&](const std::string& line, const char* member) {
+        const auto               player_at = join_player(listener, room, folder);
+        ASSERT_NE(player_at, nullptr);
+        Answerer&  player = *player_at;
+        const auto ask    = [&](const std::string& line, const char* member) {
             player.write_line(line);
             return player.next_with(member, 10000);
         };
-        const auto inputs = [&](std::vector<std::string> texts) {
-            std::string line = "{\"send\":[";
-            for (size_t i = 0; i < texts.size(); ++i) {
-                line += (i > 0 ? "," : "") + json_quote(texts[i]);
-            }
-            EXPECT_EQ(json_int32_or(json_member(ask(line + "]}", "sent"), "sent"), -1),
-                      static_cast<int32_t>(texts.size()));
-        };
+        const auto inputs = [&](std::vector<std::string> texts) { send_inputs(player, texts); };
         // The sound: Opus frames on the audio track, 50 a second, not silent.
         PortJson sound;
         EXPECT_TRUE(wait_until(
@@ -718,6 +754,135 @@ TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
         EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << said();
         EXPECT_EQ(json_string_or(json_member(figures, "encoder"), ""), "OpenH264");
         player.write_line("");
+        net_close(room);
+        EXPECT_EQ(wait_end(copy, 20000), 0) << said();
+        net_close_listener(listener);
+        net_shutdown();
+    });
+}
+
+// Lines that take no form: a letter no form has, a form's letter short of its numbers or with numbers out of
+// their range, a text cut by a zero byte before its numbers, and a good form padded past the longest text
+// taken. Drawn from a fixed seed so that a failure comes back the same.
+std::vector<std::string> bad_input_lines(size_t count, uint32_t seed) {
+    std::mt19937 draw(seed);
+    const auto   below = [&](uint32_t n) { return static_cast<int>(draw() % n); };
+    const auto   junk  = [&](int length) {
+        std::string text;
+        for (int i = 0; i < length; ++i) {
+            // Printable bytes, white space, a few controls and a zero byte now and then.
+            static const char kBytes[] = " \t\x01\x7f-+0123456789abcdefghijklmnopqrstuvwxyzXYZ!#%{}\"\\";
+            text += kBytes[below(sizeof kBytes - 1)];
+        }
+        return text;
+    };
+    const auto               number = [&] { return std::to_string(below(2000)); };
+    std::vector<std::string> lines;
+    while (lines.size() < count) {
+        std::string line;
+        switch (below(9)) {
+            case 0: {  // a letter of no form, then anything
+                static const char kNone[] = "abcefghijnoprstvwxyzABCEFGHIJKLMNOPQRSTUVWXYZ0123456789 !-+\t";
+                line                      = std::string(1, kNone[below(sizeof kNone - 1)]) + junk(below(40));
+                break;
+            }
+            case 1:  // a move or a rate short of its numbers
+                line = std::string(1, "mq"[below(2)]) + (below(2) ? " " : "") +
+                       (below(2) ? junk(0) : std::string("-x"));
+                if (line[0] == 'm' && below(2)) {
+                    line += " " + number();
+                }
+                break;
+            case 2:  // a button short of its numbers, or a number broken by other bytes
+                line = std::string(1, "duD"[below(3)]) + " " + number() + (below(2) ? " " : " x") + number();
+                break;
+            case 3:  // a key short of its state, or with no code
+                line = below(2) ? "k " + number() : "k z " + number();
+                break;
+            case 4:  // positions past the window's 16 bits
+                line = "m " + std::to_string(32768 + below(100000)) + " " + number();
+                break;
+            case 5:  // a button at a position past 16 bits, either way
+                line = std::string(1, "duD"[below(3)]) + " 0 " + number() + " -" +
+                       std::to_string(32769 + below(100000));
+                break;
+            case 6:  // key codes outside 1-255
+                line = "k " + std::to_string(below(2) ? 0 : 256 + below(100000)) + " 1 " + number();
+                break;
+            case 7:  // a zero byte before the numbers
+                line = std::string(1, "mduDkq"[below(6)]) + std::string(1, '\0') + " 5 5 5";
+                break;
+            default:  // a good form padded past the longest text taken
+                line = std::string(1, "mkq"[below(3)]) + " 600 300 0" + std::string(kStreamInputLongest, ' ');
+                break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// 10,000 lines of no form from the browser with one good move among them: the seat streams on, the good
+// move alone is applied (a rate request, whose new encoder the lan log tells), and its memory stays bounded.
+TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTheGoodMoveActs) {
+    if (!test_support::have_python_module("aiortc")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
+        ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
+        net_startup();
+        const uint16_t port     = lan_test::free_port();
+        const int32_t  listener = net_listen(port, kListenFramed);
+        ASSERT_GE(listener, 0);
+        const pid_t copy = start(port);
+        ASSERT_GT(copy, 0);
+        int32_t                  room = -1;
+        test_support::TempFolder folder;
+        const auto               player = join_player(listener, room, folder);
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(wait_until([&] { return !encoder_rates().empty(); }, 30000)) << said();
+        const std::vector<int> first = encoder_rates();
+        ASSERT_EQ(first.size(), 1u) << said();
+        ASSERT_NE(first[0], 8000);
+        const std::vector<std::string> bad = bad_input_lines(10000, 221);
+        // Batches small enough that the seat's queue of 4096 texts never fills between two frames.
+        const auto send_bad = [&](size_t from, size_t to) {
+            for (size_t at = from; at < to; at += 500) {
+                send_inputs(*player, {bad.begin() + long(at), bad.begin() + long(std::min(to, at + 500))});
+            }
+        };
+        // The rate asked until the log tells an encoder made at it: asked again, as the second between two
+        // requests may not have passed. Texts are applied in the order they came, so once it is taken every
+        // line sent before it has been read.
+        const auto rate_taken = [&](const char* ask, size_t made) {
+            return wait_until(
+                [&] {
+                    send_inputs(*player, {ask});
+                    take_kind(room, "streaming", 300);
+                    return encoder_rates().size() >= made;
+                },
+                20000);
+        };
+        send_bad(0, 5000);
+        send_inputs(*player, {"q 8000"});
+        EXPECT_TRUE(wait_until([&] { return encoder_rates().size() >= 2; }, 10000)) << said();
+        send_bad(5000, bad.size());
+        // The same lines twice more: past the first round, which grows the link's buffers once, the seat's
+        // memory stays where it was, give or take 2 MiB (keeping each line would take more).
+        send_bad(0, bad.size());
+        const long before = resident_kib(copy);
+        send_bad(0, bad.size());
+        const long after = resident_kib(copy);
+        EXPECT_TRUE(rate_taken("q 9000", 3)) << said();
+        EXPECT_EQ(encoder_rates(), (std::vector<int>{first[0], 8000, 9000})) << said();
+        EXPECT_EQ(json_string_or(json_member(take_kind(room, "streaming", 5000), "peer"), ""), "connected")
+            << said();
+        std::printf("the seat's resident set: %ld KiB before 10,000 bad lines, %ld KiB after\n", before,
+                    after);
+        EXPECT_GT(before, 0);
+        EXPECT_LE(after - before, 2 * 1024) << before << " KiB before the bad lines, " << after << " after";
+        player->write_line("");
         net_close(room);
         EXPECT_EQ(wait_end(copy, 20000), 0) << said();
         net_close_listener(listener);
