@@ -28,13 +28,14 @@ protected:
         std::vector<uint8_t> bytes;
         return plat::read_file(dump_, bytes) ? bytes.size() : 0;
     }
-    // The newest screenshot file in the data folder; empty while none reads whole.
-    test_support::Picture screenshot() const {
+    // The newest screenshot file in the data folder, its path kept; empty while none reads whole.
+    test_support::Picture screenshot() {
         for (const auto& e : plat::list_directory(data_)) {
             if (e.name.rfind("KXScrnShot_", 0) == 0 && e.name.size() > 4 &&
                 e.name.substr(e.name.size() - 4) == ".png") {
                 test_support::Picture p = test_support::load_picture(data_ + e.name);
                 if (p.w > 0) {
+                    shot_path_ = data_ + e.name;
                     return p;
                 }
             }
@@ -43,6 +44,7 @@ protected:
     }
 
     std::string dump_;
+    std::string shot_path_;
 };
 
 double psnr(const test_support::Picture& a, const test_support::Picture& b) {
@@ -110,6 +112,16 @@ TEST_F(StreamProgram, TheStreamOfTheMainMenuDecodesToTheProgramsOwnScreenshot) {
     ASSERT_EQ(picture.h, shot.h);
     plat::copy_file(decoded, test_support::test_output_path("stream-program-decoded.png"));
     EXPECT_GE(psnr(picture, shot), 30.0) << "the stream's picture is not the program's screenshot";
+    // Kept for looking at: the streamed picture on the left, the screenshot of about the same moment on the
+    // right.
+    const std::string pair = test_support::test_output_path("stream-program-streamed-and-shot.png");
+    ASSERT_EQ(std::system(("ffmpeg -v error -nostdin -i " + decoded + " -i " + shot_path_ +
+                           " -filter_complex hstack -frames:v 1 -y " + pair)
+                              .c_str()),
+              0);
+    const test_support::Picture both = test_support::load_picture(pair);
+    EXPECT_EQ(both.w, 2 * shot.w);
+    EXPECT_EQ(both.h, shot.h);
 }
 
 }  // namespace
