@@ -2,8 +2,11 @@
 // port of the test's): its front end opens the multiplayer screen by itself on the home screen, in the room
 // lobby, and a console of the room (this test, with the room's key) removing the copy shows as a toast; Watch
 // on a match two more copies play plays it on this copy, which comes back to the room lobby at its end.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1089,6 +1092,104 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         "the room lobby after the join", test_support::test_output_path("lan-page-joined.png"), 30,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
         std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+// A listener of the test's on loopback takes the connection and never answers the hello: the address typed
+// on the page is joined, and the join is given up as "Nothing answers in" once its wait has run out.
+TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
+    test_support::pin_lavapipe();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    // On the program's LAN port, which an address typed without one is joined on.
+    sockaddr_in at{};
+    at.sin_family      = AF_INET;
+    at.sin_port        = htons(port_);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const std::string address = "127.0.0.1";
+    std::vector<int>  taken;
+    // Every connection that comes is taken and held, and nothing is ever written to it.
+    const auto take = [&] {
+        for (int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); c >= 0;
+             c     = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) {
+            taken.push_back(c);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    start_program({"--lan-name", "Tamsin"});
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
+                return true;
+            }
+            key("m");
+            return false;
+        },
+        kStepLimitMs))
+        << said();
+    const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
+                                                                  [] {
+                                                                      test_support::lan_seat.connected =
+                                                                          false;
+                                                                      lan_screen().takeBackTried = true;
+                                                                      lan_open();
+                                                                  },
+                                                                  {{"lnaddr", 0}});
+    ASSERT_TRUE(laid.found[0]) << laid.all();
+    // The field takes the address once clicked; its Enter opens the password box, whose Enter joins with
+    // none. A click lost in the frame of the pointer's move leaves the field empty and is clicked again.
+    uint64_t joined = 0;
+    for (int i = 0; i < 3 && joined == 0 && !ended(); ++i) {
+        click_box(laid.boxes[0]);
+        // The field starts with the network's first numbers ("192.168."), which are taken away first.
+        std::string clear;
+        for (int k = 0; k < 12; ++k) {
+            clear += " BackSpace";
+        }
+        xdotool("key --window " + window_ + clear);
+        xdotool("type --window " + window_ + " " + address);
+        key("Return");
+        wait_until(
+            [&] {
+                take();
+                if (front_log().find("lan: joining 127.0.0.1 at 127.0.0.1:") != std::string::npos) {
+                    joined = plat::tick_count_ms();
+                    return true;
+                }
+                key("Return");
+                return false;
+            },
+            5000);
+    }
+    ASSERT_NE(joined, 0u) << said();
+    const std::string gave_up = "lan: Nothing answers in 127.0.0.1: ";
+    ASSERT_TRUE(wait_until(
+        [&] {
+            take();
+            return front_log().find(gave_up) != std::string::npos;
+        },
+        kStepLimitMs))
+        << said();
+    const uint64_t waited = plat::tick_count_ms() - joined;
+    EXPECT_FALSE(taken.empty()) << "the program never connected";
+    // The join was seen a poll after it began, and its end a poll after that: the wait is the join's 8 s.
+    EXPECT_GE(waited, 7000u);
+    EXPECT_LE(waited, 11000u);
+    EXPECT_EQ(front_log().find("lan: In "), std::string::npos);
+    EXPECT_EQ(front_log().find("lan: Couldn\u2019t join "), std::string::npos);
+    for (const int c : taken) {
+        ::close(c);
+    }
+    ::close(listener);
 }
 
 }  // namespace
