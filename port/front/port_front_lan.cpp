@@ -431,7 +431,10 @@ void lan_keys() {
     }
     if (screen.view == kLanPage) {
         lan_page_keys();
-        in.keys.clear();
+        // The page's keys are taken here, but a field with the focus takes its Backspaces in the layout
+        // that follows: cleared with the rest, no letter of an address or password could be taken back.
+        const bool typing = screen.editingAddress || !screen.passwordRoomName.empty();
+        std::erase_if(in.keys, [typing](int32_t key) { return !typing || key != kUiKeyBackspace; });
         return;
     }
     if (screen.view == kLanRoomLobby && lan_room_lobby_keys()) {

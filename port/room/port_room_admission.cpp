@@ -1,12 +1,15 @@
 #include "port/room/port_room_admission.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/random.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_lan_logs.h"
 #include "port/base/port_string.h"
+#include "port/base/port_version.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
@@ -107,10 +110,10 @@ bool take_tab_game(PortRoomDevice& device, std::string_view token, const RoomHel
         if (!record.tab || !record.active || record.token.empty() || !secrets_equal(token, record.token)) {
             continue;
         }
-        if (hello.version != kRoomVersion || hello.sim != kRoomSimRevision) {
+        if (hello.version != room_version() || hello.sim != kRoomSimRevision) {
             const std::string version = room_device_text(hello.version);
             const std::string why     = "The game this room gives the browser is " + version +
-                                    ", and the room plays " + kRoomVersion + ".";
+                                    ", and the room plays " + room_version() + ".";
             const std::string fix =
                 "The host's web/play folder is from another build of Vantrell; play streamed meanwhile.";
             log_printf(kRoomLog, "%s's seat in the browser refused: it is %s", record.name.c_str(),
@@ -227,7 +230,19 @@ void admit(PortRoomDevice& device, std::string_view back) {
     room.changed = true;
 }
 
+std::string& announced_version() {
+    static std::string version = kProgramVersionText;
+    return version;
+}
+
 }  // namespace
+
+const std::string& room_version() {
+    return announced_version();
+}
+void set_room_version(std::string text) {
+    announced_version() = std::move(text);
+}
 
 std::string room_device_text(std::string_view given) {
     return utf8_valid_text(given);
@@ -291,8 +306,8 @@ RoomRefusal room_admission_check(const PortRoomDevice& device, std::string_view 
     if (device.web) {
         return {};
     }
-    if (device.version != kRoomVersion || device.sim != kRoomSimRevision) {
-        return refused(who + " has " + device.version + ", and the room plays " + kRoomVersion +
+    if (device.version != room_version() || device.sim != kRoomSimRevision) {
+        return refused(who + " has " + device.version + ", and the room plays " + room_version() +
                            ": the two compute the game differently.",
                        "The host's page offers the room's version to install.");
     }

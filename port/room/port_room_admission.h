@@ -10,8 +10,11 @@
 #include "port/base/port_json.h"
 
 // What a game copy must be to play in this room: the program's version text and its simulation revision.
-inline constexpr const char* kRoomVersion     = "Vantrell-v0.7.3-beta";
-inline constexpr int32_t     kRoomSimRevision = 24;
+inline constexpr int32_t kRoomSimRevision = 24;
+// The version text the room announces and admits: the program's own unless a build of the program set
+// another before the room started (the program the tests start does, for a room no copy of theirs can join).
+const std::string& room_version();
+void               set_room_version(std::string text);
 // The longest player name, in bytes.
 inline constexpr size_t kRoomNameBytes = 24;
 

@@ -148,7 +148,7 @@ void write_room_heading(JsonText& json, bool full) {
     if (full) {
         json.whole("port", room.port);
     }
-    json.whole("web", room.page_port).text("version", kRoomVersion);
+    json.whole("web", room.page_port).text("version", room_version());
     if (full) {
         json.whole("sim", kRoomSimRevision);
     }
@@ -437,7 +437,7 @@ std::vector<uint8_t> room_discovery_body() {
     std::string     out  = std::string("\x02\x00\x02{", 4);
     JsonText        json(out);
     json.text("name", room.name).text("machine", room.machine).whole("port", room.port);
-    json.whole("web", room.page_port).text("version", kRoomVersion).whole("sim", kRoomSimRevision);
+    json.whole("web", room.page_port).text("version", room_version()).whole("sim", kRoomSimRevision);
     json.text("fp", setting("fp", ""))
         .text("mod", setting("mod", ""))
         .text("game", setting("game", "Ashen Rim"));

@@ -694,9 +694,13 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         const uint64_t begun_at = machine->now_ns();
         if (!begun) {
             ++refused;
+            // The keys were the shell's this pass; the letters wait for the field of the next drawn frame,
+            // and so do the Backspaces among them, whose places in the letters are kept: dropped here, a
+            // Backspace pressed while the presenter is busy never took its letter back.
+            const auto backspaces = std::count(in.keys.begin(), in.keys.end(), kUiKeyBackspace);
+            std::erase(in.keys, kUiKeyBackspace);
             front_keys();
-            // The keys were the shell's this pass; the letters wait for the field of the next drawn frame.
-            in.keys.clear();
+            in.keys.assign(static_cast<size_t>(backspaces), kUiKeyBackspace);
             if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
                 const char* why = machine->refusal();
                 why             = why != nullptr && why[0] != '\0' ? why : "none";

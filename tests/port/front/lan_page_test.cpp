@@ -248,6 +248,32 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
     EXPECT_FALSE(lan_screen().editingAddress);
 }
 
+// The address field starts with the network's first numbers, which a player takes back to type another;
+// a mistyped letter of the password is taken back the same way before the join.
+TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {
+    const int32_t kBackspace = 8;
+    ASSERT_EQ(lan_screen().typedAddress, "192.168.");
+    frames_.click("lnaddr");
+    for (int i = 0; i < 8; ++i) {
+        frames_.key(kBackspace);
+    }
+    EXPECT_EQ(lan_screen().typedAddress, "");
+    frames_.type("10.0.0.99");
+    frames_.key(kBackspace);
+    EXPECT_EQ(lan_screen().typedAddress, "10.0.0.9");
+    frames_.key(kEnter);
+    ASSERT_EQ(lan_screen().passwordRoomName, "10.0.0.9");
+    frames_.type("pwx");
+    frames_.key(kBackspace);
+    EXPECT_EQ(lan_screen().typedPassword, "pw");
+    frames_.key(kEnter);
+    EXPECT_EQ(join.connects, std::vector<std::string>{"10.0.0.9:0 pw "});
+    // Away from the fields a Backspace is no letter to take back, and the page stays.
+    frames_.key(kBackspace);
+    EXPECT_EQ(lan_screen().typedAddress, "10.0.0.9");
+    EXPECT_EQ(lan_screen().result, 0);
+}
+
 TEST_F(LanPageTest, TheTypedTextsKeepToTheirBytesOnWholeCharacters) {
     // With no room found the address row still shows: it reaches rooms discovery does not.
     ASSERT_TRUE(join.rooms.empty());

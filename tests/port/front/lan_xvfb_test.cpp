@@ -2,8 +2,11 @@
 // port of the test's): its front end opens the multiplayer screen by itself on the home screen, in the room
 // lobby, and a console of the room (this test, with the room's key) removing the copy shows as a toast; Watch
 // on a match two more copies play plays it on this copy, which comes back to the room lobby at its end.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +71,11 @@ protected:
         if (console_ >= 0) {
             net_close(console_);
         }
-        if (room_ > 0) {
-            ::kill(room_, SIGKILL);
-            ::waitpid(room_, nullptr, 0);
+        for (const pid_t room : {room_, other_room_}) {
+            if (room > 0) {
+                ::kill(room, SIGKILL);
+                ::waitpid(room, nullptr, 0);
+            }
         }
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGKILL);
@@ -93,17 +98,36 @@ protected:
         if (!room_settings_.empty()) {
             ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", room_settings_));
         }
-        const std::string out = room_folder() + "room.out";
-        room_                 = test_support::start_room_child(
-                            {.folder = room_folder(), .out = out, .port = port_, .password = kPassword, .game = install_});
-        // The program is not started yet, so the wait is the test's own rather than wait_until's.
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (room_log().find("room: The server started: ") == std::string::npos &&
+        room_ = test_support::start_room_child({.folder   = room_folder(),
+                                                .out      = room_folder() + "room.out",
+                                                .port     = port_,
+                                                .password = kPassword,
+                                                .game     = install_});
+        ASSERT_NO_FATAL_FAILURE(wait_for_room_start(room_folder()));
+    }
+    // A second room of another version on 127.0.0.2, with no password and its own page port; the program
+    // started later asks that address too (VANTRELL_LAN_HOSTS).
+    void start_other_room(const std::string& version) {
+        ASSERT_TRUE(plat::create_directories(other_room_folder()));
+        other_room_ = test_support::start_room_child({.folder   = other_room_folder(),
+                                                      .out      = other_room_folder() + "room.out",
+                                                      .port     = port_,
+                                                      .web_port = lan_test::free_port(),
+                                                      .bind     = "127.0.0.2",
+                                                      .version  = version});
+        ASSERT_NO_FATAL_FAILURE(wait_for_room_start(other_room_folder()));
+    }
+    std::string other_room_folder() const { return data_ + "../other-room/"; }
+    void        wait_for_room_start(const std::string& folder) {
+               const auto log = [&] { return test_support::read_text(folder + "vantrell_lan.log"); };
+               // The program is not started yet, so the wait is the test's own rather than wait_until's.
+               const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
+               while (log().find("room: The server started: ") == std::string::npos &&
                plat::tick_count_ms() < until) {
-            plat::sleep_ms(50);  // the poll's interval, not a wait for the room
+                   plat::sleep_ms(50);  // the poll's interval, not a wait for the room
         }
-        ASSERT_NE(room_log().find("room: The server started: "), std::string::npos)
-            << room_log() << test_support::read_text(out);
+               ASSERT_NE(log().find("room: The server started: "), std::string::npos)
+                   << log() << test_support::read_text(folder + "room.out");
     }
 
     void say(const std::string& text) {
@@ -285,6 +309,7 @@ protected:
     bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
     std::vector<pid_t>                      copies_;
     pid_t                                   room_        = -1;
+    pid_t                                   other_room_  = -1;
     pid_t                                   hosted_room_ = 0;  // the room server the program started
     int32_t                                 page_        = 0;  // a browser page's process group
     uint16_t                                port_        = 0;
@@ -976,6 +1001,121 @@ namespace {
 TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(start_other_room("Vantrell-v0.6.0"));
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
+    ::setenv("VANTRELL_LAN_HOSTS", "127.0.0.2", 1);
+    start_program({"--lan-name", "Tamsin"});
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_HOSTS");
+    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
+                           kShowLimitMs))
+        << said();
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h)) << front_log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
+                return true;
+            }
+            key("m");
+            return false;
+        },
+        kStepLimitMs))
+        << said();
+    // Both rooms are listed, the other version's not joinable: its status is drawn in the verdict's red.
+    ASSERT_TRUE(wait_until(
+        [&] { return front_log().find("lan: the page lists 2 rooms, 1 joinable\n") != std::string::npos; },
+        kStepLimitMs))
+        << said() << room_log();
+    const auto red_pixels = [](const test_support::Picture& p) {
+        int found = 0;
+        // Above the bottom rows, where the world behind the screen glows; the small status's letters blend
+        // its red into the card, so a red that dominates counts.
+        for (int y = 0; y < p.h * 9 / 10; ++y) {
+            for (int x = 0; x < p.w; ++x) {
+                const uint8_t* c = p.at(x, y);
+                found += c[0] >= 120 && 2 * c[1] < c[0] + 40 && 2 * c[2] < c[0] + 40;
+            }
+        }
+        return found;
+    };
+    const uint64_t listed = plat::tick_count_ms() + 1500;  // the screen's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the page with both rooms", test_support::test_output_path("lan-page-two-rooms.png"), 60,
+        [&](const test_support::Picture& p) {
+            return plat::tick_count_ms() >= listed && p.w == w && red_pixels(p) >= 40;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    key("j");
+    const uint64_t box = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the password box", test_support::test_output_path("lan-password-box.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // A wrong password first: the room refuses it, and its why stays in the page's header. The Enter
+    // follows the letters at once, as a player's does.
+    xdotool("type --window " + window_ + " not-" + kPassword);
+    key("Return");
+    const std::string refused = "lan: Couldn\u2019t join ";
+    ASSERT_TRUE(wait_until([&] { return front_log().find(refused) != std::string::npos; }, kStepLimitMs))
+        << said() << room_log();
+    const std::string log  = front_log();
+    const size_t      line = log.find(refused);
+    EXPECT_NE(log.substr(line, log.find('\n', line) - line).find(": That is not the room's password."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("lan: In "), std::string::npos);
+    const uint64_t header = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the refusal in the header", test_support::test_output_path("lan-page-refused.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= header && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // The room is still listed and joinable: J opens its box again, empty, and the right password joins.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            key("j");
+            xdotool("type --window " + window_ + " " + kPassword);
+            key("Return");
+            return wait_until([&] { return front_log().find("lan: In ") != std::string::npos; }, 5000);
+        },
+        kStepLimitMs))
+        << said() << room_log();
+    EXPECT_NE(front_log().find("lan: joining "), std::string::npos);
+    ASSERT_TRUE(
+        wait_until([&] { return room_log().find(" joined with Vantrell installed") != std::string::npos; },
+                   kStepLimitMs))
+        << room_log();
+    const uint64_t lobby = plat::tick_count_ms() + 500;
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby after the join", test_support::test_output_path("lan-page-joined.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+// A listener of the test's on loopback takes the connection and never answers the hello: the address typed
+// on the page is joined, and the join is given up as "Nothing answers in" once its wait has run out.
+TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
+    test_support::pin_lavapipe();
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    // On the program's LAN port, which an address typed without one is joined on.
+    sockaddr_in at{};
+    at.sin_family      = AF_INET;
+    at.sin_port        = htons(port_);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    const std::string address = "127.0.0.1";
+    std::vector<int>  taken;
+    // Every connection that comes is taken and held, and nothing is ever written to it.
+    const auto take = [&] {
+        for (int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); c >= 0;
+             c     = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) {
+            taken.push_back(c);
+        }
+    };
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "", 1);
     ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
@@ -996,36 +1136,60 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         },
         kStepLimitMs))
         << said();
+    const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
+                                                                  [] {
+                                                                      test_support::lan_seat.connected =
+                                                                          false;
+                                                                      lan_screen().takeBackTried = true;
+                                                                      lan_open();
+                                                                  },
+                                                                  {{"lnaddr", 0}});
+    ASSERT_TRUE(laid.found[0]) << laid.all();
+    // The field takes the address once clicked; its Enter opens the password box, whose Enter joins with
+    // none. A click lost in the frame of the pointer's move leaves the field empty and is clicked again.
+    uint64_t joined = 0;
+    for (int i = 0; i < 3 && joined == 0 && !ended(); ++i) {
+        click_box(laid.boxes[0]);
+        // The field starts with the network's first numbers ("192.168."), which are taken away first.
+        std::string clear;
+        for (int k = 0; k < 12; ++k) {
+            clear += " BackSpace";
+        }
+        xdotool("key --window " + window_ + clear);
+        xdotool("type --window " + window_ + " " + address);
+        key("Return");
+        wait_until(
+            [&] {
+                take();
+                if (front_log().find("lan: joining 127.0.0.1 at 127.0.0.1:") != std::string::npos) {
+                    joined = plat::tick_count_ms();
+                    return true;
+                }
+                key("Return");
+                return false;
+            },
+            5000);
+    }
+    ASSERT_NE(joined, 0u) << said();
+    const std::string gave_up = "lan: Nothing answers in 127.0.0.1: ";
     ASSERT_TRUE(wait_until(
-        [&] { return front_log().find("lan: the page lists 1 rooms, 1 joinable\n") != std::string::npos; },
+        [&] {
+            take();
+            return front_log().find(gave_up) != std::string::npos;
+        },
         kStepLimitMs))
-        << said() << room_log();
-    const uint64_t listed = plat::tick_count_ms() + 1500;  // the screen's entrance
-    ASSERT_TRUE(wait_for_capture(
-        "the page with the room", test_support::test_output_path("lan-page-room.png"), 60,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= listed && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
-    key("j");
-    const uint64_t box = plat::tick_count_ms() + 500;
-    ASSERT_TRUE(wait_for_capture(
-        "the password box", test_support::test_output_path("lan-password-box.png"), 30,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
-    // The Enter follows the letters at once, as a player's does.
-    xdotool("type --window " + window_ + " " + kPassword);
-    key("Return");
-    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: In ") != std::string::npos; }, kStepLimitMs))
-        << said() << room_log();
-    EXPECT_NE(front_log().find("lan: joining "), std::string::npos);
-    ASSERT_TRUE(
-        wait_until([&] { return room_log().find(" joined with Vantrell installed") != std::string::npos; },
-                   kStepLimitMs))
-        << room_log();
-    const uint64_t lobby = plat::tick_count_ms() + 500;
-    ASSERT_TRUE(wait_for_capture(
-        "the room lobby after the join", test_support::test_output_path("lan-page-joined.png"), 30,
-        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
-        std::chrono::milliseconds(0), [this] { return said(); }));
+        << said();
+    const uint64_t waited = plat::tick_count_ms() - joined;
+    EXPECT_FALSE(taken.empty()) << "the program never connected";
+    // The join was seen a poll after it began, and its end a poll after that: the wait is the join's 8 s.
+    EXPECT_GE(waited, 7000u);
+    EXPECT_LE(waited, 11000u);
+    EXPECT_EQ(front_log().find("lan: In "), std::string::npos);
+    EXPECT_EQ(front_log().find("lan: Couldn\u2019t join "), std::string::npos);
+    for (const int c : taken) {
+        ::close(c);
+    }
+    ::close(listener);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The room server as a child of the test: `vantrell --room` with the key "k" and a data folder of the
-// test's, on a loopback port, asking for a password given in its environment, its output in a file.
+// test's, on a loopback port, asking for a password given in its environment, its output in a file; another
+// version text starts the test program with its switch.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@ struct RoomChildOptions {
     uint16_t    web_port = 0;   // 0: the room's own
     std::string password = {};
     std::string game     = {};  // where the room's own copies of a live match find the game; empty: not set
+    std::string bind     = "127.0.0.1";  // the loopback address it listens and answers on
+    std::string version  = {};           // the version text it announces and admits; empty: the program's own
 };
 
 // The child's process id (0 in the child never returns: it runs the room or ends with 127).
@@ -36,15 +39,24 @@ inline pid_t start_room_child(const RoomChildOptions& o) {
     if (o.web_port != 0) {
         ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(o.web_port).c_str(), 1);
     }
-    ::setenv("VANTRELL_LAN_BIND", "127.0.0.1", 1);
+    ::setenv("VANTRELL_LAN_BIND", o.bind.c_str(), 1);
     ::setenv("VANTRELL_ROOM_PASSWORD", o.password.c_str(), 1);
     ::unsetenv("VANTRELL_ROOM_KEY");
     if (!o.game.empty()) {
         ::setenv("VANTRELL_GAME", o.game.c_str(), 1);
     }
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<std::string> args = {VANTRELL_PROGRAM, "--data", o.folder, "--room", "--room-key", "k"};
-    std::vector<char*>       argv;
+    // Another version is a switch of the test program only.
+    if (!o.version.empty()) {
+        ::setenv("VANTRELL_TEST_ROOM_VERSION", o.version.c_str(), 1);
+    }
+    std::vector<std::string> args = {o.version.empty() ? VANTRELL_PROGRAM : VANTRELL_SWITCHED_PROGRAM,
+                                     "--data",
+                                     o.folder,
+                                     "--room",
+                                     "--room-key",
+                                     "k"};
+    std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }

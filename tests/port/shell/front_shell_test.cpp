@@ -630,7 +630,7 @@ TEST_F(FrontShell, RefusalsAfterAFrameWasDrawnOnlySkipThePass) {
 }
 
 // Letters typed while the presenter refuses frames wait for the next drawn frame: a focused field gets
-// every one of them, in order.
+// every one of them, in order, and a Backspace among them takes back the letter before it there.
 TEST_F(FrontShell, TextTypedWhileThePresenterRefusesReachesTheNextFrame) {
     static std::string text;
     text.clear();
@@ -642,6 +642,8 @@ TEST_F(FrontShell, TextTypedWhileThePresenterRefusesReachesTheNextFrame) {
     fake.passes[0].push_back(msg(plat::kMsgChar, 'a'));
     fake.passes[1].push_back(msg(plat::kMsgChar, 'b'));
     fake.passes[2].push_back(msg(plat::kMsgChar, 'c'));
+    fake.passes[2].push_back(msg(plat::kMsgChar, 'x'));
+    fake.passes[2].push_back(msg(plat::kMsgKeyDown, plat::kKeyBack));
     fake.passes[3].push_back(msg(plat::kMsgChar, 'd'));
     fake.passes[6].push_back(msg(plat::kMsgQuit));
     // The second to the fourth frames are refused.
