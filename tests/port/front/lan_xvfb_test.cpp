@@ -220,6 +220,23 @@ protected:
         return text;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
+    // Once the program has shown its first frame, M until the multiplayer page is open; the window's size.
+    void open_multiplayer(int* w, int* h) {
+        ASSERT_TRUE(wait_until(
+            [&] { return front_log().find("front: frame 1: presented") != std::string::npos; }, kShowLimitMs))
+            << said();
+        ASSERT_TRUE(window_size(w, h)) << front_log();
+        ASSERT_TRUE(wait_until(
+            [&] {
+                if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
+                    return true;
+                }
+                key("m");
+                return false;
+            },
+            kStepLimitMs))
+            << said();
+    }
     // The room, its console (this test), the program on the screen joined as Tamsin with the words given
     // after its own, and Ann and Bo as copies without a window, who play the console's match of Fen Brawl
     // with a computer: its number, Tamsin's device and the room's state once the match is live.
@@ -1009,21 +1026,8 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
     start_program({"--lan-name", "Tamsin"});
     ::unsetenv("VANTRELL_LAN_PORT");
     ::unsetenv("VANTRELL_LAN_HOSTS");
-    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
-                           kShowLimitMs))
-        << said();
     int w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_until(
-        [&] {
-            if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
-                return true;
-            }
-            key("m");
-            return false;
-        },
-        kStepLimitMs))
-        << said();
+    ASSERT_NO_FATAL_FAILURE(open_multiplayer(&w, &h));
     // Both rooms are listed, the other version's not joinable: its status is drawn in the verdict's red.
     ASSERT_TRUE(wait_until(
         [&] { return front_log().find("lan: the page lists 2 rooms, 1 joinable\n") != std::string::npos; },
@@ -1121,21 +1125,8 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
     ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
     start_program({"--lan-name", "Tamsin"});
     ::unsetenv("VANTRELL_LAN_PORT");
-    ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
-                           kShowLimitMs))
-        << said();
     int w = 0, h = 0;
-    ASSERT_TRUE(window_size(&w, &h)) << front_log();
-    ASSERT_TRUE(wait_until(
-        [&] {
-            if (front_log().find("lan: open, Multiplayer\n") != std::string::npos) {
-                return true;
-            }
-            key("m");
-            return false;
-        },
-        kStepLimitMs))
-        << said();
+    ASSERT_NO_FATAL_FAILURE(open_multiplayer(&w, &h));
     const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
                                                                   [] {
                                                                       test_support::lan_seat.connected =

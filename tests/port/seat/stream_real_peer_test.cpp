@@ -574,6 +574,17 @@ protected:
         }
         return rates;
     }
+    // The room's framed listener on a free port of the namespace and the copy started on it; whether both
+    // could be had.
+    bool listen_and_start(int32_t* listener, pid_t* copy) {
+        net_startup();
+        const uint16_t port = lan_test::free_port();
+        *listener           = net_listen(port, kListenFramed);
+        EXPECT_GE(*listener, 0);
+        *copy = *listener >= 0 ? start(port) : -1;
+        EXPECT_GT(*copy, 0);
+        return *listener >= 0 && *copy > 0;
+    }
     pid_t start(uint16_t port) {
         EXPECT_TRUE(plat::create_directories(data()));
         out_ = tmp_.path() + "copy.out";
@@ -595,12 +606,9 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
         ASSERT_TRUE(test_support::add_veth_pair());
         // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
         ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
-        net_startup();
-        const uint16_t port     = lan_test::free_port();
-        const int32_t  listener = net_listen(port, kListenFramed);
-        ASSERT_GE(listener, 0);
-        const pid_t copy = start(port);
-        ASSERT_GT(copy, 0);
+        int32_t listener = -1;
+        pid_t   copy     = -1;
+        ASSERT_TRUE(listen_and_start(&listener, &copy));
         int32_t room = -1;
         ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
             << said();
@@ -707,12 +715,9 @@ TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
     }
     test_support::run_in_network_namespace([&] {
         ASSERT_TRUE(test_support::add_veth_pair());
-        net_startup();
-        const uint16_t port     = lan_test::free_port();
-        const int32_t  listener = net_listen(port, kListenFramed);
-        ASSERT_GE(listener, 0);
-        const pid_t copy = start(port);
-        ASSERT_GT(copy, 0);
+        int32_t listener = -1;
+        pid_t   copy     = -1;
+        ASSERT_TRUE(listen_and_start(&listener, &copy));
         int32_t                  room = -1;
         test_support::TempFolder folder;
         const auto               player_at = join_player(listener, room, folder);
@@ -831,12 +836,9 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
         ASSERT_TRUE(test_support::add_veth_pair());
         // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
         ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
-        net_startup();
-        const uint16_t port     = lan_test::free_port();
-        const int32_t  listener = net_listen(port, kListenFramed);
-        ASSERT_GE(listener, 0);
-        const pid_t copy = start(port);
-        ASSERT_GT(copy, 0);
+        int32_t listener = -1;
+        pid_t   copy     = -1;
+        ASSERT_TRUE(listen_and_start(&listener, &copy));
         int32_t                  room = -1;
         test_support::TempFolder folder;
         const auto               player = join_player(listener, room, folder);
