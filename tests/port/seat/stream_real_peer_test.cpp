@@ -574,9 +574,17 @@ protected:
         }
         return rates;
     }
-    // The room's framed listener on a free port of the namespace and the copy started on it; whether both
-    // could be had.
-    bool listen_and_start(int32_t* listener, pid_t* copy) {
+    // In the test's network namespace: the veth pair, the room's framed listener on a free port and the copy
+    // started on it; whether all could be had. `live_memory`: the copy's resident set is to count live blocks
+    // only (the sanitizers otherwise keep freed ones a while).
+    bool listen_and_start(int32_t* listener, pid_t* copy, bool live_memory) {
+        if (!test_support::add_veth_pair()) {
+            ADD_FAILURE() << "no veth pair";
+            return false;
+        }
+        if (live_memory) {
+            ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
+        }
         net_startup();
         const uint16_t port = lan_test::free_port();
         *listener           = net_listen(port, kListenFramed);
@@ -603,12 +611,9 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
-        ASSERT_TRUE(test_support::add_veth_pair());
-        // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
-        ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
         int32_t listener = -1;
         pid_t   copy     = -1;
-        ASSERT_TRUE(listen_and_start(&listener, &copy));
+        ASSERT_TRUE(listen_and_start(&listener, &copy, true));
         int32_t room = -1;
         ASSERT_TRUE(lan_test::poll_until([&] { return (room = net_accept(listener)) >= 0; }, 60000))
             << said();
@@ -714,10 +719,9 @@ TEST_F(StreamSeatProgram, TheSeatSendsItsSoundAndActsOnTheBrowsersInput) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
-        ASSERT_TRUE(test_support::add_veth_pair());
         int32_t listener = -1;
         pid_t   copy     = -1;
-        ASSERT_TRUE(listen_and_start(&listener, &copy));
+        ASSERT_TRUE(listen_and_start(&listener, &copy, false));
         int32_t                  room = -1;
         test_support::TempFolder folder;
         const auto               player_at = join_player(listener, room, folder);
@@ -833,12 +837,9 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
     test_support::run_in_network_namespace([&] {
-        ASSERT_TRUE(test_support::add_veth_pair());
-        // The sanitizers keep freed blocks a while: the copy's resident set should count live ones only.
-        ::setenv("ASAN_OPTIONS", "quarantine_size_mb=1:detect_leaks=0", 1);
         int32_t listener = -1;
         pid_t   copy     = -1;
-        ASSERT_TRUE(listen_and_start(&listener, &copy));
+        ASSERT_TRUE(listen_and_start(&listener, &copy, true));
         int32_t                  room = -1;
         test_support::TempFolder folder;
         const auto               player = join_player(listener, room, folder);
