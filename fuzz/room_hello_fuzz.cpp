@@ -76,7 +76,7 @@ void check_device(const PortRoom& room, const PortRoomDevice& device, const std:
         }
     }
     if (!device.web) {
-        must(device.version == kRoomVersion && device.sim == kRoomSimRevision, "another version got in");
+        must(device.version == room_version() && device.sim == kRoomSimRevision, "another version got in");
         must(device.mod == room_setting_text(room.settings, "mod", ""), "another mod got in");
         const std::string fp = room_setting_text(room.settings, "fp", "");
         must(fp.empty() || device.fp.empty() || device.fp == fp, "other game data got in");
