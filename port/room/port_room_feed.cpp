@@ -293,7 +293,7 @@ bool fits_backlog(const PortRoomDevice& device, size_t bytes) {
 }
 
 // One watcher's pass: what it lacks of the source, a part at a time while its link keeps up, then the end
-// once every feed finished and it holds every byte. Parts before the last carry the frame the watcher
+// once every feed finished and it holds every byte. Blocks before the last carry the frame the watcher
 // already had, as it plays towards a block's frame and must not before that frame's commands all came.
 // Whether the room held bytes back for it.
 bool feed_one_watcher(uint32_t number, PortRoomDevice& device, PortFeedProgress& sent,

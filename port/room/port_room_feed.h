@@ -43,8 +43,8 @@ inline constexpr size_t kRoomFeedUnsentMost = 64u << 20;
 // whole frames and at most this long: far below a link frame's 64 MiB, so that no part is ever refused, and
 // small enough that one pass copies little; large enough that a LAN link is kept busy between passes.
 inline constexpr size_t kRoomFeedPartBytes = 4u << 20;
-// Parts go to a watcher only while its link holds less than this unsent, so that the room's own backlog
-// never comes near kRoomFeedUnsentMost and a watcher that reads is never let go for it.
+// Blocks of commands go to a watcher only while its link holds less than this unsent, so that the room's own
+// backlog never comes near kRoomFeedUnsentMost and a watcher that reads is never let go for it.
 inline constexpr size_t kRoomFeedBacklogMost = 16u << 20;
 // A watcher for which the room holds back bytes while its link takes none of what is queued for this long
 // has stopped reading: it is let go, and the match's end waits for it no longer. Generous, as a watching
