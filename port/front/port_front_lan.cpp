@@ -433,7 +433,7 @@ void lan_keys() {
         lan_page_keys();
         // The page's keys are taken here, but a field with the focus takes its Backspaces in the layout
         // that follows: cleared with the rest, no letter of an address or password could be taken back.
-        const bool typing = screen.editingAddress || !screen.passwordRoomName.empty();
+        const bool typing = screen.editingAddress || screen.addressEnter || !screen.passwordRoomName.empty();
         std::erase_if(in.keys, [typing](int32_t key) { return !typing || key != kUiKeyBackspace; });
         return;
     }

@@ -207,8 +207,10 @@ void address_row() {
     PortUiElement field = ui_decl("lnaddr", 0);
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed_units(40);
+    // The frame of the Enter still gives the field its letters: typed just before the Enter, they are
+    // part of the address it joins.
     ui_text_field(field, screen.typedAddress, kLanAddressMost, translate("192.168.1.20"),
-                  screen.editingAddress && screen.passwordRoomName.empty());
+                  (screen.editingAddress || screen.addressEnter) && screen.passwordRoomName.empty());
     if (std::exchange(screen.addressEnter, false)) {
         lan_join_by_address();
     }
@@ -430,6 +432,15 @@ void lan_page_keys() {
             screen.passwordEnter = true;
         }
         return;
+    }
+    // A click on the address field gives it the keys of its own frame: a slow frame that gathered the
+    // click and the typing after it must not read that typing as the page's keys, nor drop its Backspaces.
+    const PortUiInput& in = ui_frame_input();
+    if (in.leftReleased && !screen.editingAddress) {
+        const PortLayoutElementData field = ui_element_box(ui_id("lnaddr", 0));
+        screen.editingAddress = field.found && in.pointerX >= field.box.x && in.pointerY >= field.box.y &&
+                                in.pointerX < field.box.x + field.box.w &&
+                                in.pointerY < field.box.y + field.box.h;
     }
     if (screen.editingAddress) {
         if (ui_key_pressed(kKeyEnter)) {

@@ -230,6 +230,11 @@ PortRoomFeed* pick_feed_source(PortRoomMatch& match) {
         feed_source_alive(match, held->first, held->second)) {
         return &held->second;
     }
+    // A live feed first; then the one that went furthest into the game, as frames can pass with no
+    // commands: once every feed has ended, the one whose player played on longest is the whole match.
+    const auto reached = [](const PortRoomFeed& feed) {
+        return feed.ended ? feed.end_frame : feed.frame_reached;
+    };
     uint32_t      chosen      = 0;
     PortRoomFeed* taken       = nullptr;
     bool          taken_alive = false;
@@ -238,8 +243,11 @@ PortRoomFeed* pick_feed_source(PortRoomMatch& match) {
             continue;
         }
         const bool alive = feed_source_alive(match, device, feed);
-        if (taken == nullptr || (alive && !taken_alive) ||
-            (alive == taken_alive && feed.commands.size() > taken->commands.size())) {
+        const bool further =
+            taken != nullptr &&
+            (reached(feed) > reached(*taken) ||
+             (reached(feed) == reached(*taken) && feed.commands.size() > taken->commands.size()));
+        if (taken == nullptr || (alive && !taken_alive) || (alive == taken_alive && further)) {
             chosen      = device;
             taken       = &feed;
             taken_alive = alive;

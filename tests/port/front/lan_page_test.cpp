@@ -253,6 +253,21 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
 TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {
     const int32_t kBackspace = 8;
     ASSERT_EQ(lan_screen().typedAddress, "192.168.");
+    // A click on the field and the typing after it, gathered by one slow frame, are the field's.
+    const PortLayoutBox field = frames_.box("lnaddr");
+    for (int i = 0; i < 8; ++i) {
+        ui_press_key(kBackspace);
+    }
+    ui_frame_input().typed = "10.4.4.4";
+    frames_.frame(field.x + field.w / 2, field.y + field.h / 2, true, true);
+    EXPECT_TRUE(lan_screen().editingAddress);
+    EXPECT_EQ(lan_screen().typedAddress, "10.4.4.4");
+    // The address's last letter arrives in the frame of the Enter: it is joined with.
+    ui_frame_input().typed = "5";
+    frames_.key(kEnter);
+    EXPECT_EQ(lan_screen().passwordRoomName, "10.4.4.45");
+    frames_.key(kEscape);
+    lan_screen().typedAddress = "192.168.";
     frames_.click("lnaddr");
     for (int i = 0; i < 8; ++i) {
         frames_.key(kBackspace);

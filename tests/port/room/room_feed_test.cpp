@@ -438,10 +438,17 @@ TEST_F(RoomFeed, TheLastEndGoesToEveryWatcherOnceAndLaterBlocksAreIgnored) {
         const std::vector<std::vector<uint8_t>> got = received(w, 3);
         ASSERT_EQ(got.size(), 3u);
         PortLanWriter want;
-        want.u8(kFeedEnd).u32(match_).u32(30).u32(2);
-        EXPECT_EQ(got[2], want.data()) << "the source's end frame and byte count";
+        want.u8(kFeedEnd).u32(match_).u32(31).u32(2);
+        EXPECT_EQ(got[2], want.data()) << "the end frame of the player who played on longest, and the bytes";
     }
     EXPECT_TRUE(match().feed_finished);
+    // The match's replay is that player's too, though both records hold the same commands.
+    ASSERT_FALSE(match().replay_path.empty()) << lan_log();
+    PortReplayInfo info;
+    ASSERT_TRUE(read_replay_info(match().replay_path.c_str(), info, nullptr));
+    const uint32_t counted = info.header.frame_count;  // a packed field: copied before it is compared
+    EXPECT_EQ(counted, 31u);
+    EXPECT_EQ(count_of(lan_log(), "the watchers' feed goes on from another seat's\n"), 0u);
     net_send_frame(ann.link, kRoomFeedFrame, commands(match_, 2, 40, {3}));
     for (int i = 0; i < 20; ++i) {
         room_pass();
