@@ -11,6 +11,7 @@
 
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/support/data_folder.h"
@@ -26,6 +27,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(start_presenter_for_test());
         set_ui_atlas_layer(nullptr);  // the front end's own glyph and picture atlases
+        // In the designed colours, whatever theme a test before chose: the drawing's rounding against the
+        // model, which the tests' bounds allow for, is that of the colours drawn.
+        theme_palette() = theme_designed_palette();
     }
     void TearDown() override { stop_gpu_presenter(); }
 

@@ -132,6 +132,7 @@ protected:
         program_state                                 = 0;
         ui_frame_input()                              = {};
         ui_layout_reset();
+        theme_palette() = theme_designed_palette();  // a theme the dialog applied is not the next test's
     }
     // One front-end frame as the shell's loop lays it out.
     void frame(float px = -1, float py = -1, bool pressed = false, bool released = false,
