@@ -197,6 +197,13 @@ bool run_for_output(const std::vector<std::string>& arguments, std::string& outp
     return true;
 }
 
+int exit_code_of_wait_status(int status) {
+    if (status == -1) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
 uint32_t start_process(const std::vector<std::string>& arguments, const std::vector<std::string>& drop_env) {
     if (arguments.empty()) {
         return 0;

@@ -44,6 +44,10 @@ std::string find_program_on_path(const std::string& name);
 bool run_for_output(const std::vector<std::string>& arguments, std::string& output, int& exit_code,
                     size_t max_output = 65536);
 
+// The exit code a wait status of an ended child gives: its exit status, or as a shell tells an end by a
+// signal, 128 + the signal. -1 for a status that tells no end (-1 itself: the child was reaped elsewhere).
+int exit_code_of_wait_status(int status);
+
 // Starts a program in a process group of its own (its id is the group's), so that ending the group ends
 // whatever it started too and a terminal's Ctrl-C to this process does not reach it. No shell: argv (the
 // program's path first) and envp reach it as given. Its standard input is /dev/null, none of this process's

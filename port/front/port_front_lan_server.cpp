@@ -125,9 +125,7 @@ bool lan_server_running() {
         if (r == 0 || (r < 0 && errno == EINTR)) {
             return true;
         }
-        const int code = r == process.pid && WIFEXITED(status)     ? WEXITSTATUS(status)
-                         : r == process.pid && WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                                                   : -1;
+        const int code = r == process.pid ? plat::exit_code_of_wait_status(status) : -1;
         close_process(process);
         front_log("lan: the room's server ended (%d)", code);
         if (code == kExitPortTaken) {

@@ -104,12 +104,8 @@ bool room_child_running(PortRoomChild& child) {
 }
 
 int32_t room_child_exit_code(const PortRoomChild& child) {
-    if (!child.ended || child.status == -1) {
-        return -1;
-    }
-    return WIFEXITED(child.status)     ? WEXITSTATUS(child.status)
-           : WIFSIGNALED(child.status) ? 128 + WTERMSIG(child.status)
-                                       : -1;
+    // A status of -1 (reaped elsewhere) gives -1 too.
+    return child.ended ? plat::exit_code_of_wait_status(child.status) : -1;
 }
 
 void room_child_end(PortRoomChild& child) {

@@ -156,6 +156,30 @@ TEST(StartProcessGroup, TheChildHasItsOwnGroupNullInputNoInheritedDescriptorsAnd
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << text;
 }
 
+TEST(ExitCodeOfWaitStatus, AnExitGivesItsStatusASignalAsAShellTellsItAndNoStatusMinusOne) {
+    const std::string sh = plat::find_program_on_path("sh");
+    ASSERT_FALSE(sh.empty());
+    const struct {
+        const char* script;
+        int         code;
+    } cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -KILL $$", 128 + SIGKILL},
+        {"kill -TERM $$", 128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        int           error = 0;
+        const int32_t pid   = plat::start_process_group({sh, "-c", c.script}, {}, error);
+        ASSERT_GT(pid, 0) << c.script;
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid) << c.script;
+        EXPECT_EQ(plat::exit_code_of_wait_status(status), c.code) << c.script;
+    }
+    // The status a child reaped elsewhere is kept as.
+    EXPECT_EQ(plat::exit_code_of_wait_status(-1), -1);
+}
+
 TEST(StartProcessGroup, AProgramThatCannotStartGivesNoChildAndTheReason) {
     const struct {
         std::vector<std::string> args;

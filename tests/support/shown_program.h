@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
@@ -171,7 +172,7 @@ protected:
         }
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            exit_code_ = plat::exit_code_of_wait_status(status);
             pid_       = -1;
             return true;
         }

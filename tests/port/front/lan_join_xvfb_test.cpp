@@ -22,6 +22,7 @@
 #include "port/lan/port_seat.h"
 #include "tests/port/front/lan_laid_out.h"
 #include "tests/port/front/lan_seat_fake.h"
+#include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/data_folder.h"
@@ -31,9 +32,6 @@
 #include "tests/support/shown_program.h"
 
 namespace {
-
-constexpr uint64_t kShowLimitMs = 120000;
-constexpr uint64_t kStepLimitMs = 60000;
 
 // Where an element of the host console lies in a window of w x h over that room state: the screen laid out
 // here as the program lays it out, over a seat of the test's as the room's admin.
@@ -48,13 +46,11 @@ PortLayoutBox console_box(int w, int h, const PortJson& room, const char* name) 
     return laid.boxes[0];
 }
 
-class LanJoinShown : public test_support::ShownProgramTest {
+class LanJoinShown : public test_support::LanShownTest {
 protected:
-    LanJoinShown() : ShownProgramTest("1920x1080x24") {}
+    LanJoinShown() : LanShownTest("1920x1080x24") {}
     void SetUp() override {
-        ShownProgramTest::SetUp();
-        net_startup();
-        port_     = lan_test::free_port();
+        LanShownTest::SetUp();
         web_port_ = lan_test::free_port();
     }
     void TearDown() override {
@@ -62,14 +58,11 @@ protected:
             net_close(link);
         }
         ShownProgramTest::TearDown();
-        if (console_ >= 0) {
-            net_close(console_);
-        }
+        close_console();
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGKILL);
         }
-        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
-        net_shutdown();
+        end_network();
     }
 
     void send(int32_t link, const std::string& text) {
@@ -83,21 +76,6 @@ protected:
         xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                 " click 1");
     }
-    // The room's next message to the test's console of that kind, within the limit.
-    PortJson next_of(const char* kind) {
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (plat::tick_count_ms() < until) {
-            const lan_test::Frame f = lan_test::next_frame(console_, 200);
-            PortJson              message;
-            if (f.type == kSeatMessageFrame &&
-                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
-                json_string_or(json_member(message, "t"), "") == kind) {
-                return message;
-            }
-        }
-        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
-        return {};
-    }
     // A scripted copy joins with its hello: its own link, kept until the test ends.
     void join(const std::string& name, const std::string& version, const std::string& password) {
         const int32_t link = net_connect(lan_test::loopback(), port_, 5000);
@@ -109,12 +87,7 @@ protected:
                        password + "\"}");
     }
 
-    test_support::ChildLeakCheckOff no_leak_check_;
-    pid_t                           hosted_room_ = 0;
-    uint16_t                        port_        = 0;
-    uint16_t                        web_port_    = 0;
-    int32_t                         console_     = -1;
-    std::vector<int32_t>            links_;
+    std::vector<int32_t> links_;
 };
 
 TEST_F(LanJoinShown, TheHostConsolesJoinCardCodeReadsAsTheRoomsPageAndTheRackGroupsItsCopies) {
@@ -122,33 +95,12 @@ TEST_F(LanJoinShown, TheHostConsolesJoinCardCodeReadsAsTheRoomsPageAndTheRackGro
         SKIP_OR_FAIL_WITHOUT_TOOL("zbarimg (zbar-tools) is not installed");
     }
     test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     // The room's stored settings choose the rack, which the console takes on entering its view.
     std::ofstream(data_ + "lanroom.json") << R"({"name":"Rack Night","password":true,"dir":"rack"})";
-    ::setenv("VANTRELL_FRONT", "", 1);
-    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
-    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
-    ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
-    ::setenv("VANTRELL_LAN_KEY", "k", 1);  // the test's own console reads the room's state with it
-    start_program({});
-    ::unsetenv("VANTRELL_FRONT_OPEN");
-    ::unsetenv("VANTRELL_LAN_PORT");
-    ::unsetenv("VANTRELL_LAN_WEB_PORT");
-    ::unsetenv("VANTRELL_LAN_KEY");
-    const std::string started = "lan: started the room's server, process ";
-    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
-        << said();
-    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-    ASSERT_GT(hosted_room_, 0) << front_log();
-    ASSERT_TRUE(
-        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
-                   kStepLimitMs))
-        << said();
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    send(console_, R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) +
-                       R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
-    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    // The key lets the test's own console read the room's state.
+    ASSERT_NO_FATAL_FAILURE(start_hosting_program(web_port_, true));
+    ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kShowLimitMs));
+    ASSERT_NO_FATAL_FAILURE(hello_as_console("Watcher"));
     const PortJson    room     = next_of("room");
     const std::string password = json_string_or(json_member(room, "passwordText"), "");
     const std::string address  = json_string_or(json_member(room, "address"), "");

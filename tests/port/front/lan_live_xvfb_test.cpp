@@ -37,6 +37,7 @@
 #include "tests/port/front/lan_frame_texts.h"
 #include "tests/port/front/lan_laid_out.h"
 #include "tests/port/front/lan_seat_fake.h"
+#include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
@@ -51,19 +52,6 @@
 
 namespace {
 
-constexpr uint64_t    kShowLimitMs = 120000;
-constexpr uint64_t    kStepLimitMs = 60000;
-constexpr const char* kPassword    = "ember-gate-40";
-
-const PortJson* find_named(const PortJson& list, const char* member, const std::string& value) {
-    for (size_t i = 0; i < json_count(list); ++i) {
-        const PortJson& item = json_element(list, i);
-        if (json_string_or(json_member(item, member), "") == value) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
 const PortJson& first_match(const PortJson& state) {
     return json_element(json_member(state, "matches"), 0);
 }
@@ -156,21 +144,17 @@ std::string drawn_from(const Laid& laid, const std::string& start) {
     return {};
 }
 
-class LanLiveShown : public test_support::ShownProgramTest {
+class LanLiveShown : public test_support::LanShownTest {
 protected:
-    LanLiveShown() : ShownProgramTest("1920x1080x24") {}
+    LanLiveShown() : LanShownTest("1920x1080x24") {}
     void SetUp() override {
-        ShownProgramTest::SetUp();
-        net_startup();
-        port_ = lan_test::free_port();
+        LanShownTest::SetUp();
         do {
             web_port_ = lan_test::free_port();
         } while (web_port_ == port_);
     }
     void TearDown() override {
-        if (console_ >= 0) {
-            net_close(console_);
-        }
+        close_console();
         // A room asked to stop ends its own host copies first.
         if (room_ > 0) {
             ::kill(room_, SIGTERM);
@@ -184,10 +168,7 @@ protected:
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGTERM);
         }
-        for (const pid_t copy : copies_) {
-            ::kill(copy, SIGKILL);
-            ::waitpid(copy, nullptr, 0);
-        }
+        end_copies();
         // The program ends; its room (the program's child) has had its SIGTERM and ends its copies.
         ShownProgramTest::TearDown();
         if (hosted_room_ > 0) {
@@ -202,8 +183,7 @@ protected:
         // Whatever still runs from the test's own folder was started for it (a room's host copy that its
         // room could not end): it goes too.
         end_strays();
-        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
-        net_shutdown();
+        end_network();
     }
     void end_strays() {
         const std::string mine = tmp_.path();
@@ -218,131 +198,6 @@ protected:
                 ::waitpid(pid, nullptr, WNOHANG);
             }
         }
-    }
-
-    std::string room_folder() const { return data_ + "../room/"; }
-    std::string room_log() const { return test_support::read_text(room_folder() + "vantrell_lan.log"); }
-    std::string hosted_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
-    std::string copy_folder(const std::string& name) const { return data_ + "../" + name + "/"; }
-    std::string copy_log(const std::string& name) const {
-        return test_support::read_text(copy_folder(name) + "vantrell_lan.log");
-    }
-    std::string copy_logs() const {
-        std::string text;
-        for (const char* name : {"Ann", "Bo"}) {
-            text += std::string("\n--- ") + name + "\n" + copy_log(name) +
-                    test_support::read_text(copy_folder(name) + "copy.out");
-        }
-        return text;
-    }
-
-    void say(const std::string& text) {
-        net_send_frame(console_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                       text.size());
-    }
-    // The room's next message to the test's console of that kind, within the limit.
-    PortJson next_of(const char* kind) {
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (plat::tick_count_ms() < until) {
-            const lan_test::Frame f = lan_test::next_frame(console_, 200);
-            PortJson              message;
-            if (f.type == kSeatMessageFrame &&
-                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
-                json_string_or(json_member(message, "t"), "") == kind) {
-                return message;
-            }
-        }
-        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
-        return {};
-    }
-    // Reads the room's states until one holds or the limit ran out; the last one read stays in state_.
-    bool room_until(const std::function<bool(const PortJson&)>& holds, uint64_t limit_ms = kStepLimitMs) {
-        const uint64_t until = plat::tick_count_ms() + limit_ms;
-        while (plat::tick_count_ms() < until) {
-            PortJson state = next_of("room");
-            json_move_assign(state_, state);
-            if (holds(state_)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    int32_t device_named(const std::string& name) {
-        int32_t found = 0;
-        room_until([&](const PortJson& state) {
-            const PortJson* device = find_named(json_member(state, "devices"), "name", name);
-            found                  = device != nullptr ? json_int32_or(json_member(*device, "id"), 0) : 0;
-            return found != 0;
-        });
-        return found;
-    }
-    void hello_as_console() {
-        console_ = net_connect(lan_test::loopback(), port_, 5000);
-        ASSERT_GE(console_, 0);
-        say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) +
-            R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
-        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
-    }
-
-    // A room of the test's (`vantrell --room` on the test's port, asking for the password), its console the
-    // test.
-    void start_room() {
-        ASSERT_TRUE(plat::create_directories(room_folder()));
-        const std::string out = room_folder() + "room.out";
-        room_                 = test_support::start_room_child({.folder   = room_folder(),
-                                                                .out      = out,
-                                                                .port     = port_,
-                                                                .web_port = web_port_,
-                                                                .password = kPassword,
-                                                                .game     = install_});
-        ASSERT_TRUE(lan_test::poll_until(
-            [&] { return room_log().find("room: The server started: ") != std::string::npos; }, kStepLimitMs))
-            << room_log() << test_support::read_text(out);
-        ASSERT_NO_FATAL_FAILURE(hello_as_console());
-    }
-
-    // The program on the screen as the host console of its own room on the test's port; the test's console
-    // joins that room with the key the program was given; the room's password.
-    std::string start_console_program() {
-        std::string password;
-        [&] {
-            ASSERT_NO_FATAL_FAILURE(
-                keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
-            ::setenv("VANTRELL_FRONT", "", 1);
-            ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
-            ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
-            ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port_).c_str(), 1);
-            ::setenv("VANTRELL_LAN_KEY", "k", 1);
-            start_program({});
-            for (const char* name :
-                 {"VANTRELL_FRONT_OPEN", "VANTRELL_LAN_PORT", "VANTRELL_LAN_WEB_PORT", "VANTRELL_LAN_KEY"}) {
-                ::unsetenv(name);
-            }
-            const std::string started = "lan: started the room's server, process ";
-            ASSERT_TRUE(
-                wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
-                << said();
-            hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-            ASSERT_GT(hosted_room_, 0) << front_log();
-            ASSERT_TRUE(wait_until(
-                [&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
-                kStepLimitMs))
-                << said();
-            ASSERT_NO_FATAL_FAILURE(hello_as_console());
-            password = json_string_or(json_member(next_of("room"), "passwordText"), "");
-            ASSERT_FALSE(password.empty());
-        }();
-        return password;
-    }
-
-    // A copy of the program joined to the room as `name`, with no window, in a data folder of its own.
-    void start_hidden_copy(const std::string& name, const std::string& password) {
-        const std::string folder = copy_folder(name);
-        ASSERT_TRUE(plat::create_directories(folder));
-        copies_.push_back(seat_match::start_hidden_copy(
-            {"--data", folder, "--install", "classic", "--install-folder", install_ + "/", "--join",
-             "127.0.0.1:" + std::to_string(port_), "--room-password", password, "--lan-name", name},
-            folder + "copy.out"));
     }
 
     // Ann's copy in a window of a second virtual screen of its own: a shown game keeps the game's pace, and
@@ -446,18 +301,10 @@ protected:
             std::chrono::milliseconds(0), [this] { return said() + hosted_log(); });
     }
 
-    test_support::ChildLeakCheckOff no_leak_check_;
-    test_support::VirtualDisplay    pacer_display_;
-    std::vector<pid_t>              copies_;
-    pid_t                           room_        = -1;
-    pid_t                           hosted_room_ = 0;  // the room server the program started
-    uint16_t                        port_        = 0;
-    uint16_t                        web_port_    = 0;
-    int32_t                         console_     = -1;
-    int32_t                         ann_         = 0;
-    int32_t                         bo_          = 0;
-    std::string                     match_;
-    PortJson                        state_;
+    test_support::VirtualDisplay pacer_display_;
+    int32_t                      ann_ = 0;
+    int32_t                      bo_  = 0;
+    std::string                  match_;
 };
 
 // The host console of the program's own room, with Ann and Bo playing its match against a computer: the
@@ -468,7 +315,7 @@ protected:
 TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCopiesBack) {
     test_support::pin_lavapipe();
     std::string password;
-    ASSERT_NO_FATAL_FAILURE(password = start_console_program());
+    ASSERT_NO_FATAL_FAILURE(password = start_console_program(web_port_));
     ASSERT_NO_FATAL_FAILURE(play_match(password));
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
@@ -641,6 +488,7 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
 TEST_F(LanLiveShown, AGuestsRoomLobbyListsTheLiveMatchAndWatchFollowsWhoTheHostLetsWatch) {
     test_support::pin_lavapipe();
     ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(hello_as_console("Watcher"));
     ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
     start_program({"--join", "127.0.0.1:" + std::to_string(port_), "--room-password", kPassword, "--lan-name",
@@ -725,7 +573,7 @@ TEST_F(LanLiveShown, AGuestsRoomLobbyListsTheLiveMatchAndWatchFollowsWhoTheHostL
 // follow.
 TEST_F(LanLiveShown, TheLoadPanelCountsACoreKeptBusyAndItsChartGainsAPointASecond) {
     test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(start_console_program());
+    ASSERT_NO_FATAL_FAILURE(start_console_program(web_port_));
     ASSERT_TRUE(room_until([](const PortJson& state) {
         return json_number_or(json_member(json_member(state, "load"), "memTotal"), 0) > 0;
     }));

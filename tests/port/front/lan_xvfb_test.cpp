@@ -40,6 +40,7 @@
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "tests/port/front/lan_laid_out.h"
+#include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
@@ -53,24 +54,13 @@
 
 namespace {
 
-constexpr uint64_t    kShowLimitMs = 120000;
-constexpr const char* kPassword    = "ember-gate-40";
-constexpr uint64_t    kStepLimitMs = 60000;
-
-class LanShown : public test_support::ShownProgramTest {
+class LanShown : public test_support::LanShownTest {
 protected:
-    LanShown() : ShownProgramTest("1024x768x24") {}
-    void SetUp() override {
-        ShownProgramTest::SetUp();
-        net_startup();
-        port_ = lan_test::free_port();
-    }
+    LanShown() : LanShownTest("1024x768x24") {}
     void TearDown() override {
         ShownProgramTest::TearDown();
         plat::end_process_groups({page_}, 2000);
-        if (console_ >= 0) {
-            net_close(console_);
-        }
+        close_console();
         for (const pid_t room : {room_, other_room_}) {
             if (room > 0) {
                 ::kill(room, SIGKILL);
@@ -80,31 +70,10 @@ protected:
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGKILL);
         }
-        for (const pid_t copy : copies_) {
-            ::kill(copy, SIGKILL);
-            ::waitpid(copy, nullptr, 0);
-        }
-        lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
-        net_shutdown();
+        end_copies();
+        end_network();
     }
 
-    std::string room_folder() const { return data_ + "../room/"; }
-    std::string room_log() const { return test_support::read_text(room_folder() + "vantrell_lan.log"); }
-    // The log of the room the program started, which keeps its files in the program's data folder.
-    std::string hosted_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
-
-    void start_room() {
-        ASSERT_TRUE(plat::create_directories(room_folder()));
-        if (!room_settings_.empty()) {
-            ASSERT_TRUE(plat::write_file_atomic(room_folder() + "lanroom.json", room_settings_));
-        }
-        room_ = test_support::start_room_child({.folder   = room_folder(),
-                                                .out      = room_folder() + "room.out",
-                                                .port     = port_,
-                                                .password = kPassword,
-                                                .game     = install_});
-        ASSERT_NO_FATAL_FAILURE(wait_for_room_start(room_folder()));
-    }
     // A second room of another version on 127.0.0.2, with no password and its own page port; the program
     // started later asks that address too (VANTRELL_LAN_HOSTS).
     void start_other_room(const std::string& version) {
@@ -118,22 +87,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(wait_for_room_start(other_room_folder()));
     }
     std::string other_room_folder() const { return data_ + "../other-room/"; }
-    void        wait_for_room_start(const std::string& folder) {
-               const auto log = [&] { return test_support::read_text(folder + "vantrell_lan.log"); };
-               // The program is not started yet, so the wait is the test's own rather than wait_until's.
-               const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-               while (log().find("room: The server started: ") == std::string::npos &&
-               plat::tick_count_ms() < until) {
-                   plat::sleep_ms(50);  // the poll's interval, not a wait for the room
-        }
-               ASSERT_NE(log().find("room: The server started: "), std::string::npos)
-                   << log() << test_support::read_text(folder + "room.out");
-    }
 
-    void say(const std::string& text) {
-        net_send_frame(console_, kSeatMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                       text.size());
-    }
     // The host copy's pictures of the armies come to the console between its messages: the newest of each
     // slot is kept. Whether the frame was one.
     bool take_picture(const lan_test::Frame& f) {
@@ -144,6 +98,7 @@ protected:
         }
         return false;
     }
+    bool kept_frame(const lan_test::Frame& f) override { return take_picture(f); }
     // Every frame the console has now, its pictures kept: a long wait elsewhere leaves none behind.
     void drain_console() {
         net_poll();
@@ -151,52 +106,7 @@ protected:
             take_picture(f);
         }
     }
-    // The room's next message to the console of the kind asked for ("room", "welcome"), within the limit.
-    PortJson next_of(const char* kind) {
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (plat::tick_count_ms() < until) {
-            const lan_test::Frame f = lan_test::next_frame(console_, 200);
-            if (take_picture(f)) {
-                continue;
-            }
-            PortJson message;
-            if (f.type == kSeatMessageFrame &&
-                json_parse(std::string(f.payload.begin(), f.payload.end()), message) &&
-                json_string_or(json_member(message, "t"), "") == kind) {
-                return message;
-            }
-        }
-        ADD_FAILURE() << "no \"" << kind << "\" message for the console";
-        return {};
-    }
-    // The copy's device number as the room lists it to its console.
-    int32_t device_named(const std::string& name) {
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (plat::tick_count_ms() < until) {
-            const PortJson  state   = next_of("room");
-            const PortJson& devices = json_member(state, "devices");
-            for (size_t i = 0; i < json_count(devices); ++i) {
-                const PortJson& device = json_element(devices, i);
-                if (json_string_or(json_member(device, "name"), "") == name) {
-                    return json_int32_or(json_member(device, "id"), 0);
-                }
-            }
-        }
-        return 0;
-    }
 
-    // A copy of the program joined to the room as `name`, with no window anyone sees, in a data folder of its
-    // own; it plays at its game's pace when the test asked for paced players.
-    void start_hidden_copy(const std::string& name) {
-        const std::string folder = data_ + "../" + name + "/";
-        ASSERT_TRUE(plat::create_directories(folder));
-        const std::vector<std::string> words = {
-            "--data",           folder,         "--install",  "classic",
-            "--install-folder", install_ + "/", "--join",     "127.0.0.1:" + std::to_string(port_),
-            "--room-password",  kPassword,      "--lan-name", name};
-        copies_.push_back(paced_players_ ? seat_match::start_paced_copy(words, folder + "copy.out")
-                                         : seat_match::start_hidden_copy(words, folder + "copy.out"));
-    }
     // Sends the key until the front log counts the text once more (a key that came while the program was
     // busy elsewhere may be lost); whether it did.
     bool press(const char* name, const std::string& text) {
@@ -208,16 +118,6 @@ protected:
             }
         }
         return false;
-    }
-    std::string copy_logs() const {
-        std::string text;
-        for (const char* name : {"Ann", "Bo"}) {
-            const std::string folder = data_ + "../" + name + "/";
-            text += std::string("\n--- ") + name + "\n" +
-                    test_support::read_text(folder + "vantrell_lan.log") +
-                    test_support::read_text(folder + "copy.out");
-        }
-        return text;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
     // Once the program has shown its first frame, M until the multiplayer page is open; the window's size.
@@ -246,11 +146,7 @@ protected:
         const std::string brawl = data_ + "../Fen Brawl.kxm";
         std::string       error;
         ASSERT_TRUE(fixture::write_map_archive(brawl, fixture::three_army_scenario(), {}, &error)) << error;
-        console_ = net_connect(lan_test::loopback(), port_, 5000);
-        ASSERT_GE(console_, 0);
-        say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) +
-            R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
-        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+        ASSERT_NO_FATAL_FAILURE(hello_as_console("Host"));
         ASSERT_NO_FATAL_FAILURE(
             keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
         ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
@@ -259,8 +155,8 @@ protected:
                                            kPassword, "--lan-name", "Tamsin"};
         words.insert(words.end(), more.begin(), more.end());
         start_program(words);
-        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Ann"));
-        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo"));
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Ann", kPassword, paced_players_));
+        ASSERT_NO_FATAL_FAILURE(start_hidden_copy("Bo", kPassword, paced_players_));
         ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
                                kShowLimitMs))
             << said();
@@ -319,18 +215,11 @@ protected:
             << room_log() << copy_logs();
     }
 
-    test_support::ChildLeakCheckOff         no_leak_check_;
-    std::string                             room_settings_;           // the room's lanroom.json; empty: none
     std::map<uint8_t, std::vector<uint8_t>> pictures_;                // the newest picture block of each slot
     size_t                                  pictures_heard_ = 0;      // every picture block so far
     bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
-    std::vector<pid_t>                      copies_;
-    pid_t                                   room_        = -1;
-    pid_t                                   other_room_  = -1;
-    pid_t                                   hosted_room_ = 0;  // the room server the program started
-    int32_t                                 page_        = 0;  // a browser page's process group
-    uint16_t                                port_        = 0;
-    int32_t                                 console_     = -1;
+    pid_t                                   other_room_     = -1;
+    int32_t                                 page_           = 0;  // a browser page's process group
 };
 
 TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsNoticeAsAToast) {
@@ -360,12 +249,7 @@ TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsN
         std::chrono::milliseconds(0), [this] { return said() + room_log(); }));
 
     // The room's console removes the copy: the seat's notice becomes a toast on the screen.
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + "}");
-    const PortJson welcome = next_of("welcome");
-    ASSERT_TRUE(json_member(welcome, "admin").flag) << json_write(welcome);
+    ASSERT_NO_FATAL_FAILURE(hello_as_console("Host"));
     const int32_t copy = device_named("Tamsin");
     ASSERT_GT(copy, 0) << room_log();
     say(R"({"t":"remove","dev":)" + std::to_string(copy) + "}");
@@ -396,11 +280,7 @@ TEST_F(LanShown, TheRoomLobbyListsTheRoomsMatchAndTheMatchLobbysRoomBoxCarriesIt
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
 
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    say(R"({"t":"hello","key":"k","name":"Host","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + "}");
-    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+    ASSERT_NO_FATAL_FAILURE(hello_as_console("Host"));
     const int32_t copy = device_named("Tamsin");
     ASSERT_GT(copy, 0) << room_log();
     say(R"({"t":"newmatch","play":false,"name":"Ridge"})");
@@ -462,27 +342,11 @@ TEST_F(LanShown, TheRoomLobbyListsTheRoomsMatchAndTheMatchLobbysRoomBoxCarriesIt
 // question's S stop the room, which ends with code 0.
 TEST_F(LanShown, TheHostConsoleStartsItsRoomShowsItsSettingsAndStopsIt) {
     test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
-    ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
-    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
-    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
-    start_program({});
-    ::unsetenv("VANTRELL_FRONT_OPEN");
-    ::unsetenv("VANTRELL_LAN_PORT");
+    ASSERT_NO_FATAL_FAILURE(start_hosting_program(0, false));
     ASSERT_TRUE(wait_until([&] { return front_log().find("front: frame 1: presented") != std::string::npos; },
                            kShowLimitMs))
         << said();
-    const std::string started = "lan: started the room's server, process ";
-    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kStepLimitMs))
-        << said();
-    // The room is the program's child, in a process group of its own: the test ends it if the program did
-    // not.
-    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-    ASSERT_GT(hosted_room_, 0) << front_log();
-    ASSERT_TRUE(
-        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
-                   kStepLimitMs))
-        << said();
+    ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kStepLimitMs));
     int w = 0, h = 0;
     ASSERT_TRUE(window_size(&w, &h)) << front_log();
     const uint64_t shown = plat::tick_count_ms() + 1500;  // the screen's entrance
@@ -627,34 +491,9 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-websockets is missing");
     }
     test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
     const uint16_t web_port = lan_test::free_port();
-    ::setenv("VANTRELL_FRONT", "", 1);
-    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
-    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
-    ::setenv("VANTRELL_LAN_WEB_PORT", std::to_string(web_port).c_str(), 1);
-    ::setenv("VANTRELL_LAN_KEY", "k", 1);  // the test's own console reads the room's password with it
-    start_program({});
-    ::unsetenv("VANTRELL_FRONT_OPEN");
-    ::unsetenv("VANTRELL_LAN_PORT");
-    ::unsetenv("VANTRELL_LAN_WEB_PORT");
-    ::unsetenv("VANTRELL_LAN_KEY");
-    const std::string started = "lan: started the room's server, process ";
-    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
-        << said();
-    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-    ASSERT_GT(hosted_room_, 0) << front_log();
-    ASSERT_TRUE(
-        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
-                   kStepLimitMs))
-        << said();
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + "}");
-    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
-    const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
-    ASSERT_FALSE(password.empty());
+    std::string    password;
+    ASSERT_NO_FATAL_FAILURE(password = start_console_program(web_port));
 
     ScriptedCopy oriel{"Oriel", "windows"};
     ScriptedCopy pell{"Pell", "arm"};
@@ -848,31 +687,8 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
 // wall with no live match and the rest of the room.
 TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoom) {
     test_support::pin_lavapipe();
-    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
-    ::setenv("VANTRELL_FRONT", "", 1);
-    ::setenv("VANTRELL_FRONT_OPEN", "lanhost", 1);
-    ::setenv("VANTRELL_LAN_PORT", std::to_string(port_).c_str(), 1);
-    ::setenv("VANTRELL_LAN_KEY", "k", 1);
-    start_program({});
-    ::unsetenv("VANTRELL_FRONT_OPEN");
-    ::unsetenv("VANTRELL_LAN_PORT");
-    ::unsetenv("VANTRELL_LAN_KEY");
-    const std::string started = "lan: started the room's server, process ";
-    ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, kShowLimitMs))
-        << said();
-    hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-    ASSERT_GT(hosted_room_, 0) << front_log();
-    ASSERT_TRUE(
-        wait_until([&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
-                   kStepLimitMs))
-        << said();
-    console_ = net_connect(lan_test::loopback(), port_, 5000);
-    ASSERT_GE(console_, 0);
-    say(R"({"t":"hello","key":"k","name":"Watcher","version":")" + std::string(kSeatVersion) + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + "}");
-    ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
-    const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
-    ASSERT_FALSE(password.empty());
+    std::string password;
+    ASSERT_NO_FATAL_FAILURE(password = start_console_program(0));
     ScriptedCopy oriel{"Oriel", "windows"};
     ScriptedCopy pell{"Pell", "linux"};
     for (ScriptedCopy* copy : {&oriel, &pell}) {
@@ -896,15 +712,6 @@ TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoo
     const test_support::Picture empty = last_;
 
     say(R"({"t":"newmatch"})");
-    const auto room_until = [&](const std::function<bool(const PortJson&)>& holds) {
-        const uint64_t until = plat::tick_count_ms() + kStepLimitMs;
-        while (plat::tick_count_ms() < until) {
-            if (holds(next_of("room"))) {
-                return true;
-            }
-        }
-        return false;
-    };
     ASSERT_TRUE(room_until([](const PortJson& state) {
         const PortJson& matches = json_member(state, "matches");
         return json_count(matches) == 1 &&
