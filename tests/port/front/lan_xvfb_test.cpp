@@ -220,6 +220,31 @@ protected:
         return text;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
+    // The page's address field (its box in the window) clicked, and `address` typed there with its Enter.
+    void type_address(const PortLayoutBox& field, const std::string& address) {
+        ASSERT_NO_FATAL_FAILURE(click_box(field));
+        // The field starts with the network's first numbers ("192.168."), which are taken away first.
+        std::string clear;
+        for (int k = 0; k < 12; ++k) {
+            clear += " BackSpace";
+        }
+        ASSERT_NO_FATAL_FAILURE(xdotool("key --window " + window_ + clear));
+        ASSERT_NO_FATAL_FAILURE(xdotool("type --window " + window_ + " " + address));
+        ASSERT_NO_FATAL_FAILURE(key("Return"));
+    }
+    // The page's address field, laid out at the window's size over no room.
+    PortLayoutBox address_field(int w, int h) {
+        const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
+                                                                      [] {
+                                                                          test_support::lan_seat.connected =
+                                                                              false;
+                                                                          lan_screen().takeBackTried = true;
+                                                                          lan_open();
+                                                                      },
+                                                                      {{"lnaddr", 0}});
+        EXPECT_TRUE(laid.found[0]) << laid.all();
+        return laid.boxes[0];
+    }
     // Once the program has shown its first frame, M until the multiplayer page is open; the window's size.
     void open_multiplayer(int* w, int* h) {
         ASSERT_TRUE(wait_until(
@@ -1140,15 +1165,7 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
     // none. A click lost in the frame of the pointer's move leaves the field empty and is clicked again.
     uint64_t joined = 0;
     for (int i = 0; i < 3 && joined == 0 && !ended(); ++i) {
-        click_box(laid.boxes[0]);
-        // The field starts with the network's first numbers ("192.168."), which are taken away first.
-        std::string clear;
-        for (int k = 0; k < 12; ++k) {
-            clear += " BackSpace";
-        }
-        xdotool("key --window " + window_ + clear);
-        xdotool("type --window " + window_ + " " + address);
-        key("Return");
+        ASSERT_NO_FATAL_FAILURE(type_address(laid.boxes[0], address));
         wait_until(
             [&] {
                 take();
@@ -1181,6 +1198,57 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
         ::close(c);
     }
     ::close(listener);
+}
+
+// A room on another port than the program's LAN port is not found on the page: its address typed with
+// that port ("127.0.0.1:PORT") opens the password box, and the room's password typed there joins it at that
+// port; the room welcomes the copy and the room lobby opens.
+TEST_F(LanShown, AnAddressTypedWithItsPortJoinsARoomOffTheProgramsLanPort) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_test::free_port()).c_str(), 1);
+    start_program({"--lan-name", "Tamsin"});
+    ::unsetenv("VANTRELL_LAN_PORT");
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(open_multiplayer(&w, &h));
+    const PortLayoutBox field   = address_field(w, h);
+    const std::string   address = "127.0.0.1:" + std::to_string(port_);
+    const std::string   joining = "lan: joining 127.0.0.1 at " + address + "\n";
+    // The password box asks for the room's password; a click lost in the frame of the pointer's move
+    // leaves the field empty, and the address is typed again.
+    bool boxed = false;
+    for (int i = 0; i < 3 && !boxed && !ended(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(type_address(field, address));
+        boxed = wait_until(
+            [&] { return front_log().find("lan: asks password: Join 127.0.0.1\n") != std::string::npos; },
+            10000);
+    }
+    ASSERT_TRUE(boxed) << said();
+    const uint64_t box = plat::tick_count_ms() + 500;  // the box's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the password box of the address", test_support::test_output_path("lan-page-address-box.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_EQ(front_log().find("lan: joining "), std::string::npos) << "the box joins only once answered";
+    xdotool("type --window " + window_ + " " + kPassword);
+    key("Return");
+    ASSERT_TRUE(wait_until([&] { return front_log().find(joining) != std::string::npos; }, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: In 127.0.0.1: ") != std::string::npos; },
+                           kStepLimitMs))
+        << said() << room_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return room_log().find("Tamsin joined with Vantrell installed") != std::string::npos; },
+        kStepLimitMs))
+        << room_log();
+    EXPECT_EQ(front_log().find("lan: Couldn\u2019t join "), std::string::npos) << front_log();
+    const uint64_t lobby = plat::tick_count_ms() + 500;  // the lobby's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby after the typed join", test_support::test_output_path("lan-page-address-joined.png"),
+        30, [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
 }
 
 }  // namespace
