@@ -35,8 +35,10 @@
 #include "port/front/port_front_lan_console.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_discovery.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "tests/port/front/lan_laid_out.h"
@@ -1038,6 +1040,122 @@ TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoo
 
 namespace {
 
+// The rooms a page lists, for the layout made here.
+std::vector<LanFoundRoom> listed_rooms;
+
+// The rooms on the program's LAN port and VANTRELL_LAN_HOSTS, heard by this process as the program's finder
+// hears them (it asks the same addresses) and judged as the program's page judges them: the room on loopback
+// has the program's own game data and plays there. In the finder's order; fewer than `count` when they did
+// not all answer within the limit.
+std::vector<LanFoundRoom> rooms_heard(uint16_t port, const char* hosts, size_t count, uint64_t limit_ms) {
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(port).c_str(), 1);
+    ::setenv("VANTRELL_LAN_HOSTS", hosts, 1);
+    PortRoomsFound             finder;
+    std::vector<PortFoundRoom> found;
+    PortRoomsJudge             judge;
+    const uint64_t             until = plat::tick_count_ms() + limit_ms;
+    while (found.size() < count && plat::tick_count_ms() < until) {
+        const uint64_t now = plat::tick_count_ms();
+        if (finder.query_due(now)) {
+            discovery_query();
+        }
+        net_wait(20);
+        net_poll();
+        finder.take(discovery_take_answers(), now);
+        found = finder.list(now, judge);
+        for (const PortFoundRoom& room : found) {
+            if (room.address == "127.0.0.1") {
+                judge.fingerprint = json_string_or(json_member(room.document, "fp"), "");
+            }
+        }
+        found = finder.list(now, judge);
+    }
+    ::unsetenv("VANTRELL_LAN_PORT");
+    ::unsetenv("VANTRELL_LAN_HOSTS");
+    std::vector<LanFoundRoom> rooms;
+    for (PortFoundRoom& heard : found) {
+        LanFoundRoom room;
+        room.address = heard.address;
+        room.port    = heard.port;
+        json_move_assign(room.room, heard.document);
+        room.canJoin = heard.can_join;
+        room.status  = heard.title;
+        room.reason  = heard.text;
+        room.fix     = heard.fix;
+        rooms.push_back(std::move(room));
+    }
+    return rooms;
+}
+
+// The page as the program lays it out at the window's size over those rooms, the pointer resting at (x, y):
+// the boxes of the elements asked for, the texts drawn, and the box of the first text drawn as `boxed`.
+test_support::Laid page_laid_out(int w, int h, const std::vector<LanFoundRoom>& rooms, float x, float y,
+                                 const std::vector<test_support::LaidElement>& elements,
+                                 const std::string& boxed, PortLayoutBox& text_box) {
+    test_support::TestDataFolder data;
+    listed_rooms = rooms;
+    PortLanCalls calls;
+    calls.rooms_found = [] { return listed_rooms; };
+    test_support::start_lan_screen(calls);
+    lan_screen().takeBackTried = true;
+    lan_open();
+    // Passes as the program's frames make them: the pointer's element is known from the pass before it.
+    for (int pass = 0; pass < 3; ++pass) {
+        ui_frame_input().pointerX = x;
+        ui_frame_input().pointerY = y;
+        ui_draw_begin(w, h);
+        ui_frame_reset();
+        ui_begin_frame(x, y, false);
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = kUiTopToBottom;
+        ui_open(root);
+        lan_layout();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+    test_support::Laid laid;
+    laid.texts = test_support::frame_texts();
+    for (const test_support::LaidElement& e : elements) {
+        const PortLayoutElementData element = ui_element_box(ui_id(e.name, e.index));
+        laid.boxes.push_back(element.box);
+        laid.found.push_back(element.found);
+    }
+    text_box                          = {};
+    const PortLayoutCommands commands = ui_last_commands();
+    for (int32_t i = 0; i < commands.count; ++i) {
+        const PortLayoutCommand& c = commands.items[i];
+        if (c.kind == kLayoutText && c.text != nullptr &&
+            std::string(c.text, static_cast<size_t>(c.textLength)) == boxed) {
+            text_box = c.box;
+            break;
+        }
+    }
+    test_support::put_away_lan_screen();
+    listed_rooms.clear();
+    return laid;
+}
+
+// The thousandths of a box's pixels (in the window's pixels) that differ clearly between two captures.
+int box_changed_thousandths(const test_support::Picture& a, const test_support::Picture& b,
+                            const PortLayoutBox& box) {
+    const int x0 = std::max(0, static_cast<int>(box.x)), y0 = std::max(0, static_cast<int>(box.y));
+    const int x1      = std::min({a.w, b.w, static_cast<int>(box.x + box.w)});
+    const int y1      = std::min({a.h, b.h, static_cast<int>(box.y + box.h)});
+    int       changed = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : changed * 1000 / all;
+}
+
 // The page of a copy under Xvfb finds the room on this machine (the finder asks 127.0.0.1 too), J opens the
 // password box of that room, and the password typed joins it: the room lobby opens.
 TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
@@ -1075,6 +1193,50 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         "the page with both rooms", test_support::test_output_path("lan-page-two-rooms.png"), 60,
         [&](const test_support::Picture& p) {
             return plat::tick_count_ms() >= listed && p.w == w && red_pixels(p) >= 40;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // The other version's Join is disabled: the pointer held over it shows the tooltip "Can’t join" with
+    // the room's reason, where the page lays it out over the rooms as this process hears them; the pointer
+    // gone, the tooltip goes.
+    const std::vector<LanFoundRoom> rooms = rooms_heard(port_, "127.0.0.2", 2, kStepLimitMs);
+    ASSERT_EQ(rooms.size(), 2u);
+    ASSERT_TRUE(rooms[0].canJoin) << rooms[0].status;
+    ASSERT_FALSE(rooms[1].canJoin) << rooms[1].status;
+    const float              rest_x = 5, rest_y = static_cast<float>(h - 5);
+    PortLayoutBox            none;
+    const test_support::Laid page = page_laid_out(w, h, rooms, rest_x, rest_y, {{"lnroomjoin", 1}}, "", none);
+    ASSERT_TRUE(page.found[0]) << page.all();
+    EXPECT_FALSE(page.drew("Can\u2019t join")) << page.all();
+    const float join_x = page.boxes[0].x + page.boxes[0].w / 2,
+                join_y = page.boxes[0].y + page.boxes[0].h / 2;
+    PortLayoutBox            tip;
+    const test_support::Laid over = page_laid_out(w, h, rooms, join_x, join_y, {}, "Can\u2019t join", tip);
+    ASSERT_GT(tip.w * tip.h, 0.0f) << over.all();
+    EXPECT_TRUE(over.drew(rooms[1].reason)) << over.all();
+    const auto point_at = [&](float x, float y) {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(static_cast<int>(x)) + " " +
+                std::to_string(static_cast<int>(y)));
+    };
+    point_at(rest_x, rest_y);
+    const uint64_t rested = plat::tick_count_ms() + 300;
+    ASSERT_TRUE(wait_for_capture(
+        "the page with the pointer away", test_support::test_output_path("lan-page-no-tooltip.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= rested && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture away = last_;
+    point_at(join_x, join_y);
+    ASSERT_TRUE(wait_for_capture(
+        "the tooltip of the other version's Join", test_support::test_output_path("lan-page-cant-join.png"),
+        30,
+        [&](const test_support::Picture& p) {
+            return p.w == w && box_changed_thousandths(p, away, tip) >= 150;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    point_at(rest_x, rest_y);
+    ASSERT_TRUE(wait_for_capture(
+        "the page without the tooltip again", test_support::test_output_path("lan-page-no-tooltip.png"), 30,
+        [&](const test_support::Picture& p) {
+            return p.w == w && box_changed_thousandths(p, away, tip) <= 20;
         },
         std::chrono::milliseconds(0), [this] { return said(); }));
     key("j");
