@@ -84,6 +84,8 @@ void open_password_box(const std::string& name, const std::string& address, int3
     screen.passwordAddress  = address;
     screen.passwordPort     = port;
     screen.typedPassword.clear();
+    // Logged as the screen's other questions are.
+    front_log("lan: asks password: %s", translate_format("Join {0}", {name}).c_str());
 }
 
 void password_join() {
@@ -327,13 +329,16 @@ void lan_join_by_address() {
                   translate("An address on this network is four numbers, like 192.168.1.20."));
         return;
     }
-    open_password_box(host, host, port);
+    // A listed room at that address (and at the port typed, when one was) is joined as its card joins it:
+    // by its name, at its port, through the password box only when it asks for a password.
     for (const LanFoundRoom& room : lan_screen().foundRooms) {
-        if (room.address == host) {
-            lan_choose_room(room);
-            break;
+        if (room.canJoin && room.address == host && (port == 0 || room.port == port)) {
+            const LanFoundRoom chosen = room;
+            lan_choose_room(chosen);
+            return;
         }
     }
+    open_password_box(host, host, port);
 }
 
 void lan_join_room(const LanFoundRoom& room, const std::string& password) {

@@ -19,6 +19,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_front_lan.h"
+#include "port/lan/port_link.h"
 
 namespace {
 
@@ -270,7 +271,9 @@ void lan_console_upkeep() {
     if (!lan_connected() && !lan_connecting() && c.connect != nullptr &&
         (screen.lastConsoleConnectAt == 0 || t - screen.lastConsoleConnectAt > kLanConsoleRetryMs)) {
         screen.lastConsoleConnectAt = t;
-        c.connect("127.0.0.1", 0, "", screen.roomKey);
+        // The room listens where VANTRELL_LAN_BIND puts it, which need not be loopback.
+        const uint32_t bound = lan_bind_address();
+        c.connect(bound != 0 ? format_ipv4(bound) : std::string("127.0.0.1"), 0, "", screen.roomKey);
     }
     if (!lan_admin()) {
         return;

@@ -431,6 +431,8 @@ int room_start() {
     log_printf(kRoomLog, "\"%s\" on %s, %s:%d, the page on %d%s", room.name.c_str(), room.machine.c_str(),
                room.address.c_str(), room.port, room.page_port, room.key.empty() ? ", with no console" : "");
     room_log("info", "The server started: " + room.name + ", on " + room.address + ".");
+    // Answered from the start: a finder on the network lists the room at its next query, not a second on.
+    update_discovery_answer();
     const uint64_t now = now_ms();
     room.last_ping     = now;
     room.last_push     = now;

@@ -232,6 +232,18 @@ bool parse_join_target(const std::string& value, std::string& address, int32_t& 
     return port <= 65535;
 }
 
+void seat_take_identity() {
+    const LaunchOptions& o = get_launch_options();
+    PortSeatIdentity     identity;
+    identity.lan_name          = o.lan_name;
+    identity.profile_name      = current_profile_name();
+    identity.local_player_name = local_player_name;
+    identity.lan_copy          = o.lan_copy;
+    identity.lan_stream        = o.lan_stream;
+    identity.lan_tab           = o.lan_tab;
+    seat_set_identity(identity);
+}
+
 void start_join_from_options() {
     const LaunchOptions& o = get_launch_options();
     if (o.join.empty()) {
@@ -245,14 +257,7 @@ void start_join_from_options() {
                            "--join takes a dotted address and, if wanted, a port (10.0.0.5:6112), not %s.",
                            o.join.c_str());
     }
-    PortSeatIdentity identity;
-    identity.lan_name          = o.lan_name;
-    identity.profile_name      = current_profile_name();
-    identity.local_player_name = local_player_name;
-    identity.lan_copy          = o.lan_copy;
-    identity.lan_stream        = o.lan_stream;
-    identity.lan_tab           = o.lan_tab;
-    seat_set_identity(identity);
+    seat_take_identity();
     net_startup();
     // The hello carries the fingerprint of the game's data, which only the open archives give: taken
     // before, it was the same for every install and no host's room took the copy.

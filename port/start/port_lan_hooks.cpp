@@ -11,6 +11,7 @@
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
 #include "port/setup/port_front_lan_match.h"
+#include "port/start/port_join.h"
 #include "port/start/port_lanlobby.h"
 
 namespace {
@@ -67,7 +68,11 @@ void install_lan_hooks() {
         quit_network_provider();
         multiplayer_game = false;
     };
-    calls.connect       = &seat_connect;
+    calls.connect = [](const std::string& address, int32_t port, const std::string& password,
+                       const std::string& key) {
+        seat_take_identity();
+        return seat_connect(address, port, password, key);
+    };
     calls.leave         = &seat_leave;
     calls.match_lobby   = &lan_match_lobby_frame;
     calls.is_connecting = &seat_is_waiting;

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
@@ -263,6 +265,24 @@ protected:
     test_support::TestDataFolder data_;
     uint16_t                     port_ = 0;
 };
+
+// A join the page makes goes by this copy's player, as one from the command line does: the room hears the
+// name the player plays under, and no stand-in.
+TEST_F(LanJoinRoom, AJoinFromThePageGoesByThePlayersName) {
+    const std::string kept = local_player_name;
+    std::snprintf(local_player_name, sizeof local_player_name, "%s", "Moss");
+    ASSERT_TRUE(lan_calls().connect("127.0.0.1", port_, "not-the-password", ""));
+    std::snprintf(local_player_name, sizeof local_player_name, "%s", kept.c_str());
+    EXPECT_EQ(seat_player_name(), "Moss");
+    ASSERT_TRUE(lan_test::poll_until(
+        [&] {
+            seat_poll();
+            return file_text(room_folder + "vantrell_lan.log").find("room: Moss couldn't join") !=
+                   std::string::npos;
+        },
+        kDeadlineMs))
+        << file_text(room_folder + "vantrell_lan.log");
+}
 
 TEST_F(LanJoinRoom, TheCardsCodeReadsAsTheRoomsPageAndNewShowsTheRoomsNewPassword) {
     if (!test_support::zbarimg_present()) {

@@ -248,6 +248,50 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
     EXPECT_FALSE(lan_screen().editingAddress);
 }
 
+// An address typed for a room the page lists is that room's: joined at once by its name and port when it asks
+// for no password, through its own box when it does; another port, or a room this copy cannot join, is the
+// address's own join through the box.
+TEST_F(LanPageTest, ATypedAddressOfAListedRoomJoinsThatRoomAtItsPort) {
+    LanFoundRoom moor = found("10.77.0.5", R"({"name":"Moor","password":true})", true);
+    moor.port         = 7000;
+    join.rooms        = {found("10.77.0.2", R"({"name":"Ridge"})", true), moor,
+                         found("10.77.0.3", R"({"name":"Old"})", false, "Another version")};
+    const struct {
+        const char* typed;
+        const char* box;      // the password box's name; empty: none opens
+        const char* connect;  // after Enter in the box with the password "pw"
+        const char* joining;
+    } cases[] = {
+        {"10.77.0.2", "", "10.77.0.2:6112  ", "Ridge"},
+        {"10.77.0.2:6112", "", "10.77.0.2:6112  ", "Ridge"},
+        {"10.77.0.2:7001", "10.77.0.2", "10.77.0.2:7001 pw ", "10.77.0.2"},
+        {"10.77.0.5:7000", "Moor", "10.77.0.5:7000 pw ", "Moor"},
+        {"10.77.0.3", "10.77.0.3", "10.77.0.3:0 pw ", "10.77.0.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        join.connects.clear();
+        join.connecting = false;
+        lan_screen().joiningName.clear();
+        lan_screen().typedAddress = c.typed;
+        frames_.frame();
+        frames_.click("lnaddrjoin");
+        const size_t asked = lan_seat.log.find("lan: asks password: Join " + std::string(c.box) + "\n");
+        EXPECT_EQ(lan_screen().passwordRoomName, c.box);
+        EXPECT_EQ(frames_.shown("lnpw"), *c.box != '\0');
+        EXPECT_EQ(asked != std::string::npos, *c.box != '\0') << lan_seat.log;
+        lan_seat.log.clear();
+        if (*c.box != '\0') {
+            EXPECT_TRUE(join.connects.empty());
+            frames_.type("pw");
+            frames_.key(kEnter);
+        }
+        EXPECT_EQ(join.connects, std::vector<std::string>{c.connect});
+        EXPECT_EQ(lan_screen().joiningName, c.joining);
+        EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+    }
+}
+
 // The address field starts with the network's first numbers, which a player takes back to type another;
 // a mistyped letter of the password is taken back the same way before the join.
 TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {

@@ -144,6 +144,23 @@ TEST_F(LanServerRoom, HStartsTheRoomThisCopyConsolesAndALaterCopyTakesItBackAndS
     room_ = 0;
 }
 
+// A room told to listen on another address than loopback (VANTRELL_LAN_BIND) is still its console's: the
+// console connects where the room listens.
+TEST_F(LanServerRoom, HStartsARoomBoundToAnotherAddressAndTheConsoleIsInIt) {
+    ::setenv("VANTRELL_LAN_BIND", "127.0.0.2", 1);
+    frames_.frame();
+    frames_.key('H');
+    room_ = lan_screen().serverProcess.pid;
+    ASSERT_GT(room_, 0) << lan_seat.log;
+    ASSERT_TRUE(frames_until([] { return seat_is_admin(); })) << lan_seat.log;
+    EXPECT_EQ(seat_room_address(), "127.0.0.2");
+    EXPECT_EQ(count_of(lan_seat.log, "lan: the console is in its room"), 1u);
+    ::kill(room_, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(room_, &status, 0), room_);
+    room_ = 0;
+}
+
 TEST_F(LanServerRoom, APortAnotherProgramHoldsEndsTheRoomWithItsToast) {
     plat::Socket holder = plat::socket_open_tcp();
     ASSERT_TRUE(plat::socket_bind(holder, lan_test::loopback(), port_));

@@ -37,16 +37,19 @@
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
 #include "tests/port/front/lan_laid_out.h"
 #include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/lan/room_query.h"
 #include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_demo.h"
@@ -69,6 +72,10 @@ protected:
         }
         if (hosted_room_ > 0) {
             ::kill(hosted_room_, SIGKILL);
+        }
+        if (other_copy_.pid > 0) {
+            ::kill(other_copy_.pid, SIGKILL);
+            ::waitpid(other_copy_.pid, nullptr, 0);
         }
         end_copies();
         end_network();
@@ -120,6 +127,31 @@ protected:
         return false;
     }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
+    // The page's address field (its box in the window) clicked, and `address` typed there with its Enter.
+    void type_address(const PortLayoutBox& field, const std::string& address) {
+        ASSERT_NO_FATAL_FAILURE(click_box(field));
+        // The field starts with the network's first numbers ("192.168."), which are taken away first.
+        std::string clear;
+        for (int k = 0; k < 12; ++k) {
+            clear += " BackSpace";
+        }
+        ASSERT_NO_FATAL_FAILURE(xdotool("key --window " + window_ + clear));
+        ASSERT_NO_FATAL_FAILURE(xdotool("type --window " + window_ + " " + address));
+        ASSERT_NO_FATAL_FAILURE(key("Return"));
+    }
+    // The page's address field, laid out at the window's size over no room.
+    PortLayoutBox address_field(int w, int h) {
+        const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
+                                                                      [] {
+                                                                          test_support::lan_seat.connected =
+                                                                              false;
+                                                                          lan_screen().takeBackTried = true;
+                                                                          lan_open();
+                                                                      },
+                                                                      {{"lnaddr", 0}});
+        EXPECT_TRUE(laid.found[0]) << laid.all();
+        return laid.boxes[0];
+    }
     // Once the program has shown its first frame, M until the multiplayer page is open; the window's size.
     void open_multiplayer(int* w, int* h) {
         ASSERT_TRUE(wait_until(
@@ -215,11 +247,30 @@ protected:
             << room_log() << copy_logs();
     }
 
+    // Another copy of the program on a screen of its own: what the fixture keeps of the program it drives
+    // (its process, display, window, data folder and output), traded with the fixture's by use_copy so
+    // that the fixture's steps drive whichever copy is in.
+    struct ShownCopy {
+        pid_t       pid = -1;
+        std::string display, window, data, output;
+        int         exit_code = -1;
+    };
+    void use_copy(ShownCopy& copy) {
+        std::swap(pid_, copy.pid);
+        std::swap(display_, copy.display);
+        std::swap(window_, copy.window);
+        std::swap(data_, copy.data);
+        std::swap(output_, copy.output);
+        std::swap(exit_code_, copy.exit_code);
+    }
+
     std::map<uint8_t, std::vector<uint8_t>> pictures_;                // the newest picture block of each slot
     size_t                                  pictures_heard_ = 0;      // every picture block so far
     bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
     pid_t                                   other_room_     = -1;
-    int32_t                                 page_           = 0;  // a browser page's process group
+    ShownCopy                               other_copy_;  // the copy the fixture does not drive now
+    test_support::VirtualDisplay            other_display_;
+    int32_t                                 page_ = 0;  // a browser page's process group
 };
 
 TEST_F(LanShown, ACopyJoinedFromTheCommandLineOpensTheRoomLobbyAndShowsTheRoomsNoticeAsAToast) {
@@ -820,6 +871,115 @@ TEST_F(LanShown, TheHostConsolesFloorShowsTheRoomsMatchAndItsWallTheRestOfTheRoo
 
 namespace {
 
+// The rooms a page lists, for the layout made here.
+std::vector<LanFoundRoom> listed_rooms;
+
+// The rooms on the program's LAN port at those addresses, heard by this process as the program's finder
+// hears them and judged as the program's page judges them: the room on loopback has the program's own game
+// data and plays there. In the finder's order; fewer than asked when they did not all answer in the limit.
+std::vector<LanFoundRoom> rooms_heard(uint16_t port, const std::vector<std::string>& addresses,
+                                      uint64_t limit_ms) {
+    std::vector<uint32_t> asked;
+    for (const std::string& dotted : addresses) {
+        uint32_t address = 0;
+        EXPECT_TRUE(parse_ipv4(dotted.c_str(), address)) << dotted;
+        asked.push_back(address);
+    }
+    const std::vector<PortDiscoveryAnswer> answers = lan_test::ask_rooms(asked, port, limit_ms);
+    PortRoomsFound                         finder;
+    const uint64_t                         now = plat::tick_count_ms();
+    finder.take(answers, now);
+    PortRoomsJudge judge;
+    for (const PortFoundRoom& room : finder.list(now, judge)) {
+        if (room.address == "127.0.0.1") {
+            judge.fingerprint = json_string_or(json_member(room.document, "fp"), "");
+        }
+    }
+    std::vector<PortFoundRoom> found = finder.list(now, judge);
+    std::vector<LanFoundRoom>  rooms;
+    for (PortFoundRoom& heard : found) {
+        LanFoundRoom room;
+        room.address = heard.address;
+        room.port    = heard.port;
+        json_move_assign(room.room, heard.document);
+        room.canJoin = heard.can_join;
+        room.status  = heard.title;
+        room.reason  = heard.text;
+        room.fix     = heard.fix;
+        rooms.push_back(std::move(room));
+    }
+    return rooms;
+}
+
+// The page as the program lays it out at the window's size over those rooms, the pointer resting at (x, y):
+// the boxes of the elements asked for, the texts drawn, and the box of the first text drawn as `boxed`.
+test_support::Laid page_laid_out(int w, int h, const std::vector<LanFoundRoom>& rooms, float x, float y,
+                                 const std::vector<test_support::LaidElement>& elements,
+                                 const std::string& boxed, PortLayoutBox& text_box) {
+    test_support::TestDataFolder data;
+    listed_rooms = rooms;
+    PortLanCalls calls;
+    calls.rooms_found = [] { return listed_rooms; };
+    test_support::start_lan_screen(calls);
+    lan_screen().takeBackTried = true;
+    lan_open();
+    // Passes as the program's frames make them: the pointer's element is known from the pass before it.
+    for (int pass = 0; pass < 3; ++pass) {
+        ui_frame_input().pointerX = x;
+        ui_frame_input().pointerY = y;
+        ui_draw_begin(w, h);
+        ui_frame_reset();
+        ui_begin_frame(x, y, false);
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = kUiTopToBottom;
+        ui_open(root);
+        lan_layout();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+    test_support::Laid laid;
+    laid.texts = test_support::frame_texts();
+    for (const test_support::LaidElement& e : elements) {
+        const PortLayoutElementData element = ui_element_box(ui_id(e.name, e.index));
+        laid.boxes.push_back(element.box);
+        laid.found.push_back(element.found);
+    }
+    text_box                          = {};
+    const PortLayoutCommands commands = ui_last_commands();
+    for (int32_t i = 0; i < commands.count; ++i) {
+        const PortLayoutCommand& c = commands.items[i];
+        if (c.kind == kLayoutText && c.text != nullptr &&
+            std::string(c.text, static_cast<size_t>(c.textLength)) == boxed) {
+            text_box = c.box;
+            break;
+        }
+    }
+    test_support::put_away_lan_screen();
+    listed_rooms.clear();
+    return laid;
+}
+
+// The thousandths of a box's pixels (in the window's pixels) that differ clearly between two captures.
+int box_changed_thousandths(const test_support::Picture& a, const test_support::Picture& b,
+                            const PortLayoutBox& box) {
+    const int x0 = std::max(0, static_cast<int>(box.x)), y0 = std::max(0, static_cast<int>(box.y));
+    const int x1      = std::min({a.w, b.w, static_cast<int>(box.x + box.w)});
+    const int y1      = std::min({a.h, b.h, static_cast<int>(box.y + box.h)});
+    int       changed = 0, all = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = a.at(x, y);
+            const uint8_t* q = b.at(x, y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all == 0 ? 0 : changed * 1000 / all;
+}
+
 // The page of a copy under Xvfb finds the room on this machine (the finder asks 127.0.0.1 too), J opens the
 // password box of that room, and the password typed joins it: the room lobby opens.
 TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
@@ -857,6 +1017,50 @@ TEST_F(LanShown, ThePageListsTheRoomOnThisMachineAndJoinsItWithItsPassword) {
         "the page with both rooms", test_support::test_output_path("lan-page-two-rooms.png"), 60,
         [&](const test_support::Picture& p) {
             return plat::tick_count_ms() >= listed && p.w == w && red_pixels(p) >= 40;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    // The other version's Join is disabled: the pointer held over it shows the tooltip "Can’t join" with
+    // the room's reason, where the page lays it out over the rooms as this process hears them; the pointer
+    // gone, the tooltip goes.
+    const std::vector<LanFoundRoom> rooms = rooms_heard(port_, {"127.0.0.1", "127.0.0.2"}, kStepLimitMs);
+    ASSERT_EQ(rooms.size(), 2u);
+    ASSERT_TRUE(rooms[0].canJoin) << rooms[0].status;
+    ASSERT_FALSE(rooms[1].canJoin) << rooms[1].status;
+    const float              rest_x = 5, rest_y = static_cast<float>(h - 5);
+    PortLayoutBox            none;
+    const test_support::Laid page = page_laid_out(w, h, rooms, rest_x, rest_y, {{"lnroomjoin", 1}}, "", none);
+    ASSERT_TRUE(page.found[0]) << page.all();
+    EXPECT_FALSE(page.drew("Can\u2019t join")) << page.all();
+    const float join_x = page.boxes[0].x + page.boxes[0].w / 2,
+                join_y = page.boxes[0].y + page.boxes[0].h / 2;
+    PortLayoutBox            tip;
+    const test_support::Laid over = page_laid_out(w, h, rooms, join_x, join_y, {}, "Can\u2019t join", tip);
+    ASSERT_GT(tip.w * tip.h, 0.0f) << over.all();
+    EXPECT_TRUE(over.drew(rooms[1].reason)) << over.all();
+    const auto point_at = [&](float x, float y) {
+        xdotool("mousemove --window " + window_ + " " + std::to_string(static_cast<int>(x)) + " " +
+                std::to_string(static_cast<int>(y)));
+    };
+    point_at(rest_x, rest_y);
+    const uint64_t rested = plat::tick_count_ms() + 300;
+    ASSERT_TRUE(wait_for_capture(
+        "the page with the pointer away", test_support::test_output_path("lan-page-no-tooltip.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= rested && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    const test_support::Picture away = last_;
+    point_at(join_x, join_y);
+    ASSERT_TRUE(wait_for_capture(
+        "the tooltip of the other version's Join", test_support::test_output_path("lan-page-cant-join.png"),
+        30,
+        [&](const test_support::Picture& p) {
+            return p.w == w && box_changed_thousandths(p, away, tip) >= 150;
+        },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    point_at(rest_x, rest_y);
+    ASSERT_TRUE(wait_for_capture(
+        "the page without the tooltip again", test_support::test_output_path("lan-page-no-tooltip.png"), 30,
+        [&](const test_support::Picture& p) {
+            return p.w == w && box_changed_thousandths(p, away, tip) <= 20;
         },
         std::chrono::milliseconds(0), [this] { return said(); }));
     key("j");
@@ -947,15 +1151,7 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
     // none. A click lost in the frame of the pointer's move leaves the field empty and is clicked again.
     uint64_t joined = 0;
     for (int i = 0; i < 3 && joined == 0 && !ended(); ++i) {
-        click_box(laid.boxes[0]);
-        // The field starts with the network's first numbers ("192.168."), which are taken away first.
-        std::string clear;
-        for (int k = 0; k < 12; ++k) {
-            clear += " BackSpace";
-        }
-        xdotool("key --window " + window_ + clear);
-        xdotool("type --window " + window_ + " " + address);
-        key("Return");
+        ASSERT_NO_FATAL_FAILURE(type_address(laid.boxes[0], address));
         wait_until(
             [&] {
                 take();
@@ -988,6 +1184,219 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
         ::close(c);
     }
     ::close(listener);
+}
+
+// A room on another port than the program's LAN port is not found on the page: its address typed with
+// that port ("127.0.0.1:PORT") opens the password box, and the room's password typed there joins it at that
+// port; the room welcomes the copy and the room lobby opens.
+TEST_F(LanShown, AnAddressTypedWithItsPortJoinsARoomOffTheProgramsLanPort) {
+    test_support::pin_lavapipe();
+    ASSERT_NO_FATAL_FAILURE(start_room());
+    ASSERT_NO_FATAL_FAILURE(keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+    ::setenv("VANTRELL_FRONT", "", 1);
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_test::free_port()).c_str(), 1);
+    start_program({"--lan-name", "Tamsin"});
+    ::unsetenv("VANTRELL_LAN_PORT");
+    int w = 0, h = 0;
+    ASSERT_NO_FATAL_FAILURE(open_multiplayer(&w, &h));
+    const PortLayoutBox field   = address_field(w, h);
+    const std::string   address = "127.0.0.1:" + std::to_string(port_);
+    const std::string   joining = "lan: joining 127.0.0.1 at " + address + "\n";
+    // The password box asks for the room's password; a click lost in the frame of the pointer's move
+    // leaves the field empty, and the address is typed again.
+    bool boxed = false;
+    for (int i = 0; i < 3 && !boxed && !ended(); ++i) {
+        ASSERT_NO_FATAL_FAILURE(type_address(field, address));
+        boxed = wait_until(
+            [&] { return front_log().find("lan: asks password: Join 127.0.0.1\n") != std::string::npos; },
+            10000);
+    }
+    ASSERT_TRUE(boxed) << said();
+    const uint64_t box = plat::tick_count_ms() + 500;  // the box's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the password box of the address", test_support::test_output_path("lan-page-address-box.png"), 30,
+        [&](const test_support::Picture& p) { return plat::tick_count_ms() >= box && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+    EXPECT_EQ(front_log().find("lan: joining "), std::string::npos) << "the box joins only once answered";
+    xdotool("type --window " + window_ + " " + kPassword);
+    key("Return");
+    ASSERT_TRUE(wait_until([&] { return front_log().find(joining) != std::string::npos; }, kStepLimitMs))
+        << said();
+    ASSERT_TRUE(wait_until([&] { return front_log().find("lan: In 127.0.0.1: ") != std::string::npos; },
+                           kStepLimitMs))
+        << said() << room_log();
+    ASSERT_TRUE(wait_until(
+        [&] { return room_log().find("Tamsin joined with Vantrell installed") != std::string::npos; },
+        kStepLimitMs))
+        << room_log();
+    EXPECT_EQ(front_log().find("lan: Couldn\u2019t join "), std::string::npos) << front_log();
+    const uint64_t lobby = plat::tick_count_ms() + 500;  // the lobby's entrance
+    ASSERT_TRUE(wait_for_capture(
+        "the room lobby after the typed join", test_support::test_output_path("lan-page-address-joined.png"),
+        30, [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == w; },
+        std::chrono::milliseconds(0), [this] { return said(); }));
+}
+
+// Two copies on two screens, each in a network namespace of its own, joined by a veth pair as two machines
+// by a cable: copy A starts a room with H on its page, and copy B at the pair's other end, whose finder
+// broadcasts, lists it within about a second of its start; B joins it with the password A's console shows
+// and lands in the room lobby, and the room's log has A's console and B.
+TEST_F(LanShown, ARoomHostedWithHIsFoundAndJoinedByACopyAcrossAVethPair) {
+    if (::access("/usr/sbin/ip", X_OK) != 0 && std::getenv(test_support::kNamespaceMark) == nullptr) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("ip (iproute2) is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        test_support::pin_lavapipe();
+        const std::string port = std::to_string(port_);
+        ::setenv("VANTRELL_FRONT", "", 1);
+        ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
+        // A, in the test's namespace, with the pair's first end (10.77.0.1).
+        ASSERT_NO_FATAL_FAILURE(
+            keep_played_profile("Wren", R"({"vantrell": {"menus": 1, "profile": "Wren"}})"));
+        start_program({"--lan-name", "Ash"});
+        int aw = 0, ah = 0;
+        ASSERT_NO_FATAL_FAILURE(open_multiplayer(&aw, &ah));
+        const std::string a_data = data_;
+
+        // B, on a screen of its own, started through a script that puts it in a namespace of its own and
+        // waits there for the pair's other end, which the test moves in (10.77.0.2, its default route).
+        ASSERT_TRUE(other_display_.start("1024x768x24"));
+        other_copy_.display = other_display_.name();
+        other_copy_.data    = a_data + "../copy-b/";
+        other_copy_.output  = a_data + "../copy-b.out";
+        ASSERT_TRUE(plat::create_directories(other_copy_.data));
+        const std::string script = a_data + "../other-end.sh";
+        const std::string text   = std::string(
+                                       "#!/bin/sh\n"
+                                         "if [ \"$1\" != --in-namespace ]; then\n"
+                                         "  exec /usr/bin/unshare -n \"$0\" --in-namespace \"$@\"\n"
+                                         "fi\n"
+                                         "shift\n"
+                                         "n=0\n"
+                                         "until /usr/sbin/ip link show vt1 > /dev/null 2>&1; do\n"
+                                         "  n=$((n + 1)); [ $n -gt 1200 ] && exit 3\n"
+                                         "  sleep 0.05\n"
+                                         "done\n"
+                                         "/usr/sbin/ip addr add 10.77.0.2/24 dev vt1 &&\n"
+                                         "  /usr/sbin/ip link set vt1 up && /usr/sbin/ip link set lo up &&\n"
+                                         "  /usr/sbin/ip route add default dev vt1 || exit 4\n"
+                                         "exec ") +
+                                 VANTRELL_PROGRAM + " \"$@\"\n";
+        ASSERT_TRUE(plat::write_file_atomic(script, text));
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+        use_copy(other_copy_);
+        ASSERT_NO_FATAL_FAILURE(
+            keep_played_profile("Bryn", R"({"vantrell": {"menus": 1, "profile": "Bryn"}})"));
+        program_ = script;
+        start_program({"--lan-name", "Bryn"});
+        program_ = VANTRELL_PROGRAM;
+        ::unsetenv("VANTRELL_LAN_PORT");
+        // The script's process is in its own namespace once /proc shows another one than the test's.
+        const auto net_of = [](const std::string& pid) {
+            char       target[128] = {};
+            const auto n = ::readlink(("/proc/" + pid + "/ns/net").c_str(), target, sizeof target - 1);
+            return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+        };
+        const std::string b_pid = std::to_string(pid_);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const std::string theirs = net_of(b_pid);
+                return !theirs.empty() && theirs != net_of("self");
+            },
+            kStepLimitMs))
+            << said();
+        ASSERT_EQ(std::system(("/usr/sbin/ip link set vt1 netns " + b_pid).c_str()), 0);
+        int bw = 0, bh = 0;
+        ASSERT_NO_FATAL_FAILURE(open_multiplayer(&bw, &bh));
+        const std::string b_data = data_;
+        use_copy(other_copy_);
+
+        // A's H starts the room; the times are the test's, as it sees each line.
+        const std::string started = "lan: started the room's server, process ";
+        ASSERT_TRUE(press("h", started)) << said();
+        hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
+        ASSERT_GT(hosted_room_, 0) << front_log();
+        const std::string listed  = "lan: the page lists 1 rooms, 1 joinable\n";
+        uint64_t          room_at = 0, listed_at = 0;
+        const uint64_t    until = plat::tick_count_ms() + kStepLimitMs;
+        while ((room_at == 0 || listed_at == 0) && plat::tick_count_ms() < until && !ended()) {
+            if (room_at == 0 && hosted_log().find("room: The server started: ") != std::string::npos) {
+                room_at = plat::tick_count_ms();
+            }
+            if (listed_at == 0 &&
+                test_support::read_text(b_data + "vantrell_front.log").find(listed) != std::string::npos) {
+                listed_at = plat::tick_count_ms();
+            }
+            plat::sleep_ms(10);  // the poll's interval, not a wait for the copies
+        }
+        ASSERT_GT(room_at, 0u) << said() << hosted_log();
+        ASSERT_GT(listed_at, 0u) << test_support::read_text(b_data + "vantrell_front.log");
+        const uint64_t found_after = listed_at > room_at ? listed_at - room_at : 0;
+        std::printf("copy B listed the room %llu ms after it started\n",
+                    static_cast<unsigned long long>(found_after));
+        EXPECT_LE(found_after, 1000u) << "B's finder asks every 500 ms, and the room answers from its start";
+        ASSERT_TRUE(wait_until(
+            [&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
+            kStepLimitMs))
+            << said() << hosted_log();
+        EXPECT_NE(hosted_log().find("on 10.77.0.1"), std::string::npos) << hosted_log();
+
+        // The password A's console shows is the room's passwordText, which the room tells its consoles: the
+        // test reads it as a console with the key the room was started with (A's claim on it).
+        PortJson claim;
+        ASSERT_TRUE(json_parse(test_support::read_text(a_data + "lan_room.json"), claim));
+        const std::string room_key = json_string_or(json_member(claim, "key"), "");
+        ASSERT_FALSE(room_key.empty());
+        // From this machine, as the room takes a console.
+        console_ = net_connect(lan_test::loopback(), port_, 5000);
+        ASSERT_GE(console_, 0);
+        say(R"({"t":"hello","key":)" + json_quote(room_key) + R"(,"name":"Host","version":")" +
+            std::string(kSeatVersion) + R"(","sim":)" + std::to_string(kSeatSimRevision) + "}");
+        ASSERT_TRUE(json_member(next_of("welcome"), "admin").flag);
+        const std::string password = json_string_or(json_member(next_of("room"), "passwordText"), "");
+        ASSERT_FALSE(password.empty());
+        net_close(console_);
+        console_ = -1;
+
+        // B: J opens the room's password box, and the password joins it: the room lobby opens (the page's
+        // "In" toast is told where it turns to the lobby).
+        use_copy(other_copy_);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const size_t asked = count_of(front_log(), "lan: asks password: Join ");
+                key("j");
+                if (!wait_until([&] { return count_of(front_log(), "lan: asks password: Join ") > asked; },
+                                5000)) {
+                    return false;
+                }
+                xdotool("type --window " + window_ + " " + password);
+                key("Return");
+                return wait_until([&] { return front_log().find("lan: In ") != std::string::npos; }, 10000);
+            },
+            kStepLimitMs))
+            << said() << hosted_log();
+        EXPECT_NE(front_log().find("lan: joining "), std::string::npos);
+        EXPECT_EQ(front_log().find("lan: Couldn\u2019t join "), std::string::npos) << front_log();
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const std::string log = test_support::read_text(a_data + "vantrell_lan.log");
+                return log.find("Bryn joined with Vantrell installed") != std::string::npos;
+            },
+            kStepLimitMs))
+            << test_support::read_text(a_data + "vantrell_lan.log");
+        const uint64_t lobby = plat::tick_count_ms() + 500;  // the lobby's entrance
+        ASSERT_TRUE(wait_for_capture(
+            "B's room lobby", test_support::test_output_path("lan-veth-room-lobby.png"), 30,
+            [&](const test_support::Picture& p) { return plat::tick_count_ms() >= lobby && p.w == bw; },
+            std::chrono::milliseconds(0), [this] { return said(); }));
+        use_copy(other_copy_);
+        // A's console, and the test's as it read the password, then B from the pair's other end.
+        const std::string room_log_text = hosted_log();
+        EXPECT_EQ(count_of(room_log_text, "room: the console is in\n"), 2u) << room_log_text;
+        EXPECT_EQ(count_of(room_log_text, "room: Bryn joined with Vantrell installed, on "), 1u)
+            << room_log_text;
+    });
 }
 
 }  // namespace

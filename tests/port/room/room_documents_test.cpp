@@ -338,6 +338,9 @@ TEST_F(RoomDocuments, AMatchShowsItsSeatsChatRelayAndItsTimesFromOneInstant) {
 // plays) its next refresh takes the answer away, and a query hears nothing.
 TEST_F(RoomDocuments, TheDiscoveryAnswerGoesWhileTheRoomTakesNobodyNew) {
     match(1, "live");
+    // The answer the room started with is refreshed with the match, as the room's next second does.
+    the_room().last_second = 0;
+    room_pass();
     uint32_t loopback = 0;
     ASSERT_TRUE(parse_ipv4("127.0.0.1", loopback));
     // Queries until one is answered or the deadline passes; the room's passes read and answer them.

@@ -14,6 +14,7 @@
 #include "port/room/port_room_messages.h"
 #include "port/room/port_room_websocket.h"
 #include "tests/port/lan/lan_test_support.h"
+#include "tests/port/lan/room_query.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
@@ -107,6 +108,17 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
                                                                    {8, room_bare_message("closed")}};
     EXPECT_EQ(closed, expected);
     EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: stopped\n"), std::string::npos);
+}
+
+// A finder's query is answered from the room's start, before the room's clock has moved a second on.
+TEST_F(RoomLoop, AFindersQueryIsAnsweredFromTheStart) {
+    use_fake_clock();
+    ASSERT_EQ(room_start(), -1);
+    const std::vector<PortDiscoveryAnswer> answers =
+        lan_test::ask_rooms({address("127.0.0.1")}, lan_port(), kDeadlineMs, [] { room_pass(); });
+    ASSERT_EQ(answers.size(), 1u);
+    const std::string body(answers.front().body.begin(), answers.front().body.end());
+    EXPECT_NE(body.find(the_room().name), std::string::npos) << body;
 }
 
 TEST_F(RoomLoop, ALinkDeviceIsMadeByItsFirstMessageAndLeavesWhenItsConnectionCloses) {
