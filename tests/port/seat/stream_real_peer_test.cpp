@@ -2,8 +2,8 @@
 // network namespace of the test's own with a veth pair (ICE skips loopback), the connection comes up through
 // ICE and DTLS, a small H.264 stream the test encodes itself reaches aiortc's decoder, and the input
 // channel's texts reach the input queue while its long and binary messages are dropped; Chromium receives the
-// sound tap's packets, and the program as a stream seat sends its sound and acts on the browser's input, up
-// to leaving a room match's score screen.
+// sound tap's packets and plays them, and the program as a stream seat sends its sound and acts on the
+// browser's input, up to leaving a room match's score screen.
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -424,9 +424,11 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
     }
     test_support::run_in_network_namespace([&] {
         ASSERT_TRUE(test_support::add_veth_pair());
-        test_support::TempFolder    folder;
-        web_client::HeadlessBrowser browser(folder / "chromium", "about:blank",
-                                            {"--disable-features=WebRtcHideLocalIpsWithMdns"});
+        test_support::TempFolder folder;
+        // The page plays the stream's sound without a click on it, as a seat's page does once it is open.
+        web_client::HeadlessBrowser browser(
+            folder / "chromium", "about:blank",
+            {"--disable-features=WebRtcHideLocalIpsWithMdns", "--autoplay-policy=no-user-gesture-required"});
         ASSERT_TRUE(browser.ready()) << browser.output();
         EXPECT_EQ(browser.evaluate("String(RTCRtpReceiver.getCapabilities('video').codecs"
                                    ".some(c => c.mimeType === 'video/H264'))"),
@@ -441,8 +443,11 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
         }
         const std::string answer = browser.evaluate(
             "(async () => { window.pc = new RTCPeerConnection();"
-            " pc.ondatachannel = e => { e.channel.onopen = () => e.channel.send('{\"t\":\"key\",\"k\":27}'); "
-            "};"
+            // The channel may be open already when the page hears of it: its open event has gone then.
+            " pc.ondatachannel = e => { const c = window.channel = e.channel,"
+            " key = () => c.send('{\"t\":\"key\",\"k\":27}');"
+            " if (c.readyState === 'open') key(); else c.onopen = key; };"
+            " pc.ontrack = e => { if (e.track.kind === 'audio') window.sound = new MediaStream([e.track]); };"
             " await pc.setRemoteDescription({type: 'offer', sdp: " +
                 json_quote(offer) +
                 "});"
@@ -470,22 +475,33 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
             return !stream_peer.input_queue.empty() &&
                    stream_peer.input_queue.front() == R"({"t":"key","k":27})";
-        }));
+        })) << "the page's channel: "
+            << browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
         // The sound, tapped as the mixer would hand it over: a 440 Hz tone reaches the page's audio
         // receiver as packets.
         std::vector<float> tone(441 * 2);
         int64_t            at = 0;
         std::string        stats;
+        // The tone in the blocks the mixer hands over, as many as the clock has run since the first: the
+        // page's receiver plays the packets at their time stamps' pace, and drops what comes far ahead.
+        const auto tone_start = std::chrono::steady_clock::now();
+        const auto tap_tone   = [&] {
+            const int64_t due = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - tone_start)
+                                    .count() *
+                                44100 / 1000;
+            for (; at < due; at += 441) {
+                for (int i = 0; i < 441; ++i) {
+                    const float v =
+                        0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * (at + i) / 44100));
+                    tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = v;
+                }
+                stream_audio_tap(tone.data(), 441, 44100);
+            }
+        };
         EXPECT_TRUE(wait_until(
             [&] {
-                for (int b = 0; b < 10; ++b, at += 441) {
-                    for (int i = 0; i < 441; ++i) {
-                        const float v =
-                            0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * (at + i) / 44100));
-                        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = v;
-                    }
-                    stream_audio_tap(tone.data(), 441, 44100);
-                }
+                tap_tone();
                 stats = browser.evaluate(
                     "(async () => { let n = 0, e = 0; (await pc.getStats()).forEach(r => {"
                     " if (r.type === 'inbound-rtp' && r.kind === 'audio') { n = r.packetsReceived;"
@@ -497,6 +513,31 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             << stats << "\n"
             << log();
         std::printf("the page's audio receiver: %s (packets, energy)\n", stats.c_str());
+        // The track played as the page plays it, in an audio element, and heard through a WebAudio analyser
+        // beside it: the tone's samples reach the page's sound, not only its statistics.
+        const std::string playing = browser.evaluate(
+            "(async () => { if (!window.sound) return 'no track';"
+            " window.speaker = new Audio(); speaker.srcObject = sound; await speaker.play();"
+            " window.ears = new AudioContext(); await ears.resume();"
+            " window.analyser = ears.createAnalyser(); analyser.fftSize = 2048;"
+            " ears.createMediaStreamSource(sound).connect(analyser);"
+            " return ears.state + ' ' + speaker.paused; })()",
+            true);
+        EXPECT_EQ(playing, "running false") << browser.output();
+        std::string energy;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                tap_tone();
+                energy = browser.evaluate(
+                    "(() => { const d = new Float32Array(analyser.fftSize); "
+                    "analyser.getFloatTimeDomainData(d);"
+                    " let e = 0; for (const v of d) e += v * v; return String(e / d.length); })()");
+                return std::atof(energy.c_str()) > 1e-3;
+            },
+            20000))
+            << energy << "\n"
+            << browser.output();
+        std::printf("the page's analyser: mean square %s\n", energy.c_str());
     });
 }
 
