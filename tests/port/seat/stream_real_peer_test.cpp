@@ -2,7 +2,8 @@
 // network namespace of the test's own with a veth pair (ICE skips loopback), the connection comes up through
 // ICE and DTLS, a small H.264 stream the test encodes itself reaches aiortc's decoder, and the input
 // channel's texts reach the input queue while its long and binary messages are dropped; Chromium receives the
-// sound tap's packets, and the program as a stream seat sends its sound and acts on the browser's input.
+// sound tap's packets and plays them, and the program as a stream seat sends its sound and acts on the
+// browser's input, up to leaving a room match's score screen.
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -20,10 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,9 +40,13 @@
 #include "tests/port/room/headless_browser.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/port/start/seat_match_room.h"
+#include "tests/support/data_folder.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_demo.h"
+#include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_triggers.h"
 
 namespace {
 
@@ -303,6 +310,40 @@ std::vector<std::vector<uint8_t>> encode_pictures(int count) {
     return units;
 }
 
+// A "Use Map Settings" map of an open seat and the map's computer, each of a force of its own with a hall
+// at its start, whose one trigger defeats the player at once: a room's match on it comes to its score screen
+// once the defeat box has shown its 20 s, where a melee game on the demo's maps plays for minutes.
+constexpr uint32_t   kUseMapSettingsKey = 0x1000A;  // the game type's template: type 10, sub-value 1
+std::vector<uint8_t> quick_end_scenario() {
+    fixture::ScenarioPlan plan;
+    plan.version    = 63;
+    plan.owners     = {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
+    plan.sides      = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
+    plan.forces[0]  = 1;
+    plan.forces[1]  = 2;
+    plan.strings    = {"Quick Landing", "One side lands on the fen and is driven off at once."};
+    uint32_t serial = 1;
+    for (const auto& [slot, race, at] : {std::tuple{0, 1, 16 * 32}, std::tuple{1, 0, 48 * 32}}) {
+        for (const int type : {fixture::kDemoStartLocation, fixture::demo_race(race).hall}) {
+            fixture::MapUnitPlan unit;
+            unit.serial = serial++;
+            unit.x      = static_cast<uint16_t>(at);
+            unit.y      = static_cast<uint16_t>(at);
+            unit.type   = static_cast<uint16_t>(type);
+            unit.owner  = static_cast<uint8_t>(slot);
+            plan.units.push_back(unit);
+        }
+    }
+    // Condition 22 is "always", action 2 "defeat": the open seat (the only one a player takes) loses.
+    fixture::TriggerPlan lost;
+    lost.players = {0};
+    lost.conditions.push_back({0, 0, 0, 0, 0, 22, 0, 0});
+    lost.actions.push_back({0, 0, 0, 0, 0, 0, 0, 2, 0, 0});
+    plan.triggers          = fixture::write_triggers({lost});
+    plan.unit_availability = fixture::every_unit_available();
+    return fixture::write_scenario(plan);
+}
+
 class StreamRealPeer : public stream_test::StreamTest {};
 
 TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
@@ -383,9 +424,11 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
     }
     test_support::run_in_network_namespace([&] {
         ASSERT_TRUE(test_support::add_veth_pair());
-        test_support::TempFolder    folder;
-        web_client::HeadlessBrowser browser(folder / "chromium", "about:blank",
-                                            {"--disable-features=WebRtcHideLocalIpsWithMdns"});
+        test_support::TempFolder folder;
+        // The page plays the stream's sound without a click on it, as a seat's page does once it is open.
+        web_client::HeadlessBrowser browser(
+            folder / "chromium", "about:blank",
+            {"--disable-features=WebRtcHideLocalIpsWithMdns", "--autoplay-policy=no-user-gesture-required"});
         ASSERT_TRUE(browser.ready()) << browser.output();
         EXPECT_EQ(browser.evaluate("String(RTCRtpReceiver.getCapabilities('video').codecs"
                                    ".some(c => c.mimeType === 'video/H264'))"),
@@ -400,8 +443,11 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
         }
         const std::string answer = browser.evaluate(
             "(async () => { window.pc = new RTCPeerConnection();"
-            " pc.ondatachannel = e => { e.channel.onopen = () => e.channel.send('{\"t\":\"key\",\"k\":27}'); "
-            "};"
+            // The channel may be open already when the page hears of it: its open event has gone then.
+            " pc.ondatachannel = e => { const c = window.channel = e.channel,"
+            " key = () => c.send('{\"t\":\"key\",\"k\":27}');"
+            " if (c.readyState === 'open') key(); else c.onopen = key; };"
+            " pc.ontrack = e => { if (e.track.kind === 'audio') window.sound = new MediaStream([e.track]); };"
             " await pc.setRemoteDescription({type: 'offer', sdp: " +
                 json_quote(offer) +
                 "});"
@@ -429,22 +475,33 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
             return !stream_peer.input_queue.empty() &&
                    stream_peer.input_queue.front() == R"({"t":"key","k":27})";
-        }));
+        })) << "the page's channel: "
+            << browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
         // The sound, tapped as the mixer would hand it over: a 440 Hz tone reaches the page's audio
         // receiver as packets.
         std::vector<float> tone(441 * 2);
         int64_t            at = 0;
         std::string        stats;
+        // The tone in the blocks the mixer hands over, as many as the clock has run since the first: the
+        // page's receiver plays the packets at their time stamps' pace, and drops what comes far ahead.
+        const auto tone_start = std::chrono::steady_clock::now();
+        const auto tap_tone   = [&] {
+            const int64_t due = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - tone_start)
+                                    .count() *
+                                44100 / 1000;
+            for (; at < due; at += 441) {
+                for (int i = 0; i < 441; ++i) {
+                    const float v =
+                        0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * (at + i) / 44100));
+                    tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = v;
+                }
+                stream_audio_tap(tone.data(), 441, 44100);
+            }
+        };
         EXPECT_TRUE(wait_until(
             [&] {
-                for (int b = 0; b < 10; ++b, at += 441) {
-                    for (int i = 0; i < 441; ++i) {
-                        const float v =
-                            0.4f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * (at + i) / 44100));
-                        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = v;
-                    }
-                    stream_audio_tap(tone.data(), 441, 44100);
-                }
+                tap_tone();
                 stats = browser.evaluate(
                     "(async () => { let n = 0, e = 0; (await pc.getStats()).forEach(r => {"
                     " if (r.type === 'inbound-rtp' && r.kind === 'audio') { n = r.packetsReceived;"
@@ -456,6 +513,31 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             << stats << "\n"
             << log();
         std::printf("the page's audio receiver: %s (packets, energy)\n", stats.c_str());
+        // The track played as the page plays it, in an audio element, and heard through a WebAudio analyser
+        // beside it: the tone's samples reach the page's sound, not only its statistics.
+        const std::string playing = browser.evaluate(
+            "(async () => { if (!window.sound) return 'no track';"
+            " window.speaker = new Audio(); speaker.srcObject = sound; await speaker.play();"
+            " window.ears = new AudioContext(); await ears.resume();"
+            " window.analyser = ears.createAnalyser(); analyser.fftSize = 2048;"
+            " ears.createMediaStreamSource(sound).connect(analyser);"
+            " return ears.state + ' ' + speaker.paused; })()",
+            true);
+        EXPECT_EQ(playing, "running false") << browser.output();
+        std::string energy;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                tap_tone();
+                energy = browser.evaluate(
+                    "(() => { const d = new Float32Array(analyser.fftSize); "
+                    "analyser.getFloatTimeDomainData(d);"
+                    " let e = 0; for (const v of d) e += v * v; return String(e / d.length); })()");
+                return std::atof(energy.c_str()) > 1e-3;
+            },
+            20000))
+            << energy << "\n"
+            << browser.output();
+        std::printf("the page's analyser: mean square %s\n", energy.c_str());
     });
 }
 
@@ -530,7 +612,16 @@ protected:
         }
         take_kind(room, "hello");
         send(room, R"({"t":"welcome","you":2})");
-        const std::string sdp    = json_string_or(json_member(take_kind(room, "rtc"), "sdp"), "");
+        return answer_offer(
+            json_string_or(json_member(take_kind(room, "rtc"), "sdp"), ""),
+            [&](const std::string& text) { send(room, text); }, folder);
+    }
+    // The browser's side played by aiortc from its answer to the copy's offer `sdp`, the answer sent to the
+    // copy as the room's "rtc" message by `to_copy`, until the "input" channel is open; null, with the
+    // failure told, when it does not come.
+    std::unique_ptr<Answerer> answer_offer(const std::string&                             sdp,
+                                           const std::function<void(const std::string&)>& to_copy,
+                                           const test_support::TempFolder&                folder) {
         const std::string script = folder / "player.py";
         if (sdp.empty() || !plat::write_file_atomic(script, kPlayer, std::strlen(kPlayer))) {
             ADD_FAILURE() << "no offer came\n" << said();
@@ -543,8 +634,8 @@ protected:
             ADD_FAILURE() << "aiortc gave no answer\n" << player->said();
             return nullptr;
         }
-        send(room,
-             R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) + "}");
+        to_copy(R"({"t":"rtc","type":"answer","sdp":)" + json_quote(json_member(answer, "answer").text) +
+                "}");
         if (json_string_or(json_member(player->next_with("channel", 30000), "channel"), "") != "input") {
             ADD_FAILURE() << "the input channel never opened\n" << player->said() << said();
             return nullptr;
@@ -589,16 +680,17 @@ protected:
         const uint16_t port = lan_test::free_port();
         *listener           = net_listen(port, kListenFramed);
         EXPECT_GE(*listener, 0);
-        *copy = *listener >= 0 ? start(port) : -1;
+        *copy = *listener >= 0 ? start("10.77.0.1:" + std::to_string(port)) : -1;
         EXPECT_GT(*copy, 0);
         return *listener >= 0 && *copy > 0;
     }
-    pid_t start(uint16_t port) {
+    // The copy as a stream seat joined to the room at `room` (ADDRESS:PORT).
+    pid_t start(const std::string& room) {
         EXPECT_TRUE(plat::create_directories(data()));
         out_ = tmp_.path() + "copy.out";
         return seat_match::start_hidden_copy(
-            {"--data", data(), "--install", "classic", "--install-folder", map(""), "--join",
-             "10.77.0.1:" + std::to_string(port), "--lan-stream", "2:tok", "--lan-name", "Ann"},
+            {"--data", data(), "--install", "classic", "--install-folder", map(""), "--join", room,
+             "--lan-stream", "2:tok", "--lan-name", "Ann"},
             out_);
     }
 
@@ -889,6 +981,129 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
         net_close(room);
         EXPECT_EQ(wait_end(copy, 20000), 0) << said();
         net_close_listener(listener);
+        net_shutdown();
+    });
+}
+
+// A room's match played by the stream seat to its score screen: the scripted room (with the match's relay
+// beside it) launches the copy once its browser is connected, and the copy makes the game on the demo's
+// fight map, where its player has no army of its own and the game soon ends. The score screen waits for the
+// browser, which watches it: "l" on "input" moves it on within 2 s, where it would otherwise wait 2 minutes.
+// A room's match played by the stream seat to its score screen: the scripted room, with the match's relay
+// beside it, launches the copy once its browser is connected, and the copy makes the game on a map that
+// ends it soon. The score screen waits for the browser, which watches it (nobody's leaving, it would wait 2
+// minutes): "l" on "input" moves it on within 2 s.
+TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwoSeconds) {
+    if (!test_support::have_python_module("aiortc")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    test_support::run_in_network_namespace([&] {
+        ASSERT_TRUE(test_support::add_veth_pair());
+        net_startup();
+        // The relay's own log lines go to a data folder of the test's, not the copy's.
+        test_support::TestDataFolder relay_data;
+        test_support::TempFolder     maps;
+        const std::string            landing = maps / "landing.kxm";
+        std::string                  error;
+        ASSERT_TRUE(fixture::write_map_archive(landing, quick_end_scenario(), {}, &error)) << error;
+        auto room = std::make_unique<seat_match::ScriptedRoom>(seat_match::RoomMatchScript{
+            7,
+            0x7A11,
+            "fen-token",
+            "Quick Landing",
+            landing,
+            {"Ann"},
+            {R"("race":1,"key":)" + std::to_string(kUseMapSettingsKey) +
+             R"(,"humans":1,"seats":[{"kind":"player","name":"Ann","race":1},{"kind":"computer","race":0}])"}});
+        ASSERT_TRUE(room->listening());
+        room->hold_launches(true);
+        const pid_t copy = start("127.0.0.1:" + std::to_string(room->port()));
+        ASSERT_GT(copy, 0);
+        const seat_match::RoomSeat& seat  = room->seats()[0];
+        size_t                      heard = 0;
+        const auto                  told  = [&] {
+            std::string all = "--- the room heard\n";
+            for (const std::string& line : seat.heard) {
+                all += line.substr(0, 300) + "\n";
+            }
+            return all + said() + "--- front log\n" + log("vantrell_front.log");
+        };
+        // The copy's next message of that kind as the room hears it, the room passing meanwhile.
+        const auto next_heard = [&](const std::string& kind, int32_t ms) {
+            PortJson message;
+            wait_until(
+                [&] {
+                    room->pass();
+                    for (; heard < seat.heard.size(); ++heard) {
+                        PortJson m;
+                        if (json_parse(seat.heard[heard], m) &&
+                            json_string_or(json_member(m, "t"), "") == kind) {
+                            json_move_assign(message, m);
+                            ++heard;
+                            return true;
+                        }
+                    }
+                    return false;
+                },
+                ms);
+            return message;
+        };
+        const PortJson offer = next_heard("rtc", 60000);
+        ASSERT_EQ(json_string_or(json_member(offer, "type"), ""), "offer") << told();
+        test_support::TempFolder folder;
+        const auto               player = answer_offer(
+                          json_string_or(json_member(offer, "sdp"), ""),
+                          [&](const std::string& text) {
+                net_send_frame(seat.connection, kSeatMessageFrame,
+                                             reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            },
+                          folder);
+        ASSERT_NE(player, nullptr);
+        room->hold_launches(false);
+        // The game is lost at once, and the defeat box ends it after its 20 s: the score screen shows, the
+        // browser connected to it.
+        PortJson   figures;
+        const bool score_shown = wait_until(
+            [&] {
+                figures = next_heard("streaming", 1000);
+                return json_member(figures, "score").flag;
+            },
+            90000);
+        ASSERT_TRUE(score_shown) << told();
+        EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
+        const std::string lan = log("vantrell_lan.log");
+        for (const char* line : {"lobby: made the room's match Quick Landing\n", "lobby: the game ended: "}) {
+            EXPECT_NE(lan.find(line), std::string::npos) << line << told();
+        }
+        constexpr const char* kContinued = "stream: the score screen continued for the player";
+        EXPECT_EQ(lan.find(kContinued), std::string::npos) << "the score screen went on by itself\n"
+                                                           << told();
+        send_inputs(*player, {"l"});
+        const auto asked     = std::chrono::steady_clock::now();
+        const bool continued = wait_until(
+            [&] {
+                room->pass();
+                return log("vantrell_lan.log").find(kContinued) != std::string::npos;
+            },
+            2000);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        EXPECT_TRUE(continued) << "not within 2 s of the browser's \"l\"\n" << told();
+        std::printf("the score screen continued %lld ms after the browser's \"l\"\n",
+                    static_cast<long long>(took.count()));
+        // The score screen has gone: the seat's next figures say so, its browser still connected.
+        EXPECT_TRUE(wait_until(
+            [&] {
+                figures = next_heard("streaming", 1000);
+                return json_member(figures, "score").kind == kJsonBool && !json_member(figures, "score").flag;
+            },
+            10000))
+            << told();
+        EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
+        player->write_line("");
+        net_close(seat.connection);
+        EXPECT_EQ(wait_end(copy, 20000), 0) << told();
+        room.reset();
         net_shutdown();
     });
 }

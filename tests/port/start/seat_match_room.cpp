@@ -175,6 +175,9 @@ void ScriptedRoom::pass() {
             }
         }
     }
+    if (held_) {
+        return;
+    }
     RoomSeat& creator = seats_[0];
     if (!creator.launched &&
         std::all_of(seats_.begin(), seats_.end(), [](const RoomSeat& s) { return s.connection >= 0; })) {

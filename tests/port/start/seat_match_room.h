@@ -50,6 +50,9 @@ public:
     // Whether both listeners are open (the room's and the relay's).
     bool     listening() const { return listener_ >= 0 && relay_in_ >= 0; }
     uint16_t port() const { return room_port_; }
+    // While held, the seats are welcomed and heard but nobody is launched: a seat that has more to settle
+    // with the room first (a stream seat's browser) is launched once the test lets go.
+    void hold_launches(bool held) { held_ = held; }
 
     // One pass: new connections, hellos, the relay's tick, every seat's frames, and the launches due.
     void pass();
@@ -76,6 +79,7 @@ private:
     uint16_t              relay_port_ = 0;
     int32_t               listener_   = -1;
     int32_t               relay_in_   = -1;
+    bool                  held_       = false;
 };
 
 // The program started with these arguments (after its path) as a copy with no window and no sound, its
