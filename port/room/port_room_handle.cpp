@@ -197,6 +197,84 @@ void unwatch(PortRoomDevice& device) {
     }
 }
 
+// The page a seat copy streams to, or the seat copy that streams to a page: the other end of its "rtc".
+PortRoomDevice* rtc_partner(const PortRoomDevice& device) {
+    if (device.stream_seat) {
+        const PortSeatProcess* record = seat_process_of_copy(device.id);
+        PortRoomDevice*        page =
+            record != nullptr ? room_device(static_cast<uint32_t>(record->pageDevice)) : nullptr;
+        return page != nullptr && page->web && !page->gone ? page : nullptr;
+    }
+    if (device.web) {
+        const PortSeatProcess* record = seat_process_of_page(device.id);
+        if (record == nullptr || record->tab || record->seatDevice == 0) {
+            return nullptr;
+        }
+        PortRoomDevice* copy = room_device(static_cast<uint32_t>(record->seatDevice));
+        return copy != nullptr && copy->stream_seat && !copy->gone ? copy : nullptr;
+    }
+    return nullptr;
+}
+
+// Signalling between a page and its seat copy: only "type", "sdp" and a true "want" pass, so neither end
+// can put anything else before the other.
+void forward_rtc(const PortRoomDevice& device, const PortJson& message) {
+    PortRoomDevice* partner = rtc_partner(device);
+    if (partner == nullptr) {
+        return;
+    }
+    RoomMessageWriter out("rtc");
+    const PortJson&   type = json_member(message, "type");
+    if (type.kind == kJsonString) {
+        out.text("type", type.text);
+    }
+    const PortJson& sdp = json_member(message, "sdp");
+    if (sdp.kind == kJsonString) {
+        out.text("sdp", sdp.text);
+    }
+    const PortJson& want = json_member(message, "want");
+    if (want.kind == kJsonBool && want.flag) {
+        out.flag("want", true);
+    }
+    room_device_send(*partner, out.finish());
+}
+
+// A seat copy's last stream figures, shown on its page's device in the room's state: the known members of
+// their kinds, each written again, so a copy cannot put other JSON into the room's documents.
+void keep_stream_figures(const PortRoomDevice& device, const PortJson& message) {
+    PortSeatProcess* record = device.stream_seat ? seat_process_of_copy(device.id) : nullptr;
+    if (record == nullptr) {
+        return;
+    }
+    std::string figures = "{";
+    auto        member  = [&](const char* name, const PortJson& value) {
+        if (figures.size() > 1) {
+            figures += ',';
+        }
+        figures += json_quote(name);
+        figures += ':';
+        figures += json_write(value);
+    };
+    for (const char* name : {"encoder", "peer"}) {
+        if (const PortJson& value = json_member(message, name); value.kind == kJsonString) {
+            member(name, value);
+        }
+    }
+    for (const char* name : {"w", "h", "fps", "kbps", "encMs"}) {
+        if (const PortJson& value = json_member(message, name); value.kind == kJsonNumber) {
+            member(name, value);
+        }
+    }
+    if (const PortJson& value = json_member(message, "score"); value.kind == kJsonBool) {
+        member("score", value);
+    }
+    figures += '}';
+    if (figures != record->stats) {
+        record->stats      = std::move(figures);
+        the_room().changed = true;
+    }
+}
+
 }  // namespace
 
 void room_watch_for_page(PortRoomDevice& page, const PortJson& message) {
@@ -251,9 +329,12 @@ void room_handle_message(uint32_t number, std::string_view type, const PortJson&
     if (device->state.empty() || device->state == "refused" || device->state == "answered") {
         return;
     }
-    // Signalling and stream reports pass between a page and its seat copy once the page server streams
-    // the copy's picture; until then a seat copy joins without streaming, and both are dropped.
-    if (type == "rtc" || type == "streaming") {
+    if (type == "rtc") {
+        forward_rtc(*device, message);
+        return;
+    }
+    if (type == "streaming") {
+        keep_stream_figures(*device, message);
         return;
     }
     if (device->stream_seat && type != "status" && type != "result" && type != "leave" && type != "watch" &&

@@ -281,7 +281,7 @@ TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
         },
         60))
         << text;
-    EXPECT_NE(text.find("This room cannot stream a game to a browser."), std::string::npos) << text;
+    EXPECT_NE(text.find("Sit in a match: when it starts, your game plays here."), std::string::npos) << text;
     EXPECT_TRUE(wait_for([&] { return log().find("room: Nia joined ") != std::string::npos; }, 30)) << log();
     // The browser goes: so does its device.
     browser.end();

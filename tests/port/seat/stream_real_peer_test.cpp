@@ -38,6 +38,7 @@
 #include "port/seat/port_stream_sound.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/headless_browser.h"
+#include "tests/port/seat/quick_end_map.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/data_folder.h"
@@ -308,40 +309,6 @@ std::vector<std::vector<uint8_t>> encode_pictures(int count) {
     gst_object_unref(sink);
     gst_object_unref(p);
     return units;
-}
-
-// A "Use Map Settings" map of an open seat and the map's computer, each of a force of its own with a hall
-// at its start, whose one trigger defeats the player at once: a room's match on it comes to its score screen
-// once the defeat box has shown its 20 s, where a melee game on the demo's maps plays for minutes.
-constexpr uint32_t   kUseMapSettingsKey = 0x1000A;  // the game type's template: type 10, sub-value 1
-std::vector<uint8_t> quick_end_scenario() {
-    fixture::ScenarioPlan plan;
-    plan.version    = 63;
-    plan.owners     = {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
-    plan.sides      = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4};
-    plan.forces[0]  = 1;
-    plan.forces[1]  = 2;
-    plan.strings    = {"Quick Landing", "One side lands on the fen and is driven off at once."};
-    uint32_t serial = 1;
-    for (const auto& [slot, race, at] : {std::tuple{0, 1, 16 * 32}, std::tuple{1, 0, 48 * 32}}) {
-        for (const int type : {fixture::kDemoStartLocation, fixture::demo_race(race).hall}) {
-            fixture::MapUnitPlan unit;
-            unit.serial = serial++;
-            unit.x      = static_cast<uint16_t>(at);
-            unit.y      = static_cast<uint16_t>(at);
-            unit.type   = static_cast<uint16_t>(type);
-            unit.owner  = static_cast<uint8_t>(slot);
-            plan.units.push_back(unit);
-        }
-    }
-    // Condition 22 is "always", action 2 "defeat": the open seat (the only one a player takes) loses.
-    fixture::TriggerPlan lost;
-    lost.players = {0};
-    lost.conditions.push_back({0, 0, 0, 0, 0, 22, 0, 0});
-    lost.actions.push_back({0, 0, 0, 0, 0, 0, 0, 2, 0, 0});
-    plan.triggers          = fixture::write_triggers({lost});
-    plan.unit_availability = fixture::every_unit_available();
-    return fixture::write_scenario(plan);
 }
 
 class StreamRealPeer : public stream_test::StreamTest {};
@@ -1005,7 +972,8 @@ TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwo
         test_support::TempFolder     maps;
         const std::string            landing = maps / "landing.kxm";
         std::string                  error;
-        ASSERT_TRUE(fixture::write_map_archive(landing, quick_end_scenario(), {}, &error)) << error;
+        ASSERT_TRUE(fixture::write_map_archive(landing, stream_test::quick_end_scenario(), {}, &error))
+            << error;
         auto room = std::make_unique<seat_match::ScriptedRoom>(seat_match::RoomMatchScript{
             7,
             0x7A11,
@@ -1013,7 +981,7 @@ TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwo
             "Quick Landing",
             landing,
             {"Ann"},
-            {R"("race":1,"key":)" + std::to_string(kUseMapSettingsKey) +
+            {R"("race":1,"key":)" + std::to_string(stream_test::kUseMapSettingsKey) +
              R"(,"humans":1,"seats":[{"kind":"player","name":"Ann","race":1},{"kind":"computer","race":0}])"}});
         ASSERT_TRUE(room->listening());
         room->hold_launches(true);
