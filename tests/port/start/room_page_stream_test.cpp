@@ -262,8 +262,9 @@ TEST_F(RoomPageStream, ThePageInABrowserAnswersItsSeatThroughTheRoomAndTheSeatsF
                   "Your game is playing here. Click the picture to use the keyboard in it.");
         // What the page's video has taken in by now, told for the record: the pictures themselves are not
         // yet checked here.
-        const std::string video =
-            "the page's video: " + evaluate(kVideoGrab) + " | " + browser.evaluate(kVideoState, true) + "\n";
+        const std::string video = "the seat: " + json_write(figures) +
+                                  "\nthe page's video: " + evaluate(kVideoGrab) + " | " +
+                                  browser.evaluate(kVideoState, true) + "\n";
         std::printf("%s", video.c_str());
         EXPECT_TRUE(plat::write_file_atomic(test_support::test_output_path("room_page_stream.txt"), video));
         browser.end();
