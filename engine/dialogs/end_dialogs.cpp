@@ -99,6 +99,12 @@ void set_up_victory(DialogControl* dialog) {
         const bool     shown    = headline != nullptr && (headline->flags & kCtrlVisible) != 0;
         take_text(dialog, shown ? kEndGameText : kLeaveText, button);
     }
+    // Enter answers the box with its default button, as the new menu's end panel takes it: left to the
+    // first button in the file, Enter would play on in a multiplayer game, where the play-on button shows
+    // and comes first, and the game would never end for a player who has only a keyboard's Enter.
+    if (button != nullptr) {
+        dialog_set_focus(button);
+    }
 }
 
 void defeat_timer_done(DialogControl* dialog, uint16_t) {

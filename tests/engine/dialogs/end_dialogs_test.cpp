@@ -171,6 +171,42 @@ TEST_F(EndDialogs, TheVictoryAnswersEndTheGameOrPlayOn) {
     EXPECT_FALSE(game_paused) << "the closed dialog gave the game back";
 }
 
+// Enter on the victory box ends the game with its default button in every kind of game: in a multiplayer
+// game the play-on button shows before it, and Enter once pressed that one, so a player with only Enter
+// (a stream seat's browser) played on for ever.
+TEST_F(EndDialogs, EnterOnTheVictoryDialogEndsTheGameAsItsDefaultButtonDoes) {
+    const struct {
+        const char* name;
+        bool        multiplayer;
+        uint8_t     outcome;
+    } cases[] = {
+        {"single player", false, kOutcomeVictory},
+        {"multiplayer", true, kOutcomeVictory},
+        {"multiplayer draw", true, kOutcomeDraw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        multiplayer_game               = c.multiplayer;
+        game_running                   = true;
+        next_game_state                = 0;
+        victory_state.game_outcomes[0] = c.outcome;
+        victory_state.dialog_open      = false;
+        victory_state.dialog_answered  = false;
+        open_victory_dialog();
+        ASSERT_NE(open_modeless_dialog, nullptr);
+        EXPECT_EQ(shown(1), c.multiplayer) << "the play-on button shows in a multiplayer game";
+        dialog_test::dispatch(kEventChar, 0, 0, 13);
+        // The pressed button's click comes due a moment later, on the next event.
+        dialog_test::clock_now += 40;
+        ticks(1);
+        EXPECT_EQ(victory_state.dialog_result, kIdDefault);
+        EXPECT_TRUE(victory_state.dialog_answered);
+        EXPECT_FALSE(game_running) << "Enter ended the game";
+        EXPECT_EQ(next_game_state, 6);
+        EXPECT_EQ(open_modeless_dialog, nullptr);
+    }
+}
+
 TEST_F(EndDialogs, TheDefeatDialogEndsTheGameByItselfAfterTwentySeconds) {
     victory_state.game_outcomes[0] = kOutcomeDefeat;
     open_defeat_dialog();

@@ -12,10 +12,11 @@
 namespace stream_test {
 
 // A "Use Map Settings" map of an open seat and the map's computer, each of a force of its own with a hall
-// at its start, whose one trigger defeats the player at once: a room's match on it comes to its score screen
-// once the defeat box has shown its 20 s, where a melee game on the demo's maps plays for minutes.
+// at its start, whose one trigger gives the player `action` at once (1 victory, 2 defeat): a room's match on
+// it comes to its score screen once its end box is answered or has shown its 20 s, where a melee game on the
+// demo's maps plays for minutes.
 inline constexpr uint32_t   kUseMapSettingsKey = 0x1000A;  // the game type's template: type 10, sub-value 1
-inline std::vector<uint8_t> quick_end_scenario() {
+inline std::vector<uint8_t> quick_end_scenario(uint8_t action = 2) {
     fixture::ScenarioPlan plan;
     plan.version    = 63;
     plan.owners     = {6, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7};
@@ -35,11 +36,11 @@ inline std::vector<uint8_t> quick_end_scenario() {
             plan.units.push_back(unit);
         }
     }
-    // Condition 22 is "always", action 2 "defeat": the open seat (the only one a player takes) loses.
+    // Condition 22 is "always": the open seat (the only one a player takes) wins or loses.
     fixture::TriggerPlan lost;
     lost.players = {0};
     lost.conditions.push_back({0, 0, 0, 0, 0, 22, 0, 0});
-    lost.actions.push_back({0, 0, 0, 0, 0, 0, 0, 2, 0, 0});
+    lost.actions.push_back({0, 0, 0, 0, 0, 0, 0, action, 0, 0});
     plan.triggers          = fixture::write_triggers({lost});
     plan.unit_availability = fixture::every_unit_available();
     return fixture::write_scenario(plan);

@@ -661,6 +661,131 @@ protected:
             out_);
     }
 
+    // A room's match on the quick map whose one trigger gives the open seat `action` (1 victory, 2 defeat),
+    // played by the copy as a stream seat: the scripted room, with the match's relay beside it, launches the
+    // copy once its browser is connected. `answer` goes on "input" once a second until the score screen
+    // shows, where the lobby's log tells `result`; then the browser's "l" moves the score screen on within
+    // 2 s (nobody's leaving, it would wait 2 minutes).
+    void play_quick_match_to_its_score_screen(uint8_t action, const std::vector<std::string>& answer,
+                                              const char* result) {
+        test_support::run_in_network_namespace([&] {
+            ASSERT_TRUE(test_support::add_veth_pair());
+            net_startup();
+            // The relay's own log lines go to a data folder of the test's, not the copy's.
+            test_support::TestDataFolder relay_data;
+            test_support::TempFolder     maps;
+            const std::string            landing = maps / "landing.kxm";
+            std::string                  error;
+            ASSERT_TRUE(
+                fixture::write_map_archive(landing, stream_test::quick_end_scenario(action), {}, &error))
+                << error;
+            auto room = std::make_unique<seat_match::ScriptedRoom>(seat_match::RoomMatchScript{
+                7,
+                0x7A11,
+                "fen-token",
+                "Quick Landing",
+                landing,
+                {"Ann"},
+                {R"("race":1,"key":)" + std::to_string(stream_test::kUseMapSettingsKey) +
+                 R"(,"humans":1,"seats":[{"kind":"player","name":"Ann","race":1},{"kind":"computer","race":0}])"}});
+            ASSERT_TRUE(room->listening());
+            room->hold_launches(true);
+            const pid_t copy = start("127.0.0.1:" + std::to_string(room->port()));
+            ASSERT_GT(copy, 0);
+            const seat_match::RoomSeat& seat  = room->seats()[0];
+            size_t                      heard = 0;
+            const auto                  told  = [&] {
+                std::string all = "--- the room heard\n";
+                for (const std::string& line : seat.heard) {
+                    all += line.substr(0, 300) + "\n";
+                }
+                return all + said() + "--- front log\n" + log("vantrell_front.log");
+            };
+            // The copy's next message of that kind as the room hears it, the room passing meanwhile.
+            const auto next_heard = [&](const std::string& kind, int32_t ms) {
+                PortJson message;
+                wait_until(
+                    [&] {
+                        room->pass();
+                        for (; heard < seat.heard.size(); ++heard) {
+                            PortJson m;
+                            if (json_parse(seat.heard[heard], m) &&
+                                json_string_or(json_member(m, "t"), "") == kind) {
+                                json_move_assign(message, m);
+                                ++heard;
+                                return true;
+                            }
+                        }
+                        return false;
+                    },
+                    ms);
+                return message;
+            };
+            const PortJson offer = next_heard("rtc", 60000);
+            ASSERT_EQ(json_string_or(json_member(offer, "type"), ""), "offer") << told();
+            test_support::TempFolder folder;
+            const auto               player = answer_offer(
+                              json_string_or(json_member(offer, "sdp"), ""),
+                              [&](const std::string& text) {
+                    net_send_frame(seat.connection, kSeatMessageFrame,
+                                                 reinterpret_cast<const uint8_t*>(text.data()), text.size());
+                },
+                              folder);
+            ASSERT_NE(player, nullptr);
+            room->hold_launches(false);
+            // The trigger decides the game at once and its end box ends it, answered by `answer` or by its
+            // own time: the score screen shows, the browser connected to it.
+            PortJson   figures;
+            const bool score_shown = wait_until(
+                [&] {
+                    if (!answer.empty()) {
+                        send_inputs(*player, answer);
+                    }
+                    figures = next_heard("streaming", 1000);
+                    return json_member(figures, "score").flag;
+                },
+                90000);
+            ASSERT_TRUE(score_shown) << told();
+            EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
+            const std::string lan   = log("vantrell_lan.log");
+            const std::string ended = std::string("lobby: the game ended: ") + result + "\n";
+            for (const char* line : {"lobby: made the room's match Quick Landing\n", ended.c_str()}) {
+                EXPECT_NE(lan.find(line), std::string::npos) << line << told();
+            }
+            constexpr const char* kContinued = "stream: the score screen continued for the player";
+            EXPECT_EQ(lan.find(kContinued), std::string::npos) << "the score screen went on by itself\n"
+                                                               << told();
+            send_inputs(*player, {"l"});
+            const auto asked     = std::chrono::steady_clock::now();
+            const bool continued = wait_until(
+                [&] {
+                    room->pass();
+                    return log("vantrell_lan.log").find(kContinued) != std::string::npos;
+                },
+                2000);
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - asked);
+            EXPECT_TRUE(continued) << "not within 2 s of the browser's \"l\"\n" << told();
+            std::printf("the score screen continued %lld ms after the browser's \"l\"\n",
+                        static_cast<long long>(took.count()));
+            // The score screen has gone: the seat's next figures say so, its browser still connected.
+            EXPECT_TRUE(wait_until(
+                [&] {
+                    figures = next_heard("streaming", 1000);
+                    return json_member(figures, "score").kind == kJsonBool &&
+                           !json_member(figures, "score").flag;
+                },
+                10000))
+                << told();
+            EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
+            player->write_line("");
+            net_close(seat.connection);
+            EXPECT_EQ(wait_end(copy, 20000), 0) << told();
+            room.reset();
+            net_shutdown();
+        });
+    }
+
     std::vector<std::string> heard_;
     std::string              out_;
 };
@@ -952,128 +1077,23 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
     });
 }
 
-// A room's match played by the stream seat to its score screen: the scripted room (with the match's relay
-// beside it) launches the copy once its browser is connected, and the copy makes the game on the demo's
-// fight map, where its player has no army of its own and the game soon ends. The score screen waits for the
-// browser, which watches it: "l" on "input" moves it on within 2 s, where it would otherwise wait 2 minutes.
-// A room's match played by the stream seat to its score screen: the scripted room, with the match's relay
-// beside it, launches the copy once its browser is connected, and the copy makes the game on a map that
-// ends it soon. The score screen waits for the browser, which watches it (nobody's leaving, it would wait 2
-// minutes): "l" on "input" moves it on within 2 s.
+// A room's match played by the stream seat to its score screen: the map's trigger defeats the player at
+// once and the defeat box ends the game after its 20 s.
 TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwoSeconds) {
     if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
-    test_support::run_in_network_namespace([&] {
-        ASSERT_TRUE(test_support::add_veth_pair());
-        net_startup();
-        // The relay's own log lines go to a data folder of the test's, not the copy's.
-        test_support::TestDataFolder relay_data;
-        test_support::TempFolder     maps;
-        const std::string            landing = maps / "landing.kxm";
-        std::string                  error;
-        ASSERT_TRUE(fixture::write_map_archive(landing, stream_test::quick_end_scenario(), {}, &error))
-            << error;
-        auto room = std::make_unique<seat_match::ScriptedRoom>(seat_match::RoomMatchScript{
-            7,
-            0x7A11,
-            "fen-token",
-            "Quick Landing",
-            landing,
-            {"Ann"},
-            {R"("race":1,"key":)" + std::to_string(stream_test::kUseMapSettingsKey) +
-             R"(,"humans":1,"seats":[{"kind":"player","name":"Ann","race":1},{"kind":"computer","race":0}])"}});
-        ASSERT_TRUE(room->listening());
-        room->hold_launches(true);
-        const pid_t copy = start("127.0.0.1:" + std::to_string(room->port()));
-        ASSERT_GT(copy, 0);
-        const seat_match::RoomSeat& seat  = room->seats()[0];
-        size_t                      heard = 0;
-        const auto                  told  = [&] {
-            std::string all = "--- the room heard\n";
-            for (const std::string& line : seat.heard) {
-                all += line.substr(0, 300) + "\n";
-            }
-            return all + said() + "--- front log\n" + log("vantrell_front.log");
-        };
-        // The copy's next message of that kind as the room hears it, the room passing meanwhile.
-        const auto next_heard = [&](const std::string& kind, int32_t ms) {
-            PortJson message;
-            wait_until(
-                [&] {
-                    room->pass();
-                    for (; heard < seat.heard.size(); ++heard) {
-                        PortJson m;
-                        if (json_parse(seat.heard[heard], m) &&
-                            json_string_or(json_member(m, "t"), "") == kind) {
-                            json_move_assign(message, m);
-                            ++heard;
-                            return true;
-                        }
-                    }
-                    return false;
-                },
-                ms);
-            return message;
-        };
-        const PortJson offer = next_heard("rtc", 60000);
-        ASSERT_EQ(json_string_or(json_member(offer, "type"), ""), "offer") << told();
-        test_support::TempFolder folder;
-        const auto               player = answer_offer(
-                          json_string_or(json_member(offer, "sdp"), ""),
-                          [&](const std::string& text) {
-                net_send_frame(seat.connection, kSeatMessageFrame,
-                                             reinterpret_cast<const uint8_t*>(text.data()), text.size());
-            },
-                          folder);
-        ASSERT_NE(player, nullptr);
-        room->hold_launches(false);
-        // The game is lost at once, and the defeat box ends it after its 20 s: the score screen shows, the
-        // browser connected to it.
-        PortJson   figures;
-        const bool score_shown = wait_until(
-            [&] {
-                figures = next_heard("streaming", 1000);
-                return json_member(figures, "score").flag;
-            },
-            90000);
-        ASSERT_TRUE(score_shown) << told();
-        EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
-        const std::string lan = log("vantrell_lan.log");
-        for (const char* line : {"lobby: made the room's match Quick Landing\n", "lobby: the game ended: "}) {
-            EXPECT_NE(lan.find(line), std::string::npos) << line << told();
-        }
-        constexpr const char* kContinued = "stream: the score screen continued for the player";
-        EXPECT_EQ(lan.find(kContinued), std::string::npos) << "the score screen went on by itself\n"
-                                                           << told();
-        send_inputs(*player, {"l"});
-        const auto asked     = std::chrono::steady_clock::now();
-        const bool continued = wait_until(
-            [&] {
-                room->pass();
-                return log("vantrell_lan.log").find(kContinued) != std::string::npos;
-            },
-            2000);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-        EXPECT_TRUE(continued) << "not within 2 s of the browser's \"l\"\n" << told();
-        std::printf("the score screen continued %lld ms after the browser's \"l\"\n",
-                    static_cast<long long>(took.count()));
-        // The score screen has gone: the seat's next figures say so, its browser still connected.
-        EXPECT_TRUE(wait_until(
-            [&] {
-                figures = next_heard("streaming", 1000);
-                return json_member(figures, "score").kind == kJsonBool && !json_member(figures, "score").flag;
-            },
-            10000))
-            << told();
-        EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
-        player->write_line("");
-        net_close(seat.connection);
-        EXPECT_EQ(wait_end(copy, 20000), 0) << told();
-        room.reset();
-        net_shutdown();
-    });
+    play_quick_match_to_its_score_screen(2, {}, "lost");
+}
+
+// The map's trigger gives the player the victory at once, and the victory box, which has no time of its
+// own, waits for the browser's Enter (pressed and released) to end the game: in a room's match the box
+// shows its play-on button too, which Enter once pressed, and the game went on for ever.
+TEST_F(StreamSeatProgram, TheBrowsersEnterAnswersTheVictoryBoxOfARoomMatch) {
+    if (!test_support::have_python_module("aiortc")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    play_quick_match_to_its_score_screen(1, {"k 13 1 13", "k 13 0"}, "won");
 }
 
 }  // namespace
