@@ -71,17 +71,14 @@ inline int changed_thousandths(const Picture& a, const Picture& b) {
 struct DesignArea {
     float x0, y0, x1, y1;  // from the window's centre across, from its top down
 };
-// The thousandths of the area's pixels that differ clearly between two captures of one size (0 otherwise).
-inline int area_changed_thousandths(const Picture& a, const Picture& b, const DesignArea& r) {
-    if (a.w != b.w || a.h != b.h || a.w == 0) {
-        return 0;
-    }
-    const float s       = std::min(a.w / 1920.0f, a.h / 1080.0f);
-    const int   x0      = std::max(0, static_cast<int>(a.w / 2 + r.x0 * s));
-    const int   x1      = std::min(a.w, static_cast<int>(a.w / 2 + r.x1 * s));
-    const int   y0      = std::max(0, static_cast<int>(r.y0 * s));
-    const int   y1      = std::min(a.h, static_cast<int>(r.y1 * s));
-    int         changed = 0, all = 0;
+// The thousandths of the pixels from (x0, y0) up to (x1, y1), cut to both captures, that differ clearly
+// between them.
+inline int rect_changed_thousandths(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    x0          = std::max(0, x0);
+    y0          = std::max(0, y0);
+    x1          = std::min({a.w, b.w, x1});
+    y1          = std::min({a.h, b.h, y1});
+    int changed = 0, all = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             const uint8_t* p = a.at(x, y);
@@ -91,6 +88,15 @@ inline int area_changed_thousandths(const Picture& a, const Picture& b, const De
         }
     }
     return all == 0 ? 0 : changed * 1000 / all;
+}
+// The thousandths of the area's pixels that differ clearly between two captures of one size (0 otherwise).
+inline int area_changed_thousandths(const Picture& a, const Picture& b, const DesignArea& r) {
+    if (a.w != b.w || a.h != b.h || a.w == 0) {
+        return 0;
+    }
+    const float s = std::min(a.w / 1920.0f, a.h / 1080.0f);
+    return rect_changed_thousandths(a, b, static_cast<int>(a.w / 2 + r.x0 * s), static_cast<int>(r.y0 * s),
+                                    static_cast<int>(a.w / 2 + r.x1 * s), static_cast<int>(r.y1 * s));
 }
 
 // The share of strongly coloured pixels, in thousandths: the demo install's menus are grey, the game's map

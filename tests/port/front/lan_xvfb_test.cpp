@@ -965,19 +965,9 @@ test_support::Laid page_laid_out(int w, int h, const std::vector<LanFoundRoom>& 
 // The thousandths of a box's pixels (in the window's pixels) that differ clearly between two captures.
 int box_changed_thousandths(const test_support::Picture& a, const test_support::Picture& b,
                             const PortLayoutBox& box) {
-    const int x0 = std::max(0, static_cast<int>(box.x)), y0 = std::max(0, static_cast<int>(box.y));
-    const int x1      = std::min({a.w, b.w, static_cast<int>(box.x + box.w)});
-    const int y1      = std::min({a.h, b.h, static_cast<int>(box.y + box.h)});
-    int       changed = 0, all = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const uint8_t* p = a.at(x, y);
-            const uint8_t* q = b.at(x, y);
-            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60 ? 1 : 0;
-            ++all;
-        }
-    }
-    return all == 0 ? 0 : changed * 1000 / all;
+    return test_support::rect_changed_thousandths(a, b, static_cast<int>(box.x), static_cast<int>(box.y),
+                                                  static_cast<int>(box.x + box.w),
+                                                  static_cast<int>(box.y + box.h));
 }
 
 // The page of a copy under Xvfb finds the room on this machine (the finder asks 127.0.0.1 too), J opens the
@@ -1138,20 +1128,12 @@ TEST_F(LanShown, AnAddressWhoseListenerNeverAnswersIsGivenUpAfterTheJoinsWait) {
     ::unsetenv("VANTRELL_LAN_PORT");
     int w = 0, h = 0;
     ASSERT_NO_FATAL_FAILURE(open_multiplayer(&w, &h));
-    const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
-                                                                  [] {
-                                                                      test_support::lan_seat.connected =
-                                                                          false;
-                                                                      lan_screen().takeBackTried = true;
-                                                                      lan_open();
-                                                                  },
-                                                                  {{"lnaddr", 0}});
-    ASSERT_TRUE(laid.found[0]) << laid.all();
+    const PortLayoutBox field = address_field(w, h);
     // The field takes the address once clicked; its Enter opens the password box, whose Enter joins with
     // none. A click lost in the frame of the pointer's move leaves the field empty and is clicked again.
     uint64_t joined = 0;
     for (int i = 0; i < 3 && joined == 0 && !ended(); ++i) {
-        ASSERT_NO_FATAL_FAILURE(type_address(laid.boxes[0], address));
+        ASSERT_NO_FATAL_FAILURE(type_address(field, address));
         wait_until(
             [&] {
                 take();

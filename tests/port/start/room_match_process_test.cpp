@@ -30,6 +30,7 @@
 #include "port/room/port_room_messages.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
+#include "tests/port/start/room_console.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
@@ -49,16 +50,7 @@ std::string proc_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The first item of the list whose member holds the value.
-const PortJson* find_named(const PortJson& list, const std::string& member, const std::string& value) {
-    for (size_t k = 0; k < json_count(list); ++k) {
-        const PortJson& item = json_element(list, k);
-        if (json_string_or(json_member(item, member.c_str()), "") == value) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
+using room_console::find_named;
 
 class RoomMatchProcess : public test_support::InstalledProgramTest {
 protected:
@@ -134,38 +126,20 @@ protected:
         return lines;
     }
 
-    void say(const std::string& text) const {
-        net_send_frame(console_, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                       text.size());
-    }
+    void say(const std::string& text) const { room_console::say(console_, text); }
     // Reads the console's frames until the room's state satisfies the check or `seconds` have gone; whether
-    // it did. The state last heard stays in `state_`.
+    // it did. The state last heard stays in `state_`; the host copy's pictures of the armies, which come to
+    // the console as feed blocks, in `pictures_`.
     bool hear_until(const std::function<bool(const PortJson&)>& done, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            net_poll();
-            uint8_t              type = 0;
-            std::vector<uint8_t> payload;
-            while (net_read_frame(console_, type, payload)) {
-                // The host copy's pictures of the armies come to the console as feed blocks.
+        return room_console::hear_until(
+            console_, state_, done, seconds, [this](uint8_t type, const std::vector<uint8_t>& payload) {
                 if (type == kSeatFeedFrame && !payload.empty() && payload[0] == kFeedPicture) {
                     pictures_.push_back(payload);
-                    continue;
+                    return true;
                 }
-                const std::string text(payload.begin(), payload.end());
-                heard_.push_back(text);
-                PortJson message;
-                if (type == kRoomMessageFrame && text.starts_with(R"({"t":"room",)") &&
-                    json_parse(std::string_view(text), message)) {
-                    json_move_assign(state_, message);
-                }
-            }
-            if (done(state_)) {
-                return true;
-            }
-            net_wait(20);
-        }
-        return false;
+                heard_.emplace_back(payload.begin(), payload.end());
+                return false;
+            });
     }
     uint32_t device_number(const std::string& name) const {
         const PortJson* device = find_named(json_member(state_, "devices"), "name", name);
@@ -388,10 +362,10 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     // the player who played on longest.
     const std::string replayer = data() + "replayer/";
     ASSERT_TRUE(plat::create_directories(replayer));
-    const pid_t replaying = seat_match::start_hidden_copy(
-        {"--data", replayer, "--install", "classic", "--install-folder", map(""), "--replay", path,
-         "--state-hashes", replayer + "hashes.txt"},
-        replayer + "copy.out");
+    const pid_t replaying =
+        seat_match::start_hidden_copy({"--data", replayer, "--install", "classic", "--install-folder",
+                                       map(""), "--replay", path, "--state-hashes", replayer + "hashes.txt"},
+                                      replayer + "copy.out");
     EXPECT_EQ(test_support::child_exit_code(replaying, {replayer + "copy.out"}, 120), 0)
         << file_text(replayer + "copy.out");
     const std::vector<std::string> replayed = hashes_of(replayer);

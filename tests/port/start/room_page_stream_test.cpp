@@ -27,6 +27,7 @@
 #include "tests/port/room/headless_browser.h"
 #include "tests/port/room/room_child.h"
 #include "tests/port/seat/quick_end_map.h"
+#include "tests/port/start/room_console.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
@@ -117,41 +118,13 @@ protected:
         return "\n--- the room's log\n" + room_log() + "\n--- its output\n" + file_text(own_ / "room.out") +
                "\n--- the seat's log\n" + seat_log();
     }
-    void say(const std::string& text) const {
-        net_send_frame(console_, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
-                       text.size());
-    }
+    void say(const std::string& text) const { room_console::say(console_, text); }
     // Reads the console's frames until the room's state satisfies the check or `seconds` have gone.
     bool hear_until(const std::function<bool(const PortJson&)>& done, int seconds) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            net_poll();
-            uint8_t              type = 0;
-            std::vector<uint8_t> payload;
-            while (net_read_frame(console_, type, payload)) {
-                const std::string text(payload.begin(), payload.end());
-                PortJson          message;
-                if (type == kRoomMessageFrame && text.starts_with(R"({"t":"room",)") &&
-                    json_parse(std::string_view(text), message)) {
-                    json_move_assign(state_, message);
-                }
-            }
-            if (done(state_)) {
-                return true;
-            }
-            net_wait(20);
-        }
-        return false;
+        return room_console::hear_until(console_, state_, done, seconds);
     }
     const PortJson* device_named(const std::string& name) const {
-        const PortJson& list = json_member(state_, "devices");
-        for (size_t k = 0; k < json_count(list); ++k) {
-            const PortJson& item = json_element(list, k);
-            if (json_string_or(json_member(item, "name"), "") == name) {
-                return &item;
-            }
-        }
-        return nullptr;
+        return room_console::find_named(json_member(state_, "devices"), "name", name);
     }
 
     test_support::TempFolder own_;
