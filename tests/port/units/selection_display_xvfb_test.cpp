@@ -145,15 +145,21 @@ protected:
         }
         const test_support::Picture before = last_;
         // A box dragged over the row selects its workers; their marks show once the picture about them
-        // changed and then holds.
-        xdotool(move_to(kBoxFrom) + " mousedown 1 " + move_to(kBoxTo) + " mouseup 1 " + move_to(kRest));
-        seen              = before;
+        // changed, shows their circles and then holds. On a loaded machine two captures can be alike only
+        // because no new frame came between them: the circles themselves are waited for.
+        // A drag whose press and release a slow frame took together selects nothing: it is dragged again.
         const auto marked = [&](const test_support::Picture& p) {
             const bool held = changed_about_workers(seen, p) == 0;
             seen            = p;
-            return held && changed_about_workers(before, p) > 20;
+            return held && changed_about_workers(before, p) > 20 && marks_about_workers(p).circle > 0;
         };
-        if (!wait_until("selection-display-" + name + ".png", marked, kStepSeconds)) {
+        bool shown = false;
+        for (int i = 0; i < 3 && !shown && !ended(); ++i) {
+            xdotool(move_to(kBoxFrom) + " mousedown 1 " + move_to(kBoxTo) + " mouseup 1 " + move_to(kRest));
+            seen  = before;
+            shown = wait_until("selection-display-" + name + ".png", marked, kStepSeconds / 3);
+        }
+        if (!shown) {
             ADD_FAILURE() << "the dragged box marked no worker\n" << read_text(data_ + "vantrell_mods.log");
             return {{-1, 0}, {}};
         }
