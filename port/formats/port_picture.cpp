@@ -60,6 +60,24 @@ bool without_empty_image_chunks(const uint8_t* bytes, uint64_t length, std::vect
     return true;
 }
 
+// Whether a chunk before the end chunk claims more bytes than the file has left. The decoder grows its
+// buffer to a claimed image chunk's length before it reads the chunk, so a file of a few bytes could have
+// it ask for 2 GiB: such a file is refused here, as the decoder would refuse it once out of data.
+bool png_chunk_past_end(const uint8_t* bytes, uint64_t length) {
+    uint64_t at = 8;
+    while (at + 8 <= length) {
+        const uint64_t size = plat::read_be32(bytes + at);
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
+            return false;
+        }
+        if (at + 12 > length || size > length - at - 12) {
+            return true;
+        }
+        at += 12 + size;
+    }
+    return false;
+}
+
 bool ends_with_lowered(const std::string& name, const char* suffix) {
     const size_t n = std::strlen(suffix);
     if (name.size() < n) {
@@ -171,6 +189,10 @@ bool decode_picture(const uint8_t* bytes, uint64_t length, const std::string& na
         return true;
     }
     if (!picture_info(bytes, length, name, width, height, error)) {
+        return false;
+    }
+    if (kind == kPicturePng && png_chunk_past_end(bytes, length)) {
+        error = "does not decode as PNG (a chunk runs past the file's end)";
         return false;
     }
     std::vector<uint8_t> kept;

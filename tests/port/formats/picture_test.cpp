@@ -120,10 +120,15 @@ TEST(PictureDecoding, AnEmptyImageChunkChangesNothing) {
     EXPECT_EQ(bw, aw);
     EXPECT_EQ(bh, ah);
     EXPECT_EQ(b, a);
-    // A chunk claiming more bytes than the file holds is the decoder's to refuse, as before.
-    std::vector<uint8_t> cut = empty;
-    cut[33 + 3]              = 0x7F;
-    EXPECT_FALSE(decode_picture(cut.data(), cut.size(), "g.png", b, bw, bh, error));
+    // A chunk claiming more bytes than the file holds is refused before the decoder, which would grow its
+    // buffer to the claimed length first: the empty one claiming 127 bytes, and one claiming 2 GiB.
+    for (const uint8_t high : {uint8_t{0}, uint8_t{0x7F}}) {
+        std::vector<uint8_t> cut = empty;
+        cut[33]                  = high;
+        cut[33 + 3]              = 0x7F;
+        EXPECT_FALSE(decode_picture(cut.data(), cut.size(), "g.png", b, bw, bh, error));
+        EXPECT_EQ(error, "does not decode as PNG (a chunk runs past the file's end)");
+    }
 }
 
 TEST(PictureDecoding, KindsAndTheirErrors) {
