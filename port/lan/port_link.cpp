@@ -185,7 +185,7 @@ int32_t net_listen(uint16_t port, int32_t kind) {
     return id;
 }
 
-int32_t net_listen_loopback(uint16_t& port) {
+int32_t net_listen_loopback(uint16_t& port, int32_t kind) {
     plat::Socket s = listening_socket(htonl(INADDR_LOOPBACK), 0);
     if (s == plat::kNoSocket) {
         return -1;
@@ -193,7 +193,7 @@ int32_t net_listen_loopback(uint16_t& port) {
     port               = plat::socket_local_port(s);
     const int32_t id   = next_listener++;
     listeners[id]      = s;
-    listener_kinds[id] = kListenFramed;
+    listener_kinds[id] = kind;
     return id;
 }
 

@@ -25,7 +25,8 @@ inline constexpr int32_t kListenRaw    = 1;
 bool    net_startup();
 bool    net_listen_lan();
 int32_t net_listen(uint16_t port, int32_t kind);
-int32_t net_listen_loopback(uint16_t& port);
+// Takes a free loopback port of the system's choosing and says which in port.
+int32_t net_listen_loopback(uint16_t& port, int32_t kind = kListenFramed);
 void    net_close_listener(int32_t listener);
 int32_t net_accept_lan();
 int32_t net_accept(int32_t listener);

@@ -89,12 +89,8 @@ struct LinkPair {
     int32_t accepted = -1;
     explicit LinkPair(int32_t kind = kListenFramed) {
         uint16_t port = 0;
-        listener      = net_listen_loopback(port);
-        if (kind != kListenFramed) {
-            // A raw listener takes a port of its own asking: the one the loopback listener had is free again.
-            net_close_listener(listener);
-            listener = net_listen(port, kind);
-        }
+        // The system picks the port as it binds: closing and binding again would let a parallel test take it.
+        listener = net_listen_loopback(port, kind);
         EXPECT_GE(listener, 0);
         outgoing = net_connect(loopback(), port, 2000);
         EXPECT_GE(outgoing, 0);
