@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr const char* kReleaseName        = "0.7.3-beta";
 inline constexpr int         kBuildNumber        = 1028;
@@ -18,3 +19,12 @@ struct ProgramVersion {
     uint16_t revision;
 };
 inline constexpr ProgramVersion kProgramVersion = {0, 7, 3, kBuildNumber};
+
+// A version for people: "Vantrell-v0.7.3-beta" reads "Vantrell 0.7.3-beta"; any other text is unchanged.
+inline std::string version_for_people(const std::string& version) {
+    constexpr const char kStart[] = "Vantrell-v";
+    if (version.compare(0, sizeof kStart - 1, kStart) == 0) {
+        return "Vantrell " + version.substr(sizeof kStart - 1);
+    }
+    return version;
+}

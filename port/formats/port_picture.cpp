@@ -30,52 +30,40 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-// A PNG's image data chunks that hold nothing carry no pixels, but the decoder copies a first empty one
-// into a buffer it has not made yet (a null pointer, undefined even for no bytes). The copy left without
-// them decodes to the same picture; false (nothing copied) when the file has none. Chunks from one that
-// runs past the file's end on are copied as they stand, for the decoder to refuse.
-bool without_empty_image_chunks(const uint8_t* bytes, uint64_t length, std::vector<uint8_t>& out) {
-    if (length < 8) {
-        return false;
-    }
+enum class PngChunks { AsTheyStand, WithoutEmptyImageChunks, PastTheEnd };
+
+// One walk over a PNG's chunks up to its end chunk answers two things the decoder gets wrong on its own.
+// A chunk that claims more bytes than the file has left is refused: the decoder grows its buffer to a
+// claimed image chunk's length before it reads the chunk, so a file of a few bytes could have it ask for
+// 2 GiB. Image data chunks that hold nothing carry no pixels, but the decoder copies a first empty one into
+// a buffer it has not made yet (a null pointer, undefined even for no bytes): out is then the file without
+// them, which decodes to the same picture.
+PngChunks png_chunks(const uint8_t* bytes, uint64_t length, std::vector<uint8_t>& out) {
     bool     dropped = false;
     uint64_t at      = 8;
-    out.assign(bytes, bytes + 8);
-    while (at + 12 <= length) {
+    while (at + 8 <= length) {
         const uint64_t size = plat::read_be32(bytes + at);
-        if (size > length - at - 12) {
-            break;  // the rest as it stands: the decoder refuses the chunk that does not fit when it comes
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
+            break;
+        }
+        if (at + 12 > length || size > length - at - 12) {
+            return PngChunks::PastTheEnd;
         }
         if (size == 0 && std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
-            dropped = true;
-        } else {
+            if (!dropped) {
+                out.assign(bytes, bytes + at);
+                dropped = true;
+            }
+        } else if (dropped) {
             out.insert(out.end(), bytes + at, bytes + at + 12 + size);
         }
         at += 12 + size;
     }
     if (!dropped) {
-        return false;
+        return PngChunks::AsTheyStand;
     }
     out.insert(out.end(), bytes + at, bytes + length);
-    return true;
-}
-
-// Whether a chunk before the end chunk claims more bytes than the file has left. The decoder grows its
-// buffer to a claimed image chunk's length before it reads the chunk, so a file of a few bytes could have
-// it ask for 2 GiB: such a file is refused here, as the decoder would refuse it once out of data.
-bool png_chunk_past_end(const uint8_t* bytes, uint64_t length) {
-    uint64_t at = 8;
-    while (at + 8 <= length) {
-        const uint64_t size = plat::read_be32(bytes + at);
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) {
-            return false;
-        }
-        if (at + 12 > length || size > length - at - 12) {
-            return true;
-        }
-        at += 12 + size;
-    }
-    return false;
+    return PngChunks::WithoutEmptyImageChunks;
 }
 
 bool ends_with_lowered(const std::string& name, const char* suffix) {
@@ -191,14 +179,17 @@ bool decode_picture(const uint8_t* bytes, uint64_t length, const std::string& na
     if (!picture_info(bytes, length, name, width, height, error)) {
         return false;
     }
-    if (kind == kPicturePng && png_chunk_past_end(bytes, length)) {
-        error = "does not decode as PNG (a chunk runs past the file's end)";
-        return false;
-    }
     std::vector<uint8_t> kept;
-    if (kind == kPicturePng && without_empty_image_chunks(bytes, length, kept)) {
-        bytes  = kept.data();
-        length = kept.size();
+    if (kind == kPicturePng) {
+        const PngChunks chunks = png_chunks(bytes, length, kept);
+        if (chunks == PngChunks::PastTheEnd) {
+            error = "does not decode as PNG (a chunk runs past the file's end)";
+            return false;
+        }
+        if (chunks == PngChunks::WithoutEmptyImageChunks) {
+            bytes  = kept.data();
+            length = kept.size();
+        }
     }
     int      w = 0, h = 0, channels = 0;
     uint8_t* decoded = stbi_load_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, 4);

@@ -842,7 +842,7 @@ std::vector<LanCardFact> lan_card_facts(const PortJson& device) {
         return facts;
     }
     const std::string version = lan_text_of(device, "version");
-    const std::string shown   = lan_version_text(version);
+    const std::string shown   = version_for_people(version);
     facts.push_back(
         {translate("Version"), version == kProgramVersionText
                                    ? translate_format("{0}, the host\u2019s own", {shown})

@@ -1,4 +1,5 @@
 #include "port/front/port_front_lan_load.h"
+#include "port/base/port_version.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,7 +123,7 @@ void lan_machine_load(float x, float y, float width, float height) {
     const PortJson& state   = lan_room_state();
     const PortJson& machine = json_member(state, "machine");
     lan_paragraph((machine.kind == kJsonString ? machine.text : std::string(translate("This machine"))) +
-                      " · " + lan_version_text(json_string_or(json_member(state, "version"), "")),
+                      " · " + version_for_people(json_string_or(json_member(state, "version"), "")),
                   kMuted, 14);
     lan_load_row(translate("CPU"), static_cast<float>(figures.cpuPercent / 100), lan_load_cpu_text(figures),
                  !live);

@@ -18,17 +18,16 @@
 
 namespace {
 
-constexpr int32_t  kKeyEnter     = 13;
-constexpr int32_t  kKeyEscape    = 27;
-constexpr uint32_t kLineBlue     = 0x64D0F9;
-constexpr uint32_t kAccent       = 0x64D0F9;
-constexpr uint32_t kGreen        = 0x7BD88F;
-constexpr uint32_t kRed          = 0xFF6B5B;
-constexpr uint32_t kDim          = 0x39506D;
-constexpr uint32_t kWarning      = 0xFFB347;
-constexpr uint32_t kCardEdge     = 0x3980BC;
-constexpr uint32_t kBoxTitle     = 0xC1FFFF;
-constexpr uint32_t kVersionStart = 10;  // "Vantrell-v"
+constexpr int32_t  kKeyEnter  = 13;
+constexpr int32_t  kKeyEscape = 27;
+constexpr uint32_t kLineBlue  = 0x64D0F9;
+constexpr uint32_t kAccent    = 0x64D0F9;
+constexpr uint32_t kGreen     = 0x7BD88F;
+constexpr uint32_t kRed       = 0xFF6B5B;
+constexpr uint32_t kDim       = 0x39506D;
+constexpr uint32_t kWarning   = 0xFFB347;
+constexpr uint32_t kCardEdge  = 0x3980BC;
+constexpr uint32_t kBoxTitle  = 0xC1FFFF;
 
 const PortLanCalls& calls() {
     return lan_calls();
@@ -232,13 +231,6 @@ void address_row() {
 
 }  // namespace
 
-std::string lan_version_text(const std::string& version) {
-    if (version.size() >= kVersionStart && version.compare(0, kVersionStart, "Vantrell-v") == 0) {
-        return "Vantrell " + version.substr(kVersionStart);
-    }
-    return version;
-}
-
 void lan_split_address(const std::string& typed, std::string& host, int32_t& port) {
     const size_t colon = typed.find(':');
     host               = typed.substr(0, colon);
@@ -281,7 +273,7 @@ std::string lan_host_card_status() {
 std::string lan_room_detail_line(const LanFoundRoom& room) {
     const std::string game = lan_text_of(room.room, "game");
     return lan_text_of(room.room, "machine") + " · " + room.address + " · " +
-           lan_version_text(lan_text_of(room.room, "version")) + " · " +
+           version_for_people(lan_text_of(room.room, "version")) + " · " +
            (game.empty() ? std::string(translate("Ashen Rim")) : game);
 }
 
@@ -306,7 +298,7 @@ std::string lan_this_copy_text() {
     if (index >= 0 && static_cast<size_t>(index) < mods.mods.size() && !mods.mods[index].builtin) {
         mod = translate_format("the mod {0}", {mods.mods[index].name});
     }
-    return translate_format("{0}, {1}, {2}", {lan_version_text(kProgramVersionText), game_text(), mod});
+    return translate_format("{0}, {1}, {2}", {version_for_people(kProgramVersionText), game_text(), mod});
 }
 
 void lan_choose_room(const LanFoundRoom& room) {

@@ -27,8 +27,6 @@ void lan_follow_join();
 void lan_password_box();
 void lan_page_keys();
 
-// A version for people: "Vantrell-v0.7.3-beta" reads "Vantrell 0.7.3-beta"; any other text is unchanged.
-std::string lan_version_text(const std::string& version);
 // The page's words that depend on its state, as the page shows them.
 std::string lan_page_subtitle();
 std::string lan_join_card_status();

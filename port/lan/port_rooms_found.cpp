@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "port/base/port_translation.h"
+#include "port/base/port_version.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
@@ -43,7 +44,7 @@ void judge_found_room(PortFoundRoom& room, const std::string& version, bool sim_
         room.title = translate("Another version");
         room.text  = translate_format(
              "Its host plays {0}, and this copy is {1}: the two compute the game differently.",
-             {version, kLanVersion});
+             {version_for_people(version), version_for_people(kLanVersion)});
         room.fix = translate("Its host's page offers its version to install beside this one.");
     } else if (mod != judge.mod_label) {
         room.title = translate("Needs a mod");

@@ -87,10 +87,10 @@ void seated_row(const PortJson& device, uint32_t index) {
     // The admin is the host's own copy: its machine and version are this program's, whatever it sent.
     const std::string where =
         flag_of(device, "admin")
-            ? std::string(translate("This machine")) + kMiddleDot + lan_version_text(kProgramVersionText)
+            ? std::string(translate("This machine")) + kMiddleDot + version_for_people(kProgramVersionText)
             : text_of(device, "machine") + kMiddleDot +
                   translate_format("{0}, the host\xe2\x80\x99s own",
-                                   {lan_version_text(text_of(device, "version"))});
+                                   {version_for_people(text_of(device, "version"))});
     words(where, 0, 14, kDim, 1.35f);
     ui_close();
 }

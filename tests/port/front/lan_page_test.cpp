@@ -1,6 +1,7 @@
 // The multiplayer page in process over a fake seat and clock fed recorded discovery answers: the rooms
 // listed with their verdicts, choosing and joining one, the address row and the password box, the join
 // followed to its welcome, refusal or give-up, the page's keys and its words.
+#include "port/base/port_version.h"
 #include "port/front/port_front_lan_page.h"
 
 #include <arpa/inet.h>
@@ -498,7 +499,7 @@ TEST(LanVersionText, OnlyTheProgramsOwnBeginningIsRewritten) {
         {"vantrell-v1", "vantrell-v1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lan_version_text(c.version), c.shown) << c.version;
+        EXPECT_EQ(version_for_people(c.version), c.shown) << c.version;
     }
 }
 

@@ -310,7 +310,7 @@ TEST(RoomsFoundLan, TwoRoomsAreListedJudgedForgottenAndAskedOnlyWhileListing) {
         EXPECT_FALSE(rooms[1].can_join);
         EXPECT_EQ(rooms[1].title, "Another version");
         EXPECT_EQ(rooms[1].text,
-                  "Its host plays Vantrell-v0.6, and this copy is Vantrell-v0.7.3-beta: the two "
+                  "Its host plays Vantrell 0.6, and this copy is Vantrell 0.7.3-beta: the two "
                   "compute the game differently.");
 
         // Ash Hall stops; Ember Den answers again at 10600.
@@ -434,8 +434,8 @@ TEST_F(RoomsFoundProgram, TheProgramStartedWithJoinTellsTheRoomsItFindsOnItsFron
         ASSERT_TRUE(ember.say(room_summary("Ember Den", 7001, R"("version":"Vantrell-v0.6","sim":24)", 1)));
         ash.stop();
         EXPECT_TRUE(
-            front_says({"rooms: 10.77.0.1:7001 \"Ember Den\": Another version: Its host plays Vantrell-v0.6, "
-                        "and this copy is Vantrell-v0.7.3-beta: the two compute the game differently. Its "
+            front_says({"rooms: 10.77.0.1:7001 \"Ember Den\": Another version: Its host plays Vantrell 0.6, "
+                        "and this copy is Vantrell 0.7.3-beta: the two compute the game differently. Its "
                         "host's page offers its version to install beside this one.",
                         "rooms: 10.77.0.2:7000 is no longer heard"}))
             << log("vantrell_front.log") << test_support::file_text(out());

@@ -52,7 +52,7 @@ TEST(RoomsFound, EachRoomIsJudgedByTheFirstRuleThatFailsWithItsTexts) {
     const std::string another_fix = "Its host's page offers its version to install beside this one.";
     const auto        plays_other = [](const std::string& v) {
         return "Its host plays " + v +
-               ", and this copy is Vantrell-v0.7.3-beta: the two compute the game "
+               ", and this copy is Vantrell 0.7.3-beta: the two compute the game "
                       "differently.";
     };
     struct Case {
@@ -66,21 +66,20 @@ TEST(RoomsFound, EachRoomIsJudgedByTheFirstRuleThatFailsWithItsTexts) {
         {ours, "", "Plays here", "", ""},
         {ours + R"(,"fp":"0BADF00D","mod":"")", "", "Plays here", "", ""},
         // Another version: the text, its type, and the simulation's whole part.
-        {R"("version":"Vantrell-v0.7.2","sim":24)", "", another, plays_other("Vantrell-v0.7.2"), another_fix},
+        {R"("version":"Vantrell-v0.7.2","sim":24)", "", another, plays_other("Vantrell 0.7.2"), another_fix},
         {R"("sim":24)", "", another, plays_other(""), another_fix},
         {R"("version":73,"sim":24)", "", another, plays_other(""), another_fix},
-        {R"("version":"Vantrell-v0.7.3-beta")", "", another, plays_other("Vantrell-v0.7.3-beta"),
+        {R"("version":"Vantrell-v0.7.3-beta")", "", another, plays_other("Vantrell 0.7.3-beta"), another_fix},
+        {R"("version":"Vantrell-v0.7.3-beta","sim":"24")", "", another, plays_other("Vantrell 0.7.3-beta"),
          another_fix},
-        {R"("version":"Vantrell-v0.7.3-beta","sim":"24")", "", another, plays_other("Vantrell-v0.7.3-beta"),
+        {R"("version":"Vantrell-v0.7.3-beta","sim":25)", "", another, plays_other("Vantrell 0.7.3-beta"),
          another_fix},
-        {R"("version":"Vantrell-v0.7.3-beta","sim":25)", "", another, plays_other("Vantrell-v0.7.3-beta"),
-         another_fix},
-        {R"("version":"Vantrell-v0.7.3-beta","sim":23.9)", "", another, plays_other("Vantrell-v0.7.3-beta"),
+        {R"("version":"Vantrell-v0.7.3-beta","sim":23.9)", "", another, plays_other("Vantrell 0.7.3-beta"),
          another_fix},
         {R"("version":"Vantrell-v0.7.3-beta","sim":24.5)", "", "Plays here", "", ""},
         // The version is judged before the mod and the data.
         {R"("version":"Vantrell-v0.7.2","sim":24,"mod":"Ashfall 1.2","fp":"DEADBEEF")", "", another,
-         plays_other("Vantrell-v0.7.2"), another_fix},
+         plays_other("Vantrell 0.7.2"), another_fix},
         // The mod: the room's against none, none against ours, and any difference of name or version.
         {ours + R"(,"mod":"Ashfall 1.2")", "", "Needs a mod",
          "Its host plays the mod Ashfall 1.2, which this copy does not have active.",
