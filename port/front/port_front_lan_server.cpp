@@ -272,8 +272,7 @@ void lan_console_upkeep() {
         (screen.lastConsoleConnectAt == 0 || t - screen.lastConsoleConnectAt > kLanConsoleRetryMs)) {
         screen.lastConsoleConnectAt = t;
         // The room listens where VANTRELL_LAN_BIND puts it, which need not be loopback.
-        const uint32_t bound = lan_bind_address();
-        c.connect(bound != 0 ? format_ipv4(bound) : std::string("127.0.0.1"), 0, "", screen.roomKey);
+        c.connect(lan_own_listener_address(), 0, "", screen.roomKey);
     }
     if (!lan_admin()) {
         return;

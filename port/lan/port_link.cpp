@@ -119,7 +119,9 @@ int32_t accept_on(plat::Socket listener, int32_t kind) {
         plat::socket_close(s);
         return -1;
     }
-    if (is_loopback_address(peer)) {
+    // A bridge of this process reaches the listener from the loopback, or from the one address it is bound
+    // to.
+    if (is_loopback_address(peer) || peer == lan_bind_address()) {
         auto named = loopback_peers.find(peer_port);
         if (named != loopback_peers.end()) {
             peer = named->second;
@@ -161,6 +163,11 @@ uint32_t lan_bind_address() {
         return address;
     }
     return htonl(INADDR_ANY);
+}
+
+std::string lan_own_listener_address() {
+    const uint32_t bound = lan_bind_address();
+    return bound != htonl(INADDR_ANY) ? format_ipv4(bound) : std::string("127.0.0.1");
 }
 
 bool net_listen_lan() {

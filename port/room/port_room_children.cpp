@@ -14,6 +14,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_modlist.h"
+#include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_admission.h"
 #include "port/room/port_room_files.h"
@@ -123,7 +124,7 @@ std::vector<std::string> room_child_arguments(const std::string& program, const 
             "--data",
             folder,
             "--join",
-            "127.0.0.1:" + std::to_string(port),
+            lan_own_listener_address() + ":" + std::to_string(port),
             "--lan-name",
             name,
             role,

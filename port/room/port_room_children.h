@@ -56,7 +56,8 @@ struct PortSeatProcess {
 // Whether the record runs: a process handle, or a tab game's active mark.
 bool seat_process_running(const PortSeatProcess& record);
 
-// The argv of a started copy: the program, its data folder, the room's port on the loopback, its name
+// The argv of a started copy: the program, its data folder, the room's port where this machine reaches it
+// (lan_own_listener_address), its name
 // and its role ("--lan-copy" or "--lan-stream") with the number followed by ":env". The name is one
 // argument as it stands: no shell reads it.
 std::vector<std::string> room_child_arguments(const std::string& program, const std::string& folder,

@@ -311,8 +311,12 @@ TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
     struct Case {
         const char* bind;
         const char* address;  // null: the routed one
+        const char* own;      // where this machine's programs reach the listeners
     };
-    const Case cases[] = {{"10.1.2.3", "10.1.2.3"}, {"0.0.0.0", nullptr}, {"lan", nullptr}, {"", nullptr}};
+    const Case cases[] = {{"10.1.2.3", "10.1.2.3", "10.1.2.3"},
+                          {"0.0.0.0", nullptr, "127.0.0.1"},
+                          {"lan", nullptr, "127.0.0.1"},
+                          {"", nullptr, "127.0.0.1"}};
     for (const Case& c : cases) {
         ::setenv("VANTRELL_LAN_BIND", c.bind, 1);
         uint32_t want = routed;
@@ -320,6 +324,7 @@ TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
             parse_ipv4(c.address, want);
         }
         EXPECT_EQ(format_ipv4(lan_local_address()), format_ipv4(want)) << c.bind;
+        EXPECT_EQ(lan_own_listener_address(), c.own) << c.bind;
     }
     ::unsetenv("VANTRELL_LAN_BIND");
 

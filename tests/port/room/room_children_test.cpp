@@ -168,6 +168,24 @@ protected:
 };
 
 // Whether the room's host copy setting lets a live match's copy start, and what the copy sees and says.
+// A copy joins where its room listens: a room bound to one address is not on the loopback.
+TEST(RoomChildArguments, ACopyJoinsTheAddressItsRoomIsBoundTo) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"10.77.0.1", "10.77.0.1:7001"}, {"0.0.0.0", "127.0.0.1:7001"}, {nullptr, "127.0.0.1:7001"}};
+    for (const auto& [bind, join] : cases) {
+        if (bind != nullptr) {
+            ::setenv("VANTRELL_LAN_BIND", bind, 1);
+        } else {
+            ::unsetenv("VANTRELL_LAN_BIND");
+        }
+        EXPECT_EQ(room_child_arguments("vantrell", "/d/", 7001, "Host copy", "--lan-copy", 3),
+                  (std::vector<std::string>{"vantrell", "--data", "/d/", "--join", join, "--lan-name",
+                                            "Host copy", "--lan-copy", "3:env"}))
+            << (bind != nullptr ? bind : "unset");
+    }
+    ::unsetenv("VANTRELL_LAN_BIND");
+}
+
 TEST_F(RoomChildren, AHostCopyStartsUnlessCopiesIsExactlyOffAndHasItsTokenInItsEnvironmentAlone) {
     struct Case {
         const char* settings;
