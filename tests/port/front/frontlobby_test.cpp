@@ -66,6 +66,9 @@ protected:
         theme_palette()         = theme_designed_palette();
         front_open_dropdown()   = {};
         front_tooltip_request() = {};
+        // The layout answers "is the pointer over it" from the last frame laid out: an empty one, so no
+        // element of an earlier test (or of this one, repeated) counts as laid out before.
+        frame([] {}, -1, -1);
     }
     void TearDown() override {
         set_ui_click_clock(nullptr);
