@@ -25,6 +25,7 @@
 #include "fuzz/load_and_play.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/data/port_mutators.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "tools/fixture/fixture_demo.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr uint32_t kSaveFrame = 400;
 // Frames a restored game is played on: the restored records are stepped by orders, movers and scripts.
 constexpr int kFramesAfterLoad = 4;
+// The least unit capacity a game's mutators may ask for: the classic table's.
+constexpr int32_t kLeastUnits = 1700;
 
 struct BaseSave {
     std::string                            input_path;
@@ -80,7 +83,13 @@ struct Setup {
             return;
         }
         const std::string saved = folder + "base.snx";
-        DemoGameOptions   options;
+        // The game's own rules size its tables for the most units a game may have (262,144), and a load
+        // sets up and walks every record of them: at the least unit capacity its mutators allow, the tables
+        // are classic-sized and the same sections and readers load in a small fraction of the time.
+        PortMutators small;
+        small.units = kLeastUnits;
+        set_setup_mutators(small);
+        DemoGameOptions options;
         options.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
         options.frame_cap   = kSaveFrame;
         options.after_frame = [&saved](uint32_t frame) {
@@ -93,6 +102,7 @@ struct Setup {
             }
         };
         const DemoGameResult played = play_demo_game(options);
+        set_setup_mutators(PortMutators{});
         if (!played.ready || !plat::read_file(saved, base.bytes)) {
             std::fprintf(stderr, "save_restore_fuzz: the demo game was not saved: %s\n",
                          played.error.c_str());
