@@ -41,8 +41,9 @@ constexpr uint32_t kSaveFrame = 30;
 constexpr uint16_t kMapSide         = 264;
 constexpr char     kMapName[]       = "maps\\demo\\(8)Mire Rim.kxm";
 constexpr int      kFramesAfterLoad = 4;
-// The least unit capacity a game's mutators may ask for: the classic table's.
-constexpr int32_t kLeastUnits = 1700;
+// The unit capacity of the base game: the least a game's set-up offers, and past the classic table's, so that
+// its tables keep the large games' forms (24-bit unit ids, the large path and computer-player pools).
+constexpr int32_t kBaseGameUnits = 3400;
 
 struct OwnSection {
     size_t header;  // where its 20-byte header starts
@@ -87,10 +88,10 @@ struct Setup {
         }
         const std::string saved = folder + "base.snx";
         // An extended game sizes its tables for the most units a game may have (262,144), and a load sets up
-        // and walks every record of them: at the least unit capacity its mutators allow, the tables are
-        // classic-sized and the game is still extended, with the same own sections.
+        // and walks every record of them: at the least capacity the set-up offers the game is still
+        // extended, with the same own sections, and loads in a small fraction of the time.
         PortMutators small;
-        small.units = kLeastUnits;
+        small.units = kBaseGameUnits;
         set_setup_mutators(small);
         DemoGameOptions options;
         options.map       = plat::classic_to_native(install + "/" + kMapName);

@@ -38,8 +38,9 @@ namespace {
 constexpr uint32_t kSaveFrame = 400;
 // Frames a restored game is played on: the restored records are stepped by orders, movers and scripts.
 constexpr int kFramesAfterLoad = 4;
-// The least unit capacity a game's mutators may ask for: the classic table's.
-constexpr int32_t kLeastUnits = 1700;
+// The unit capacity of the base game: the least a game's set-up offers, and past the classic table's, so that
+// its tables keep the large games' forms (24-bit unit ids, the large path and computer-player pools).
+constexpr int32_t kBaseGameUnits = 3400;
 
 struct BaseSave {
     std::string                            input_path;
@@ -84,10 +85,10 @@ struct Setup {
         }
         const std::string saved = folder + "base.snx";
         // The game's own rules size its tables for the most units a game may have (262,144), and a load
-        // sets up and walks every record of them: at the least unit capacity its mutators allow, the tables
-        // are classic-sized and the same sections and readers load in a small fraction of the time.
+        // sets up and walks every record of them: at the least capacity the set-up offers the same sections
+        // and readers load in a small fraction of the time.
         PortMutators small;
-        small.units = kLeastUnits;
+        small.units = kBaseGameUnits;
         set_setup_mutators(small);
         DemoGameOptions options;
         options.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
