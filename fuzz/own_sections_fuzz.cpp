@@ -41,9 +41,9 @@ constexpr uint32_t kSaveFrame = 30;
 constexpr uint16_t kMapSide         = 264;
 constexpr char     kMapName[]       = "maps\\demo\\(8)Mire Rim.kxm";
 constexpr int      kFramesAfterLoad = 4;
-// The unit capacity of the base game: the least a game's set-up offers, and past the classic table's, so that
-// its tables keep the large games' forms (24-bit unit ids, the large path and computer-player pools).
-constexpr int32_t kBaseGameUnits = 3400;
+// The unit capacity of the base game: the least that gives its tables the large games' forms (24-bit unit ids
+// from 2,048 units on, the large path and computer-player pools past the classic 1,700).
+constexpr int32_t kBaseGameUnits = 2048;
 
 struct OwnSection {
     size_t header;  // where its 20-byte header starts
@@ -88,7 +88,7 @@ struct Setup {
         }
         const std::string saved = folder + "base.snx";
         // An extended game sizes its tables for the most units a game may have (262,144), and a load sets up
-        // and walks every record of them: at the least capacity the set-up offers the game is still
+        // and walks every record of them: at the least capacity of the large forms the game is still
         // extended, with the same own sections, and loads in a small fraction of the time.
         PortMutators small;
         small.units = kBaseGameUnits;

@@ -38,9 +38,9 @@ namespace {
 constexpr uint32_t kSaveFrame = 400;
 // Frames a restored game is played on: the restored records are stepped by orders, movers and scripts.
 constexpr int kFramesAfterLoad = 4;
-// The unit capacity of the base game: the least a game's set-up offers, and past the classic table's, so that
-// its tables keep the large games' forms (24-bit unit ids, the large path and computer-player pools).
-constexpr int32_t kBaseGameUnits = 3400;
+// The unit capacity of the base game: the least that gives its tables the large games' forms (24-bit unit ids
+// from 2,048 units on, the large path and computer-player pools past the classic 1,700).
+constexpr int32_t kBaseGameUnits = 2048;
 
 struct BaseSave {
     std::string                            input_path;
@@ -85,7 +85,7 @@ struct Setup {
         }
         const std::string saved = folder + "base.snx";
         // The game's own rules size its tables for the most units a game may have (262,144), and a load
-        // sets up and walks every record of them: at the least capacity the set-up offers the same sections
+        // sets up and walks every record of them: at the least capacity of the large forms the same sections
         // and readers load in a small fraction of the time.
         PortMutators small;
         small.units = kBaseGameUnits;
