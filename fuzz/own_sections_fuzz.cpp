@@ -27,6 +27,7 @@
 #include "fuzz/load_and_play.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/data/port_mutators.h"
 #include "port/replay/port_saved_sections.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
@@ -40,6 +41,9 @@ constexpr uint32_t kSaveFrame = 30;
 constexpr uint16_t kMapSide         = 264;
 constexpr char     kMapName[]       = "maps\\demo\\(8)Mire Rim.kxm";
 constexpr int      kFramesAfterLoad = 4;
+// The unit capacity of the base game: the least that gives its tables the large games' forms (24-bit unit ids
+// from 2,048 units on, the large path and computer-player pools past the classic 1,700).
+constexpr int32_t kBaseGameUnits = 2048;
 
 struct OwnSection {
     size_t header;  // where its 20-byte header starts
@@ -83,7 +87,13 @@ struct Setup {
             return;
         }
         const std::string saved = folder + "base.snx";
-        DemoGameOptions   options;
+        // An extended game sizes its tables for the most units a game may have (262,144), and a load sets up
+        // and walks every record of them: at the least capacity of the large forms the game is still
+        // extended, with the same own sections, and loads in a small fraction of the time.
+        PortMutators small;
+        small.units = kBaseGameUnits;
+        set_setup_mutators(small);
+        DemoGameOptions options;
         options.map       = plat::classic_to_native(install + "/" + kMapName);
         options.watcher   = false;
         options.frame_cap = kSaveFrame + 1;
@@ -102,6 +112,7 @@ struct Setup {
             }
         };
         const DemoGameResult played = play_demo_game(options);
+        set_setup_mutators(PortMutators{});
         if (!played.ready || !plat::read_file(saved, bytes)) {
             std::fprintf(stderr, "own_sections_fuzz: the game was not saved: %s\n", played.error.c_str());
             bytes.clear();

@@ -25,6 +25,7 @@
 #include "fuzz/load_and_play.h"
 #include "platform/files.h"
 #include "platform/little_endian.h"
+#include "port/data/port_mutators.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "tools/fixture/fixture_demo.h"
@@ -37,6 +38,9 @@ namespace {
 constexpr uint32_t kSaveFrame = 400;
 // Frames a restored game is played on: the restored records are stepped by orders, movers and scripts.
 constexpr int kFramesAfterLoad = 4;
+// The unit capacity of the base game: the least that gives its tables the large games' forms (24-bit unit ids
+// from 2,048 units on, the large path and computer-player pools past the classic 1,700).
+constexpr int32_t kBaseGameUnits = 2048;
 
 struct BaseSave {
     std::string                            input_path;
@@ -80,7 +84,13 @@ struct Setup {
             return;
         }
         const std::string saved = folder + "base.snx";
-        DemoGameOptions   options;
+        // The game's own rules size its tables for the most units a game may have (262,144), and a load
+        // sets up and walks every record of them: at the least capacity of the large forms the same sections
+        // and readers load in a small fraction of the time.
+        PortMutators small;
+        small.units = kBaseGameUnits;
+        set_setup_mutators(small);
+        DemoGameOptions options;
         options.map         = plat::classic_to_native(install + "/" + fixture::kDemoMapName);
         options.frame_cap   = kSaveFrame;
         options.after_frame = [&saved](uint32_t frame) {
@@ -93,6 +103,7 @@ struct Setup {
             }
         };
         const DemoGameResult played = play_demo_game(options);
+        set_setup_mutators(PortMutators{});
         if (!played.ready || !plat::read_file(saved, base.bytes)) {
             std::fprintf(stderr, "save_restore_fuzz: the demo game was not saved: %s\n",
                          played.error.c_str());
