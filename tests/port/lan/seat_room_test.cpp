@@ -22,6 +22,7 @@
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_child.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
 
 namespace {
@@ -76,14 +77,7 @@ protected:
         return true;
     }
     bool wait_for(const std::function<bool()>& done, int seconds = 60) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            plat::sleep_ms(50);
-        }
-        return true;
+        return test_support::wait_for(done, seconds, 50);
     }
 
     pid_t    room_ = -1;

@@ -38,6 +38,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
@@ -54,17 +55,7 @@ std::string proc_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Waits for the condition, a tenth of a second at a time, up to the deadline; whether it held.
-bool wait_for(const std::function<bool()>& done, int seconds = 60) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        plat::sleep_ms(100);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 class RoomProcess : public ::testing::Test {
 protected:
