@@ -1,7 +1,10 @@
 // The browser's input of a stream seat applied as the game's window messages, read back from the window
 // layer's queue: each form with its numbers, what short, unknown or out-of-range messages leave alone, the
-// bit rate's clamp and its one request a second, and the leave of the score screen.
+// bit rate's clamp and its one request a second, the leave of the score screen, and where a point of the
+// streamed picture reaches the game.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +15,9 @@
 #include "port/seat/port_stream_input.h"
 #include "port/seat/port_stream_picture.h"
 #include "port/seat/port_stream_seat.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
+#include "port/window/port_present_events.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/support/window_queue.h"
 
@@ -245,6 +251,74 @@ TEST_F(StreamInput, TenThousandBadLinesInjectNothingAndLeaveTheGoodOnesWorking) 
     }
     EXPECT_EQ(target_kbps.load(), kbps_before_);
     EXPECT_FALSE(stream_leave_asked());
+}
+
+// The picture the presenter's pass hands to the stream, converted as the hand-off converts it.
+void take_passed_picture(const PresentPassed& frame, void* context) {
+    StreamColourTables tables{};
+    stream_make_colour_tables(frame.palette, &tables);
+    stream_convert_frame(frame.pixels, frame.width, frame.height, frame.pitch, tables,
+                         static_cast<StreamPicture*>(context));
+}
+
+// A point of the streamed picture reaches the game at the place the picture shows there, at the classic
+// width, at the wide one a game is drawn at and at the widest: a white pixel drawn at the point is white at
+// the same point of the picture the presenter's pass hands over, and the browser's press there reaches the
+// game as that point. A point outside the picture reaches the nearest point of its edge.
+TEST_F(StreamInput, APointOfTheStreamedPictureReachesTheGameWhereThePictureShowsIt) {
+    const auto    kept = std::make_unique<PalettedFrame>(paletted_frame());
+    StreamPicture picture;
+    const auto listener = present_passed.listen(PresentPassedPlace::stream, &take_passed_picture, &picture);
+    constexpr uint8_t     kWhite = 7;
+    constexpr FrameColour kWhiteColour{255, 255, 255, 255};
+    for (const int width : {640, 848, 1712}) {
+        SCOPED_TRACE(width);
+        set_frame_width(width);
+        create_frame_palette();
+        set_frame_palette(&kWhiteColour, kWhite, 1);
+        const int right = width - 1, bottom = kFrameHeight - 1;
+        struct Case {
+            int x, y;            // the browser's point
+            int game_x, game_y;  // where the game takes it
+        };
+        const Case cases[] = {
+            {0, 0, 0, 0},
+            {right, 0, right, 0},
+            {0, bottom, 0, bottom},
+            {right, bottom, right, bottom},
+            {width / 2, kFrameHeight / 2, width / 2, kFrameHeight / 2},
+            {-1, -1, 0, 0},
+            {width, kFrameHeight, right, bottom},
+            {width + 300, 240, right, 240},
+            {-500, 600, 0, bottom},
+            {width / 3, -40, width / 3, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+            uint8_t* pixels = paletted_frame().pixels;
+            std::memset(pixels, 0, static_cast<size_t>(width) * kFrameHeight);
+            pixels[static_cast<size_t>(c.game_y) * width + c.game_x] = kWhite;
+            picture                                                  = {};
+            present_frame();
+            ASSERT_EQ(picture.width, width);
+            ASSERT_EQ(picture.height, kFrameHeight);
+            const auto luma = [&](int x, int y) { return picture.data[static_cast<size_t>(y) * width + x]; };
+            EXPECT_EQ(luma(c.game_x, c.game_y), 235) << "the white pixel";
+            EXPECT_EQ(luma(c.game_x == 0 ? 1 : c.game_x - 1, c.game_y), 16) << "its black neighbour";
+
+            set_remote_input(true);
+            stream_apply_input("d 0 " + std::to_string(c.x) + " " + std::to_string(c.y));
+            const std::vector<Queued> all = queued();
+            ASSERT_EQ(all.size(), 2u);
+            EXPECT_EQ(all[1].message, plat::kMsgLeftDown);
+            EXPECT_EQ(mouse_to_game(all[1].lparam), plat::pack_position(c.game_x, c.game_y));
+            set_remote_input(false);
+            plat::reset_key_states();
+        }
+    }
+    present_passed.listen(PresentPassedPlace::stream, listener);
+    reset_mouse_state();
+    paletted_frame() = *kept;
 }
 
 }  // namespace
