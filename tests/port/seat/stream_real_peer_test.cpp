@@ -1155,8 +1155,11 @@ TEST_F(StreamSeatProgram, TheBrowsersClickOnTheVictoryBoxsButtonEndsARoomMatch) 
     play_quick_match_to_its_score_screen(
         1,
         [&](Answerer& player) {
-            // Clicks before the game (its lobby at the same place) could press a button there.
-            if (log("vantrell_lan.log").find("lobby: started the room's match\n") == std::string::npos) {
+            // Clicks only while the game goes on: before it (its lobby) or after it (the score screen) the
+            // same place could press another screen's button.
+            const std::string lan = log("vantrell_lan.log");
+            if (lan.find("lobby: started the room's match\n") == std::string::npos ||
+                lan.find("lobby: the game ended: ") != std::string::npos) {
                 return std::vector<std::string>{};
             }
             player.write_line(R"({"picture":1})");
