@@ -2,9 +2,13 @@
 // layer's queue: each form with its numbers, what short, unknown or out-of-range messages leave alone, the
 // bit rate's clamp and its one request a second, the leave of the score screen, and where a point of the
 // streamed picture reaches the game.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -253,22 +257,64 @@ TEST_F(StreamInput, TenThousandBadLinesInjectNothingAndLeaveTheGoodOnesWorking) 
     EXPECT_FALSE(stream_leave_asked());
 }
 
-// The picture the presenter's pass hands to the stream, converted as the hand-off converts it.
-void take_passed_picture(const PresentPassed& frame, void* context) {
-    StreamColourTables tables{};
-    stream_make_colour_tables(frame.palette, &tables);
-    stream_convert_frame(frame.pixels, frame.width, frame.height, frame.pitch, tables,
-                         static_cast<StreamPicture*>(context));
+// The pictures the stream's encoder thread is given, kept by an encoder of the test's own; the hand-off's
+// clock, which the test moves on by a hand-off's interval before each pass.
+struct Encoded {
+    std::mutex                 lock;
+    std::condition_variable    changed;
+    std::vector<StreamPicture> pictures;
+} encoded;
+std::atomic<uint64_t> hand_off_now{1'000'000'000};
+uint64_t              hand_off_clock() {
+                 return hand_off_now.load();
 }
+
+class KeepingEncoder final : public Encoder {
+public:
+    bool encode(const StreamPicture& picture, bool, std::vector<uint8_t>& out) override {
+        std::lock_guard<std::mutex> hold(encoded.lock);
+        encoded.pictures.push_back(picture);
+        encoded.changed.notify_all();
+        out.clear();
+        return true;
+    }
+    const char* name() const override { return "Keeping"; }
+};
+std::unique_ptr<Encoder> make_keeping(int, int, int) {
+    return std::make_unique<KeepingEncoder>();
+}
+
+class OpenVideo final : public StreamVideoSink {
+public:
+    bool video_open() override { return true; }
+    bool take_key_frame_wanted() override { return false; }
+    bool push_video(const uint8_t*, size_t, int64_t) override { return true; }
+};
 
 // A point of the streamed picture reaches the game at the place the picture shows there, at the classic
 // width, at the wide one a game is drawn at and at the widest: a white pixel drawn at the point is white at
 // the same point of the picture the presenter's pass hands over, and the browser's press there reaches the
 // game as that point. A point outside the picture reaches the nearest point of its edge.
 TEST_F(StreamInput, APointOfTheStreamedPictureReachesTheGameWhereThePictureShowsIt) {
-    const auto    kept = std::make_unique<PalettedFrame>(paletted_frame());
-    StreamPicture picture;
-    const auto listener = present_passed.listen(PresentPassedPlace::stream, &take_passed_picture, &picture);
+    // The encoder thread stopped before its sink goes, and the process's frame, the hand-off's clock and the
+    // window's input given back, however the test ends.
+    struct Kept {
+        OpenVideo                      sink;
+        std::unique_ptr<PalettedFrame> frame = std::make_unique<PalettedFrame>(paletted_frame());
+        ~Kept() {
+            stream_encoder_stop();
+            set_stream_clock(nullptr);
+            set_remote_input(false);
+            reset_mouse_state();
+            paletted_frame() = *frame;
+        }
+    } kept;
+    {
+        std::lock_guard<std::mutex> hold(encoded.lock);
+        encoded.pictures.clear();
+    }
+    set_stream_clock(&hand_off_clock);
+    ASSERT_TRUE(stream_encoder_start(kept.sink, &make_keeping));
     constexpr uint8_t     kWhite = 7;
     constexpr FrameColour kWhiteColour{255, 255, 255, 255};
     for (const int width : {640, 848, 1712}) {
@@ -298,8 +344,17 @@ TEST_F(StreamInput, APointOfTheStreamedPictureReachesTheGameWhereThePictureShows
             uint8_t* pixels = paletted_frame().pixels;
             std::memset(pixels, 0, static_cast<size_t>(width) * kFrameHeight);
             pixels[static_cast<size_t>(c.game_y) * width + c.game_x] = kWhite;
-            picture                                                  = {};
+            hand_off_now += 31'000'000;
             present_frame();
+            StreamPicture picture;
+            {
+                std::unique_lock<std::mutex> hold(encoded.lock);
+                ASSERT_TRUE(encoded.changed.wait_for(hold, std::chrono::seconds(20), [] {
+                    return !encoded.pictures.empty();
+                })) << "the pass handed no picture to the encoder";
+                picture = std::move(encoded.pictures.back());
+                encoded.pictures.clear();
+            }
             ASSERT_EQ(picture.width, width);
             ASSERT_EQ(picture.height, kFrameHeight);
             const auto luma = [&](int x, int y) { return picture.data[static_cast<size_t>(y) * width + x]; };
@@ -316,9 +371,6 @@ TEST_F(StreamInput, APointOfTheStreamedPictureReachesTheGameWhereThePictureShows
             plat::reset_key_states();
         }
     }
-    present_passed.listen(PresentPassedPlace::stream, listener);
-    reset_mouse_state();
-    paletted_frame() = *kept;
 }
 
 }  // namespace
