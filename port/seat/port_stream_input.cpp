@@ -67,6 +67,11 @@ bool position(int64_t v) {
     return v >= kLeastPosition && v <= kMostPosition;
 }
 
+// A browser's point needs no scaling or offset: the picture streamed is the game's frame as the presenter
+// passes it, whole and at its own size (640 wide in the menus, the wide view's width in a game), so a pixel
+// of the picture is the pixel of the frame at the same place. Scaling the frame to one streamed size would
+// stretch a wide game out of shape or cut its sides; the window layer takes a remote point as a frame point
+// and only clamps it into the frame.
 void move_to(int64_t x, int64_t y) {
     plat::inject_mouse_button(plat::kMsgMouseMove, static_cast<int>(x), static_cast<int>(y));
 }

@@ -2,7 +2,7 @@
 // applied on the main thread in arrival order as the window messages the game's own window would get, so
 // the game cannot tell them from local input. Two more messages set the video's bit rate and leave the score
 // screen. The forms (a letter, then up to four decimal numbers, separated by white space):
-//   m x y      the pointer moved to (x, y), in pixels of the streamed picture
+//   m x y      the pointer moved to (x, y), in pixels of the streamed picture (the game's frame at its size)
 //   d b x y    button b pressed at (x, y), after a move there (b 1 middle, 2 right, anything else left)
 //   u b x y    button b released at (x, y), after a move there
 //   D b x y    button b double-clicked at (x, y), after a move there

@@ -1,7 +1,14 @@
 // The browser's input of a stream seat applied as the game's window messages, read back from the window
 // layer's queue: each form with its numbers, what short, unknown or out-of-range messages leave alone, the
-// bit rate's clamp and its one request a second, and the leave of the score screen.
+// bit rate's clamp and its one request a second, the leave of the score screen, and where a point of the
+// streamed picture reaches the game.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +19,9 @@
 #include "port/seat/port_stream_input.h"
 #include "port/seat/port_stream_picture.h"
 #include "port/seat/port_stream_seat.h"
+#include "port/window/port_mouse.h"
+#include "port/window/port_present.h"
+#include "port/window/port_present_events.h"
 #include "tests/port/seat/stream_test_support.h"
 #include "tests/support/window_queue.h"
 
@@ -245,6 +255,122 @@ TEST_F(StreamInput, TenThousandBadLinesInjectNothingAndLeaveTheGoodOnesWorking) 
     }
     EXPECT_EQ(target_kbps.load(), kbps_before_);
     EXPECT_FALSE(stream_leave_asked());
+}
+
+// The pictures the stream's encoder thread is given, kept by an encoder of the test's own; the hand-off's
+// clock, which the test moves on by a hand-off's interval before each pass.
+struct Encoded {
+    std::mutex                 lock;
+    std::condition_variable    changed;
+    std::vector<StreamPicture> pictures;
+} encoded;
+std::atomic<uint64_t> hand_off_now{1'000'000'000};
+uint64_t              hand_off_clock() {
+                 return hand_off_now.load();
+}
+
+class KeepingEncoder final : public Encoder {
+public:
+    bool encode(const StreamPicture& picture, bool, std::vector<uint8_t>& out) override {
+        std::lock_guard<std::mutex> hold(encoded.lock);
+        encoded.pictures.push_back(picture);
+        encoded.changed.notify_all();
+        out.clear();
+        return true;
+    }
+    const char* name() const override { return "Keeping"; }
+};
+std::unique_ptr<Encoder> make_keeping(int, int, int) {
+    return std::make_unique<KeepingEncoder>();
+}
+
+class OpenVideo final : public StreamVideoSink {
+public:
+    bool video_open() override { return true; }
+    bool take_key_frame_wanted() override { return false; }
+    bool push_video(const uint8_t*, size_t, int64_t) override { return true; }
+};
+
+// A point of the streamed picture reaches the game at the place the picture shows there, at the classic
+// width, at the wide one a game is drawn at and at the widest: a white pixel drawn at the point is white at
+// the same point of the picture the presenter's pass hands over, and the browser's press there reaches the
+// game as that point. A point outside the picture reaches the nearest point of its edge.
+TEST_F(StreamInput, APointOfTheStreamedPictureReachesTheGameWhereThePictureShowsIt) {
+    // The encoder thread stopped before its sink goes, and the process's frame, the hand-off's clock and the
+    // window's input given back, however the test ends.
+    struct Kept {
+        OpenVideo                      sink;
+        std::unique_ptr<PalettedFrame> frame = std::make_unique<PalettedFrame>(paletted_frame());
+        ~Kept() {
+            stream_encoder_stop();
+            set_stream_clock(nullptr);
+            set_remote_input(false);
+            reset_mouse_state();
+            paletted_frame() = *frame;
+        }
+    } kept;
+    {
+        std::lock_guard<std::mutex> hold(encoded.lock);
+        encoded.pictures.clear();
+    }
+    set_stream_clock(&hand_off_clock);
+    ASSERT_TRUE(stream_encoder_start(kept.sink, &make_keeping));
+    constexpr uint8_t     kWhite = 7;
+    constexpr FrameColour kWhiteColour{255, 255, 255, 255};
+    for (const int width : {640, 848, 1712}) {
+        SCOPED_TRACE(width);
+        set_frame_width(width);
+        create_frame_palette();
+        set_frame_palette(&kWhiteColour, kWhite, 1);
+        const int right = width - 1, bottom = kFrameHeight - 1;
+        struct Case {
+            int x, y;            // the browser's point
+            int game_x, game_y;  // where the game takes it
+        };
+        const Case cases[] = {
+            {0, 0, 0, 0},
+            {right, 0, right, 0},
+            {0, bottom, 0, bottom},
+            {right, bottom, right, bottom},
+            {width / 2, kFrameHeight / 2, width / 2, kFrameHeight / 2},
+            {-1, -1, 0, 0},
+            {width, kFrameHeight, right, bottom},
+            {width + 300, 240, right, 240},
+            {-500, 600, 0, bottom},
+            {width / 3, -40, width / 3, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+            uint8_t* pixels = paletted_frame().pixels;
+            std::memset(pixels, 0, static_cast<size_t>(width) * kFrameHeight);
+            pixels[static_cast<size_t>(c.game_y) * width + c.game_x] = kWhite;
+            hand_off_now += 31'000'000;
+            present_frame();
+            StreamPicture picture;
+            {
+                std::unique_lock<std::mutex> hold(encoded.lock);
+                ASSERT_TRUE(encoded.changed.wait_for(hold, std::chrono::seconds(20), [] {
+                    return !encoded.pictures.empty();
+                })) << "the pass handed no picture to the encoder";
+                picture = std::move(encoded.pictures.back());
+                encoded.pictures.clear();
+            }
+            ASSERT_EQ(picture.width, width);
+            ASSERT_EQ(picture.height, kFrameHeight);
+            const auto luma = [&](int x, int y) { return picture.data[static_cast<size_t>(y) * width + x]; };
+            EXPECT_EQ(luma(c.game_x, c.game_y), 235) << "the white pixel";
+            EXPECT_EQ(luma(c.game_x == 0 ? 1 : c.game_x - 1, c.game_y), 16) << "its black neighbour";
+
+            set_remote_input(true);
+            stream_apply_input("d 0 " + std::to_string(c.x) + " " + std::to_string(c.y));
+            const std::vector<Queued> all = queued();
+            ASSERT_EQ(all.size(), 2u);
+            EXPECT_EQ(all[1].message, plat::kMsgLeftDown);
+            EXPECT_EQ(mouse_to_game(all[1].lparam), plat::pack_position(c.game_x, c.game_y));
+            set_remote_input(false);
+            plat::reset_key_states();
+        }
+    }
 }
 
 }  // namespace

@@ -31,11 +31,15 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/dialogs/dlg.h"
+#include "engine/dialogs/end_dialogs.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/data/port_builtin_dialogs.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_stream_sound.h"
+#include "port/view/port_game_view.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/headless_browser.h"
 #include "tests/port/seat/quick_end_map.h"
@@ -119,8 +123,9 @@ async def main():
 asyncio.run(main())
 )PY";
 
-// The browser's side of a played seat: answers the offer and counts the audio frames with their loudest
-// sample; on its input it sends the texts it is given on "input", or tells the sound so far.
+// The browser's side of a played seat: answers the offer, counts the audio frames with their loudest
+// sample and keeps the size of the last picture decoded; on its input it sends the texts it is given on
+// "input", or tells the sound or the picture's size so far.
 constexpr const char* kPlayer = R"PY(
 import array, asyncio, json, sys
 from aiortc import RTCPeerConnection, RTCSessionDescription
@@ -135,7 +140,7 @@ async def main():
     await loop.connect_read_pipe(lambda: asyncio.StreamReaderProtocol(reader), sys.stdin)
     offer = json.loads(await reader.readline())
     pc = RTCPeerConnection()
-    seen = {"channel": None, "audio": 0, "peak": 0}
+    seen = {"channel": None, "audio": 0, "peak": 0, "pictures": 0, "w": 0, "h": 0}
 
     @pc.on("datachannel")
     def on_channel(channel):
@@ -151,8 +156,17 @@ async def main():
                 samples = array.array("h", bytes(frame.planes[0]))
                 if len(samples):
                     seen["peak"] = max(seen["peak"], max(abs(v) for v in samples))
+        # The pictures are taken as they come, as a page's video element takes them: the size a browser
+        # maps its pointer by is the last picture's.
+        async def pictures():
+            while True:
+                frame = await track.recv()
+                seen["pictures"] += 1
+                seen["w"], seen["h"] = frame.width, frame.height
         if track.kind == "audio":
             asyncio.ensure_future(sound())
+        elif track.kind == "video":
+            asyncio.ensure_future(pictures())
 
     @pc.on("connectionstatechange")
     def on_state():
@@ -172,6 +186,8 @@ async def main():
             say({"sent": len(ask["send"])})
         elif "sound" in ask:
             say({"sound": seen["audio"], "peak": seen["peak"]})
+        elif "picture" in ask:
+            say({"picture": seen["pictures"], "w": seen["w"], "h": seen["h"]})
         else:
             break
     await pc.close()
@@ -663,11 +679,11 @@ protected:
 
     // A room's match on the quick map whose one trigger gives the open seat `action` (1 victory, 2 defeat),
     // played by the copy as a stream seat: the scripted room, with the match's relay beside it, launches the
-    // copy once its browser is connected. `answer` goes on "input" once a second until the score screen
-    // shows, where the lobby's log tells `result`; then the browser's "l" moves the score screen on within
-    // 2 s (nobody's leaving, it would wait 2 minutes).
-    void play_quick_match_to_its_score_screen(uint8_t action, const std::vector<std::string>& answer,
-                                              const char* result) {
+    // copy once its browser is connected. What `answer` gives goes on "input" once a second until the score
+    // screen shows, where the lobby's log tells `result`; then the browser's "l" moves the score screen on
+    // within 2 s (nobody's leaving, it would wait 2 minutes).
+    using Answer = std::function<std::vector<std::string>(Answerer& player)>;
+    void play_quick_match_to_its_score_screen(uint8_t action, const Answer& answer, const char* result) {
         test_support::run_in_network_namespace([&] {
             ASSERT_TRUE(test_support::add_veth_pair());
             net_startup();
@@ -738,8 +754,10 @@ protected:
             PortJson   figures;
             const bool score_shown = wait_until(
                 [&] {
-                    if (!answer.empty()) {
-                        send_inputs(*player, answer);
+                    if (const std::vector<std::string> texts =
+                            answer ? answer(*player) : std::vector<std::string>{};
+                        !texts.empty()) {
+                        send_inputs(*player, texts);
                     }
                     figures = next_heard("streaming", 1000);
                     return json_member(figures, "score").flag;
@@ -1083,7 +1101,7 @@ TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwo
     if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
-    play_quick_match_to_its_score_screen(2, {}, "lost");
+    play_quick_match_to_its_score_screen(2, nullptr, "lost");
 }
 
 // The map's trigger gives the player the victory at once, and the victory box, which has no time of its
@@ -1093,7 +1111,71 @@ TEST_F(StreamSeatProgram, TheBrowsersEnterAnswersTheVictoryBoxOfARoomMatch) {
     if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
-    play_quick_match_to_its_score_screen(1, {"k 13 1 13", "k 13 0"}, "won");
+    play_quick_match_to_its_score_screen(
+        1,
+        [](Answerer&) {
+            return std::vector<std::string>{"k 13 1 13", "k 13 0"};
+        },
+        "won");
+}
+
+// The centre of the victory box's default button in the pixels of a picture `width` wide: the box's file
+// places it for the classic 640 screen, and a game's dialog stands where the classic area stands on a
+// wider screen, shifted right by the screen's wide shift.
+std::pair<int, int> victory_button_centre(int width) {
+    const BuiltinDialog* row = find_builtin_dialog_row(kVictoryDialogFile);
+    if (row == nullptr) {
+        ADD_FAILURE() << "no victory box";
+        return {-1, -1};
+    }
+    const BuiltinControl* box    = nullptr;
+    const BuiltinControl* button = nullptr;
+    for (const BuiltinControl& c : row->controls) {
+        box    = c.type == 0 ? &c : box;
+        button = c.type != 0 && c.id == kIdDefault ? &c : button;
+    }
+    if (box == nullptr || button == nullptr) {
+        ADD_FAILURE() << "the victory box has no default button";
+        return {-1, -1};
+    }
+    const int shift = screen_geometry_for(width, false).wide_shift;
+    return {shift + box->left + button->left + button->width / 2,
+            box->top + button->top + button->height / 2};
+}
+
+// The victory box answered by the browser's click on its default button, placed where the game lays the box
+// out in the picture the browser shows: the pointer moved there, pressed and released, no key sent. The box's
+// other button plays on and the game would not end. Until the game's wide picture reaches the browser its
+// clicks fall where the box would stand on a 640 screen, on the map, where they do nothing.
+TEST_F(StreamSeatProgram, TheBrowsersClickOnTheVictoryBoxsButtonEndsARoomMatch) {
+    if (!test_support::have_python_module("aiortc")) {
+        SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
+    }
+    int told_width = 0;
+    play_quick_match_to_its_score_screen(
+        1,
+        [&](Answerer& player) {
+            // Clicks only while the game goes on: before it (its lobby) or after it (the score screen) the
+            // same place could press another screen's button.
+            const std::string lan = log("vantrell_lan.log");
+            if (lan.find("lobby: started the room's match\n") == std::string::npos ||
+                lan.find("lobby: the game ended: ") != std::string::npos) {
+                return std::vector<std::string>{};
+            }
+            player.write_line(R"({"picture":1})");
+            const int width = json_int32_or(json_member(player.next_with("picture", 10000), "w"), 0);
+            if (width == 0) {
+                return std::vector<std::string>{};
+            }
+            const auto [x, y] = victory_button_centre(width);
+            if (width != told_width) {
+                told_width = width;
+                std::printf("the browser clicks (%d, %d) in a picture %d wide\n", x, y, width);
+            }
+            const std::string at = std::to_string(x) + " " + std::to_string(y);
+            return std::vector<std::string>{"m " + at, "d 0 " + at, "u 0 " + at};
+        },
+        "won");
 }
 
 }  // namespace
