@@ -285,7 +285,8 @@ TEST_F(LanSettingsShown, TheSettingsTabsChoicesReachTheRunningRoomItsStoredSetti
     const test_support::Picture first = last_;
 
     // The name: a click starts the field from the room's name, which is taken away, and Enter takes
-    // "Friday".
+    // "Friday". The letters and Enter go at once, so that a frame may gather the last of them with the
+    // Enter, and the name taken keeps them all.
     ino_t       stored = inode_of(settings_file());
     std::string erase;
     for (size_t k = 0; k < kLanRoomNameMost + 2; ++k) {
