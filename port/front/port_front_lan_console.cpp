@@ -325,7 +325,7 @@ bool lan_console_keys() {
     if (tab == kConsoleSettingsTab && lan_settings_editing_name()) {
         // While the name is typed every other key is the field's.
         if (ui_key_pressed(kKeyEnter)) {
-            lan_settings_end_name_edit(true);
+            lan_settings_enter_name();
         } else if (ui_key_pressed(kKeyEscape)) {
             lan_settings_end_name_edit(false);
         }

@@ -1,6 +1,7 @@
 #include "port/front/port_front_lan_settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "port/base/port_cp949.h"
 #include "port/base/port_json.h"
@@ -62,6 +63,9 @@ void room_panel(float x, float y, float u, float t) {
     }
     if (editing()) {
         ui_text_field(field, settings.typedName, kLanRoomNameMost, translate("the room's name"), true);
+        if (std::exchange(settings.nameEntered, false)) {
+            lan_settings_end_name_edit(true);
+        }
     } else {
         std::string shown = settings.name;
         ui_text_field(field, shown, kLanRoomNameMost, translate("the room's name"), false);
@@ -281,8 +285,13 @@ bool lan_settings_editing_name() {
     return editing();
 }
 
+void lan_settings_enter_name() {
+    settings.nameEntered = true;
+}
+
 void lan_settings_end_name_edit(bool take) {
-    editing() = false;
+    editing()            = false;
+    settings.nameEntered = false;
     if (take && !settings.typedName.empty() && settings.typedName != settings.name) {
         settings.name = settings.typedName;
         lan_send_settings();

@@ -614,6 +614,53 @@ TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
     EXPECT_EQ(frames_.tip.text, "Not available yet. The room is for one network; online play comes later.");
 }
 
+// A slow frame may gather the last letters typed and the Enter after them: the name taken holds them all,
+// sent once, and the editing ends.
+TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
+    lan_seat.state = room_json(R"({"settings":{"name":"Den","fp":"FP"}})");
+    console_tab()  = kConsoleSettingsTab;
+    settle();
+    struct Case {
+        std::vector<int32_t> keys;
+        const char*          typed;
+        const char*          name;
+    };
+    const Case cases[] = {
+        {{'Y', kEnter}, "y", "Deny"},
+        {{'A', 'B', 8, kEnter}, "ab", "Dena"},  // the Backspace before Enter takes the b
+        {{kEnter}, "", "Den"},                  // nothing new: nothing sent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lan_room_settings().name = "Den";
+        lan_seat.sent.clear();
+        frames_.click("lnsetname");
+        ASSERT_TRUE(lan_settings_editing_name());
+        PortUiInput& in = ui_frame_input();
+        in.keys         = c.keys;
+        in.typed        = c.typed;
+        in.backspaceAt.clear();
+        for (size_t k = 0, letters = 0; k < c.keys.size(); ++k) {
+            if (c.keys[k] == 8) {
+                in.backspaceAt.push_back(letters);
+            } else if (c.keys[k] != kEnter) {
+                ++letters;
+            }
+        }
+        frames_.frame();
+        EXPECT_FALSE(lan_settings_editing_name());
+        EXPECT_EQ(lan_room_settings().name, c.name);
+        if (std::string(c.name) == "Den") {
+            EXPECT_TRUE(lan_seat.sent.empty());
+        } else {
+            ASSERT_EQ(lan_seat.sent.size(), 1u);
+            EXPECT_NE(lan_seat.sent[0].find(std::string(R"(\"name\":\")") + c.name + R"(\")"),
+                      std::string::npos)
+                << lan_seat.sent[0];
+        }
+    }
+}
+
 TEST_F(LanConsoleTest, TheNameKeepsThirtyBytesOfWholeCharactersAndAClickStartsItAgain) {
     lan_seat.state = room_json(R"({"settings":{"name":"Den","fp":"FP"}})");
     console_tab()  = kConsoleSettingsTab;
