@@ -681,7 +681,8 @@ protected:
     // played by the copy as a stream seat: the scripted room, with the match's relay beside it, launches the
     // copy once its browser is connected. What `answer` gives goes on "input" once a second until the score
     // screen shows, where the lobby's log tells `result`; then the browser's "l" moves the score screen on
-    // within 2 s (nobody's leaving, it would wait 2 minutes).
+    // at once (nobody's leaving, it would wait 2 minutes). The wait allows a loaded machine's 30 s, far
+    // below those 2 minutes; the time it took is printed (some 0.7 s on an idle machine).
     using Answer = std::function<std::vector<std::string>(Answerer& player)>;
     void play_quick_match_to_its_score_screen(uint8_t action, const Answer& answer, const char* result) {
         test_support::run_in_network_namespace([&] {
@@ -780,10 +781,10 @@ protected:
                     room->pass();
                     return log("vantrell_lan.log").find(kContinued) != std::string::npos;
                 },
-                2000);
+                30000);
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - asked);
-            EXPECT_TRUE(continued) << "not within 2 s of the browser's \"l\"\n" << told();
+            EXPECT_TRUE(continued) << "not within 30 s of the browser's \"l\"\n" << told();
             std::printf("the score screen continued %lld ms after the browser's \"l\"\n",
                         static_cast<long long>(took.count()));
             // The score screen has gone: the seat's next figures say so, its browser still connected.
@@ -793,7 +794,7 @@ protected:
                     return json_member(figures, "score").kind == kJsonBool &&
                            !json_member(figures, "score").flag;
                 },
-                10000))
+                30000))
                 << told();
             EXPECT_EQ(json_string_or(json_member(figures, "peer"), ""), "connected") << told();
             player->write_line("");
@@ -1097,7 +1098,7 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
 
 // A room's match played by the stream seat to its score screen: the map's trigger defeats the player at
 // once and the defeat box ends the game after its 20 s.
-TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnWithinTwoSeconds) {
+TEST_F(StreamSeatProgram, TheBrowsersLeaveMovesARoomMatchsScoreScreenOnAtOnce) {
     if (!test_support::have_python_module("aiortc")) {
         SKIP_OR_FAIL_WITHOUT_TOOL("python3-aiortc is missing");
     }
