@@ -206,6 +206,57 @@ inline bool is_digit(char b) {
     return b >= '0' && b <= '9';
 }
 
+constexpr uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The number of digits that open eight bytes (little-endian: the first byte lowest), 0 to 8. A byte is a
+// digit when it is 0x30 to 0x39; the test works on every byte at once and no carry crosses between bytes,
+// since the sum of a masked byte and 0x76 stays below 0x100.
+inline unsigned digit_run_length8(uint64_t word) {
+    constexpr uint64_t kLows  = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t           off    = word ^ 0x3030303030303030ull;  // a digit's byte becomes its value
+    uint64_t           beyond = (((off & kLows) + 0x7676767676767676ull) | off) & kHighs;
+    return beyond == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(beyond)) / 8;
+}
+
+// The value of eight digit bytes, the first the most significant: pairs, then fours, then the eight are
+// put together by three multiplications.
+inline uint64_t eight_digits_value(uint64_t word) {
+    word = ((word & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    word = ((word & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return ((word & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// json_read_digits
+// Reads a run of digits onto `digits` (as further decimal places) and returns how many there were; the
+// cursor stops on the first byte that is none. Eight bytes are taken at a time where the text has them, so
+// a run's length costs no branch per digit. Past 19 digits the value wraps, and callers refuse it then.
+inline int json_read_digits(const char*& at, const char* end, uint64_t& digits) {
+    int count = 0;
+    while (end - at >= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        unsigned length = digit_run_length8(word);
+        if (length == 0) {
+            return count;
+        }
+        // The run's bytes moved to the top of the word; the zero bytes below them read as leading zeros.
+        uint64_t value = eight_digits_value(word << (8 * (8 - length)));
+        digits         = digits * kTens[length] + value;
+        at += length;
+        count += static_cast<int>(length);
+        if (length < 8) {
+            return count;
+        }
+    }
+    while (at < end && is_digit(*at)) {
+        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+        ++at;
+        ++count;
+    }
+    return count;
+}
+
 // json_read_plain_number
 // The common short forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
 // integer and a power of ten. When the integer is below 2^53 and the power of ten is exact (up to 10^22),
@@ -218,24 +269,16 @@ bool json_read_plain_number(JsonCursor& c, double& out) {
     bool        negative = *at == '-';
     at += negative ? 1 : 0;
     uint64_t digits = 0;
-    int      count  = 0;
-    while (at < end && is_digit(*at)) {
-        digits = digits * 10 + static_cast<uint64_t>(*at - '0');
-        ++at;
-        ++count;
-    }
-    int scale = 0;
+    int      count  = json_read_digits(at, end, digits);
+    int      scale  = 0;
     if (at < end && *at == '.') {
         ++at;
         if (at >= end || !is_digit(*at)) {
             return false;
         }
-        while (at < end && is_digit(*at)) {
-            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
-            ++at;
-            ++count;
-            --scale;
-        }
+        int fraction = json_read_digits(at, end, digits);
+        count += fraction;
+        scale -= fraction;
     }
     if (at < end && (*at == 'e' || *at == 'E')) {
         const char* mark          = at + 1;

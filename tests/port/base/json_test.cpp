@@ -198,6 +198,62 @@ TEST(Json, QuickNumberFormsGiveTheStandardConversionsDouble) {
     }
 }
 
+// Digits are taken eight bytes at a time, so the bytes that follow a number share its word: the bytes just
+// outside the digits' range ('/' and ':'), digits with the top bit set, and the end of a view with more
+// digits behind it must all stop the number on the very byte where it ends, with the same double.
+TEST(Json, NumbersStopOnTheirLastDigitWhateverFollowsThem) {
+    struct Tail {
+        const char* bytes;
+        const char* fault;  // nullptr: the array reads
+    } tails[] = {
+        {"]", nullptr},
+        {",7]", nullptr},
+        {" ]", nullptr},
+        {"\t,0.5]", nullptr},
+        {"/]", "an array not closed"},
+        {":]", "an array not closed"},
+        {"\xB9]", "an array not closed"},
+        {"\xB0]", "an array not closed"},
+        {"\x19]", "an array not closed"},
+        {"a]", "an array not closed"},
+    };
+    std::vector<std::string> numbers;
+    for (int whole = 1; whole <= 21; ++whole) {
+        std::string digits;
+        for (int k = 0; k < whole; ++k) {
+            digits.push_back(static_cast<char>('1' + (k * 7) % 9));
+        }
+        numbers.push_back(digits);
+        numbers.push_back("-" + digits);
+        numbers.push_back("0." + digits);
+        numbers.push_back(digits.substr(0, 1) + "." + digits + "e-" + std::to_string(whole));
+        numbers.push_back(digits + "E+" + std::to_string(whole % 4));
+    }
+    for (const std::string& number : numbers) {
+        double want = plat::strtod_classic(number.c_str(), nullptr);
+        for (const Tail& tail : tails) {
+            std::string text = "[" + number + tail.bytes;
+            PortJson    value;
+            std::string error;
+            bool        ok = json_parse(text, value, &error);
+            ASSERT_EQ(ok, tail.fault == nullptr) << bytes_of(text) << ": " << error;
+            if (tail.fault) {
+                EXPECT_EQ(error, std::string(tail.fault) + " at byte " + std::to_string(1 + number.size()))
+                    << bytes_of(text);
+            }
+            const PortJson& first = json_element(value, 0);
+            EXPECT_EQ(std::memcmp(&first.number, &want, sizeof want), 0)
+                << bytes_of(text) << " reads as " << first.number;
+        }
+        // A view that ends inside a longer run of digits: what lies past its end is no part of the number.
+        std::string longer = number + "98765432109876543210";
+        PortJson    value;
+        ASSERT_TRUE(json_parse(std::string_view(longer.data(), number.size()), value)) << number;
+        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
+            << number << " reads as " << value.number;
+    }
+}
+
 TEST(Json, UnicodeEscapesAndRawBytes) {
     struct Case {
         const char* text;
