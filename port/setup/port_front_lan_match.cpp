@@ -48,7 +48,9 @@ void switch_to_room_view() {
     if (admin()) {
         lan_show_console();
     } else {
-        lan_screen().view = kLanRoomLobby;
+        // The screen's shell would take a guest still seated in the lobby straight back to it.
+        lan_screen().view            = kLanRoomLobby;
+        lan_screen().roomLobbyChosen = true;
     }
     lan_screen().matchHookInstalled = false;
 }

@@ -233,6 +233,49 @@ TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     EXPECT_EQ(leaves, 1) << "the host stays in its room";
 }
 
+// R or the header button takes a guest still seated in the lobby to the room lobby, where it stays frame
+// after frame; L or the tab opens the match's lobby afresh, and a seat that left the lobby and is seated
+// again is taken to the lobby by itself once more.
+TEST_F(LanMatchLobby, AGuestsWayToTheRoomLobbyHoldsUntilItOpensTheLobbyAgain) {
+    const std::string seats    = R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])";
+    const std::string in_lobby = R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])";
+    const std::string joined   = R"([{"id":1,"admin":true},{"id":2,"state":"joined"}])";
+    struct Case {
+        const char*           how;
+        std::function<void()> to_room;
+        std::function<void()> to_lobby;
+    };
+    const Case cases[] = {
+        {"the keys", [this] { key('R'); }, [this] { key('L'); }},
+        {"the buttons", [this] { click("lnlobbyback"); }, [this] { click("lnroomlobby"); }},
+    };
+    for (const Case& c : cases) {
+        guest_lobby(room_with(seats, in_lobby));
+        c.to_room();
+        for (int i = 0; i < 30; ++i) {
+            frame();
+        }
+        EXPECT_EQ(lan_screen().view, kLanRoomLobby) << c.how;
+        EXPECT_TRUE(shown("lnroomlobby")) << c.how << ": the room lobby is what is drawn";
+        EXPECT_EQ(leaves, 0) << c.how << ": the guest stays in the room";
+
+        c.to_lobby();
+        frame();
+        EXPECT_EQ(lan_screen().view, kLanMatchLobby) << c.how;
+        EXPECT_TRUE(lan_screen().matchHookInstalled) << c.how << ": the set-up screen opened afresh";
+        EXPECT_EQ(skirmish_context(), &lan_guest_context()) << c.how;
+
+        // Back in the room lobby, then out of the match and seated again: the lobby opens by itself.
+        c.to_room();
+        lan_seat.state = room_json(room_with(seats, joined));
+        frame();
+        lan_seat.state = room_json(room_with(seats, in_lobby));
+        frame();
+        frame();
+        EXPECT_EQ(lan_screen().view, kLanMatchLobby) << c.how;
+    }
+}
+
 TEST_F(LanMatchLobby, TheHostsSetUpGoesToTheRoomAsChanges) {
     const std::string seats = R"([{"owner":"player","dev":1}])";
     host_lobby(room_with(seats), "(2)Alder.kxm");
