@@ -215,6 +215,30 @@ TEST_F(LanMatchLobby, TheChatLineHoldsTheKeysAndSendsValidJson) {
     EXPECT_EQ(lan_match_state().chatText, "later");
 }
 
+// The letters that came in the frame of the chat line's Enter belong to the line it sends, the host's and
+// a guest's alike.
+TEST_F(LanMatchLobby, TheChatLinesEnterSendsTheLettersTypedInItsFrame) {
+    const std::string seats   = R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])";
+    const std::string devices = R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])";
+    for (const bool host : {false, true}) {
+        if (host) {
+            host_lobby(room_with(seats, devices));
+        } else {
+            guest_lobby(room_with(seats, devices));
+        }
+        key(13);
+        type("ready so");
+        ui_frame_input().typed              = "on";
+        const std::vector<std::string> sent = sent_after([&] { key(13); });
+        ASSERT_EQ(sent.size(), 1u) << host;
+        const PortJson message = room_json(sent[0]);
+        EXPECT_EQ(json_string_or(json_member(message, "text"), ""), "ready soon") << host;
+        EXPECT_EQ(json_int32_or(json_member(message, "match"), 0), 4) << host;
+        EXPECT_FALSE(lan_match_state().chatFocus) << host;
+        EXPECT_TRUE(lan_match_state().chatText.empty()) << host;
+    }
+}
+
 TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     guest_lobby(room_with(R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])",
                           R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])"));
