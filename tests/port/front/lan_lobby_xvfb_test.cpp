@@ -182,6 +182,13 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
                json_int32_or(json_member(*bo, "match"), 0) == match;
     })) << json_write(state_)
         << logs();
+    // The host's picture of the map is published with the match.
+    const std::string picture = "/maps/" + std::to_string(match) + ".png?v=1";
+    ASSERT_TRUE(room_holds([&](const PortJson& state) {
+        return json_string_or(json_member(json_element(json_member(state, "matches"), 0), "pic"), "") ==
+               picture;
+    })) << json_write(state_)
+        << logs();
     ASSERT_TRUE(settled("the host's set-up", "lan-lobby-host.png")) << logs();
 
     // The guest's screen moved to the match's lobby by itself, with the room's map under lan/maps/.
@@ -254,6 +261,16 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
         ASSERT_TRUE(wait_until([&] { return front_log().find(launched) != std::string::npos; }, kStepLimitMs))
             << said();
     });
+    // Both copies set the game up and play it.
+    for (int copy = 0; copy < 2; ++copy) {
+        as_guest([&] {
+            ASSERT_TRUE(wait_until([&] { return startup_log().find("game rules: ") != std::string::npos; },
+                                   kStepLimitMs))
+                << said();
+        });
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(settled("the host's game", "lan-lobby-host-game.png")) << logs();
 }
 
 }  // namespace
