@@ -1,9 +1,9 @@
 // Two copies of the real program under Xvfb in one room's match lobby: the host console of its own room
 // (VANTRELL_FRONT_OPEN=lanhost, a room that asks no password) on one virtual screen, and a guest joined
 // from the command line on a second one. The host's N and its map reach the guest's screen through the
-// room, the guest's R keeps it in the room lobby until its L, Start Match asks while the guest is not
-// ready, the guest's chat line and Ready reach the room, and the host's Start Match launches the match on
-// both copies.
+// room with the map's file and the map's picture, the guest's R keeps it in the room lobby until its L,
+// Start Match asks while the guest is not ready, the guest's chat line and Ready reach the room, and the
+// host's Start Match launches the match, which both copies set up and play.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -262,13 +262,13 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
             << said();
     });
     // Both copies set the game up and play it.
-    for (int copy = 0; copy < 2; ++copy) {
-        as_guest([&] {
-            ASSERT_TRUE(wait_until([&] { return startup_log().find("game rules: ") != std::string::npos; },
-                                   kStepLimitMs))
-                << said();
-        });
-    }
+    const auto set_up = [&] {
+        ASSERT_TRUE(
+            wait_until([&] { return startup_log().find("game rules: ") != std::string::npos; }, kStepLimitMs))
+            << said();
+    };
+    set_up();
+    as_guest(set_up);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(settled("the host's game", "lan-lobby-host-game.png")) << logs();
 }
