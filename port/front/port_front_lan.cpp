@@ -95,10 +95,13 @@ void follow_as_seat() {
     const bool in_lobby = device != nullptr && lan_text_of(*device, "state") == "lobby" && match != nullptr &&
                           !lan_text_of(*match, "map").empty();
     if (in_lobby) {
-        if (screen.view == kLanRoomLobby && !screen.matchHookInstalled) {
+        if (screen.view == kLanRoomLobby && !screen.matchHookInstalled && !screen.roomLobbyChosen) {
             screen.view = kLanMatchLobby;
         }
-    } else if (screen.view == kLanMatchLobby) {
+        return;
+    }
+    screen.roomLobbyChosen = false;
+    if (screen.view == kLanMatchLobby) {
         screen.view               = kLanRoomLobby;
         screen.matchHookInstalled = false;
     }
@@ -331,7 +334,8 @@ void lan_open() {
     screen.opened = true;
     screen.lastRefusal.clear();
     screen.lastRefusalFix.clear();
-    screen.result = 0;
+    screen.result          = 0;
+    screen.roomLobbyChosen = false;
     drop_focus();
     if (lan_admin()) {
         screen.view = kLanConsole;

@@ -141,10 +141,13 @@ struct LanAskButton {
 };
 
 struct LanScreen {
-    int32_t     view                = kLanPage;
-    int32_t     result              = 0;
-    int32_t     shownMatch          = 0;
-    bool        matchHookInstalled  = false;
+    int32_t view               = kLanPage;
+    int32_t result             = 0;
+    int32_t shownMatch         = 0;
+    bool    matchHookInstalled = false;
+    // A guest's R took it from its match's lobby to the room lobby: it stays there, though still seated in
+    // a lobby, until L opens the match's lobby again or the seat leaves that lobby.
+    bool        roomLobbyChosen     = false;
     bool        reopenScreen        = false;
     bool        joinedByCommandLine = false;
     bool        serverStoppedHere   = false;

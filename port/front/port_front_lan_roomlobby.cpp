@@ -28,6 +28,12 @@ constexpr float kPanelsRight = 34;
 constexpr float kPanelsGap   = 10;
 constexpr float kPanelsBelow = 20;
 
+// The lobby opened by the guest: the shell takes it there again by itself from now on.
+void open_match_lobby() {
+    lan_screen().view            = kLanMatchLobby;
+    lan_screen().roomLobbyChosen = false;
+}
+
 // The match lobby is this copy's to open only while the host has it seated in a match's lobby.
 bool seated_in_lobby() {
     const PortJson* device = lan_find_device(lan_own_device());
@@ -51,7 +57,7 @@ void tab_row() {
     lobby.layout.width     = {ui_font_size(150), 0, kUiSizeFit};
     lobby.layout.height    = ui_fixed(ui_font_size(40));
     if (ui_small_button(lobby, translate("The Lobby"), 'L', may_open) && may_open) {
-        lan_screen().view = kLanMatchLobby;
+        open_match_lobby();
     }
     if (!may_open && ui_pointer_over(lobby.id)) {
         ui_request_tooltip(lobby.id.id, translate("The lobby"),
@@ -231,7 +237,7 @@ void lan_room_lobby_layout(float width, float height) {
 
 bool lan_room_lobby_keys() {
     if (ui_key_pressed('L') && seated_in_lobby()) {
-        lan_screen().view = kLanMatchLobby;
+        open_match_lobby();
     } else if (ui_key_pressed(kKeyEscape) || ui_key_pressed('B')) {
         lan_leave_room();
     }

@@ -48,7 +48,9 @@ void switch_to_room_view() {
     if (admin()) {
         lan_show_console();
     } else {
-        lan_screen().view = kLanRoomLobby;
+        // The screen's shell would take a guest still seated in the lobby straight back to it.
+        lan_screen().view            = kLanRoomLobby;
+        lan_screen().roomLobbyChosen = true;
     }
     lan_screen().matchHookInstalled = false;
 }
@@ -60,6 +62,18 @@ int32_t chat_match() {
     }
     const PortJson* device = own_device();
     return device != nullptr ? json_int32_or(json_member(*device, "match"), 0) : 0;
+}
+
+// The chat line's Enter, after the line's field took the frame's typing: a line with text goes to the
+// room, and the line is emptied and lets the keys go either way.
+void send_chat_line() {
+    if (!state.chatText.empty()) {
+        send("{\"t\":\"chat\",\"match\":" + std::to_string(chat_match()) +
+             ",\"text\":" + json_quote(state.chatText) + "}");
+    }
+    state.chatText.clear();
+    state.chatFocus = false;
+    state.chatEnter = false;
 }
 
 // The map page's Escape and B reach the keys hook (the set-up screen has no back of its own there in a
@@ -190,12 +204,7 @@ const char* lan_ready_label() {
 bool lan_match_keys(int32_t key) {
     if (state.chatFocus) {
         if (ui_key_pressed(kKeyEnter)) {
-            if (!state.chatText.empty()) {
-                send("{\"t\":\"chat\",\"match\":" + std::to_string(chat_match()) +
-                     ",\"text\":" + json_quote(state.chatText) + "}");
-            }
-            state.chatText.clear();
-            state.chatFocus = false;
+            state.chatEnter = true;
         } else if (ui_key_pressed(kKeyEscape)) {
             state.chatFocus = false;
         }
@@ -237,4 +246,7 @@ void lan_match_lobby_frame() {
     }
     skirmish_keys();
     skirmish_layout();
+    if (state.chatEnter) {
+        send_chat_line();
+    }
 }

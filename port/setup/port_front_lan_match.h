@@ -10,8 +10,11 @@
 
 // What the lobby remembers between frames: the chat line, and what the host last told the room.
 struct LanMatchState {
-    bool                     chatFocus = false;
-    std::string              chatText;
+    bool        chatFocus = false;
+    std::string chatText;
+    // Enter pressed on the chat line: the line is sent once its field took the frame's typing, so that
+    // letters typed in the frame of the Enter are sent with it.
+    bool                     chatEnter = false;
     std::string              lastMatchText;
     std::vector<std::string> lastSeatTexts;
     std::string              lastRace;

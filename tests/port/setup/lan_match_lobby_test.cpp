@@ -215,6 +215,30 @@ TEST_F(LanMatchLobby, TheChatLineHoldsTheKeysAndSendsValidJson) {
     EXPECT_EQ(lan_match_state().chatText, "later");
 }
 
+// The letters that came in the frame of the chat line's Enter belong to the line it sends, the host's and
+// a guest's alike.
+TEST_F(LanMatchLobby, TheChatLinesEnterSendsTheLettersTypedInItsFrame) {
+    const std::string seats   = R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])";
+    const std::string devices = R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])";
+    for (const bool host : {false, true}) {
+        if (host) {
+            host_lobby(room_with(seats, devices));
+        } else {
+            guest_lobby(room_with(seats, devices));
+        }
+        key(13);
+        type("ready so");
+        ui_frame_input().typed              = "on";
+        const std::vector<std::string> sent = sent_after([&] { key(13); });
+        ASSERT_EQ(sent.size(), 1u) << host;
+        const PortJson message = room_json(sent[0]);
+        EXPECT_EQ(json_string_or(json_member(message, "text"), ""), "ready soon") << host;
+        EXPECT_EQ(json_int32_or(json_member(message, "match"), 0), 4) << host;
+        EXPECT_FALSE(lan_match_state().chatFocus) << host;
+        EXPECT_TRUE(lan_match_state().chatText.empty()) << host;
+    }
+}
+
 TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     guest_lobby(room_with(R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])",
                           R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])"));
@@ -231,6 +255,49 @@ TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     key('B');
     EXPECT_EQ(lan_screen().view, kLanConsole) << "and the map page to the console";
     EXPECT_EQ(leaves, 1) << "the host stays in its room";
+}
+
+// R or the header button takes a guest still seated in the lobby to the room lobby, where it stays frame
+// after frame; L or the tab opens the match's lobby afresh, and a seat that left the lobby and is seated
+// again is taken to the lobby by itself once more.
+TEST_F(LanMatchLobby, AGuestsWayToTheRoomLobbyHoldsUntilItOpensTheLobbyAgain) {
+    const std::string seats    = R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])";
+    const std::string in_lobby = R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])";
+    const std::string joined   = R"([{"id":1,"admin":true},{"id":2,"state":"joined"}])";
+    struct Case {
+        const char*           how;
+        std::function<void()> to_room;
+        std::function<void()> to_lobby;
+    };
+    const Case cases[] = {
+        {"the keys", [this] { key('R'); }, [this] { key('L'); }},
+        {"the buttons", [this] { click("lnlobbyback"); }, [this] { click("lnroomlobby"); }},
+    };
+    for (const Case& c : cases) {
+        guest_lobby(room_with(seats, in_lobby));
+        c.to_room();
+        for (int i = 0; i < 30; ++i) {
+            frame();
+        }
+        EXPECT_EQ(lan_screen().view, kLanRoomLobby) << c.how;
+        EXPECT_TRUE(shown("lnroomlobby")) << c.how << ": the room lobby is what is drawn";
+        EXPECT_EQ(leaves, 0) << c.how << ": the guest stays in the room";
+
+        c.to_lobby();
+        frame();
+        EXPECT_EQ(lan_screen().view, kLanMatchLobby) << c.how;
+        EXPECT_TRUE(lan_screen().matchHookInstalled) << c.how << ": the set-up screen opened afresh";
+        EXPECT_EQ(skirmish_context(), &lan_guest_context()) << c.how;
+
+        // Back in the room lobby, then out of the match and seated again: the lobby opens by itself.
+        c.to_room();
+        lan_seat.state = room_json(room_with(seats, joined));
+        frame();
+        lan_seat.state = room_json(room_with(seats, in_lobby));
+        frame();
+        frame();
+        EXPECT_EQ(lan_screen().view, kLanMatchLobby) << c.how;
+    }
 }
 
 TEST_F(LanMatchLobby, TheHostsSetUpGoesToTheRoomAsChanges) {
