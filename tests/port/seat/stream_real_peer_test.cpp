@@ -411,10 +411,7 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
         }
         const std::string answer = browser.evaluate(
             "(async () => { window.pc = new RTCPeerConnection();"
-            // The channel may be open already when the page hears of it: its open event has gone then.
-            " pc.ondatachannel = e => { const c = window.channel = e.channel,"
-            " key = () => c.send('{\"t\":\"key\",\"k\":27}');"
-            " if (c.readyState === 'open') key(); else c.onopen = key; };"
+            " pc.ondatachannel = e => { window.channel = e.channel; };"
             " pc.ontrack = e => { if (e.track.kind === 'audio') window.sound = new MediaStream([e.track]);"
             " else window.picture = new MediaStream([e.track]); };"
             " await pc.setRemoteDescription({type: 'offer', sdp: " +
@@ -440,12 +437,28 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             << state << "\n"
             << log();
         EXPECT_TRUE(wait_until([] { return stream_test::peer_state_now() == "connected"; }, 10000));
+        // A key on the page's channel once it is open, as a player's key goes later on: Chromium drops a
+        // message sent in the very turn it announces the channel (its own log says the send failed), though
+        // the channel tells the page it is open.
+        std::string channel;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                channel =
+                    browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
+                return channel == "input open";
+            },
+            10000))
+            << "the page's channel: " << channel;
+        EXPECT_EQ(
+            browser.evaluate(
+                R"JS((() => { try { channel.send('{"t":"key","k":27}'); return 'sent'; } catch (e) { return String(e) + ' ' + channel.readyState; } })())JS"),
+            "sent");
         EXPECT_TRUE(wait_until([] {
             std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
             return !stream_peer.input_queue.empty() &&
                    stream_peer.input_queue.front() == R"({"t":"key","k":27})";
-        })) << "the page's channel: "
-            << browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
+        })) << log()
+            << browser.output();
         // The pictures, pushed as the encoder hands them over, one access unit each 33 ms: the page's video
         // receiver decodes them. It takes the first source the offer's video names as the one it receives:
         // named after the retransmissions' source, every picture was dropped before its decoder.
