@@ -272,18 +272,29 @@ bool starts(const std::string& line, const std::string& prefix) {
 
 // One media section with its codec's format line, and its sources' CNAME and stream ids as this seat gives
 // them: the library's lines for the seat's own source are replaced, and another source of the media (its
-// retransmissions) takes the same CNAME and stream ids.
+// retransmissions) takes the same CNAME and stream ids. The own source's lines come before any other
+// source's: a browser takes the first source a media names as the one it receives, and one that took the
+// retransmissions' source dropped every picture sent on the own one.
 void edit_media(Section& section, int payload, const char* format, uint32_t ssrc, const char* track) {
     const std::string fmtp   = "a=fmtp:" + std::to_string(payload) + " ";
     const std::string rtpmap = "a=rtpmap:" + std::to_string(payload) + " ";
     const std::string own    = std::to_string(ssrc);
     Section           out;
+    bool              own_named = false;
+    const auto        name_own  = [&] {
+        if (!own_named) {
+            out.push_back("a=ssrc:" + own + " cname:" + kCname);
+            out.push_back("a=ssrc:" + own + " msid:vantrell " + track);
+            own_named = true;
+        }
+    };
     for (const std::string& line : section) {
         if (starts(line, fmtp) || starts(line, "a=msid:") || starts(line, "a=ssrc:" + own + " ")) {
             continue;
         }
         const size_t space = line.find(' ');
         if (starts(line, "a=ssrc:") && space != std::string::npos) {
+            name_own();
             const std::string head = line.substr(0, space);
             if (line.compare(space + 1, 6, "cname:") == 0) {
                 out.push_back(head + " cname:" + kCname);
@@ -300,8 +311,7 @@ void edit_media(Section& section, int payload, const char* format, uint32_t ssrc
         }
     }
     out.push_back("a=msid:vantrell " + std::string(track));
-    out.push_back("a=ssrc:" + own + " cname:" + kCname);
-    out.push_back("a=ssrc:" + own + " msid:vantrell " + track);
+    name_own();
     section = std::move(out);
 }
 

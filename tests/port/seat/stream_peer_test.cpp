@@ -89,6 +89,23 @@ TEST_F(StreamPeer, TheOfferCarriesTheSeatsCodecsSourcesAndInputChannel) {
             cnames.push_back(ssrc);
         }
     }
+    // In each media the seat's own source is named before any other: a browser receives on the first source
+    // a media names, and the video's retransmissions have a source of their own.
+    struct Media {
+        const char* m;
+        const char* own;
+    };
+    for (const Media& media : {Media{"m=video ", "1447952385"}, Media{"m=audio ", "1447952386"}}) {
+        const size_t at = offer.find(media.m);
+        ASSERT_NE(at, std::string::npos) << offer;
+        const size_t      end     = offer.find("\r\nm=", at);
+        const std::string section = offer.substr(at, end == std::string::npos ? end : end - at);
+        EXPECT_EQ(section.find("\r\na=ssrc:"), section.find(std::string("\r\na=ssrc:") + media.own + " "))
+            << section;
+    }
+    EXPECT_NE(offer.find("a=ssrc-group:FID 1447952385 "), std::string::npos)
+        << "the retransmissions' source\n"
+        << offer;
     EXPECT_EQ(offer.find("a=fmtp:102 ", offer.find("a=fmtp:102 ") + 1), std::string::npos)
         << "one format line for H.264\n"
         << offer;

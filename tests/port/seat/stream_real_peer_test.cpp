@@ -2,8 +2,9 @@
 // network namespace of the test's own with a veth pair (ICE skips loopback), the connection comes up through
 // ICE and DTLS, a small H.264 stream the test encodes itself reaches aiortc's decoder, and the input
 // channel's texts reach the input queue while its long and binary messages are dropped; Chromium receives the
-// sound tap's packets and plays them, and the program as a stream seat sends its sound and acts on the
-// browser's input, up to leaving a room match's score screen.
+// sound tap's packets and plays them, and decodes the pictures and shows them in a video element, and the
+// program as a stream seat sends its sound and acts on the browser's input, up to leaving a room match's
+// score screen.
 #define GST_USE_UNSTABLE_API
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -398,8 +399,8 @@ TEST_F(StreamRealPeer, AiortcAnswersConnectsReceivesTheVideoAndSendsInput) {
 }
 
 // Debian's Chromium as the browser: it lists H.264 among what it receives, answers the seat's offer from a
-// page script and connects. Its host candidates are its addresses, not mDNS names, as on a LAN page
-// allowed to see them.
+// page script and connects, decodes the seat's pictures and shows them, and plays its sound. Its host
+// candidates are its addresses, not mDNS names, as on a LAN page allowed to see them.
 TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
     if (std::system("command -v chromium >/dev/null 2>&1") != 0 ||
         std::system("command -v curl >/dev/null 2>&1") != 0) {
@@ -426,11 +427,9 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
         }
         const std::string answer = browser.evaluate(
             "(async () => { window.pc = new RTCPeerConnection();"
-            // The channel may be open already when the page hears of it: its open event has gone then.
-            " pc.ondatachannel = e => { const c = window.channel = e.channel,"
-            " key = () => c.send('{\"t\":\"key\",\"k\":27}');"
-            " if (c.readyState === 'open') key(); else c.onopen = key; };"
-            " pc.ontrack = e => { if (e.track.kind === 'audio') window.sound = new MediaStream([e.track]); };"
+            " pc.ondatachannel = e => { window.channel = e.channel; };"
+            " pc.ontrack = e => { if (e.track.kind === 'audio') window.sound = new MediaStream([e.track]);"
+            " else window.picture = new MediaStream([e.track]); };"
             " await pc.setRemoteDescription({type: 'offer', sdp: " +
                 json_quote(offer) +
                 "});"
@@ -454,12 +453,95 @@ TEST_F(StreamRealPeer, ChromiumAnswersTheOfferAndConnects) {
             << state << "\n"
             << log();
         EXPECT_TRUE(wait_until([] { return stream_test::peer_state_now() == "connected"; }, 10000));
+        // A key on the page's channel once it is open, as a player's key goes later on: Chromium drops a
+        // message sent in the very turn it announces the channel (its own log says the send failed), though
+        // the channel tells the page it is open.
+        std::string channel;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                channel =
+                    browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
+                return channel == "input open";
+            },
+            10000))
+            << "the page's channel: " << channel;
+        EXPECT_EQ(
+            browser.evaluate(
+                R"JS((() => { try { channel.send('{"t":"key","k":27}'); return 'sent'; } catch (e) { return String(e) + ' ' + channel.readyState; } })())JS"),
+            "sent");
         EXPECT_TRUE(wait_until([] {
             std::lock_guard<std::mutex> lock(stream_peer.peer_lock);
             return !stream_peer.input_queue.empty() &&
                    stream_peer.input_queue.front() == R"({"t":"key","k":27})";
-        })) << "the page's channel: "
-            << browser.evaluate("window.channel ? channel.label + ' ' + channel.readyState : 'none'");
+        })) << log()
+            << browser.output();
+        // The pictures, pushed as the encoder hands them over, one access unit each 33 ms: the page's video
+        // receiver decodes them. It takes the first source the offer's video names as the one it receives:
+        // named after the retransmissions' source, every picture was dropped before its decoder.
+        const std::vector<std::vector<uint8_t>> units = encode_pictures(30);
+        ASSERT_GE(units.size(), 10u);
+        const auto pictures_start = std::chrono::steady_clock::now();
+        uint64_t   pushed         = 0;
+        const auto push_pictures  = [&] {
+            const auto due = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::steady_clock::now() - pictures_start)
+                                                       .count() /
+                                                   33);
+            for (; pushed <= due; ++pushed) {
+                const std::vector<uint8_t>& unit = units[pushed % units.size()];
+                stream_push_video(unit.data(), unit.size(), pushed * 33);
+            }
+        };
+        std::string video_stats;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                push_pictures();
+                video_stats = browser.evaluate(
+                    "(async () => { let s = 'none'; (await pc.getStats()).forEach(r => {"
+                    " if (r.type === 'inbound-rtp' && r.kind === 'video') s = r.packetsReceived + ' ' +"
+                    " r.framesDecoded + ' ' + r.frameWidth + 'x' + r.frameHeight; }); return s; })()",
+                    true);
+                int packets = 0, decoded = 0;
+                return std::sscanf(video_stats.c_str(), "%d %d", &packets, &decoded) == 2 && packets > 0 &&
+                       decoded >= 10;
+            },
+            20000))
+            << video_stats << "\n"
+            << offer << "\n"
+            << answer << "\n"
+            << log();
+        std::printf("the page's video receiver: %s (packets, frames decoded, size)\n", video_stats.c_str());
+        EXPECT_NE(video_stats.find(" 160x128"), std::string::npos) << video_stats;
+        // The track shown as the page shows it, in a video element, and its picture drawn to a canvas: the
+        // test pattern's bars, not black (BT.601 luma, 16 for black). The element starts playing once a
+        // picture comes after it: its play is not awaited while no picture is pushed.
+        EXPECT_EQ(
+            browser.evaluate("(() => { if (!window.picture) return 'no track';"
+                             " window.playing = 'asked'; window.player = document.createElement('video');"
+                             " player.muted = true; player.srcObject = picture;"
+                             " document.body.appendChild(player);"
+                             " player.play().then(() => playing = 'playing', e => playing = String(e));"
+                             " return playing; })()"),
+            "asked");
+        std::string luma;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                push_pictures();
+                luma = browser.evaluate(
+                    "(() => { const w = player.videoWidth, h = player.videoHeight;"
+                    " if (playing !== 'playing' || !w || !h) return playing;"
+                    " const c = document.createElement('canvas'); c.width = w; c.height = h;"
+                    " const g = c.getContext('2d'); g.drawImage(player, 0, 0);"
+                    " const d = g.getImageData(0, 0, w, h).data; let y = 0;"
+                    " for (let i = 0; i < d.length; i += 4)"
+                    " y += 16 + (65.481 * d[i] + 128.553 * d[i + 1] + 24.966 * d[i + 2]) / 255;"
+                    " return String(y / (w * h)); })()");
+                return std::atof(luma.c_str()) > 64;
+            },
+            20000))
+            << "the page's picture is black or not shown: " << luma << "\n"
+            << browser.output();
+        std::printf("the page's picture: mean luma %s\n", luma.c_str());
         // The sound, tapped as the mixer would hand it over: a 440 Hz tone reaches the page's audio
         // receiver as packets.
         std::vector<float> tone(441 * 2);

@@ -3,14 +3,15 @@
 // install; Debian's headless Chromium opens the page at the room's LAN address and joins; the test's console
 // on this machine seats the page in a match with a computer and starts it. The room starts the page's stream
 // seat (the program itself with --lan-stream) and passes the seat's offer to the page and the page's answer
-// back; the page's peer connects, and the seat's figures reach the room, which shows them on the page's
-// device.
+// back; the page's peer connects, its video shows the game's pictures, and the seat's figures reach the
+// room, which shows them on the page's device.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,7 +56,8 @@ bool wait_for(const std::function<bool()>& done, int seconds) {
     return true;
 }
 
-// The page's video drawn on a canvas: "WxH brightest hash" of its pixels, or "" before it has a picture.
+// The page's video drawn on a canvas: "WxH mean brightest hash" of its pixels, the mean being their BT.601
+// luma (16 for black), or "" before it has a picture.
 constexpr const char* kVideoGrab = R"JS((() => {
   const v = el('stream');
   if (!v || !v.videoWidth || v.readyState < 2) return '';
@@ -65,13 +67,25 @@ constexpr const char* kVideoGrab = R"JS((() => {
   const g = c.getContext('2d');
   g.drawImage(v, 0, 0);
   const d = g.getImageData(0, 0, c.width, c.height).data;
-  let brightest = 0, hash = 0;
+  let brightest = 0, hash = 0, luma = 0;
   for (let i = 0; i < d.length; i += 4) {
     const y = d[i] + d[i + 1] + d[i + 2];
     if (y > brightest) brightest = y;
     hash = (hash * 31 + y) % 1000000007;
+    luma += 16 + (65.481 * d[i] + 128.553 * d[i + 1] + 24.966 * d[i + 2]) / 255;
   }
-  return c.width + 'x' + c.height + ' ' + brightest + ' ' + hash;
+  return c.width + 'x' + c.height + ' ' + (luma / (c.width * c.height)).toFixed(1) + ' ' + brightest + ' ' + hash;
+})())JS";
+
+// The frames the page's video receiver has decoded, as text.
+constexpr const char* kVideoDecoded = R"JS((async () => {
+  let decoded = 0;
+  if (player.pc) {
+    (await player.pc.getStats()).forEach((r) => {
+      if (r.type === 'inbound-rtp' && r.kind === 'video') decoded = r.framesDecoded;
+    });
+  }
+  return String(decoded);
 })())JS";
 
 // What the page's video element has and what its peer took in, for a failure's message.
@@ -233,8 +247,29 @@ TEST_F(RoomPageStream, ThePageInABrowserAnswersItsSeatThroughTheRoomAndTheSeatsF
         EXPECT_EQ(json_int32_or(json_member(figures, "h"), 0), 480) << json_write(figures);
         EXPECT_EQ(evaluate("el('stream-status').textContent"),
                   "Your game is playing here. Click the picture to use the keyboard in it.");
-        // What the page's video has taken in by now, told for the record: the pictures themselves are not
-        // yet checked here.
+        // The page's video plays the game: its receiver decodes the seat's pictures, and the picture drawn
+        // from its video element is the game's at the game frame's size, not black.
+        std::string decoded;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                decoded = browser.evaluate(kVideoDecoded, true);
+                return std::atoi(decoded.c_str()) > 0;
+            },
+            30))
+            << decoded << " frames decoded | " << browser.evaluate(kVideoState, true) << said();
+        std::string grab;
+        EXPECT_TRUE(wait_for(
+            [&] {
+                grab       = evaluate(kVideoGrab);
+                int   w    = 0;
+                int   h    = 0;
+                float mean = 0;
+                return std::sscanf(grab.c_str(), "%dx%d %f", &w, &h, &mean) == 3 && w == 640 && h == 480 &&
+                       mean > 40;
+            },
+            30))
+            << "the page's picture: " << grab << " | " << browser.evaluate(kVideoState, true) << said();
+        // What the page's video has taken in, told for the record.
         const std::string video = "the seat: " + json_write(figures) +
                                   "\nthe page's video: " + evaluate(kVideoGrab) + " | " +
                                   browser.evaluate(kVideoState, true) + "\n";
