@@ -960,6 +960,42 @@ reentry:
                 } else {
                     VM_SAFEPOINT();
                 }
+                // A script function called from a script, with room for its frame already there, gets its
+                // frame here and runs on in this loop; the rest take pre_call's way.
+                const TValue& fv = L->stack[func];
+                if (fv.tt == LUA_TFUNCTION && !as_closure(fv)->isC) {
+                    Closure* ncl   = as_closure(fv);
+                    Proto*   np    = ncl->p;
+                    int32_t  nargs = L->top - func - 1;
+                    if (!np->isvararg && L->top + np->maxstack + nargs + kStackSlack <= L->stacksize &&
+                        L->ci + 1 < L->cisize) {
+                        TValue* stack = L->stack;
+                        int32_t nbase = func + 1;
+                        int32_t ntop  = nbase + np->maxstack;
+                        for (int32_t i = nargs; i < np->numparams; ++i) {
+                            stack[nbase + i] = make_nil();
+                        }
+                        for (int32_t i = nbase + np->numparams; i < ntop; ++i) {
+                            stack[i] = make_nil();
+                        }
+                        ci->savedpc  = pc;
+                        ciIndex      = ++L->ci;
+                        ci           = &L->cis[ciIndex];
+                        ci->func     = func;
+                        ci->base     = nbase;
+                        ci->top      = ntop;
+                        ci->savedpc  = np->code;
+                        ci->nresults = nresults;
+                        ci->flags    = kCallLuau;
+                        L->top       = ntop;
+                        cl           = ncl;
+                        p            = np;
+                        k            = np->k;
+                        pc           = np->code;
+                        base         = stack + nbase;
+                        break;
+                    }
+                }
                 bool luau;
                 VM_PROTECT(luau = pre_call(L, func, nresults));
                 if (luau) {
@@ -978,16 +1014,34 @@ reentry:
                 if (L->openupval != nullptr && L->openupval->stackIndex >= ci->base) {
                     close_upvalues(L, ci->base);
                 }
-                bool fresh = (ci->flags & kCallFresh) != 0;
-                post_call(L, first, n);
-                if (fresh) {
+                if ((ci->flags & kCallFresh) != 0) {
+                    post_call(L, first, n);
                     return;
                 }
-                CallInfo& caller = L->cis[L->ci];
-                if (L->cis[L->ci + 1].nresults != LUA_MULTRET) {
-                    L->top = caller.top;
+                // Back to the calling script frame in this loop: the results go to the called value's slot.
+                TValue* stack  = L->stack;
+                int32_t res    = ci->func;
+                int32_t wanted = ci->nresults;
+                if (wanted == LUA_MULTRET) {
+                    wanted = n;
                 }
-                goto reentry;
+                int32_t moved = n < wanted ? n : wanted;
+                for (int32_t i = 0; i < moved; ++i) {
+                    stack[res + i] = stack[first + i];
+                }
+                for (int32_t i = moved; i < wanted; ++i) {
+                    stack[res + i] = make_nil();
+                }
+                bool multret = ci->nresults == LUA_MULTRET;
+                ciIndex      = --L->ci;
+                ci           = &L->cis[ciIndex];
+                L->top       = multret ? res + wanted : ci->top;
+                cl           = as_closure(stack[ci->func]);
+                p            = cl->p;
+                k            = p->k;
+                pc           = ci->savedpc;
+                base         = stack + ci->base;
+                break;
             }
             case Op::Jump:
                 pc += insn_d(insn);
