@@ -891,6 +891,15 @@ reentry:
                     *slot = value;
                     break;
                 }
+                if (t->tt == LUA_TTABLE && key.tt == LUA_TSTRING && !as_table(*t)->readonly) {
+                    // A field the table already holds is set in place: __newindex is only asked for a
+                    // missing one.
+                    const TValue* held = table_get_str(as_table(*t), as_string(key));
+                    if (held->tt != LUA_TNIL) {
+                        *const_cast<TValue*>(held) = base[a];
+                        break;
+                    }
+                }
                 TValue tv    = *t;
                 TValue value = base[a];
                 VM_PROTECT(vm_newindex(L, tv, key, value));
@@ -923,9 +932,21 @@ reentry:
                 const TValue& key = k[*pc++];
                 const TValue* v   = nullptr;
                 if (obj.tt == LUA_TTABLE) {
-                    v = table_get_str(as_table(obj), as_string(key));
-                    if (v->tt == LUA_TNIL && as_table(obj)->metatable != nullptr) {
-                        v = nullptr;
+                    Table* h = as_table(obj);
+                    v        = table_get_str(h, as_string(key));
+                    if (v->tt == LUA_TNIL && h->metatable != nullptr) {
+                        // The method of an object whose class is its metatable's __index table, looked up
+                        // there at once; a function __index or a deeper chain takes vm_index's way.
+                        const TValue* index = table_get_str(h->metatable, L->tmname[TM_INDEX]);
+                        if (index->tt == LUA_TTABLE) {
+                            Table* cls = as_table(*index);
+                            v          = table_get_str(cls, as_string(key));
+                            if (v->tt == LUA_TNIL && cls->metatable != nullptr) {
+                                v = nullptr;
+                            }
+                        } else if (index->tt != LUA_TNIL) {
+                            v = nullptr;
+                        }
                     }
                 }
                 TValue f;
@@ -972,11 +993,12 @@ reentry:
                         TValue* stack = L->stack;
                         int32_t nbase = func + 1;
                         int32_t ntop  = nbase + np->maxstack;
-                        for (int32_t i = nargs; i < np->numparams; ++i) {
-                            stack[nbase + i] = make_nil();
-                        }
-                        for (int32_t i = nbase + np->numparams; i < ntop; ++i) {
-                            stack[i] = make_nil();
+                        // Missing parameters, the extra arguments and the other registers start nil: one
+                        // zeroing store a slot.
+                        static_assert(LUA_TNIL == 0, "an all-zero value is nil");
+                        int32_t fill = nargs < np->numparams ? nargs : np->numparams;
+                        for (TValue* slot = stack + nbase + fill; slot < stack + ntop; ++slot) {
+                            std::memset(static_cast<void*>(slot), 0, sizeof(TValue));
                         }
                         ci->savedpc  = pc;
                         ciIndex      = ++L->ci;
@@ -1060,42 +1082,36 @@ reentry:
                     pc += insn_d(insn);
                 }
                 break;
-            case Op::JumpIfEq:
-            case Op::JumpIfNotEq:
-            case Op::JumpIfLe:
-            case Op::JumpIfNotLe:
-            case Op::JumpIfLt:
-            case Op::JumpIfNotLt: {
-                const TValue& x  = base[a];
-                const TValue& y  = base[*pc];
-                Op            op = static_cast<Op>(insn_op(insn));
-                bool          result;
-                if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
-                    double m = x.v.n;
-                    double n = y.v.n;
-                    result   = (op == Op::JumpIfEq || op == Op::JumpIfNotEq)   ? m == n
-                               : (op == Op::JumpIfLe || op == Op::JumpIfNotLe) ? m <= n
-                                                                               : m < n;
-                } else {
-                    // Copies: a metamethod may move the stack the references point into.
-                    TValue xv = x;
-                    TValue yv = y;
-                    if (op == Op::JumpIfEq || op == Op::JumpIfNotEq) {
-                        VM_PROTECT(result = vm_equal(L, xv, yv));
-                    } else if (op == Op::JumpIfLe || op == Op::JumpIfNotLe) {
-                        VM_PROTECT(result = vm_less_equal(L, xv, yv));
-                    } else {
-                        VM_PROTECT(result = vm_less(L, xv, yv));
-                    }
-                }
-                bool negate = op == Op::JumpIfNotEq || op == Op::JumpIfNotLe || op == Op::JumpIfNotLt;
-                if (result != negate) {
-                    pc += insn_d(insn);
-                } else {
-                    pc++;
-                }
-                break;
-            }
+// One case a comparison, so that each jumps on its own test. Copies go to the slow path: a metamethod may
+// move the stack the references point into.
+#define VM_COMPARE(OP, EXPR, SLOW, NEGATE)                  \
+    case Op::OP: {                                          \
+        const TValue* x = &base[a];                         \
+        const TValue* y = &base[*pc];                       \
+        bool          result;                               \
+        if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
+            double m = x->v.n;                              \
+            double n = y->v.n;                              \
+            result   = EXPR;                                \
+        } else {                                            \
+            TValue xv = *x;                                 \
+            TValue yv = *y;                                 \
+            VM_PROTECT(result = SLOW(L, xv, yv));           \
+        }                                                   \
+        if (result != (NEGATE)) {                           \
+            pc += insn_d(insn);                             \
+        } else {                                            \
+            pc++;                                           \
+        }                                                   \
+        break;                                              \
+    }
+                VM_COMPARE(JumpIfEq, m == n, vm_equal, false)
+                VM_COMPARE(JumpIfNotEq, m == n, vm_equal, true)
+                VM_COMPARE(JumpIfLe, m <= n, vm_less_equal, false)
+                VM_COMPARE(JumpIfNotLe, m <= n, vm_less_equal, true)
+                VM_COMPARE(JumpIfLt, m < n, vm_less, false)
+                VM_COMPARE(JumpIfNotLt, m < n, vm_less, true)
+#undef VM_COMPARE
 // The operands are read in place: a copied value's one-byte type read back at once stalls the store.
 #define VM_ARITH(OP, SECOND, EVENT, EXPR)                   \
     case Op::OP: {                                          \
