@@ -994,11 +994,12 @@ reentry:
                         int32_t nbase = func + 1;
                         int32_t ntop  = nbase + np->maxstack;
                         // Missing parameters, the extra arguments and the other registers start nil: one
-                        // zeroing store a slot.
+                        // zeroing of the lot.
                         static_assert(LUA_TNIL == 0, "an all-zero value is nil");
                         int32_t fill = nargs < np->numparams ? nargs : np->numparams;
-                        for (TValue* slot = stack + nbase + fill; slot < stack + ntop; ++slot) {
-                            std::memset(static_cast<void*>(slot), 0, sizeof(TValue));
+                        if (np->maxstack > fill) {
+                            std::memset(static_cast<void*>(stack + nbase + fill), 0,
+                                        sizeof(TValue) * static_cast<size_t>(np->maxstack - fill));
                         }
                         ci->savedpc  = pc;
                         ciIndex      = ++L->ci;
