@@ -744,6 +744,11 @@ private:
             return expr_any(group->expr);
         }
         uint8_t reg = alloc_reg(e->location);
+        if (auto* call = e->as<AstExprCall>()) {
+            // A fresh top register holds nothing live: the call is built there, its result needing no move.
+            call_expr(call, reg, 1, true);
+            return reg;
+        }
         expr_to(e, reg);
         return reg;
     }

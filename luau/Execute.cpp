@@ -891,6 +891,15 @@ reentry:
                     *slot = value;
                     break;
                 }
+                if (t->tt == LUA_TTABLE && key.tt == LUA_TSTRING && !as_table(*t)->readonly) {
+                    // A field the table already holds is set in place: __newindex is only asked for a
+                    // missing one.
+                    const TValue* held = table_get_str(as_table(*t), as_string(key));
+                    if (held->tt != LUA_TNIL) {
+                        *const_cast<TValue*>(held) = base[a];
+                        break;
+                    }
+                }
                 TValue tv    = *t;
                 TValue value = base[a];
                 VM_PROTECT(vm_newindex(L, tv, key, value));
@@ -923,9 +932,21 @@ reentry:
                 const TValue& key = k[*pc++];
                 const TValue* v   = nullptr;
                 if (obj.tt == LUA_TTABLE) {
-                    v = table_get_str(as_table(obj), as_string(key));
-                    if (v->tt == LUA_TNIL && as_table(obj)->metatable != nullptr) {
-                        v = nullptr;
+                    Table* h = as_table(obj);
+                    v        = table_get_str(h, as_string(key));
+                    if (v->tt == LUA_TNIL && h->metatable != nullptr) {
+                        // The method of an object whose class is its metatable's __index table, looked up
+                        // there at once; a function __index or a deeper chain takes vm_index's way.
+                        const TValue* index = table_get_str(h->metatable, L->tmname[TM_INDEX]);
+                        if (index->tt == LUA_TTABLE) {
+                            Table* cls = as_table(*index);
+                            v          = table_get_str(cls, as_string(key));
+                            if (v->tt == LUA_TNIL && cls->metatable != nullptr) {
+                                v = nullptr;
+                            }
+                        } else if (index->tt != LUA_TNIL) {
+                            v = nullptr;
+                        }
                     }
                 }
                 TValue f;
@@ -960,6 +981,44 @@ reentry:
                 } else {
                     VM_SAFEPOINT();
                 }
+                // A script function called from a script, with room for its frame already there, gets its
+                // frame here and runs on in this loop; the rest take pre_call's way.
+                const TValue& fv = L->stack[func];
+                if (fv.tt == LUA_TFUNCTION && !as_closure(fv)->isC) {
+                    Closure* ncl   = as_closure(fv);
+                    Proto*   np    = ncl->p;
+                    int32_t  nargs = L->top - func - 1;
+                    if (!np->isvararg && L->top + np->maxstack + nargs + kStackSlack <= L->stacksize &&
+                        L->ci + 1 < L->cisize) {
+                        TValue* stack = L->stack;
+                        int32_t nbase = func + 1;
+                        int32_t ntop  = nbase + np->maxstack;
+                        // Missing parameters, the extra arguments and the other registers start nil: one
+                        // zeroing of the lot.
+                        static_assert(LUA_TNIL == 0, "an all-zero value is nil");
+                        int32_t fill = nargs < np->numparams ? nargs : np->numparams;
+                        if (np->maxstack > fill) {
+                            std::memset(static_cast<void*>(stack + nbase + fill), 0,
+                                        sizeof(TValue) * static_cast<size_t>(np->maxstack - fill));
+                        }
+                        ci->savedpc  = pc;
+                        ciIndex      = ++L->ci;
+                        ci           = &L->cis[ciIndex];
+                        ci->func     = func;
+                        ci->base     = nbase;
+                        ci->top      = ntop;
+                        ci->savedpc  = np->code;
+                        ci->nresults = nresults;
+                        ci->flags    = kCallLuau;
+                        L->top       = ntop;
+                        cl           = ncl;
+                        p            = np;
+                        k            = np->k;
+                        pc           = np->code;
+                        base         = stack + nbase;
+                        break;
+                    }
+                }
                 bool luau;
                 VM_PROTECT(luau = pre_call(L, func, nresults));
                 if (luau) {
@@ -978,16 +1037,34 @@ reentry:
                 if (L->openupval != nullptr && L->openupval->stackIndex >= ci->base) {
                     close_upvalues(L, ci->base);
                 }
-                bool fresh = (ci->flags & kCallFresh) != 0;
-                post_call(L, first, n);
-                if (fresh) {
+                if ((ci->flags & kCallFresh) != 0) {
+                    post_call(L, first, n);
                     return;
                 }
-                CallInfo& caller = L->cis[L->ci];
-                if (L->cis[L->ci + 1].nresults != LUA_MULTRET) {
-                    L->top = caller.top;
+                // Back to the calling script frame in this loop: the results go to the called value's slot.
+                TValue* stack  = L->stack;
+                int32_t res    = ci->func;
+                int32_t wanted = ci->nresults;
+                if (wanted == LUA_MULTRET) {
+                    wanted = n;
                 }
-                goto reentry;
+                int32_t moved = n < wanted ? n : wanted;
+                for (int32_t i = 0; i < moved; ++i) {
+                    stack[res + i] = stack[first + i];
+                }
+                for (int32_t i = moved; i < wanted; ++i) {
+                    stack[res + i] = make_nil();
+                }
+                bool multret = ci->nresults == LUA_MULTRET;
+                ciIndex      = --L->ci;
+                ci           = &L->cis[ciIndex];
+                L->top       = multret ? res + wanted : ci->top;
+                cl           = as_closure(stack[ci->func]);
+                p            = cl->p;
+                k            = p->k;
+                pc           = ci->savedpc;
+                base         = stack + ci->base;
+                break;
             }
             case Op::Jump:
                 pc += insn_d(insn);
@@ -1006,42 +1083,36 @@ reentry:
                     pc += insn_d(insn);
                 }
                 break;
-            case Op::JumpIfEq:
-            case Op::JumpIfNotEq:
-            case Op::JumpIfLe:
-            case Op::JumpIfNotLe:
-            case Op::JumpIfLt:
-            case Op::JumpIfNotLt: {
-                const TValue& x  = base[a];
-                const TValue& y  = base[*pc];
-                Op            op = static_cast<Op>(insn_op(insn));
-                bool          result;
-                if (x.tt == LUA_TNUMBER && y.tt == LUA_TNUMBER) {
-                    double m = x.v.n;
-                    double n = y.v.n;
-                    result   = (op == Op::JumpIfEq || op == Op::JumpIfNotEq)   ? m == n
-                               : (op == Op::JumpIfLe || op == Op::JumpIfNotLe) ? m <= n
-                                                                               : m < n;
-                } else {
-                    // Copies: a metamethod may move the stack the references point into.
-                    TValue xv = x;
-                    TValue yv = y;
-                    if (op == Op::JumpIfEq || op == Op::JumpIfNotEq) {
-                        VM_PROTECT(result = vm_equal(L, xv, yv));
-                    } else if (op == Op::JumpIfLe || op == Op::JumpIfNotLe) {
-                        VM_PROTECT(result = vm_less_equal(L, xv, yv));
-                    } else {
-                        VM_PROTECT(result = vm_less(L, xv, yv));
-                    }
-                }
-                bool negate = op == Op::JumpIfNotEq || op == Op::JumpIfNotLe || op == Op::JumpIfNotLt;
-                if (result != negate) {
-                    pc += insn_d(insn);
-                } else {
-                    pc++;
-                }
-                break;
-            }
+// One case a comparison, so that each jumps on its own test. Copies go to the slow path: a metamethod may
+// move the stack the references point into.
+#define VM_COMPARE(OP, EXPR, SLOW, NEGATE)                  \
+    case Op::OP: {                                          \
+        const TValue* x = &base[a];                         \
+        const TValue* y = &base[*pc];                       \
+        bool          result;                               \
+        if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
+            double m = x->v.n;                              \
+            double n = y->v.n;                              \
+            result   = EXPR;                                \
+        } else {                                            \
+            TValue xv = *x;                                 \
+            TValue yv = *y;                                 \
+            VM_PROTECT(result = SLOW(L, xv, yv));           \
+        }                                                   \
+        if (result != (NEGATE)) {                           \
+            pc += insn_d(insn);                             \
+        } else {                                            \
+            pc++;                                           \
+        }                                                   \
+        break;                                              \
+    }
+                VM_COMPARE(JumpIfEq, m == n, vm_equal, false)
+                VM_COMPARE(JumpIfNotEq, m == n, vm_equal, true)
+                VM_COMPARE(JumpIfLe, m <= n, vm_less_equal, false)
+                VM_COMPARE(JumpIfNotLe, m <= n, vm_less_equal, true)
+                VM_COMPARE(JumpIfLt, m < n, vm_less, false)
+                VM_COMPARE(JumpIfNotLt, m < n, vm_less, true)
+#undef VM_COMPARE
 // The operands are read in place: a copied value's one-byte type read back at once stalls the store.
 #define VM_ARITH(OP, SECOND, EVENT, EXPR)                   \
     case Op::OP: {                                          \

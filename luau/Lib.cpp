@@ -813,14 +813,18 @@ int table_maxn(lua_State* L) {
 // The sort's comparison: the comparator's answer, or x < y. The values are copies: the comparator may
 // move the stack or change the table.
 bool sort_less(lua_State* L, TValue x, TValue y) {
-    charge_steps(L, 1);
-    TValue comparator = *index_to_value(L, 2);
+    if (L->callbacks.interrupt != nullptr) {
+        charge_steps(L, 1);
+    }
+    // The comparator is argument 2 of the sort's own frame.
+    const TValue& comparator = L->stack[L->cis[L->ci].base + 1];
     if (comparator.tt == LUA_TFUNCTION) {
         ensure_stack(L, 3);
         int32_t func       = L->top;
-        L->stack[L->top++] = comparator;
-        L->stack[L->top++] = x;
-        L->stack[L->top++] = y;
+        L->stack[func]     = L->stack[L->cis[L->ci].base + 1];
+        L->stack[func + 1] = x;
+        L->stack[func + 2] = y;
+        L->top             = func + 3;
         call_value(L, func, 1);
         bool less = !is_falsy(L->stack[func]);
         L->top    = func;
@@ -832,6 +836,21 @@ bool sort_less(lua_State* L, TValue x, TValue y) {
     return vm_less(L, x, y);
 }
 
+// Swaps entries i and j as two raw writes would: in place when both are in the array part of a writable
+// table, else through the API, which raises for a table the comparator froze.
+void sort_swap(lua_State* L, Table* t, int i, int j) {
+    if (!t->readonly && i >= 1 && j >= 1 && i <= t->sizearray && j <= t->sizearray) {
+        TValue held     = t->array[i - 1];
+        t->array[i - 1] = t->array[j - 1];
+        t->array[j - 1] = held;
+        return;
+    }
+    lua_rawgeti(L, 1, i);
+    lua_rawgeti(L, 1, j);
+    lua_rawseti(L, 1, i);
+    lua_rawseti(L, 1, j);
+}
+
 // Quicksort in place through the table (the values stay reachable while the comparator runs: each one
 // compared is in the table or on the stack), with the middle element as pivot and insertion sort below 8
 // elements: a fixed algorithm, so the same order everywhere for comparators that call equal elements
@@ -840,25 +859,23 @@ void sort_range(lua_State* L, Table* t, int lo, int hi) {
     while (hi - lo >= 8) {
         int mid = lo + (hi - lo) / 2;
         lua_rawgeti(L, 1, mid);  // the pivot, at the top
-        int pivot = lua_gettop(L);
-        int i     = lo;
-        int j     = hi;
+        // Its absolute slot, which stays right when a comparator moves the stack.
+        int32_t pivot = L->top - 1;
+        int     i     = lo;
+        int     j     = hi;
         while (i <= j) {
-            while (sort_less(L, *table_get_int(t, i), *index_to_value(L, pivot))) {
+            while (sort_less(L, *table_get_int(t, i), L->stack[pivot])) {
                 if (++i > hi) {
                     luaL_error(L, "invalid order function for sorting");
                 }
             }
-            while (sort_less(L, *index_to_value(L, pivot), *table_get_int(t, j))) {
+            while (sort_less(L, L->stack[pivot], *table_get_int(t, j))) {
                 if (--j < lo) {
                     luaL_error(L, "invalid order function for sorting");
                 }
             }
             if (i <= j) {
-                lua_rawgeti(L, 1, i);
-                lua_rawgeti(L, 1, j);
-                lua_rawseti(L, 1, i);
-                lua_rawseti(L, 1, j);
+                sort_swap(L, t, i, j);
                 ++i;
                 --j;
             }
@@ -877,10 +894,7 @@ void sort_range(lua_State* L, Table* t, int lo, int hi) {
             if (!sort_less(L, *table_get_int(t, j), *table_get_int(t, j - 1))) {
                 break;
             }
-            lua_rawgeti(L, 1, j);
-            lua_rawgeti(L, 1, j - 1);
-            lua_rawseti(L, 1, j);
-            lua_rawseti(L, 1, j - 1);
+            sort_swap(L, t, j, j - 1);
         }
     }
 }
