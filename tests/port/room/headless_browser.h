@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "port/base/port_json.h"
 #include "tests/port/room/web_client.h"
+#include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/outside_tool.h"
 
@@ -151,19 +152,10 @@ public:
     }
 
 private:
-    static bool wait_for(const std::function<bool()>& done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) {
-                return false;
-            }
-            plat::sleep_ms(100);
-        }
-        return true;
-    }
-    bool find_endpoint(const std::string& page) {
-        std::string devtools;
-        if (!wait_for([&] {
+    static bool wait_for(const std::function<bool()>& done) { return test_support::wait_for(done, 60); }
+    bool        find_endpoint(const std::string& page) {
+               std::string devtools;
+               if (!wait_for([&] {
                 const std::string text = output();
                 const size_t      at   = text.find("DevTools listening on ws://127.0.0.1:");
                 if (at == std::string::npos) {
@@ -172,10 +164,10 @@ private:
                 devtools = text.substr(at + 37, text.find('/', at + 37) - (at + 37));
                 return true;
             })) {
-            return false;
+                   return false;
         }
-        std::string endpoint;
-        if (!wait_for([&] {
+               std::string endpoint;
+               if (!wait_for([&] {
                 const std::vector<uint8_t> out =
                     test_support::command_output("curl -sS http://127.0.0.1:" + devtools + "/json/list");
                 PortJson list;
@@ -194,10 +186,10 @@ private:
                 }
                 return false;
             })) {
-            return false;
+                   return false;
         }
-        tools_.emplace(static_cast<uint16_t>(std::stoi(devtools)));
-        return tools_->connected() && tools_->upgrade(endpoint) == 101;
+               tools_.emplace(static_cast<uint16_t>(std::stoi(devtools)));
+               return tools_->connected() && tools_->upgrade(endpoint) == 101;
     }
 
     std::string                    said_;

@@ -30,6 +30,7 @@
 #include "tests/port/seat/quick_end_map.h"
 #include "tests/port/start/room_console.h"
 #include "tests/port/start/seat_match_room.h"
+#include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
@@ -44,17 +45,7 @@ using test_support::file_text;
 constexpr const char* kPassword = "ember-gate-40";
 constexpr uint16_t    kWebPort  = 7117;
 
-// Waits for the condition, a tenth of a second at a time, up to the deadline; whether it held.
-bool wait_for(const std::function<bool()>& done, int seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        plat::sleep_ms(100);
-    }
-    return true;
-}
+using test_support::wait_for;
 
 // The page's video drawn on a canvas: "WxH mean brightest hash" of its pixels, the mean being their BT.601
 // luma (16 for black), or "" before it has a picture.
