@@ -99,6 +99,7 @@ TEST_F(LanLaunchShown, ACopyJoinedFromTheCommandLinePlaysTheRoomsMatchAndComesBa
         "the room lobby", test_support::test_output_path("lan-launch-room-lobby.png"), 60,
         [&](const test_support::Picture& p) { return plat::tick_count_ms() >= shown && p.w == w; },
         std::chrono::milliseconds(0), [this] { return told(); }));
+    const test_support::Picture lobby = last_;
 
     // The console's match on the quick map, which seats everyone in the room as it opens: seated afresh,
     // Ann makes the game in the first seat, this copy joins it in the second, and the map's computer plays
@@ -148,14 +149,17 @@ TEST_F(LanLaunchShown, ACopyJoinedFromTheCommandLinePlaysTheRoomsMatchAndComesBa
     })) << json_write(state_)
         << told();
 
-    // The game runs: its map is coloured where the menus are grey, and its trigger's defeat box opens.
-    ASSERT_TRUE(wait_until([&] { return front_log().find("game menu: defeat opened") != std::string::npos; },
-                           kStepLimitMs))
-        << told();
+    // The game runs: its map is coloured where the menus are grey, until its trigger's defeat box opens and
+    // dims it, a window far from the room lobby's.
+    const auto defeated = [&] { return front_log().find("game menu: defeat opened") != std::string::npos; };
     ASSERT_TRUE(wait_for_capture(
-        "the game's end box", test_support::test_output_path("lan-launch-game.png"), 60,
-        [&](const test_support::Picture& p) { return test_support::coloured_thousandths(p) > 50; },
+        "the game", test_support::test_output_path("lan-launch-game.png"), 90,
+        [&](const test_support::Picture& p) {
+            return test_support::coloured_thousandths(p) > 50 ||
+                   (defeated() && test_support::changed_thousandths(p, lobby) > 300);
+        },
         std::chrono::milliseconds(0), [this] { return told(); }));
+    ASSERT_TRUE(wait_until(defeated, kStepLimitMs)) << told();
     // Its answer shows the score screen, whose OK leaves the game.
     ASSERT_TRUE(press("Return", "score: ")) << told();
     // The front end opens the multiplayer screen again by itself, on the room lobby, and the room has the
