@@ -301,8 +301,9 @@ void end_match() {
     set_room_game(nullptr, 0, nullptr, 0, nullptr, nullptr);
 }
 
-// The creating copy's slots as the room's seats want them: false while one had to be changed this pass.
-bool computers_seated() {
+// The creating copy's slots as the room's seats want them, with the computers' races when `races`: false
+// while one had to be changed this pass.
+bool computers_seated(bool races) {
     int32_t computers = 0;
     for (int32_t s = 0; s < kLobbySlots; ++s) {
         computers += player_slots[s].type == kSlotComputer;
@@ -315,6 +316,9 @@ bool computers_seated() {
             }
         }
         return false;
+    }
+    if (!races) {
+        return true;
     }
     size_t nth = 0;
     for (int32_t s = 0; s < kLobbySlots && nth < match_state.computer_races.size(); ++s) {
@@ -467,8 +471,21 @@ void room_match_lobby_step() {
     for (int32_t s = 0; s < kLobbySlots; ++s) {
         humans += player_slots[s].type == kSlotHumanOccupied;
     }
-    if (humans < match_state.humans || !computers_seated() || !humans_have_their_races()) {
+    if (humans < match_state.humans || !computers_seated(false)) {
         return;
+    }
+    if (match_state.seated_since_ms == 0) {
+        match_state.seated_since_ms = now;
+    }
+    // A map that fixes the races keeps the lobby from taking the room's: once the time a seat's own race is
+    // asked for has gone, the match starts with the races the lobby has, as a seat does with its own.
+    if (!match_state.races_as_they_are && (!computers_seated(true) || !humans_have_their_races())) {
+        if (now - match_state.seated_since_ms <= kRaceTries * kRaceTryMs) {
+            return;
+        }
+        match_state.races_as_they_are = true;
+        log_printf(kLobbyLog,
+                   "the lobby did not take the races the room gave; starting with the ones it has");
     }
     if (map_upload_finished() && chat_room_start_count() >= 2) {
         match_state.started = true;

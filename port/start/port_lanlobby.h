@@ -41,6 +41,10 @@ struct PortSeatMatch {
     uint64_t                    last_pass_ms     = 0;
     uint64_t                    last_race_try_ms = 0;
     int32_t                     race_tries       = 0;
+    // The creating copy: when it first saw every seat filled, and whether it has stopped waiting for the
+    // races the lobby never took (a map that fixes them).
+    uint64_t seated_since_ms   = 0;
+    bool     races_as_they_are = false;
 };
 
 // apply_room_launch: the launch read into the game set-up, the network provider pointed at the room's

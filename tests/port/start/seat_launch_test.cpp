@@ -621,6 +621,32 @@ TEST_F(SeatLaunch, ARaceTheLobbyNeverTakesIsAskedForTwelveTimesApartThenPlayedAs
     EXPECT_EQ(log_count(kGivenUp), 1u);
 }
 
+// A map that fixes the races: the lobby never takes the room's for a computer or the other player, and the
+// creating copy starts with the ones it has once a seat's own race would have been given up.
+TEST_F(SeatLaunch, RacesTheLobbyNeverTakesForTheOtherSeatsHoldTheStartOnlyUntilTheRaceTriesHaveGone) {
+    make_match(R"("race":1,"humans":2,"seats":[{"kind":"player","name":"Ann","race":1},)"
+               R"({"kind":"player","name":"Bo","race":2},{"kind":"computer","race":2}])");
+    lobby_seats_this_copy();
+    sit(0, kSlotHumanOccupied, "Ann", 1);
+    sit(1, kSlotHumanOccupied, "Bo", 0);
+    sit(2, kSlotComputer, "", 0);
+    const char* kStarted = "lobby: started the room's match\n";
+    const char* kGivenUp =
+        "lobby: the lobby did not take the races the room gave; starting with the ones it has\n";
+    const auto seated = std::chrono::steady_clock::now();
+    const auto until  = seated + std::chrono::seconds(40);
+    int32_t    asked  = 0;
+    while (log_count(kStarted) == 0 && std::chrono::steady_clock::now() < until) {
+        asked += lobby_asks(100) ? 1 : 0;
+    }
+    EXPECT_EQ(log_count(kStarted), 1u) << lan_log();
+    EXPECT_EQ(log_count(kGivenUp), 1u) << lan_log();
+    EXPECT_GT(asked, 0) << "the computer's race was asked for while the copy waited";
+    EXPECT_GE(std::chrono::steady_clock::now() - seated, std::chrono::milliseconds(18000))
+        << "the races were waited for as long as a seat's own";
+    EXPECT_TRUE(room_match().started);
+}
+
 TEST_F(SeatLaunch, TheRaceTheLobbyTakesAtOnceIsAskedForOnce) {
     make_match(R"("race":2,"humans":2)");
     lobby_seats_this_copy();
