@@ -390,9 +390,12 @@ bool lan_poll() {
     // program's start until its match is over.
     lan_watch_poll();
     take_notices();
-    if (lan_connected()) {
+    // A link that comes up anew is another room's, or this console's next one: the stopping asked for is
+    // over. The link kept up while the room plays out its last matches is the same room's.
+    if (lan_connected() && !screen.linkWasUp) {
         screen.serverStoppedHere = false;
     }
+    screen.linkWasUp = lan_connected();
     if (calls.take_start_failure != nullptr) {
         if (const std::string failure = calls.take_start_failure(); !failure.empty()) {
             lan_toast(translate("The match did not start"), failure);

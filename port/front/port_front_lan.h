@@ -147,11 +147,14 @@ struct LanScreen {
     bool    matchHookInstalled = false;
     // A guest's R took it from its match's lobby to the room lobby: it stays there, though still seated in
     // a lobby, until L opens the match's lobby again or the seat leaves that lobby.
-    bool        roomLobbyChosen     = false;
-    bool        reopenScreen        = false;
-    bool        joinedByCommandLine = false;
-    bool        serverStoppedHere   = false;
-    bool        editingAddress      = false;
+    bool roomLobbyChosen     = false;
+    bool reopenScreen        = false;
+    bool joinedByCommandLine = false;
+    bool serverStoppedHere   = false;
+    // The link was up at the last poll: a link that comes up anew ends what the flag above says, one that
+    // stays up (a room stopping after its last match) keeps it.
+    bool        linkWasUp      = false;
+    bool        editingAddress = false;
     std::string lastRefusal;
     std::string lastRefusalFix;
     std::string joiningName;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_front_lan_server.h"
 #include "port/front/port_ui_kit.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
@@ -317,6 +318,41 @@ TEST_F(LanScreenTest, TheRoomsNoticesBecomeToastsAndAClosingThisCopyAskedForSays
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The match did not start");
     EXPECT_EQ(lan_screen().toasts.back().text, "The map is missing.");
+}
+
+// The console that stopped its room, at once or after its last match, keeps its link to the room until the
+// room closes: that closing is the server stopping as asked, however many polls it took. A link that comes up
+// afresh (another room) makes the next closing the room's own again.
+TEST_F(LanScreenTest, AServerStoppedFromTheConsoleSaysSoWhenItsRoomClosesLater) {
+    const struct {
+        bool        after;
+        const char* asked;
+    } cases[] = {{false, R"({"t":"stop"})"}, {true, R"({"t":"stop","when":"after"})"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        lan_seat.connected = true;
+        lan_seat.admin     = true;
+        lan_poll();
+        lan_stop_room_server(c.after);
+        ASSERT_FALSE(lan_seat.sent.empty());
+        EXPECT_EQ(lan_seat.sent.back(), c.asked);
+        for (int i = 0; i < 5; ++i) {
+            lan_poll();  // the room plays out its last match meanwhile
+        }
+        lan_seat.notices = {"The room has closed."};
+        lan_poll();
+        EXPECT_EQ(lan_screen().toasts.back().title, "The server stopped");
+        lan_seat.connected = false;
+        lan_seat.admin     = false;
+        lan_poll();
+        lan_seat.connected = true;
+        lan_poll();
+        lan_seat.notices = {"The room has closed."};
+        lan_poll();
+        EXPECT_EQ(lan_screen().toasts.back().title, "The room has closed.");
+        lan_seat.connected = false;
+        lan_poll();
+    }
 }
 
 TEST_F(LanScreenTest, TheCommandLineHandicapIsSnappedAndTheRaceQuoted) {
