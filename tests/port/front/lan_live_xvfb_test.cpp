@@ -78,9 +78,14 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
         << later.all();
     const std::string clock_later = drawn_from(later, "Fen Brawl \u00B7 ");
     EXPECT_NE(clock_before, clock_later) << "the clock runs: " << later.all();
-    ASSERT_TRUE(settled_capture("the floor later", "lan-live-floor-later.png", 500));
-    EXPECT_GT(test_support::area_changed_thousandths(last_, floor_before, design_area(floor.boxes[0], w, h)),
-              0)
+    // A busy machine presents the later frame late: the walk waits for the capture that has it.
+    EXPECT_TRUE(wait_for_capture(
+        "the floor later", test_support::test_output_path("lan-live-floor-later.png"), 60,
+        [&](const test_support::Picture& p) {
+            return p.w == w && test_support::area_changed_thousandths(p, floor_before,
+                                                                      design_area(floor.boxes[0], w, h)) > 0;
+        },
+        std::chrono::milliseconds(0), [&] { return said() + hosted_log(); }))
         << "the card drew its later state";
 
     // Wall: the room's host copy sends a picture of each army in turn, the players' by their names and the
