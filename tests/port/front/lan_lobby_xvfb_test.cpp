@@ -1,9 +1,11 @@
 // Two copies of the real program under Xvfb in one room's match lobby: the host console of its own room
 // (VANTRELL_FRONT_OPEN=lanhost, a room that asks no password) on one virtual screen, and a guest joined
 // from the command line on a second one. The host's N and its map reach the guest's screen through the
-// room with the map's file and the map's picture, the guest's R keeps it in the room lobby until its L,
-// Start Match asks while the guest is not ready, the guest's chat line and Ready reach the room, and the
-// host's Start Match launches the match, which both copies set up and play.
+// room with the map's file and the map's picture, the guest's R keeps it in the room lobby until its L, the
+// host's seat 3 made a computer of handicap 80 and the guest's Velkar and 70, each chosen where the set-up
+// page lays out its drop-downs, reach the room and the host's slot list, Start Match asks while the guest is
+// not ready, the guest's chat line and Ready reach the room, and the host's Start Match launches the match,
+// which both copies set up and play.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,10 +22,21 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "port/front/port_frontlobby.h"
+#include "port/front/port_theme.h"
+#include "port/front/port_ui_kit.h"
+#include "port/setup/port_front_lan_match.h"
+#include "port/setup/port_front_skirmish.h"
+#include "port/setup/port_front_skirmish_live.h"
+#include "port/shell/port_front_shell.h"
+#include "port/shell/port_home.h"
 #include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_frames.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_maps_folder.h"
 
 namespace {
 
@@ -35,6 +48,68 @@ const PortJson* device_named_in(const PortJson& state, const std::string& name) 
         }
     }
     return nullptr;
+}
+
+// The seat record of the room's first match at that index; a null record when there is none.
+const PortJson& seat_of(const PortJson& state, size_t index) {
+    return json_element(json_member(json_element(json_member(state, "matches"), 0), "seats"), index);
+}
+
+// The box of an element of a copy's set-up page of the room's match, laid out here at the window's size as
+// the host's page (`host`) or a guest's, the slots made from the match's seats in the room's state and the
+// copy named `me` seated in its own; a drop-down open when one is named. The kit is deterministic, and the
+// rows' places do not hang on the texts in them.
+PortLayoutBox setup_box(int w, int h, bool host, const std::string& me, const PortJson& state,
+                        const char* name, uint32_t index, const char* open = nullptr,
+                        int32_t open_index = 0) {
+    test_support::TestSettingsStore settings;
+    front_shell_reset();
+    ui_layout_reset();
+    skirmish_reset();
+    theme_palette()         = theme_designed_palette();
+    SkirmishLive&      live = skirmish_live();
+    PortSkirmishSetup& s    = skirmish_state_mutable();
+    live.context            = host ? &lan_host_context() : &lan_guest_context();
+    s.page                  = 1;
+    s.map.path              = "(2)Lobby.kxm";
+    s.map.title             = "Lobby";
+    const PortJson& match   = json_element(json_member(state, "matches"), 0);
+    const PortJson& seats   = json_member(match, "seats");
+    const size_t    shown   = static_cast<size_t>(json_int32_or(json_member(match, "mapPlayers"), 0));
+    for (size_t i = 0; i < json_count(seats) && i < shown; ++i) {
+        const PortJson&   seat  = json_element(seats, i);
+        const std::string owner = json_string_or(json_member(seat, "owner"), "");
+        const std::string who   = json_string_or(json_member(seat, "name"), "");
+        PortSetupSlot     slot;
+        slot.kind   = owner == "computer" ? kSetupSlotComputer
+                      : owner == "open"   ? kSetupSlotOpen
+                      : owner == "player" ? (host && who == me ? kSetupSlotYou : kSetupSlotPerson)
+                                          : kSetupSlotClosed;
+        slot.name   = slot.kind == kSetupSlotPerson ? who : std::string();
+        slot.is_you = who == me;
+        s.slots.push_back(slot);
+    }
+    live.types.assign(5, PortGameTypeEntry{});
+    live.type_index       = 0;
+    front_open_dropdown() = open != nullptr ? dropdown_key(open, open_index) : std::string();
+    // The page lies below the shell's bar, as the multiplayer screen shows it: the bar's height as the shell
+    // lays it out at this size.
+    test_support::lay_out_twice(w, h, home_frame);
+    const float bar = ui_element_box(ui_id("bar", 0)).box.h;
+    test_support::lay_out_twice(w, h, [&] {
+        PortUiElement above = ui_decl(nullptr, 0);
+        above.layout.width  = ui_grow();
+        above.layout.height = ui_fixed(bar);
+        ui_open(above);
+        ui_close();
+        skirmish_setup_page();
+    });
+    const PortLayoutElementData data = ui_element_box(ui_id(name, index));
+    EXPECT_TRUE(data.found) << name << " " << index;
+    front_open_dropdown().clear();
+    skirmish_reset();
+    ui_layout_reset();
+    return data.box;
 }
 
 class LanLobbyShown : public test_support::LanShownTest {
@@ -146,6 +221,39 @@ protected:
         return text;
     }
 
+    // The pointer moved to the box's middle and left to rest there first: a press counts for the element
+    // that a drawn frame put under the pointer.
+    void rest_then_click(const PortLayoutBox& box) {
+        const std::string at = std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
+                               std::to_string(static_cast<int>(box.y + box.h / 2));
+        xdotool("mousemove --window " + window_ + " " + at);
+        plat::sleep_ms(300);  // the pointer's place is taken on a frame the program draws after the move
+        xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " + at + " click 1");
+    }
+    // Item `item` of the set-up page's drop-down (name, index) chosen by two clicks where the page lays them
+    // out over the room's state: the front log's answer, the clicks made again (at most twice more) when a
+    // click came before the screen could take it.
+    bool choose(bool host, const std::string& me, const char* name, uint32_t index, uint32_t item,
+                const std::string& answer) {
+        int w = 0, h = 0;
+        window_size(&w, &h);
+        const std::string   items  = std::string(name) + "_item";
+        const PortLayoutBox button = setup_box(w, h, host, me, state_, name, index);
+        const PortLayoutBox entry  = setup_box(w, h, host, me, state_, items.c_str(),
+                                               static_cast<uint32_t>(item + kDropdownItemStride * index), name,
+                                               static_cast<int32_t>(index));
+        const size_t        before = count_of(front_log(), answer);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            rest_then_click(button);
+            plat::sleep_ms(300);  // the list opens on a frame the program draws after the click
+            rest_then_click(entry);
+            if (wait_until([&] { return count_of(front_log(), answer) > before; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     Copy                         guest_;
     test_support::VirtualDisplay guest_display_;
 };
@@ -154,6 +262,11 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
     test_support::pin_lavapipe();
     const char* opened = " maps and folders in ";  // the set-up screen opened
     std::ofstream(data_ + "lanroom.json") << R"({"name":"Fen Night","password":false})";
+    // A map of three seats in a folder listed before the install's own, so that the host's first map has a
+    // seat for a computer beside the two persons.
+    std::string error;
+    ASSERT_TRUE(fixture::write_maps_folder(data_, {{"maps/Ash/(3)Ashfield.kxm", "Ashfield", 3}}, &error))
+        << error;
     ASSERT_NO_FATAL_FAILURE(start_hosting_program(0, true));
     ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kShowLimitMs));
     ASSERT_NO_FATAL_FAILURE(start_guest());
@@ -214,6 +327,57 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
         ASSERT_TRUE(settled("the guest's set-up again", "lan-lobby-guest-again.png")) << said();
     });
     ASSERT_FALSE(HasFatalFailure());
+
+    // The host makes seat 3 a computer, which the room seats with a random race; its handicap 80.
+    int w = 0, h = 0;
+    ASSERT_TRUE(window_size(&w, &h));
+    ASSERT_TRUE(choose(true, "Wren", "skkind", 2, 0, "skirmish: a slot: ")) << logs();
+    ASSERT_TRUE(room_holds([](const PortJson& state) {
+        return json_string_or(json_member(seat_of(state, 2), "owner"), "") == "computer";
+    })) << json_write(state_)
+        << logs();
+    ASSERT_TRUE(choose(true, "Wren", "skhcap", 2, 2, "skirmish: a handicap: ")) << logs();
+    ASSERT_TRUE(room_holds([](const PortJson& state) {
+        const PortJson& seat = seat_of(state, 2);
+        return json_string_or(json_member(seat, "owner"), "") == "computer" &&
+               json_string_or(json_member(seat, "race"), "") == "random" &&
+               json_int32_or(json_member(seat, "handicap"), 0) == 80;
+    })) << json_write(state_)
+        << logs();
+
+    // The guest, in seat 2, chooses Velkar and 70 on its own page; the room's state carries both, and the
+    // host's slot list shows them within a second and keeps them.
+    const PortLayoutBox race     = setup_box(w, h, true, "Wren", state_, "skrace", 1);
+    const PortLayoutBox handicap = setup_box(w, h, true, "Wren", state_, "skhcap", 1);
+    ASSERT_TRUE(settled("the host's slots before the guest's choices", "lan-lobby-host-seats.png")) << logs();
+    const test_support::Picture chosen_before = last_;
+    as_guest([&] {
+        ASSERT_TRUE(choose(false, "Bo", "skrace", 1, 1, "skirmish: a race: ")) << said();
+        ASSERT_TRUE(choose(false, "Bo", "skhcap", 1, 3, "skirmish: a handicap: ")) << said();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(room_holds([](const PortJson& state) {
+        const PortJson& seat = seat_of(state, 1);
+        return json_string_or(json_member(seat, "race"), "") == "velkar" &&
+               json_int32_or(json_member(seat, "handicap"), 0) == 70;
+    })) << json_write(state_)
+        << logs();
+    const uint64_t carried    = plat::tick_count_ms();
+    const auto     box_change = [&](const test_support::Picture& p, const PortLayoutBox& b) {
+        return test_support::rect_changed_thousandths(p, chosen_before, static_cast<int>(b.x),
+                                                          static_cast<int>(b.y), static_cast<int>(b.x + b.w),
+                                                          static_cast<int>(b.y + b.h));
+    };
+    const auto shows_both = [&](const test_support::Picture& p) {
+        return p.w == w && box_change(p, race) >= 15 && box_change(p, handicap) >= 15;
+    };
+    ASSERT_TRUE(wait_for_capture("the guest's choices on the host's slots",
+                                 test_support::test_output_path("lan-lobby-host-choices.png"), 10, shows_both,
+                                 std::chrono::milliseconds(0), [this] { return logs(); }));
+    EXPECT_LE(plat::tick_count_ms() - carried, 1000u) << "the host's slots showed the choices late";
+    ASSERT_TRUE(settled("the host's slots a second on", "lan-lobby-host-choices-kept.png")) << logs();
+    EXPECT_TRUE(shows_both(last_)) << "race " << box_change(last_, race) << ", handicap "
+                                   << box_change(last_, handicap);
 
     // Start Match while the guest is not ready asks, and Cancel lets it be.
     ASSERT_TRUE(press("g", "lan: asks notready: Bo Is Not Ready")) << logs();
