@@ -38,18 +38,6 @@ protected:
         end_network();
     }
 
-    // Sends the key until the front log counts the text once more (a key that came while the program was
-    // busy elsewhere may be lost); whether it did.
-    bool press(const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    }
     // The device of that number in a room state; nullptr when it lists none.
     static const PortJson* device_of(const PortJson& state, int32_t id) {
         const PortJson& devices = json_member(state, "devices");

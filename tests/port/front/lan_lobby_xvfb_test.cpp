@@ -184,18 +184,6 @@ protected:
         });
     }
 
-    // Sends the key until the front log counts the text once more (a key that came while the copy was busy
-    // elsewhere may be lost); whether it did.
-    bool press(const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    }
     // The key, once the copy took it: its front log counts one key more.
     bool taken(const char* name) { return press(name, "front: key "); }
 

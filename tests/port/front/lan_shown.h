@@ -43,6 +43,19 @@ protected:
         port_ = lan_test::free_port();
     }
 
+    // Sends the key until the front log counts the text once more (a key that came while the program was
+    // busy elsewhere may be lost); whether it did.
+    bool press(const char* name, const std::string& text) {
+        const size_t before = count_of(front_log(), text);
+        for (int i = 0; i < 3 && !ended(); ++i) {
+            key(name);
+            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // The pieces of a fixture's TearDown, each fixture ending its rooms and its program in its own order.
     void close_console() {
         if (console_ >= 0) {

@@ -27,16 +27,6 @@ TEST_F(LanStopShown, StopWhenTheMatchesEndKeepsNewcomersOutAndStopsTheServerAfte
         << json_write(state_) << hosted_log() << copy_logs();
 
     // S: with a match live the question has three answers, W among them; it alone stops nothing.
-    const auto press = [&](const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    };
     ASSERT_TRUE(settled_capture("the floor with the live match", "lan-stop-floor.png", 0));
     const test_support::Picture floor_shown = last_;
     ASSERT_TRUE(press("s", "lan: asks stop: Stop the Server?")) << said();

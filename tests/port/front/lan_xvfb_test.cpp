@@ -114,18 +114,6 @@ protected:
         }
     }
 
-    // Sends the key until the front log counts the text once more (a key that came while the program was
-    // busy elsewhere may be lost); whether it did.
-    bool press(const char* name, const std::string& text) {
-        const size_t before = count_of(front_log(), text);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            key(name);
-            if (wait_until([&] { return count_of(front_log(), text) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    }
     std::string lan_log() const { return test_support::read_text(data_ + "vantrell_lan.log"); }
     // The page's address field (its box in the window) clicked, and `address` typed there with its Enter.
     void type_address(const PortLayoutBox& field, const std::string& address) {
