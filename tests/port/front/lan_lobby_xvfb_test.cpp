@@ -147,27 +147,12 @@ protected:
         end_network();
     }
 
-    // The copy the fixture does not drive now: its process, display, window, data folder and output,
-    // traded with the fixture's by use(), so that the fixture's steps drive whichever copy is in.
-    struct Copy {
-        pid_t       pid = -1;
-        std::string display, window, data, output;
-        int         exit_code = -1;
-    };
-    void use(Copy& copy) {
-        std::swap(pid_, copy.pid);
-        std::swap(display_, copy.display);
-        std::swap(window_, copy.window);
-        std::swap(data_, copy.data);
-        std::swap(output_, copy.output);
-        std::swap(exit_code_, copy.exit_code);
-    }
     // Runs the step with the guest's copy driven.
     template <typename Step>
     void as_guest(Step step) {
-        use(guest_);
+        use_copy(guest_);
         step();
-        use(guest_);
+        use_copy(guest_);
     }
 
     // The guest, Bo, on a second virtual screen in a data folder of its own, joined to the host's room.
@@ -242,7 +227,7 @@ protected:
         return false;
     }
 
-    Copy                         guest_;
+    ShownCopy                    guest_;
     test_support::VirtualDisplay guest_display_;
 };
 

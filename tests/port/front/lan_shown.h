@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -41,6 +42,23 @@ protected:
         ShownProgramTest::SetUp();
         net_startup();
         port_ = lan_test::free_port();
+    }
+
+    // Another copy of the program on a screen of its own: what the fixture keeps of the program it drives
+    // (its process, display, window, data folder and output), traded with the fixture's by use_copy so
+    // that the fixture's steps drive whichever copy is in.
+    struct ShownCopy {
+        pid_t       pid = -1;
+        std::string display, window, data, output;
+        int         exit_code = -1;
+    };
+    void use_copy(ShownCopy& copy) {
+        std::swap(pid_, copy.pid);
+        std::swap(display_, copy.display);
+        std::swap(window_, copy.window);
+        std::swap(data_, copy.data);
+        std::swap(output_, copy.output);
+        std::swap(exit_code_, copy.exit_code);
     }
 
     // Sends the key until the front log counts the text once more (a key that came while the program was

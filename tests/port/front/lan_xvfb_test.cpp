@@ -235,23 +235,6 @@ protected:
             << room_log() << copy_logs();
     }
 
-    // Another copy of the program on a screen of its own: what the fixture keeps of the program it drives
-    // (its process, display, window, data folder and output), traded with the fixture's by use_copy so
-    // that the fixture's steps drive whichever copy is in.
-    struct ShownCopy {
-        pid_t       pid = -1;
-        std::string display, window, data, output;
-        int         exit_code = -1;
-    };
-    void use_copy(ShownCopy& copy) {
-        std::swap(pid_, copy.pid);
-        std::swap(display_, copy.display);
-        std::swap(window_, copy.window);
-        std::swap(data_, copy.data);
-        std::swap(output_, copy.output);
-        std::swap(exit_code_, copy.exit_code);
-    }
-
     std::map<uint8_t, std::vector<uint8_t>> pictures_;                // the newest picture block of each slot
     size_t                                  pictures_heard_ = 0;      // every picture block so far
     bool                                    paced_players_  = false;  // Ann and Bo keep their game's pace
