@@ -13,6 +13,7 @@
 #include "port/front/port_fonts.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
+#include "port/front/port_ui_kit.h"
 #include "port/window/port_gpu_presenter.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/presenter_texture.h"
@@ -30,6 +31,9 @@ protected:
         // In the designed colours, whatever theme a test before chose: the drawing's rounding against the
         // model, which the tests' bounds allow for, is that of the colours drawn.
         theme_palette() = theme_designed_palette();
+        // The halo colour is the kit's, taken from the palette by the shell's frame: a frame of another
+        // theme drawn by an earlier test leaves its own.
+        ui_set_halo_colour(theme_palette().glow);
     }
     void TearDown() override { stop_gpu_presenter(); }
 
