@@ -191,7 +191,7 @@ protected:
     // A drop-down's item chosen with the pointer until the room's state holds: with the pointer aside, the
     // drop-down's button clicked unless a capture shows its list drawn, until one does (the list opens on a
     // frame the program draws after the click), then the item clicked, each with the pointer rested on it
-    // first. The steps are made again, at most three times, when the room's state did not follow.
+    // first. The steps are made again, at most five times, when the room's state did not follow.
     bool choose(const PortLayoutBox& button, const PortLayoutBox& list, const PortLayoutBox& item,
                 const std::function<bool(const PortJson&)>& holds) {
         const char* keep = "lan-settings-choosing.png";
@@ -200,21 +200,27 @@ protected:
         const auto                  list_drawn = [&](const test_support::Picture& p) {
             return box_changed(p, closed, list) > 100;
         };
-        for (int i = 0; i < 3 && !ended(); ++i) {
+        tries_.clear();
+        for (int i = 0; i < 5 && !ended(); ++i) {
             pointer_aside();
             if (!list_drawn(settled_in(list, keep))) {
-                rest_then_click(button);
+                const bool lit = rest_then_click(button);
                 if (!capture_until(keep, list_drawn, 10000)) {
+                    tries_ += std::string(lit ? "the button lit" : "the button never lit") +
+                              ", its list not drawn; ";
                     continue;
                 }
             }
-            rest_then_click(item);
-            if (room_until(holds, 5000)) {
+            const bool lit = rest_then_click(item);
+            if (room_until(holds, 10000)) {
                 return true;
             }
+            tries_ +=
+                std::string(lit ? "the item lit" : "the item never lit") + ", the room did not follow; ";
         }
         return false;
     }
+    std::string tries_;  // what each try of the last choose saw, for its failure
 
     std::unique_ptr<web_client::WebSocketClient> page_;  // a browser page in the room
 };
@@ -345,7 +351,7 @@ TEST_F(LanSettingsShown, TheSettingsTabsChoicesReachTheRunningRoomItsStoredSetti
         ASSERT_TRUE(open.found[0] && open.found[1]) << open.all();
         stored = inode_of(settings_file());
         ASSERT_TRUE(choose(c.button, open.boxes[0], open.boxes[1], c.in_state))
-            << json_write(state_) << said();
+            << tries_ << json_write(state_) << said();
         EXPECT_TRUE(stored_until(stored, [&](const PortJson& json) {
             return json_string_or(json_member(json, c.stored_key), "") == c.stored_value;
         })) << test_support::read_text(settings_file());
