@@ -1,6 +1,6 @@
 // The real program under Xvfb as the host console of its own room while Ann and Bo play its match: the
 // console's Stop asked with W stops the room only once its last match is over, keeping out whoever comes
-// meanwhile.
+// meanwhile, copy or browser page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -47,9 +47,10 @@ int device_count(const std::string& status) {
 }
 
 // S asks the three answers of a room with a live match; W: the room says it stops after its last match
-// (its state and the console's header), a copy that comes now is refused with the room's reason, the match
-// plays on, and once the console's End ends it the room's server stops by itself and the console shows its
-// stopped state with "The server stopped".
+// (its state and the console's header), a copy and a browser page that come now are refused with the room's
+// reason and shown so on the console's floor, the match plays on as it was, and once the console's End ends
+// it the room's server stops by itself, the page hears that it closed, and the console shows its stopped
+// state with "The server stopped".
 TEST_F(LanStopShown, StopWhenTheMatchesEndKeepsNewcomersOutAndStopsTheServerAfterTheLastMatch) {
     test_support::pin_lavapipe();
     std::string password;
