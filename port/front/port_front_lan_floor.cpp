@@ -156,8 +156,9 @@ void card_footer(const PortJson& match) {
             lan_words(translate("The seats’ games differ"), 0, 14, kLanRedRgb);
         } else {
             const int64_t agreed = lan_whole_number(json_member(hashes, "agreed"));
-            lan_words(translate_format("{0} checks, every seat agreed", {std::to_string(agreed)}), 0, 14,
-                      kLanLightBlueRgb);
+            lan_words(translate_plural("{0} check, every seat agreed", "{0} checks, every seat agreed",
+                                       agreed, {std::to_string(agreed)}),
+                      0, 14, kLanLightBlueRgb);
         }
     }
     ui_close();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/front/port_front_lan_devices.h"
@@ -185,6 +186,24 @@ TEST_F(LanFloor, TheFloorShowsEachMatchsCardAsItsStateAndRoomSay) {
             EXPECT_EQ(drawn(c.colouredText).rgb, c.colour) << c.colouredText;
         }
     }
+}
+
+// The footer counts the checks every seat agreed in the count's own number: one check, otherwise checks.
+TEST_F(LanFloor, TheAgreedChecksReadInTheCountsNumber) {
+    const std::vector<std::pair<int, std::string>> cases = {
+        {0, "0 checks, every seat agreed"},
+        {1, "1 check, every seat agreed"},
+        {2, "2 checks, every seat agreed"},
+    };
+    for (const auto& [agreed, text] : cases) {
+        SCOPED_TRACE(text);
+        show(room(match(13, "Count", "live", kAnnBob,
+                        R"(,"hashes":{"agreed":)" + std::to_string(agreed) + R"(,"differed":0})")));
+        EXPECT_TRUE(drew(text));
+        EXPECT_EQ(drawn(text).rgb, kLanLightBlueRgb);
+    }
+    show(room(match(14, "One", "live", kAnnBob, R"(,"hashes":{"agreed":1})")));
+    EXPECT_FALSE(drew("1 checks, every seat agreed"));
 }
 
 // Three to a row, the places after the matches' holding the new-match card: the rows are (n + 1) / 3 rounded

@@ -60,6 +60,11 @@ inline std::string match_state(const PortJson& state) {
 inline double agreed_checks(const PortJson& state) {
     return json_number_or(json_member(json_member(first_match(state), "hashes"), "agreed"), 0);
 }
+// The floor card's footer for that many agreed checks.
+inline std::string agreed_text(double checks) {
+    const int64_t count = static_cast<int64_t>(checks);
+    return std::to_string(count) + (count == 1 ? " check" : " checks") + ", every seat agreed";
+}
 inline const PortJson* device_record(const PortJson& state, int32_t id) {
     const PortJson& all = json_member(state, "devices");
     for (size_t i = 0; i < json_count(all); ++i) {

@@ -43,8 +43,7 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
                                             {{"lntable", 0}, {"lnend", 0}, {"lnhdirs", 0}, {"lnhdirs", 2}});
     ASSERT_TRUE(floor.found[0] && floor.found[1] && floor.found[2] && floor.found[3]) << floor.all();
     EXPECT_TRUE(floor.drew("Nobody watching")) << floor.all();
-    EXPECT_TRUE(
-        floor.drew(std::to_string(static_cast<int64_t>(agreed_checks(early))) + " checks, every seat agreed"))
+    EXPECT_TRUE(floor.drew(agreed_text(agreed_checks(early))))
         << floor.all() << json_write(first_match(early));
     EXPECT_FALSE(floor.drew("VS")) << "three seats stand side by side: " << floor.all();
     for (const int32_t device : {ann_, bo_}) {
@@ -73,9 +72,7 @@ TEST_F(LanLiveShown, TheFloorAndWallFollowALiveMatchAndTheConsolesEndSendsBothCo
     EXPECT_EQ(json_number_or(json_member(json_member(first_match(state_), "hashes"), "differed"), -1), 0)
         << json_write(state_);
     const Laid later = console_laid_out(w, h, state_, kConsoleFloor, {});
-    EXPECT_TRUE(later.drew(std::to_string(static_cast<int64_t>(agreed_checks(state_))) +
-                           " checks, every seat agreed"))
-        << later.all();
+    EXPECT_TRUE(later.drew(agreed_text(agreed_checks(state_)))) << later.all();
     const std::string clock_later = drawn_from(later, "Fen Brawl \u00B7 ");
     EXPECT_NE(clock_before, clock_later) << "the clock runs: " << later.all();
     // A busy machine presents the later frame late: the walk waits for the capture that has it.
