@@ -178,8 +178,8 @@ PortHudColour times_alpha(PortHudColour c, double k) {
 
 void draw_resources(const PortHudLayer& layer, const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot,
                     const SlotColours& colours) {
-    const std::vector<PortHudBox> cells = slot_places(layer, frame, 3);
-    const PortColour              white = {1, 1, 1, float(frame.alpha)};
+    const PortHudPlaces cells = slot_places(layer, frame, 3);
+    const PortColour    white = {1, 1, 1, float(frame.alpha)};
     for (int i = 0; i < 3 && size_t(i) < cells.size(); ++i) {
         const PortHudBox& c = cells[size_t(i)];
         draw_region(frame, kRegionResource0 + i, {c.x + 0.2 * c.h, c.y + 0.2 * c.h, 0.6 * c.h, 0.6 * c.h},
@@ -209,8 +209,8 @@ void draw_resources(const PortHudLayer& layer, const PortHudSlotFrame& frame, co
 
 void draw_groups(const PortHudLayer& layer, const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot,
                  const SlotColours& colours) {
-    const std::vector<PortHudBox> cells = slot_places(layer, frame, 10);
-    const double                  d     = colours.lcd_defined ? 0 : 2;
+    const PortHudPlaces cells = slot_places(layer, frame, 10);
+    const double        d     = colours.lcd_defined ? 0 : 2;
     for (int j = 0; j < 10 && size_t(j) < cells.size(); ++j) {
         const PortHudBox& c = cells[size_t(j)];
         const int         g = (j + 1) % 10;
@@ -861,8 +861,11 @@ PortHudBox fit_rect_with_slack(double cw, double ch, double x, double y, double 
     return box;
 }
 
-std::vector<PortHudBox> slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count) {
-    std::vector<PortHudBox> boxes = layer.members.places;
+PortHudPlaces slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count) {
+    PortHudPlaces boxes;
+    for (const PortHudBox& box : layer.members.places) {
+        boxes.push_back(box);
+    }
     for (int i = int(boxes.size()); i < count; ++i) {
         const double cw = frame.width / count;
         boxes.push_back({i * cw, 0, cw, frame.height});
@@ -981,7 +984,7 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             draw_console_picture_part(frame, kRegionSelection, 0, 0, w, h, 1);
             break;
         case kHudSlotCard: {
-            const std::vector<PortHudBox> cells = slot_places(layer, frame, 9);
+            const PortHudPlaces cells = slot_places(layer, frame, 9);
             for (int j = 0; j < 9 && size_t(j) < cells.size(); ++j) {
                 const PortHudBox& c = cells[size_t(j)];
                 draw_region(frame, kRegionButton0 + j,

@@ -9,6 +9,8 @@
 // snapshot, button labels from the classic controls' texts. Main thread only, inside the renderer's frame.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,9 +100,42 @@ PortHudBox fit_rect(double cw, double ch, double x, double y, double w, double h
 // fit_rect_with_slack: as fit_rect, but against the box's left edge when 110 or more content pixels of
 // width are spare, else against its top edge when 22 or more of height are.
 PortHudBox fit_rect_with_slack(double cw, double ch, double x, double y, double w, double h);
+// PortHudPlaces: a slot's boxes as a frame lays them out. The few a slot has are held in place, so that a
+// frame makes no allocation for them; more than that go to the heap. It reads like the vector it converts to.
+class PortHudPlaces {
+public:
+    static constexpr size_t kHeld = 12;
+
+    void push_back(const PortHudBox& box) {
+        if (size_ < kHeld) {
+            held_[size_++] = box;
+            return;
+        }
+        if (size_ == kHeld) {
+            spilled_.assign(held_.begin(), held_.end());
+        }
+        spilled_.push_back(box);
+        ++size_;
+    }
+    size_t            size() const { return size_; }
+    bool              empty() const { return size_ == 0; }
+    const PortHudBox* begin() const { return data(); }
+    const PortHudBox* end() const { return data() + size_; }
+    const PortHudBox& operator[](size_t i) const { return data()[i]; }
+
+    operator std::vector<PortHudBox>() const { return {begin(), end()}; }
+
+private:
+    const PortHudBox* data() const { return size_ <= kHeld ? held_.data() : spilled_.data(); }
+
+    std::array<PortHudBox, kHeld> held_;
+    std::vector<PortHudBox>       spilled_;
+    size_t                        size_ = 0;
+};
+
 // slot_places: the layer's "places" boxes (arrays or objects of at least 4 numbers), then equal columns of
 // the slot up to `count`.
-std::vector<PortHudBox> slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count);
+PortHudPlaces slot_places(const PortHudLayer& layer, const PortHudSlotFrame& frame, int count);
 // palette_colour: the design palette's colour of a name, else the default text, else opaque white.
 PortHudColour palette_colour(const PortHudLayout& layout, const char* name, const char* default_text);
 

@@ -87,15 +87,11 @@ int ending_type(int type) {
     return kEventLeftUp;
 }
 
-std::vector<PortHudBox> places_of(const PortHudHit& hit) {
-    const PortHudLayer* layer = layer_of(hit);
-    if (layer == nullptr) {
-        return {};
-    }
-    PortHudSlotFrame frame;
-    frame.width  = hit.width;
-    frame.height = hit.height;
-    return slot_places(*layer, frame, 0);
+// The layer's own "places", read at load: the input asks them at every move, so they are never copied.
+const std::vector<PortHudBox>& places_of(const PortHudHit& hit) {
+    static const std::vector<PortHudBox> none;
+    const PortHudLayer*                  layer = layer_of(hit);
+    return layer == nullptr ? none : layer->members.places;
 }
 
 bool box_holds(const PortHudBox& b, double x, double y) {
@@ -233,7 +229,7 @@ const PortHudHit* hud_hit_by_layer(const void* layer) {
 }
 
 bool hud_slot_place(const PortHudHit& hit, int n, PortHudBox* box) {
-    const std::vector<PortHudBox> places = places_of(hit);
+    const std::vector<PortHudBox>& places = places_of(hit);
     if (n < 0 || size_t(n) >= places.size()) {
         return false;
     }
@@ -242,7 +238,7 @@ bool hud_slot_place(const PortHudHit& hit, int n, PortHudBox* box) {
 }
 
 int hud_slot_place_at(const PortHudHit& hit, double x, double y) {
-    const std::vector<PortHudBox> places = places_of(hit);
+    const std::vector<PortHudBox>& places = places_of(hit);
     if (places.empty()) {
         return -2;
     }

@@ -615,4 +615,35 @@ TEST(HudConsoleSlots, AnOverflowRowTellsHowManyPlayersAreNotShown) {
     expect_colour(glyphs[found - 1], hex("#8fe3ff"), "the overflow text");
 }
 
+// A slot's boxes are held in place for the few a slot has and go to the heap beyond: both ways give the
+// layer's places in order, then the equal columns, and a copy keeps them.
+TEST(HudConsoleSlots, SlotPlacesKeepTheirOrderHeldInPlaceOrBeyond) {
+    for (const int places : {0, 1, 11, 12, 13, 20}) {
+        SCOPED_TRACE(places);
+        std::string json = R"({"places":[)";
+        for (int i = 0; i < places; ++i) {
+            json += (i > 0 ? "," : "") + std::string("[") + std::to_string(i) + ",1,2,3]";
+        }
+        json += "]}";
+        const int           count = places + 3;
+        const PortHudPlaces made =
+            slot_places(slot_layer("groups", json.c_str()), slot_frame(40.0 * count, 60), count);
+        const PortHudPlaces copy = made;
+        for (const PortHudPlaces* boxes : {&made, &copy}) {
+            ASSERT_EQ(boxes->size(), size_t(count));
+            size_t i = 0;
+            for (const PortHudBox& box : *boxes) {
+                const bool placed = int(i) < places;
+                EXPECT_DOUBLE_EQ(box.x, placed ? double(i) : 40.0 * double(i)) << i;
+                EXPECT_DOUBLE_EQ(box.w, placed ? 2 : 40) << i;
+                EXPECT_DOUBLE_EQ((*boxes)[i].h, placed ? 3 : 60) << i;
+                ++i;
+            }
+            const std::vector<PortHudBox> held = *boxes;
+            ASSERT_EQ(held.size(), size_t(count));
+            EXPECT_DOUBLE_EQ(held.back().x, 40.0 * (count - 1));
+        }
+    }
+}
+
 }  // namespace

@@ -1,29 +1,38 @@
 // A HUD frame reads the design's typed records, never its documents: drawing every design that ships with
 // the program, and asking its hits what lies under points spread over the screen, makes no lookup of a
-// document's member by name.
+// document's member by name; nor does a game's frame as the program runs it, with the pointer moving and
+// pressing over it and the tips it shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/base/input_events.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_files.h"
 #include "port/hud/port_hud_gpu.h"
 #include "port/hud/port_hud_input.h"
+#include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_items.h"
 #include "port/hud/port_hud_painter.h"
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_selection.h"
+#include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_words.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_present_view.h"
+#include "tests/port/hud/hud_active_stage.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/presenter_texture.h"
+#include "tools/fixture/fixture_hud_design.h"
 
 namespace gpu = plat::gpu;
 
@@ -240,3 +249,157 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
 }
 
 }  // namespace
+
+// A game's HUD frame as the program runs it: the design chosen in the settings and loaded when the console is
+// set up, the presenter's HUD step picking the design, stepping its animations and filling its values before
+// drawing, and then the pointer moving over every part of the screen, pressing and letting go with both
+// buttons. None of it looks up a document's member by name, for the built-in designs and a user's own.
+class HudFrameRecordsInGame : public hud_test::ActiveDesignStage {
+protected:
+    void SetUp() override {
+        ActiveDesignStage::SetUp();
+        saved_input_                    = hud_input_calls();
+        hud_input_calls().press_button  = [](int) { return true; };
+        hud_input_calls().group_command = [](int, int) { return true; };
+        hud_input_calls().captured      = [](int) -> DialogControl* { return nullptr; };
+        saved_selection_                = hud_selection_calls();
+        hud_selection_calls().count     = [] { return 12; };
+    }
+    void TearDown() override {
+        hud_input_calls()     = saved_input_;
+        hud_selection_calls() = saved_selection_;
+        reset_hud_input();
+        hide_hud_tip();
+        ActiveDesignStage::TearDown();
+    }
+
+    static bool send(int type, int x, int y) {
+        DialogEvent event{};
+        event.type = static_cast<uint16_t>(type);
+        event.x    = static_cast<int16_t>(x);
+        event.y    = static_cast<int16_t>(y);
+        return hud_handle_input(&event);
+    }
+
+    // The pointer over the whole screen: moves on a fine grid, and on a coarser one each button pressed
+    // and let go where it stands. It ends where the first tip showed, so that the next frame draws one.
+    struct Swept {
+        int over = 0;  // moves over the design's hits
+        int tips = 0;  // moves that left a tip shown
+    };
+    static Swept sweep_the_screen() {
+        int width = 0, height = 0;
+        hud_input_calls().screen_size(&width, &height);
+        Swept swept;
+        int   tip_x = -1, tip_y = -1;
+        for (int y = 0; y < height; y += 4) {
+            for (int x = 0; x < width; x += 4) {
+                send(kEventMouseMove, x, y);
+                double lx = 0, ly = 0;
+                swept.over += hud_hit_at(x, y, &lx, &ly) != nullptr;
+                if (hud_tip_shown_id() >= 0) {
+                    ++swept.tips;
+                    if (tip_x < 0) {
+                        tip_x = x;
+                        tip_y = y;
+                    }
+                }
+            }
+        }
+        for (int y = 2; y < height; y += 16) {
+            for (int x = 2; x < width; x += 16) {
+                send(kEventMouseMove, x, y);
+                send(kEventLeftDown, x, y);
+                send(kEventLeftUp, x, y);
+                send(kEventRightDown, x, y);
+                send(kEventRightUp, x, y);
+            }
+        }
+        if (tip_x >= 0) {
+            send(kEventMouseMove, tip_x, tip_y);
+        }
+        return swept;
+    }
+
+    PortHudInputCalls     saved_input_{};
+    PortHudSelectionCalls saved_selection_{};
+};
+
+TEST_F(HudFrameRecordsInGame, AGamesHudFrameAndThePointerOverItLookUpNoMemberByName) {
+    ASSERT_TRUE(fixture::write_hud_design_folder(design_folder("deck"), fixture::small_hud_design("deck")));
+    // The small design again with a panel of buttons that show tips, a style that gives the tips their
+    // panel, and slots that lay out from their members: the group keys, the players' rows and the scores.
+    fixture::HudDesignFiles keys = fixture::small_hud_design("keys");
+    keys.layout =
+        R"({"version":3,"screen":1080,"name":"keys","panels":[{"id":"bar","ax":"left","ay":"top","x":0,)"
+        R"("y":0,"w":900,"h":200,"hover":true,"layers":[{"rect":true,"fill":"$plate"},)"
+        R"({"rect":true,"x":0,"y":0,"w":100,"h":60,"action":"idle"},)"
+        R"({"rect":true,"x":100,"y":0,"w":100,"h":60,"action":"army"},)"
+        R"({"rect":true,"x":200,"y":0,"w":100,"h":60,"action":"stats.popup"},)"
+        R"({"slot":"idle","x":300,"y":0,"w":100,"h":60},{"slot":"army","x":400,"y":0,"w":100,"h":60},)"
+        R"({"slot":"groups","x":0,"y":80,"w":500,"h":40},{"slot":"players","x":500,"y":0,"w":300,"h":120},)"
+        R"({"slot":"stats","view":"side","x":0,"y":130,"w":800,"h":60}]}]})";
+    keys.style =
+        R"({"kind":"hud-style","version":1,"palette":{"plate":"#30363c","lamp":"#e0a040"},"lights":["lamp"],)"
+        R"("tooltip":{}})";
+    ASSERT_TRUE(fixture::write_hud_design_folder(design_folder("keys"), keys));
+    const struct {
+        std::vector<std::pair<std::string, std::string>> settings;
+        bool                                             tips;  // the sweep shows tips of the design's own
+    } choices[] = {
+        {{{"design", "mech"}}, false},
+        {{{"design", "mech"}, {"size", "min"}, {"material", "graphite"}}, false},
+        {{{"design", "mech"}, {"layout", "flank"}, {"material", "blackout"}}, false},
+        {{{"design", "mech"}, {"layout", "flank-right"}}, false},
+        {{{"design", "user:deck"}}, false},
+        {{{"design", "user:keys"}}, true},
+    };
+    struct Target {
+        PortHudTexture texture;
+        ~Target() { release_hud_texture(texture); }
+    } held;
+    PortHudTexture& target = held.texture;
+    ASSERT_TRUE(ensure_hud_texture(target, 1920, 1080, gpu::TextureFormat::kR8G8B8A8Unorm));
+    for (const auto& choice : choices) {
+        std::string name;
+        for (const auto& [key, value] : choice.settings) {
+            settings_set_text("hud", key, value);
+            name += key + "=" + value + " ";
+        }
+        SCOPED_TRACE(name);
+        forget_hud_settings();
+        ASSERT_TRUE(set_up_console()) << first_error();
+        record_hud_game_start();
+        // The first frame makes every item's layers and the first sweep shows the tips; the second finds
+        // them made; both count.
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            const uint64_t  before = json_member_calls();
+            PresentHudFrame step;
+            step.commands = gpu::acquire_command_buffer(presenter_device());
+            step.target   = target.texture;
+            step.width    = 1920;
+            step.height   = 1080;
+            step.picture  = {0, 0, 1920, 1080};
+            present_hud_step(step);
+            test_support::finish_on_presenter(step.commands);
+            ASSERT_FALSE(hud_hits().empty());
+            const uint64_t drawn   = json_member_calls();
+            const Swept    swept   = sweep_the_screen();
+            const uint64_t handled = json_member_calls();
+            std::cout << name << "frame " << frame << ": " << drawn - before << " lookups drawing, "
+                      << handled - drawn << " handling the pointer over " << swept.over << " points, "
+                      << swept.tips << " of them with a tip\n";
+            EXPECT_GT(swept.over, 0);
+            if (choice.tips) {
+                EXPECT_GT(swept.tips, 0);
+            }
+            EXPECT_EQ(drawn - before, 0u) << "drawing";
+            EXPECT_EQ(handled - drawn, 0u) << "handling the pointer";
+            clock_.advance_ms(16);
+        }
+        for (const auto& [key, value] : choice.settings) {
+            settings_set_text("hud", key, "");
+        }
+    }
+}
