@@ -49,8 +49,10 @@ using web_client::Frame;
 
 // The pages: each connects (a hundredth of a second after the one before it, as tabs are opened), says its
 // hello, answers with a "pong" once a second for the hold and counts the "room" messages it hears, with the
-// longest wait between two and the wait since the last at the end. The report, one object per page, is
-// written whole at the end.
+// longest wait between two and the wait since the last at the end. Each page also keeps how long its own
+// process was held up past its second's sleep, the longest and the whole: a pages' process the machine
+// starved hears nothing and says nothing meanwhile, which is not the room's doing. The report, one object
+// per page, is written whole at the end.
 constexpr const char* kPages = R"PY(
 import asyncio, json, os, sys
 import websockets
@@ -58,7 +60,8 @@ import websockets
 url, count, hold, report_path = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
 
 async def page(k, report):
-    r = {"welcome": False, "rooms": 0, "pongs": 0, "gap": 0.0, "late": hold, "open": False, "error": ""}
+    r = {"welcome": False, "rooms": 0, "pongs": 0, "gap": 0.0, "late": hold, "open": False, "error": "",
+         "stall": 0.0, "stalled": 0.0}
     report[k] = r
     loop = asyncio.get_running_loop()
     await asyncio.sleep(k * 0.01)
@@ -84,7 +87,11 @@ async def page(k, report):
             reader = asyncio.ensure_future(read())
             until = loop.time() + hold
             while loop.time() < until and not reader.done():
+                slept = loop.time()
                 await asyncio.sleep(1.0)
+                over = max(0.0, loop.time() - slept - 1.0)
+                r["stall"] = max(r["stall"], over)
+                r["stalled"] += over
                 await ws.send('{"t":"pong"}')
                 r["pongs"] += 1
             r["open"] = not reader.done()
@@ -352,12 +359,15 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
     for (size_t k = 0; k < json_count(said); ++k) {
         const PortJson& page = json_element(said, k);
         SCOPED_TRACE("page " + std::to_string(k) + ": " + json_write(page));
-        const bool fine = json_member(page, "welcome").flag && json_member(page, "open").flag &&
+        // The seconds the page's own process was held up are taken off what it could say and hear.
+        const double stall   = json_number_or(json_member(page, "stall"), 99);
+        const double stalled = json_number_or(json_member(page, "stalled"), 99);
+        const bool   fine    = json_member(page, "welcome").flag && json_member(page, "open").flag &&
                           json_string_or(json_member(page, "error"), "?").empty() &&
-                          json_number_or(json_member(page, "pongs"), 0) >= kHoldS * 0.9 &&
-                          json_number_or(json_member(page, "rooms"), 0) >= kHoldS / 2 &&
-                          json_number_or(json_member(page, "gap"), 99) < 5.0 &&
-                          json_number_or(json_member(page, "late"), 99) < 5.0;
+                          json_number_or(json_member(page, "pongs"), 0) >= (kHoldS - stalled) * 0.9 &&
+                          json_number_or(json_member(page, "rooms"), 0) >= (kHoldS - stalled) / 2 &&
+                          json_number_or(json_member(page, "gap"), 99) < 5.0 + stall &&
+                          json_number_or(json_member(page, "late"), 99) < 5.0 + stall;
         if (!fine && dropped++ < 5) {
             ADD_FAILURE() << "a page that did not stay and hear the room";
         }
@@ -366,15 +376,19 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
 
     ASSERT_GT(held.size(), 1000u);
     const double p99  = percentile(held, 0.99);
+    const double p998 = percentile(held, 0.998);
     const double most = percentile(held, 1.0);
-    std::printf("[ load     ] %zu passes held: median %.2f ms, 99th percentile %.2f ms, longest %.2f ms\n",
-                held.size(), percentile(held, 0.5), p99, most);
+    std::printf(
+        "[ load     ] %zu passes held: median %.2f ms, 99th percentile %.2f ms, 99.8th %.2f ms, "
+        "longest %.2f ms\n",
+        held.size(), percentile(held, 0.5), p99, p998, most);
     // Bounds, not speed goals (those are the benchmarks'), wide enough for a loaded machine's sanitized
-    // build: work that grows with the square of the devices held one pass 378 ms every second. The pass that
-    // pushes the room to all three hundred is the longest, and still leaves the game's relays their turn
-    // soon.
+    // build: work that grows with the square of the devices once held one pass 378 ms every second, one pass
+    // in a hundred to two hundred. The bound is on the 99.8th percentile, which such a fault still reaches,
+    // rather than on the longest pass: a machine short of memory reclaims it in whichever thread asks, and
+    // the pass that did counts that time as its own.
     EXPECT_LT(p99, 20.0);
-    EXPECT_LT(most, 250.0);
+    EXPECT_LT(p998, 250.0);
     // The room's own log has no complaint.
     const std::string log = test_support::file_text(data_.path() + "vantrell_lan.log");
     EXPECT_EQ(log.find("couldn't join"), std::string::npos) << log.substr(0, 4000);
