@@ -190,7 +190,9 @@ const char* lan_ready_label() {
 }
 
 bool lan_match_keys(int32_t key) {
-    if (state.chatFocus) {
+    // The chat line stands on the set-up page only: the map page's Enter is the map page's own.
+    const bool line_shown = skirmish_state().page == 1;
+    if (state.chatFocus && line_shown) {
         // The chat line holds the keyboard, its Enter too: the set-up screen's own keys wait until it is
         // let go.
         if (ui_key_pressed(kKeyEscape)) {
@@ -198,7 +200,8 @@ bool lan_match_keys(int32_t key) {
         }
         return true;
     }
-    if (ui_key_pressed(kKeyEnter)) {
+    state.chatFocus = false;
+    if (line_shown && ui_key_pressed(kKeyEnter)) {
         state.chatFocus = true;
         // The Enter that gives the line the keyboard is not also the line's own.
         std::erase(ui_frame_input().keys, kKeyEnter);
