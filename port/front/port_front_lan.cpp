@@ -437,11 +437,17 @@ void lan_keys() {
         return;
     }
     if (screen.view == kLanPage) {
+        // A password box that J opens this frame did not have the frame's Enter typed into it.
+        const bool boxWasOpen = !screen.passwordRoomName.empty();
         lan_page_keys();
-        // The page's keys are taken here, but a field with the focus takes its Backspaces in the layout
-        // that follows: cleared with the rest, no letter of an address or password could be taken back.
-        const bool typing = screen.editingAddress || screen.addressEnter || !screen.passwordRoomName.empty();
-        std::erase_if(in.keys, [typing](int32_t key) { return !typing || key != kUiKeyBackspace; });
+        // The page's keys are taken here, but a field with the focus takes its Backspaces and its Enter in
+        // the layout that follows: cleared with the rest, no letter of an address or password could be taken
+        // back, nor the typed one joined.
+        const bool typing = screen.editingAddress || !screen.passwordRoomName.empty();
+        const bool enter  = screen.editingAddress || (boxWasOpen && !screen.passwordRoomName.empty());
+        std::erase_if(in.keys, [typing, enter](int32_t key) {
+            return !(typing && key == kUiKeyBackspace) && !(enter && key == kUiKeyEnter);
+        });
         return;
     }
     if (screen.view == kLanRoomLobby && lan_room_lobby_keys()) {

@@ -153,21 +153,17 @@ struct LanScreen {
     bool serverStoppedHere   = false;
     // The link was up at the last poll: a link that comes up anew ends what the flag above says, one that
     // stays up (a room stopping after its last match) keeps it.
-    bool        linkWasUp      = false;
-    bool        editingAddress = false;
-    std::string lastRefusal;
-    std::string lastRefusalFix;
-    std::string joiningName;
-    uint64_t    joinStartedAt = 0;
-    std::string typedAddress  = "192.168.";
-    std::string passwordRoomName;
-    std::string passwordAddress;
-    int32_t     passwordPort = 0;
-    std::string typedPassword;
-    // Enter pressed in the password box or the address field: acted on once the field took the frame's
-    // typing, so that letters typed in the frame of the Enter are not lost.
-    bool                                  passwordEnter = false;
-    bool                                  addressEnter  = false;
+    bool                                  linkWasUp      = false;
+    bool                                  editingAddress = false;
+    std::string                           lastRefusal;
+    std::string                           lastRefusalFix;
+    std::string                           joiningName;
+    uint64_t                              joinStartedAt = 0;
+    std::string                           typedAddress  = "192.168.";
+    std::string                           passwordRoomName;
+    std::string                           passwordAddress;
+    int32_t                               passwordPort = 0;
+    std::string                           typedPassword;
     std::vector<LanFoundRoom>             foundRooms;
     uint64_t                              pageListed = UINT64_MAX;  // the rooms and joinable ones last logged
     LanServerProcess                      serverProcess;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t  kKeyEnter  = 13;
 constexpr int32_t  kKeyEscape = 27;
 constexpr uint32_t kBright    = 0xC1FFFF;
 constexpr uint32_t kText      = 0xC6F0FF;
@@ -323,10 +322,8 @@ bool lan_console_keys() {
         card_device = 0;
     }
     if (tab == kConsoleSettingsTab && lan_settings_editing_name()) {
-        // While the name is typed every other key is the field's.
-        if (ui_key_pressed(kKeyEnter)) {
-            lan_settings_enter_name();
-        } else if (ui_key_pressed(kKeyEscape)) {
+        // While the name is typed every other key is the field's, Enter too.
+        if (ui_key_pressed(kKeyEscape)) {
             lan_settings_end_name_edit(false);
         }
         return true;

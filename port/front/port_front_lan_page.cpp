@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t  kKeyEnter  = 13;
 constexpr int32_t  kKeyEscape = 27;
 constexpr uint32_t kLineBlue  = 0x64D0F9;
 constexpr uint32_t kAccent    = 0x64D0F9;
@@ -208,11 +207,9 @@ void address_row() {
     PortUiElement field = ui_decl("lnaddr", 0);
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed_units(40);
-    // The frame of the Enter still gives the field its letters: typed just before the Enter, they are
-    // part of the address it joins.
-    ui_text_field(field, screen.typedAddress, kLanAddressMost, translate("192.168.1.20"),
-                  (screen.editingAddress || screen.addressEnter) && screen.passwordRoomName.empty());
-    if (std::exchange(screen.addressEnter, false)) {
+    if (ui_text_field(field, screen.typedAddress, kLanAddressMost, translate("192.168.1.20"),
+                      screen.editingAddress && screen.passwordRoomName.empty())) {
+        screen.editingAddress = false;
         lan_join_by_address();
     }
     if (ui_clicked(ui_id("lnaddr", 0))) {
@@ -396,7 +393,8 @@ void lan_password_box() {
     PortUiElement field = ui_decl("lnpwedit", 0);
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed_units(40);
-    ui_text_field(field, screen.typedPassword, kLanPasswordMost, translate("the password"), true);
+    const bool entered =
+        ui_text_field(field, screen.typedPassword, kLanPasswordMost, translate("the password"), true);
     PortUiElement row   = ui_decl(nullptr, 0);
     row.layout.childGap = ui_gap_px(10);
     ui_open(row);
@@ -404,7 +402,7 @@ void lan_password_box() {
     join.layout.width     = ui_fixed_units(220);
     join.layout.height    = ui_fixed_units(48);
     const bool    clicked = ui_button(join, translate("Join"), 0, true, true);
-    const bool    joined  = std::exchange(screen.passwordEnter, false) || clicked;
+    const bool    joined  = entered || clicked;
     PortUiElement cancel  = ui_decl("lnpwcancel", 0);
     cancel.layout.width   = ui_fixed_units(220);
     cancel.layout.height  = ui_fixed_units(48);
@@ -422,11 +420,10 @@ void lan_password_box() {
 void lan_page_keys() {
     LanScreen& screen = lan_screen();
     if (!screen.passwordRoomName.empty()) {
+        // Enter is the password field's.
         if (ui_key_pressed(kKeyEscape)) {
             screen.passwordRoomName.clear();
             screen.typedPassword.clear();
-        } else if (ui_key_pressed(kKeyEnter)) {
-            screen.passwordEnter = true;
         }
         return;
     }
@@ -440,10 +437,8 @@ void lan_page_keys() {
                                 in.pointerY < field.box.y + field.box.h;
     }
     if (screen.editingAddress) {
-        if (ui_key_pressed(kKeyEnter)) {
-            screen.editingAddress = false;
-            screen.addressEnter   = true;
-        } else if (ui_key_pressed(kKeyEscape)) {
+        // Enter is the address field's.
+        if (ui_key_pressed(kKeyEscape)) {
             screen.editingAddress = false;
         }
         return;

@@ -272,7 +272,7 @@ void lan_console_upkeep() {
         (screen.lastConsoleConnectAt == 0 || t - screen.lastConsoleConnectAt > kLanConsoleRetryMs)) {
         screen.lastConsoleConnectAt = t;
         // The room listens where VANTRELL_LAN_BIND puts it, which need not be loopback.
-        c.connect(lan_own_listener_address(), 0, "", screen.roomKey);
+        c.connect(format_ipv4(lan_own_listener_address()), 0, "", screen.roomKey);
     }
     if (!lan_admin()) {
         return;

@@ -62,8 +62,7 @@ void room_panel(float x, float y, float u, float t) {
         editing()          = true;
     }
     if (editing()) {
-        ui_text_field(field, settings.typedName, kLanRoomNameMost, translate("the room's name"), true);
-        if (std::exchange(settings.nameEntered, false)) {
+        if (ui_text_field(field, settings.typedName, kLanRoomNameMost, translate("the room's name"), true)) {
             lan_settings_end_name_edit(true);
         }
     } else {
@@ -285,13 +284,8 @@ bool lan_settings_editing_name() {
     return editing();
 }
 
-void lan_settings_enter_name() {
-    settings.nameEntered = true;
-}
-
 void lan_settings_end_name_edit(bool take) {
-    editing()            = false;
-    settings.nameEntered = false;
+    editing() = false;
     if (take && !settings.typedName.empty() && settings.typedName != settings.name) {
         settings.name = settings.typedName;
         lan_send_settings();

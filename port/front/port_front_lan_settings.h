@@ -27,9 +27,6 @@ struct LanRoomSettings {
     std::string      browserFiles = "Offer";
     // The name field's text while it is edited (the editing flag is one of the console flags).
     std::string typedName;
-    // Enter came while the name was edited: the field takes the text typed in the same frame first, and
-    // the name is taken after it.
-    bool nameEntered = false;
 };
 // The one copy (it lives for the whole run).
 LanRoomSettings& lan_room_settings();
@@ -58,6 +55,3 @@ bool lan_settings_editing_name();
 // lan_settings_end_name_edit: ends the editing; with `take`, a typed name that is not empty and differs
 // from the copy's becomes the name and the settings are sent.
 void lan_settings_end_name_edit(bool take);
-// lan_settings_enter_name: Enter while the name is edited; the name is taken once the field has had this
-// frame's typing, which a frame that gathered the last letters and Enter together would otherwise lose.
-void lan_settings_enter_name();

@@ -42,15 +42,16 @@ struct FrameStore {
 };
 
 struct Kit {
-    PortLayoutContext*       context   = nullptr;
-    char*                    arena     = nullptr;  // allocated once, kept for the program's life
-    bool                     failed    = false;
-    int32_t                  openCount = 0;
-    uint32_t                 pressedId = 0;
-    uint32_t                 clickId   = 0;
-    uint64_t                 clickMs   = 0;
-    int32_t                  wheelLeft = 0;
-    bool                     held      = false;
+    PortLayoutContext*       context    = nullptr;
+    char*                    arena      = nullptr;  // allocated once, kept for the program's life
+    bool                     failed     = false;
+    int32_t                  openCount  = 0;
+    uint32_t                 pressedId  = 0;
+    uint32_t                 clickId    = 0;
+    uint64_t                 clickMs    = 0;
+    int32_t                  wheelLeft  = 0;
+    bool                     held       = false;
+    bool                     enterTaken = false;  // a field answered the frame's Enter in this pass
     std::vector<uintptr_t>   reportedPlaces;
     FrameStore<std::string>  strings;
     FrameStore<PortUiPaint>  paints;
@@ -438,6 +439,7 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom) {
 }
 
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down) {
+    kit.enterTaken   = false;
     kit.held         = pointer_down;
     kit.lastCommands = {};
     if (kit.context == nullptr && !kit.failed) {
@@ -586,6 +588,14 @@ bool ui_double_click(PortUiId id) {
 
 bool ui_key_pressed(int32_t key) {
     return std::find(kit.input.keys.begin(), kit.input.keys.end(), key) != kit.input.keys.end();
+}
+
+bool ui_take_enter() {
+    if (kit.enterTaken || !ui_key_pressed(kUiKeyEnter)) {
+        return false;
+    }
+    kit.enterTaken = true;
+    return true;
 }
 
 float ui_wheel_scroll(bool hovered, float step) {

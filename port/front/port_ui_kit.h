@@ -141,8 +141,9 @@ void set_ui_log_listener(PortUiLogListener listener);
 
 // --- input -------------------------------------------------------------------------------------------------
 // The frame's input, written by the front end's message handling and read here. The wheel is in Windows
-// units (120 a notch, positive away from the user); keys are virtual-key codes (8 is Backspace).
+// units (120 a notch, positive away from the user); keys are virtual-key codes (8 is Backspace, 13 Enter).
 constexpr int32_t kUiKeyBackspace = 8;
+constexpr int32_t kUiKeyEnter     = 13;
 
 struct PortUiInput {
     float                pointerX     = 0;
@@ -172,6 +173,10 @@ bool ui_pointer_held();
 // ui_pressed_id: the element whose click test took this frame's press (0: none did, or no press yet).
 uint32_t ui_pressed_id();
 bool     ui_key_pressed(int32_t key);
+// ui_take_enter: the frame's Enter for the first that asks in this pass, false for every later asker: one
+// Enter answers one field, not also the field of a box it opens further down the same pass. The Enter stays
+// among the frame's keys for what reads them with ui_key_pressed.
+bool ui_take_enter();
 // ui_wheel_scroll: the scroll offset change in pixels of a hovered element, step pixels a notch.
 float ui_wheel_scroll(bool hovered, float step);
 // ui_wheel_steps: whole notches for a hovered list; part notches carry over (one remainder for all lists).

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kEllipsis  = "\xE2\x80\xA6";
+const char* const kEllipsis = "\xE2\x80\xA6";
 
 float s(float design) {
     return ui_scaled(design);
@@ -175,7 +175,7 @@ bool ui_checkbox(PortUiElement declaration, const char* text, int32_t hotkey, bo
     return clicked;
 }
 
-void ui_text_field(PortUiElement declaration, std::string& text, size_t max_bytes, const char* placeholder,
+bool ui_text_field(PortUiElement declaration, std::string& text, size_t max_bytes, const char* placeholder,
                    bool focused) {
     const PortThemePalette& p = theme_palette();
     if (focused) {
@@ -216,6 +216,7 @@ void ui_text_field(PortUiElement declaration, std::string& text, size_t max_byte
         in.backspaceAt.clear();
         in.keys.erase(std::remove(in.keys.begin(), in.keys.end(), kUiKeyBackspace), in.keys.end());
     }
+    const bool entered         = focused && ui_take_enter();
     declaration.layout.alignY  = kUiAlignCentre;
     declaration.layout.padding = ui_padding(14.4f, 14.4f, 0, 0);
     declaration.customData =
@@ -236,6 +237,7 @@ void ui_text_field(PortUiElement declaration, std::string& text, size_t max_byte
         ui_close();
     }
     ui_close();
+    return entered;
 }
 
 // --- painters

@@ -32,8 +32,11 @@ bool ui_small_button_wide(PortUiElement declaration, const char* label, int32_t 
 bool ui_checkbox(PortUiElement declaration, const char* label, int32_t hotkey, bool checked, bool enabled);
 // ui_text_field: when focused, the frame's typed text is appended (whole characters that keep the text within
 // max_bytes; longer ones are dropped) and consumed, and one Backspace of the frame removes one whole
-// character (every Backspace is taken from the frame's keys).
-void ui_text_field(PortUiElement declaration, std::string& text, size_t max_bytes, const char* placeholder,
+// character (every Backspace is taken from the frame's keys). True when the field is focused and the frame
+// holds an Enter no other field of the pass answered (ui_take_enter): the text then already has every letter
+// of that frame, which a screen's key handler, run before the layout, cannot say. A screen's key handler
+// leaves Enter to the field while the field has the focus and acts on this answer instead.
+bool ui_text_field(PortUiElement declaration, std::string& text, size_t max_bytes, const char* placeholder,
                    bool focused);
 
 // --- painters

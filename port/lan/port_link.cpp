@@ -165,9 +165,9 @@ uint32_t lan_bind_address() {
     return htonl(INADDR_ANY);
 }
 
-std::string lan_own_listener_address() {
+uint32_t lan_own_listener_address() {
     const uint32_t bound = lan_bind_address();
-    return bound != htonl(INADDR_ANY) ? format_ipv4(bound) : std::string("127.0.0.1");
+    return bound != htonl(INADDR_ANY) ? bound : htonl(INADDR_LOOPBACK);
 }
 
 bool net_listen_lan() {

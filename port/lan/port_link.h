@@ -72,8 +72,9 @@ bool        is_loopback_address(uint32_t address);
 
 // The bind address of the listeners: VANTRELL_LAN_BIND when it is a dotted address, else 0.0.0.0.
 uint32_t lan_bind_address();
-// Where a program on this machine reaches those listeners: the bind address, or the loopback when they
-// listen on every address (a listener bound to one address is not on the loopback).
-std::string lan_own_listener_address();
+// Where a program on this machine reaches those listeners (IPv4 in network byte order, as net_connect
+// takes it): the bind address, or the loopback when they listen on every address (a listener bound to one
+// address is not on the loopback).
+uint32_t lan_own_listener_address();
 // How many connections the table holds (closing ones included).
 size_t net_connection_count();

@@ -124,7 +124,7 @@ std::vector<std::string> room_child_arguments(const std::string& program, const 
             "--data",
             folder,
             "--join",
-            lan_own_listener_address() + ":" + std::to_string(port),
+            format_ipv4(lan_own_listener_address()) + ":" + std::to_string(port),
             "--lan-name",
             name,
             role,

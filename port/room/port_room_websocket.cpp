@@ -79,9 +79,7 @@ void web_upgrade(int32_t id, WebConnection& c, std::string_view path, std::strin
             web_send_plain(id, 403, "Forbidden", "only the game port\n", false);
             return;
         }
-        uint32_t own = 0;
-        parse_ipv4(lan_own_listener_address().c_str(), own);
-        int32_t game = net_connect(own, static_cast<uint16_t>(port), kWebBridgeDialMs);
+        int32_t game = net_connect(lan_own_listener_address(), static_cast<uint16_t>(port), kWebBridgeDialMs);
         if (game < 0) {
             game = net_connect(lan_local_address(), static_cast<uint16_t>(port), kWebBridgeDialMs);
         }

@@ -64,18 +64,6 @@ int32_t chat_match() {
     return device != nullptr ? json_int32_or(json_member(*device, "match"), 0) : 0;
 }
 
-// The chat line's Enter, after the line's field took the frame's typing: a line with text goes to the
-// room, and the line is emptied and lets the keys go either way.
-void send_chat_line() {
-    if (!state.chatText.empty()) {
-        send("{\"t\":\"chat\",\"match\":" + std::to_string(chat_match()) +
-             ",\"text\":" + json_quote(state.chatText) + "}");
-    }
-    state.chatText.clear();
-    state.chatFocus = false;
-    state.chatEnter = false;
-}
-
 // The map page's Escape and B reach the keys hook (the set-up screen has no back of its own there in a
 // room's form): they are the way back.
 bool map_page_back(int32_t key) {
@@ -202,17 +190,21 @@ const char* lan_ready_label() {
 }
 
 bool lan_match_keys(int32_t key) {
-    if (state.chatFocus) {
-        if (ui_key_pressed(kKeyEnter)) {
-            state.chatEnter = true;
-        } else if (ui_key_pressed(kKeyEscape)) {
+    // The chat line stands on the set-up page only: the map page's Enter is the map page's own.
+    const bool line_shown = skirmish_state().page == 1;
+    if (state.chatFocus && line_shown) {
+        // The chat line holds the keyboard, its Enter too: the set-up screen's own keys wait until it is
+        // let go.
+        if (ui_key_pressed(kKeyEscape)) {
             state.chatFocus = false;
         }
-        // The chat line holds the keyboard: the set-up screen's own keys wait until it is let go.
         return true;
     }
-    if (ui_key_pressed(kKeyEnter)) {
+    state.chatFocus = false;
+    if (line_shown && ui_key_pressed(kKeyEnter)) {
         state.chatFocus = true;
+        // The Enter that gives the line the keyboard is not also the line's own.
+        std::erase(ui_frame_input().keys, kKeyEnter);
         return true;
     }
     if (ui_key_pressed('R')) {
@@ -231,6 +223,15 @@ void lan_leave_room_from_match() {
     lan_leave_room();
 }
 
+void lan_send_chat_line() {
+    if (!state.chatText.empty()) {
+        send("{\"t\":\"chat\",\"match\":" + std::to_string(chat_match()) +
+             ",\"text\":" + json_quote(state.chatText) + "}");
+    }
+    state.chatText.clear();
+    state.chatFocus = false;
+}
+
 void lan_match_lobby_frame() {
     LanScreen& screen = lan_screen();
     const bool host   = admin();
@@ -246,7 +247,4 @@ void lan_match_lobby_frame() {
     }
     skirmish_keys();
     skirmish_layout();
-    if (state.chatEnter) {
-        send_chat_line();
-    }
 }

@@ -10,11 +10,8 @@
 
 // What the lobby remembers between frames: the chat line, and what the host last told the room.
 struct LanMatchState {
-    bool        chatFocus = false;
-    std::string chatText;
-    // Enter pressed on the chat line: the line is sent once its field took the frame's typing, so that
-    // letters typed in the frame of the Enter are sent with it.
-    bool                     chatEnter = false;
+    bool                     chatFocus = false;
+    std::string              chatText;
     std::string              lastMatchText;
     std::vector<std::string> lastSeatTexts;
     std::string              lastRace;
@@ -35,8 +32,11 @@ void        lan_start_match();
 void        lan_toggle_ready();
 const char* lan_ready_label();
 bool        lan_match_keys(int32_t key);
-void        lan_match_back_to_console();
-void        lan_leave_room_from_match();
+// lan_send_chat_line: the chat line's Enter: a line with text goes to the room, and the line is emptied and
+// lets the keys go either way.
+void lan_send_chat_line();
+void lan_match_back_to_console();
+void lan_leave_room_from_match();
 
 // lan_match_lobby_frame: one frame of the multiplayer screen's match lobby: the lobby prepared when it is
 // new (the state reset and the set-up screen opened in the host's or the guest's form), the exchange with

@@ -167,8 +167,10 @@ void chat_input() {
     if (ui_clicked(field.id)) {
         state.chatFocus = true;
     }
-    ui_text_field(field, state.chatText, kRoomBoxTypedMost, state.chatFocus ? "" : translate("Enter to chat"),
-                  state.chatFocus);
+    if (ui_text_field(field, state.chatText, kRoomBoxTypedMost,
+                      state.chatFocus ? "" : translate("Enter to chat"), state.chatFocus)) {
+        lan_send_chat_line();
+    }
 }
 
 }  // namespace

@@ -334,6 +334,31 @@ TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {
     EXPECT_EQ(lan_screen().result, 0);
 }
 
+// One Enter answers one field: the Enter of the frame that opens the password box was pressed before there
+// was a box to type into, and joins nothing.
+TEST_F(LanPageTest, TheEnterOfTheFrameThatOpensThePasswordBoxJoinsNothing) {
+    join.rooms = {found("10.77.0.2", R"({"name":"Ridge","password":true})", true)};
+    frames_.frame();
+    ui_press_key('J');
+    ui_press_key(kEnter);
+    frames_.frame();
+    EXPECT_EQ(lan_screen().passwordRoomName, "Ridge");
+    EXPECT_TRUE(frames_.shown("lnpw"));
+    EXPECT_TRUE(join.connects.empty());
+    frames_.key(kEscape);
+    // The address field's Enter opens the box of its address, which waits for its own Enter.
+    lan_screen().typedAddress = "10.1.1.1";
+    frames_.frame();
+    frames_.click("lnaddr");
+    frames_.key(kEnter);
+    EXPECT_EQ(lan_screen().passwordRoomName, "10.1.1.1");
+    EXPECT_TRUE(frames_.shown("lnpw"));
+    EXPECT_TRUE(join.connects.empty());
+    frames_.type("pw");
+    frames_.key(kEnter);
+    EXPECT_EQ(join.connects, std::vector<std::string>{"10.1.1.1:0 pw "});
+}
+
 TEST_F(LanPageTest, TheTypedTextsKeepToTheirBytesOnWholeCharacters) {
     // With no room found the address row still shows: it reaches rooms discovery does not.
     ASSERT_TRUE(join.rooms.empty());

@@ -5,6 +5,7 @@
 // the looks' measurements and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -310,6 +311,71 @@ TEST_F(UiWidgets, TextFieldsKeepWholeCharactersWithinTheirMaximum) {
     in.keys           = {8};
     frame([&] { ui_text_field(placed("field", 10, 10, 300, 40), text, 8, "Name", false); });
     EXPECT_EQ(text, "ab");
+}
+
+// A field answers the frame's Enter only after it took that frame's letters and Backspaces, so a screen that
+// acts on the answer never loses the last letters of a slow frame; the Enter stays among the keys.
+TEST_F(UiWidgets, AFieldAnswersEnterWithEveryLetterOfItsFrame) {
+    struct Case {
+        const char*          what;
+        const char*          start;
+        const char*          typed;
+        std::vector<int32_t> keys;
+        std::vector<size_t>  places;
+        bool                 focused;
+        const char*          after;
+        bool                 entered;
+    };
+    const Case cases[] = {
+        {"letters and Enter in one frame", "Frida", "y", {kUiKeyEnter}, {}, true, "Friday", true},
+        {"a whole word and Enter", "", "Friday", {kUiKeyEnter}, {}, true, "Friday", true},
+        {"Backspace, letters and Enter",
+         "Fridax",
+         "y",
+         {kUiKeyBackspace, kUiKeyEnter},
+         {0},
+         true,
+         "Friday",
+         true},
+        {"Enter alone", "Friday", "", {kUiKeyEnter}, {}, true, "Friday", true},
+        {"letters without Enter", "Frida", "y", {}, {}, true, "Friday", false},
+        {"another key is no Enter", "Frida", "y", {'A'}, {}, true, "Friday", false},
+        {"an unfocused field answers no Enter", "Frida", "y", {kUiKeyEnter}, {}, false, "Frida", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string  text = c.start;
+        PortUiInput& in   = ui_frame_input();
+        in.typed          = c.typed;
+        in.keys           = c.keys;
+        in.backspaceAt    = c.places;
+        bool entered      = !c.entered;
+        bool enter_left   = false;
+        frame([&] {
+            entered    = ui_text_field(placed("field", 10, 10, 300, 40), text, 16, "Name", c.focused);
+            enter_left = ui_key_pressed(kUiKeyEnter);
+        });
+        EXPECT_EQ(text, c.after);
+        EXPECT_EQ(entered, c.entered);
+        EXPECT_EQ(enter_left, std::find(c.keys.begin(), c.keys.end(), kUiKeyEnter) != c.keys.end())
+            << "the Enter stays among the frame's keys for what else reads them";
+        in.backspaceAt.clear();
+    }
+    // One Enter answers one field: a second focused field later in the pass (a box the first one opens,
+    // say) does not take it too, and the next pass's Enter is answered again.
+    std::string first;
+    std::string second;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        ui_frame_input().keys = {kUiKeyEnter};
+        bool answers[2]       = {false, true};
+        frame([&] {
+            answers[0] = ui_text_field(placed("field", 10, 10, 300, 40), first, 16, "Name", true);
+            answers[1] = ui_text_field(placed("field2", 10, 60, 300, 40), second, 16, "Name", true);
+        });
+        EXPECT_TRUE(answers[0]);
+        EXPECT_FALSE(answers[1]);
+    }
 }
 
 TEST_F(UiWidgets, TheCaretBlinksAndTheWideSmallButtonKeepsItsSize) {

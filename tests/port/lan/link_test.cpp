@@ -324,7 +324,7 @@ TEST(LinkLayer, TheHostNameAndTheLocalAddress) {
             parse_ipv4(c.address, want);
         }
         EXPECT_EQ(format_ipv4(lan_local_address()), format_ipv4(want)) << c.bind;
-        EXPECT_EQ(lan_own_listener_address(), c.own) << c.bind;
+        EXPECT_EQ(format_ipv4(lan_own_listener_address()), c.own) << c.bind;
     }
     ::unsetenv("VANTRELL_LAN_BIND");
 

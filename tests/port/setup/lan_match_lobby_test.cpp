@@ -239,6 +239,18 @@ TEST_F(LanMatchLobby, TheChatLinesEnterSendsTheLettersTypedInItsFrame) {
     }
 }
 
+// The chat line stands on the set-up page: the map page's Enter takes its map, and opens no hidden line.
+TEST_F(LanMatchLobby, TheMapPagesEnterIsTheMapPagesOwn) {
+    host_lobby(room_with(R"([{"owner":"player","dev":1}])"));
+    key('B');
+    ASSERT_EQ(skirmish_state().page, 0);
+    key(13);
+    EXPECT_FALSE(lan_match_state().chatFocus);
+    EXPECT_EQ(skirmish_state().page, 1) << "the chosen map goes on to the set-up page";
+    key(13);
+    EXPECT_TRUE(lan_match_state().chatFocus) << "where Enter opens the chat line";
+}
+
 TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     guest_lobby(room_with(R"([{"owner":"player","dev":1},{"owner":"player","dev":2,"name":"Wren"}])",
                           R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])"));
