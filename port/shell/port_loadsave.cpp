@@ -569,9 +569,8 @@ bool load_save_keys() {
             select_save(dialog.selection - 1);
         }
     } else if (dialog.mode == kLoadSaveGameSave) {
-        if (ui_key_pressed(kKeyEnter)) {
-            save_under_name();
-        } else if (ui_key_pressed(kKeyEscape)) {
+        // Enter is the name field's: it answers once it has taken the letters typed in the same frame.
+        if (ui_key_pressed(kKeyEscape)) {
             close_load_save_dialog();
         }
     } else if (ui_key_pressed('L') || ui_key_pressed(kKeyEnter)) {
@@ -604,8 +603,12 @@ void layout_save_name_field(bool focused) {
     PortUiElement field = ui_decl("lgname", 0);
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed(ui_font_size(52));
-    ui_text_field(field, dialog.name, kLoadSaveNameBytes, translate("A name for the save"), focused);
+    const bool entered =
+        ui_text_field(field, dialog.name, kLoadSaveNameBytes, translate("A name for the save"), focused);
     ui_close();
+    if (entered) {
+        save_under_name();
+    }
 }
 
 void load_save_dialog() {

@@ -565,6 +565,27 @@ TEST_F(LoadSave, KeysOfEachMode) {
     EXPECT_FALSE(d.open);
 }
 
+// The last letters of a name and its Enter may come in one frame, as they do when the frames are slow: the
+// save takes the whole name, and an Enter on an existing save's name asks first.
+TEST_F(LoadSave, TheEnterOfTheFrameOfTheLastLettersSavesTheWholeName) {
+    save("alpha", 3000);
+    LoadSaveDialog& d = load_save_state();
+    open_load_save_in_game(true);
+    frame();
+    frame(0, 0, false, false, {}, "bet");
+    frame(0, 0, false, false, {13}, "a");
+    EXPECT_EQ(d.request, kLoadSaveAskSave);
+    EXPECT_EQ(d.pending_name, "beta");
+    key(27);
+
+    open_load_save_in_game(true);
+    frame();
+    frame(0, 0, false, false, {13}, "alpha");
+    EXPECT_TRUE(d.confirm_replace) << "the save of that name is asked about first";
+    EXPECT_EQ(d.pending_name, "alpha");
+    EXPECT_EQ(d.request, kLoadSaveNoRequest);
+}
+
 TEST_F(LoadSave, ClicksSelectDeleteAndReplace) {
     save("alpha", 3000);
     save("Campaign one", 2000, "", "", "campaign\\Ash\\one.kxm");
