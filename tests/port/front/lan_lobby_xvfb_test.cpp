@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,13 +58,13 @@ const PortJson& seat_of(const PortJson& state, size_t index) {
     return json_element(json_member(json_element(json_member(state, "matches"), 0), "seats"), index);
 }
 
-// The box of an element of a copy's set-up page of the room's match, laid out here at the window's size as
-// the host's page (`host`) or a guest's, the slots made from the match's seats in the room's state and the
-// copy named `me` seated in its own; a drop-down open when one is named. The kit is deterministic, and the
-// rows' places do not hang on the texts in them.
-PortLayoutBox setup_box(int w, int h, bool host, const std::string& me, const PortJson& state,
-                        const char* name, uint32_t index, const char* open = nullptr,
-                        int32_t open_index = 0) {
+// A copy's set-up page of the room's match, laid out here at the window's size as the host's page (`host`)
+// or a guest's, the slots made from the match's seats in the room's state and the copy named `me` seated in
+// its own; a drop-down open when one is named, and the pointer at (px, py) when it is on the page (the
+// tooltip it rests on drawn as the program's frame ends). `read` takes what it needs of the laid-out frame.
+// The kit is deterministic, and the rows' places do not hang on the texts in them.
+void lay_out_setup(int w, int h, bool host, const std::string& me, const PortJson& state, const char* open,
+                   int32_t open_index, float px, float py, const std::function<void()>& read) {
     test_support::TestSettingsStore settings;
     front_shell_reset();
     ui_layout_reset();
@@ -97,20 +99,78 @@ PortLayoutBox setup_box(int w, int h, bool host, const std::string& me, const Po
     // lays it out at this size.
     test_support::lay_out_twice(w, h, home_frame);
     const float bar = ui_element_box(ui_id("bar", 0)).box.h;
-    test_support::lay_out_twice(w, h, [&] {
+    // Passes as the program's frames make them: the element under the pointer is known from the pass
+    // before, and its tooltip is asked for on the next.
+    for (int pass = 0; pass < 3; ++pass) {
+        ui_frame_input().pointerX = px;
+        ui_frame_input().pointerY = py;
+        ui_draw_begin(w, h);
+        ui_frame_reset();
+        ui_begin_frame(px, py, false);
+        PortUiElement root    = ui_decl("root", 0);
+        root.layout.width     = ui_grow();
+        root.layout.height    = ui_grow();
+        root.layout.direction = kUiTopToBottom;
+        ui_open(root);
         PortUiElement above = ui_decl(nullptr, 0);
         above.layout.width  = ui_grow();
         above.layout.height = ui_fixed(bar);
         ui_open(above);
         ui_close();
         skirmish_setup_page();
-    });
-    const PortLayoutElementData data = ui_element_box(ui_id(name, index));
-    EXPECT_TRUE(data.found) << name << " " << index;
+        ui_draw_tooltip();
+        ui_close();
+        ui_end_layout();
+        ui_input_clear();
+    }
+    read();
     front_open_dropdown().clear();
+    front_tooltip_request() = {};
     skirmish_reset();
     ui_layout_reset();
-    return data.box;
+}
+
+// The box of an element of a copy's set-up page of the room's match (see lay_out_setup), with no pointer.
+PortLayoutBox setup_box(int w, int h, bool host, const std::string& me, const PortJson& state,
+                        const char* name, uint32_t index, const char* open = nullptr,
+                        int32_t open_index = 0) {
+    PortLayoutBox box;
+    lay_out_setup(w, h, host, me, state, open, open_index, -1, -1, [&] {
+        const PortLayoutElementData data = ui_element_box(ui_id(name, index));
+        EXPECT_TRUE(data.found) << name << " " << index;
+        box = data.box;
+    });
+    return box;
+}
+
+// Where a copy's set-up page draws the tooltip's title and text once the pointer rests on the element's
+// middle: the box around both; an empty box when the frame drew no such tooltip.
+PortLayoutBox setup_tip_box(int w, int h, bool host, const std::string& me, const PortJson& state,
+                            const PortLayoutBox& over, const std::string& title, const std::string& body) {
+    PortLayoutBox tip;
+    lay_out_setup(w, h, host, me, state, nullptr, 0, over.x + over.w / 2, over.y + over.h / 2, [&] {
+        const PortLayoutCommands commands = ui_last_commands();
+        PortLayoutBox            heading, text;
+        for (int32_t i = 0; i < commands.count; ++i) {
+            const PortLayoutCommand& c = commands.items[i];
+            if (c.kind != kLayoutText || c.text == nullptr) {
+                continue;
+            }
+            const std::string drawn(c.text, static_cast<size_t>(c.textLength));
+            if (drawn == title && heading.w == 0) {
+                heading = c.box;
+            } else if (!body.empty() && body.rfind(drawn, 0) == 0 && text.w == 0 && heading.w > 0) {
+                text = c.box;  // the text's first line, just after the title
+            }
+        }
+        if (heading.w > 0 && text.w > 0) {
+            tip.x = std::min(heading.x, text.x);
+            tip.y = heading.y;
+            tip.w = std::max(heading.x + heading.w, text.x + text.w) - tip.x;
+            tip.h = text.y + text.h - tip.y;
+        }
+    });
+    return tip;
 }
 
 class LanLobbyShown : public test_support::LanShownTest {
@@ -318,6 +378,65 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
                json_int32_or(json_member(seat, "handicap"), 0) == 80;
     })) << json_write(state_)
         << logs();
+
+    // On the guest's page the host's seat and the computer's are locked, and each says why when the pointer
+    // rests on it: the tooltip drawn where the page lays it out, gone again once the pointer left.
+    struct Locked {
+        const char* name;
+        uint32_t    index;
+        const char* title;
+        const char* body;
+    };
+    const Locked locked[] = {
+        {"skrace", 0, "Their race", "Each person in the room chooses their own race."},
+        {"skhcap", 0, "Their handicap", "Each person in the room chooses their own handicap."},
+        {"skrace", 2, "The host\u2019s", "The host chooses the computers\u2019 races."},
+        {"skhcap", 2, "The host\u2019s", "The host chooses the computers\u2019 handicaps."},
+    };
+    as_guest([&] {
+        const auto point_at = [&](float x, float y) {
+            xdotool("mousemove --window " + window_ + " " + std::to_string(static_cast<int>(x)) + " " +
+                    std::to_string(static_cast<int>(y)));
+        };
+        const auto tip_change = [](const test_support::Picture& a, const test_support::Picture& b,
+                                   const PortLayoutBox& tip) {
+            return test_support::rect_changed_thousandths(
+                a, b, static_cast<int>(tip.x), static_cast<int>(tip.y), static_cast<int>(tip.x + tip.w),
+                static_cast<int>(tip.y + tip.h));
+        };
+        const float           rest_x = 5, rest_y = static_cast<float>(h - 5);
+        PortLayoutBox         shown_before;
+        test_support::Picture away_before;
+        for (const Locked& c : locked) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+            const PortLayoutBox over = setup_box(w, h, false, "Bo", state_, c.name, c.index);
+            const PortLayoutBox tip  = setup_tip_box(w, h, false, "Bo", state_, over, c.title, c.body);
+            ASSERT_GT(tip.w * tip.h, 0.0f) << c.title;
+            point_at(rest_x, rest_y);
+            const uint64_t rested = plat::tick_count_ms() + 300;  // a frame drawn with the pointer away
+            ASSERT_TRUE(wait_for_capture(
+                "the guest's page with the pointer away",
+                test_support::test_output_path("lan-lobby-guest-no-tooltip.png"), 30,
+                [&](const test_support::Picture& p) { return plat::tick_count_ms() >= rested && p.w == w; },
+                std::chrono::milliseconds(0), [this] { return said(); }));
+            const test_support::Picture away = last_;
+            if (shown_before.w > 0) {
+                EXPECT_LE(tip_change(away, away_before, shown_before), 20) << "the tooltip before went";
+            }
+            point_at(over.x + over.w / 2, over.y + over.h / 2);
+            ASSERT_TRUE(wait_for_capture(
+                std::string("the tooltip ") + c.title,
+                test_support::test_output_path(std::string("lan-lobby-guest-tip-") + c.name +
+                                               std::to_string(c.index) + ".png"),
+                30,
+                [&](const test_support::Picture& p) { return p.w == w && tip_change(p, away, tip) >= 150; },
+                std::chrono::milliseconds(0), [this] { return said(); }));
+            shown_before = tip;
+            away_before  = away;
+        }
+        point_at(rest_x, rest_y);
+    });
+    ASSERT_FALSE(HasFatalFailure());
 
     // The guest, in seat 2, chooses Velkar and 70 on its own page; the room's state carries both, and the
     // host's slot list shows them with nothing pressed on the host and keeps them. How soon is not asked
