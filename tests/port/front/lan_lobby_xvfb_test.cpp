@@ -2,10 +2,11 @@
 // (VANTRELL_FRONT_OPEN=lanhost, a room that asks no password) on one virtual screen, and a guest joined
 // from the command line on a second one. The host's N and its map reach the guest's screen through the
 // room with the map's file and the map's picture, the guest's R keeps it in the room lobby until its L, the
-// host's seat 3 made a computer of handicap 80 and the guest's Velkar and 70, each chosen where the set-up
-// page lays out its drop-downs, reach the room and the host's slot list, Start Match asks while the guest is
-// not ready, the guest's chat line and Ready reach the room, and the host's Start Match launches the match,
-// which both copies set up and play.
+// host's seat 3 made a computer of handicap 80 reaches the guest's page, whose locked race and handicap
+// drop-downs of the host's seat and the computer's say why when the pointer rests on them, the guest's
+// Velkar and 70, each chosen where the set-up page lays out its drop-downs, reach the room and the host's
+// slot list, Start Match asks while the guest is not ready, the guest's chat line and Ready reach the room,
+// and the host's Start Match launches the match, which both copies set up and play.
 #include <gtest/gtest.h>
 
 #include <algorithm>
