@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/clock.h"
@@ -98,25 +99,39 @@ TEST_F(LanLobbyEndShown, AHostAndAGuestPlayTheRoomsMatchToItsEndAndComeBackToThe
         << logs();
     EXPECT_NE(hosted_log().find("match " + std::to_string(match) + " ("), std::string::npos) << hosted_log();
 
-    // The game ends at once: each copy's end box opens, its answer shows the score screen, whose OK leaves
-    // the game for the multiplayer screen.
-    const auto plays_to_its_end = [&](const char* back, const char* kept) {
+    // The game ends at once: each copy's end box opens and its answer shows the score screen (an end box
+    // left alone goes there by itself after a while), whose OK leaves the game for the multiplayer screen.
+    // Both end boxes are answered before either score screen's OK. A loaded machine may play the first
+    // frames slowly.
+    const std::string room_log_path = data_ + "vantrell_lan.log";
+    const auto        host_told     = [this] { return logs(); };
+    const auto guest_told = [&] { return said() + "\n--- room\n" + test_support::read_text(room_log_path); };
+    const auto to_the_score = [&](const std::function<std::string()>& told) {
         ASSERT_TRUE(wait_until(
             [&] {
                 const std::string log = front_log();
                 return log.find("game menu: victory opened") != std::string::npos ||
                        log.find("game menu: defeat opened") != std::string::npos;
             },
-            kStepLimitMs))
-            << said();
-        ASSERT_TRUE(press("Return", "score: ")) << said();
-        ASSERT_TRUE(press("o", back)) << said();
-        EXPECT_EQ(count_of(front_log(), "lan: the room launched match "), 1u) << front_log();
-        ASSERT_TRUE(settled("the multiplayer screen after the match", kept)) << said();
-        EXPECT_FALSE(ended()) << said();
+            kShowLimitMs))
+            << told();
+        if (front_log().find("score: ") == std::string::npos) {
+            ASSERT_TRUE(press("Return", "score: ")) << told();
+        }
     };
-    plays_to_its_end("lan: open, the console\n", "lan-lobby-end-host.png");
-    as_guest([&] { plays_to_its_end("lan: open, the room\n", "lan-lobby-end-guest.png"); });
+    const auto back_to_the_screen = [&](const char* back, const char* kept,
+                                        const std::function<std::string()>& told) {
+        ASSERT_TRUE(press("o", back)) << told();
+        EXPECT_EQ(count_of(front_log(), "lan: the room launched match "), 1u) << front_log();
+        ASSERT_TRUE(settled("the multiplayer screen after the match", kept)) << told();
+        EXPECT_FALSE(ended()) << told();
+    };
+    ASSERT_NO_FATAL_FAILURE(to_the_score(host_told));
+    as_guest([&] { to_the_score(guest_told); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(
+        back_to_the_screen("lan: open, the console\n", "lan-lobby-end-host.png", host_told));
+    as_guest([&] { back_to_the_screen("lan: open, the room\n", "lan-lobby-end-guest.png", guest_told); });
     ASSERT_FALSE(HasFatalFailure());
     // Both are back in the room, out of the match.
     EXPECT_TRUE(room_holds([](const PortJson& state) {
