@@ -2,20 +2,19 @@
 // (VANTRELL_FRONT_OPEN=lanhost, a room that asks no password) on one virtual screen, and a guest joined
 // from the command line on a second one. The host's N and its map reach the guest's screen through the
 // room with the map's file and the map's picture, the guest's R keeps it in the room lobby until its L, the
-// host's seat 3 made a computer of handicap 80 and the guest's Velkar and 70, each chosen where the set-up
-// page lays out its drop-downs, reach the room and the host's slot list, Start Match asks while the guest is
-// not ready, the guest's chat line and Ready reach the room, and the host's Start Match launches the match,
-// which both copies set up and play.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// host's seat 3 made a computer of handicap 80 reaches the guest's page, whose locked race and handicap
+// drop-downs of the host's seat and the computer's say why when the pointer rests on them, the guest's
+// Velkar and 70, each chosen where the set-up page lays out its drop-downs, reach the room and the host's
+// slot list, Start Match asks while the guest is not ready, the guest's chat line and Ready reach the room,
+// and the host's Start Match launches the match, which both copies set up and play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,213 +23,47 @@
 #include "platform/files.h"
 #include "port/base/port_json.h"
 #include "port/front/port_frontlobby.h"
-#include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
-#include "port/setup/port_front_lan_match.h"
-#include "port/setup/port_front_skirmish.h"
-#include "port/setup/port_front_skirmish_live.h"
-#include "port/shell/port_front_shell.h"
-#include "port/shell/port_home.h"
+#include "tests/port/front/lan_lobby_shown.h"
 #include "tests/port/front/lan_shown.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/gpu_device.h"
-#include "tests/support/kit_frames.h"
-#include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_maps_folder.h"
 
 namespace {
 
-const PortJson* device_named_in(const PortJson& state, const std::string& name) {
-    const PortJson& devices = json_member(state, "devices");
-    for (size_t i = 0; i < json_count(devices); ++i) {
-        if (json_string_or(json_member(json_element(devices, i), "name"), "") == name) {
-            return &json_element(devices, i);
+// Where a copy's set-up page draws the tooltip's title and text once the pointer rests on the element's
+// middle: the box around both; an empty box when the frame drew no such tooltip.
+PortLayoutBox setup_tip_box(int w, int h, bool host, const std::string& me, const PortJson& state,
+                            const PortLayoutBox& over, const std::string& title, const std::string& body) {
+    PortLayoutBox tip;
+    lay_out_setup(w, h, host, me, state, nullptr, 0, over.x + over.w / 2, over.y + over.h / 2, [&] {
+        const PortLayoutCommands commands = ui_last_commands();
+        PortLayoutBox            heading, text;
+        for (int32_t i = 0; i < commands.count; ++i) {
+            const PortLayoutCommand& c = commands.items[i];
+            if (c.kind != kLayoutText || c.text == nullptr) {
+                continue;
+            }
+            const std::string drawn(c.text, static_cast<size_t>(c.textLength));
+            if (drawn == title && heading.w == 0) {
+                heading = c.box;
+            } else if (!body.empty() && body.rfind(drawn, 0) == 0 && text.w == 0 && heading.w > 0) {
+                text = c.box;  // the text's first line, just after the title
+            }
         }
-    }
-    return nullptr;
-}
-
-// The seat record of the room's first match at that index; a null record when there is none.
-const PortJson& seat_of(const PortJson& state, size_t index) {
-    return json_element(json_member(json_element(json_member(state, "matches"), 0), "seats"), index);
-}
-
-// The box of an element of a copy's set-up page of the room's match, laid out here at the window's size as
-// the host's page (`host`) or a guest's, the slots made from the match's seats in the room's state and the
-// copy named `me` seated in its own; a drop-down open when one is named. The kit is deterministic, and the
-// rows' places do not hang on the texts in them.
-PortLayoutBox setup_box(int w, int h, bool host, const std::string& me, const PortJson& state,
-                        const char* name, uint32_t index, const char* open = nullptr,
-                        int32_t open_index = 0) {
-    test_support::TestSettingsStore settings;
-    front_shell_reset();
-    ui_layout_reset();
-    skirmish_reset();
-    theme_palette()         = theme_designed_palette();
-    SkirmishLive&      live = skirmish_live();
-    PortSkirmishSetup& s    = skirmish_state_mutable();
-    live.context            = host ? &lan_host_context() : &lan_guest_context();
-    s.page                  = 1;
-    s.map.path              = "(2)Lobby.kxm";
-    s.map.title             = "Lobby";
-    const PortJson& match   = json_element(json_member(state, "matches"), 0);
-    const PortJson& seats   = json_member(match, "seats");
-    const size_t    shown   = static_cast<size_t>(json_int32_or(json_member(match, "mapPlayers"), 0));
-    for (size_t i = 0; i < json_count(seats) && i < shown; ++i) {
-        const PortJson&   seat  = json_element(seats, i);
-        const std::string owner = json_string_or(json_member(seat, "owner"), "");
-        const std::string who   = json_string_or(json_member(seat, "name"), "");
-        PortSetupSlot     slot;
-        slot.kind   = owner == "computer" ? kSetupSlotComputer
-                      : owner == "open"   ? kSetupSlotOpen
-                      : owner == "player" ? (host && who == me ? kSetupSlotYou : kSetupSlotPerson)
-                                          : kSetupSlotClosed;
-        slot.name   = slot.kind == kSetupSlotPerson ? who : std::string();
-        slot.is_you = who == me;
-        s.slots.push_back(slot);
-    }
-    live.types.assign(5, PortGameTypeEntry{});
-    live.type_index       = 0;
-    front_open_dropdown() = open != nullptr ? dropdown_key(open, open_index) : std::string();
-    // The page lies below the shell's bar, as the multiplayer screen shows it: the bar's height as the shell
-    // lays it out at this size.
-    test_support::lay_out_twice(w, h, home_frame);
-    const float bar = ui_element_box(ui_id("bar", 0)).box.h;
-    test_support::lay_out_twice(w, h, [&] {
-        PortUiElement above = ui_decl(nullptr, 0);
-        above.layout.width  = ui_grow();
-        above.layout.height = ui_fixed(bar);
-        ui_open(above);
-        ui_close();
-        skirmish_setup_page();
+        if (heading.w > 0 && text.w > 0) {
+            tip.x = std::min(heading.x, text.x);
+            tip.y = heading.y;
+            tip.w = std::max(heading.x + heading.w, text.x + text.w) - tip.x;
+            tip.h = text.y + text.h - tip.y;
+        }
     });
-    const PortLayoutElementData data = ui_element_box(ui_id(name, index));
-    EXPECT_TRUE(data.found) << name << " " << index;
-    front_open_dropdown().clear();
-    skirmish_reset();
-    ui_layout_reset();
-    return data.box;
+    return tip;
 }
 
-class LanLobbyShown : public test_support::LanShownTest {
-protected:
-    LanLobbyShown() : LanShownTest("1024x768x24") {}
-    void TearDown() override {
-        close_console();
-        if (hosted_room_ > 0) {
-            ::kill(hosted_room_, SIGTERM);
-        }
-        if (guest_.pid > 0) {
-            ::kill(guest_.pid, SIGKILL);
-            ::waitpid(guest_.pid, nullptr, 0);
-        }
-        ShownProgramTest::TearDown();
-        if (hosted_room_ > 0) {
-            const uint64_t until = plat::tick_count_ms() + 15000;
-            while (::kill(hosted_room_, 0) == 0 && plat::tick_count_ms() < until) {
-                ::waitpid(hosted_room_, nullptr, WNOHANG);
-                plat::sleep_ms(20);  // the poll's interval, not a wait for the room
-            }
-            ::kill(-hosted_room_, SIGKILL);
-            ::kill(hosted_room_, SIGKILL);
-        }
-        // A copy the room started for the match from the test's folders goes too.
-        const std::string mine = tmp_.path();
-        for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
-            const pid_t pid = std::atoi(entry.name.c_str());
-            if (pid > 0 && pid != ::getpid() &&
-                test_support::read_text("/proc/" + entry.name + "/cmdline").find(mine) != std::string::npos) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, WNOHANG);
-            }
-        }
-        end_network();
-    }
-
-    // Runs the step with the guest's copy driven.
-    template <typename Step>
-    void as_guest(Step step) {
-        use_copy(guest_);
-        step();
-        use_copy(guest_);
-    }
-
-    // The guest, Bo, on a second virtual screen in a data folder of its own, joined to the host's room.
-    void start_guest() {
-        ASSERT_TRUE(guest_display_.start("1024x768x24")) << "a second Xvfb";
-        guest_.display = guest_display_.name();
-        guest_.data    = tmp_ / "guest/";
-        guest_.output  = tmp_ / "guest-output.txt";
-        ASSERT_TRUE(plat::create_directories(guest_.data));
-        as_guest([&] {
-            keep_played_profile("Bo", R"({"vantrell": {"menus": 1, "profile": "Bo"}})");
-            ::setenv("VANTRELL_FRONT", "", 1);  // the setting decides
-            start_program({"--join", "127.0.0.1:" + std::to_string(port_), "--lan-name", "Bo"});
-        });
-    }
-
-    // The key, once the copy took it: its front log counts one key more.
-    bool taken(const char* name) { return press(name, "front: key "); }
-
-    // The capture a second after the step, kept under the name (the planet behind the screen turns, so no
-    // capture holds still); false when none came in time.
-    bool settled(const char* what, const std::string& name) {
-        int w = 0, h = 0;
-        window_size(&w, &h);
-        const uint64_t at = plat::tick_count_ms() + 1000;
-        return wait_for_capture(
-            what, test_support::test_output_path(name), 60,
-            [&](const test_support::Picture& p) { return plat::tick_count_ms() >= at && p.w == w; },
-            std::chrono::milliseconds(0), [this] { return said() + hosted_log(); });
-    }
-
-    // Reads the room's states as its console until one holds.
-    bool room_holds(const std::function<bool(const PortJson&)>& holds) {
-        return room_until(holds, kStepLimitMs);
-    }
-    std::string logs() {
-        std::string text = said() + "\n--- room\n" + hosted_log();
-        as_guest([&] { text += "\n--- guest\n" + said(); });
-        return text;
-    }
-
-    // The pointer moved to the box's middle and left to rest there first: a press counts for the element
-    // that a drawn frame put under the pointer.
-    void rest_then_click(const PortLayoutBox& box) {
-        const std::string at = std::to_string(static_cast<int>(box.x + box.w / 2)) + " " +
-                               std::to_string(static_cast<int>(box.y + box.h / 2));
-        xdotool("mousemove --window " + window_ + " " + at);
-        plat::sleep_ms(300);  // the pointer's place is taken on a frame the program draws after the move
-        xdotool("windowfocus --sync " + window_ + " mousemove --window " + window_ + " " + at + " click 1");
-    }
-    // Item `item` of the set-up page's drop-down (name, index) chosen by two clicks where the page lays them
-    // out over the room's state: the front log's answer, the clicks made again (at most twice more) when a
-    // click came before the screen could take it.
-    bool choose(bool host, const std::string& me, const char* name, uint32_t index, uint32_t item,
-                const std::string& answer) {
-        int w = 0, h = 0;
-        window_size(&w, &h);
-        const std::string   items  = std::string(name) + "_item";
-        const PortLayoutBox button = setup_box(w, h, host, me, state_, name, index);
-        const PortLayoutBox entry  = setup_box(w, h, host, me, state_, items.c_str(),
-                                               static_cast<uint32_t>(item + kDropdownItemStride * index), name,
-                                               static_cast<int32_t>(index));
-        const size_t        before = count_of(front_log(), answer);
-        for (int i = 0; i < 3 && !ended(); ++i) {
-            rest_then_click(button);
-            plat::sleep_ms(300);  // the list opens on a frame the program draws after the click
-            rest_then_click(entry);
-            if (wait_until([&] { return count_of(front_log(), answer) > before; }, 10000)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    ShownCopy                    guest_;
-    test_support::VirtualDisplay guest_display_;
-};
+class LanLobbyShown : public LanLobbyShownTest {};
 
 TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
     test_support::pin_lavapipe();
@@ -318,6 +151,66 @@ TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
                json_int32_or(json_member(seat, "handicap"), 0) == 80;
     })) << json_write(state_)
         << logs();
+
+    // On the guest's page the host's seat and the computer's are locked, and each says why when the pointer
+    // rests on it: the tooltip drawn where the page lays it out, gone again once the pointer left.
+    struct Locked {
+        const char* name;
+        uint32_t    index;
+        const char* title;
+        const char* body;
+    };
+    const Locked locked[] = {
+        {"skrace", 0, "Their race", "Each person in the room chooses their own race."},
+        {"skhcap", 0, "Their handicap", "Each person in the room chooses their own handicap."},
+        {"skrace", 2, "The host\u2019s", "The host chooses the computers\u2019 races."},
+        {"skhcap", 2, "The host\u2019s", "The host chooses the computers\u2019 handicaps."},
+    };
+    as_guest([&] {
+        const auto point_at = [&](float x, float y) {
+            xdotool("mousemove --window " + window_ + " " + std::to_string(static_cast<int>(x)) + " " +
+                    std::to_string(static_cast<int>(y)));
+        };
+        const auto tip_change = [](const test_support::Picture& a, const test_support::Picture& b,
+                                   const PortLayoutBox& tip) {
+            return test_support::rect_changed_thousandths(
+                a, b, static_cast<int>(tip.x), static_cast<int>(tip.y), static_cast<int>(tip.x + tip.w),
+                static_cast<int>(tip.y + tip.h));
+        };
+        const float    rest_x = 5, rest_y = static_cast<float>(h - 5);
+        const uint64_t rested = plat::tick_count_ms() + 300;  // a frame drawn with the pointer away
+        point_at(rest_x, rest_y);
+        ASSERT_TRUE(wait_for_capture(
+            "the guest's page with the pointer away",
+            test_support::test_output_path("lan-lobby-guest-no-tooltip.png"), 30,
+            [&](const test_support::Picture& p) { return plat::tick_count_ms() >= rested && p.w == w; },
+            std::chrono::milliseconds(0), [this] { return said(); }));
+        for (const Locked& c : locked) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.index));
+            const PortLayoutBox over = setup_box(w, h, false, "Bo", state_, c.name, c.index);
+            const PortLayoutBox tip  = setup_tip_box(w, h, false, "Bo", state_, over, c.title, c.body);
+            ASSERT_GT(tip.w * tip.h, 0.0f) << c.title;
+            const test_support::Picture away = last_;
+            point_at(over.x + over.w / 2, over.y + over.h / 2);
+            ASSERT_TRUE(wait_for_capture(
+                std::string("the tooltip ") + c.title,
+                test_support::test_output_path(std::string("lan-lobby-guest-tip-") + c.name +
+                                               std::to_string(c.index) + ".png"),
+                30,
+                [&](const test_support::Picture& p) { return p.w == w && tip_change(p, away, tip) >= 150; },
+                std::chrono::milliseconds(0), [this] { return said(); }));
+            // The pointer gone, the tooltip's place no longer shows it; that capture is the next step's
+            // page without a tooltip.
+            const test_support::Picture shown = last_;
+            point_at(rest_x, rest_y);
+            ASSERT_TRUE(wait_for_capture(
+                std::string("the tooltip ") + c.title + " gone",
+                test_support::test_output_path("lan-lobby-guest-no-tooltip.png"), 30,
+                [&](const test_support::Picture& p) { return p.w == w && tip_change(p, shown, tip) >= 150; },
+                std::chrono::milliseconds(0), [this] { return said(); }));
+        }
+    });
+    ASSERT_FALSE(HasFatalFailure());
 
     // The guest, in seat 2, chooses Velkar and 70 on its own page; the room's state carries both, and the
     // host's slot list shows them with nothing pressed on the host and keeps them. How soon is not asked

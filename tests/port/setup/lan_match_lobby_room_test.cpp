@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -43,6 +44,7 @@ bool                           picked = false;
 bool (*scene_step)()                          = nullptr;
 bool                                  reached = false;
 std::chrono::steady_clock::time_point deadline;
+int32_t                               drawn = 0;  // the frames the front end drew
 
 const PortJson* guest_match() {
     const PortJson& matches = json_member(guest_room, "matches");
@@ -66,6 +68,7 @@ bool guest_sees_the_host() {
 // Each frame the room takes a pass and the other device reads what it was sent; once the host's lobby is
 // open, the host picks a map and makes its second seat a computer.
 bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
+    ++drawn;
     passes.now += 16'000'000;
     skirmish_stage::fake_ms += 16;
     room_pass();
@@ -118,6 +121,37 @@ bool guest_step() {
     return picked && me != nullptr && me->race == "velkar";
 }
 
+// The guest's scene for a push: once its screen shows the console's match, the console changes the
+// computer's handicap; the frame whose room pass pushed the room's state with the change, and the first frame
+// the guest's set-up shows it.
+int32_t  pushed = -1, shown_at = -1;
+uint64_t pushes_seen = 0;  // the room's pushes as the last frame left them
+
+bool push_step() {
+    const std::vector<PortSetupSlot>& slots = skirmish_state().slots;
+    const bool on = skirmish_context() == &lan_guest_context() && lan_screen().view == kLanMatchLobby &&
+                    slots.size() == 2 && slots[1].kind == kSetupSlotComputer;
+    if (!picked && on && slots[1].handicap == 70) {
+        const std::string n = std::to_string(the_room().matches.begin()->first);
+        const std::string text =
+            R"({"t":"slot","match":)" + n + R"(,"slot":1,"owner":"computer","handicap":50})";
+        net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        picked = true;
+    }
+    // The room's pass takes the devices' messages before it pushes: the first push after the change took
+    // it with it.
+    const PortRoom& room = the_room();
+    if (picked && pushed < 0 && room.pushes != pushes_seen &&
+        room.matches.begin()->second.seats[1].handicap == 50) {
+        pushed = drawn;
+    }
+    pushes_seen = room.pushes;
+    if (pushed >= 0 && shown_at < 0 && on && slots[1].handicap == 50) {
+        shown_at = drawn;
+    }
+    return shown_at >= 0;
+}
+
 const PortFrontMachine kMachine = test_support::fake_front_machine(&fake_draw);
 
 class LanLobbyRoom : public skirmish_stage::SkirmishStage {
@@ -130,7 +164,10 @@ protected:
         passes.height           = 1080;
         picked                  = false;
         reached                 = false;
-        guest_room              = PortJson{};
+        drawn                   = 0;
+        pushed = shown_at = -1;
+        pushes_seen       = 0;
+        guest_room        = PortJson{};
         room_reset();
         web_reset(true);
         port_                  = lan_test::free_port();
@@ -257,6 +294,53 @@ TEST_F(LanLobbyRoom, TheRoomsMatchRebuildsAGuestsSetUpAndItsRaceReachesTheRoom) 
                          << lan_screen().view;
     EXPECT_TRUE(skirmish_state().map.path.ends_with("(2)Alder.kxm")) << skirmish_state().map.path;
     EXPECT_EQ(skirmish_state().map.title, "Alder");
+}
+
+TEST_F(LanLobbyRoom, AGuestsSetUpShowsARoomPushWithinTwoFrames) {
+    scene_step = &push_step;
+    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+    ASSERT_TRUE(lan_test::poll_until(
+        [] {
+            room_pass();
+            seat_poll();
+            return seat_device_id() > 0;
+        },
+        kDeadlineS * 1000));
+    guest = net_connect(lan_test::loopback(), port_, 2000);
+    ASSERT_GE(guest, 0);
+    const auto say = [](const std::string& text) {
+        net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
+    say(std::string(R"({"t":"hello","version":")") + kSeatVersion + R"(","sim":)" +
+        std::to_string(kSeatSimRevision) + R"(,"name":"Host","password":")" + kPassword + R"(","key":")" +
+        kKey + R"("})");
+    say(R"({"t":"newmatch","play":false})");
+    ASSERT_TRUE(lan_test::poll_until(
+        [] {
+            room_pass();
+            return !the_room().matches.empty();
+        },
+        kDeadlineS * 1000));
+    const std::string n = std::to_string(the_room().matches.begin()->first);
+    say(R"({"t":"match","match":)" + n +
+        R"(,"map":"maps\\(2)Alder.kxm","mapName":"Alder","players":2,"type":"ffa","key":3,"speed":"fast",)"
+        R"("speedN":4,"rules":"classic"})");
+    say(R"({"t":"slot","match":)" + n + R"(,"slot":1,"owner":"computer","race":"aurelic","handicap":70})");
+    PortLanCalls calls = lan_calls();
+    calls.join         = "127.0.0.1:" + std::to_string(port_);
+    set_lan_calls(calls);
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
+    front_set_screen(kFrontHome);
+    front_frame_loop(1920, 1080, 60);
+    ASSERT_TRUE(picked) << "the guest's screen showed the console's match";
+    ASSERT_GE(pushed, 0) << "the room pushed the change";
+    ASSERT_GE(shown_at, 0) << "the guest's set-up showed the change";
+    // The room's pass at the end of frame P pushes the state; the guest's exchange at the start of a later
+    // frame takes it over before that frame's set-up page is laid out.
+    EXPECT_LE(shown_at - pushed, 2) << "pushed in frame " << pushed << ", shown in frame " << shown_at;
+    EXPECT_GT(shown_at, pushed);
+    std::printf("the room pushed the change in frame %d, the guest's set-up showed it in frame %d\n", pushed,
+                shown_at);
 }
 
 }  // namespace
