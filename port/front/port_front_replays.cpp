@@ -217,9 +217,8 @@ const PortReplayEntry* replays_selected() {
 
 bool replays_keys() {
     if (screen.rename_open) {
-        if (ui_key_pressed(kKeyEnter)) {
-            replays_rename_selected();
-        } else if (ui_key_pressed(kKeyEscape)) {
+        // Enter is the name field's: it answers once it has taken the letters typed in the same frame.
+        if (ui_key_pressed(kKeyEscape)) {
             replays_close_rename();
         }
         return true;

@@ -162,7 +162,8 @@ void replays_rename_dialog() {
     PortUiElement field = ui_decl("rprenameedit", 0);
     field.layout.width  = ui_grow();
     field.layout.height = ui_fixed(ui_font_size(44));
-    ui_text_field(field, s.rename_text, kReplaysRenameBytes, translate("The replay's name"), true);
+    const bool entered =
+        ui_text_field(field, s.rename_text, kReplaysRenameBytes, translate("The replay's name"), true);
     if (!s.status.empty()) {
         ui_text(ui_frame_string(s.status), kFontText, 15, 0, kWarning, -1, 0, kUiWrapWords);
     }
@@ -180,7 +181,7 @@ void replays_rename_dialog() {
     const bool cancel    = ui_button(no, translate("Cancel"), 0, false, true);
     ui_close();
     ui_close();
-    if (rename) {
+    if (rename || entered) {
         replays_rename_selected();
     } else if (cancel || scrim) {
         replays_close_rename();

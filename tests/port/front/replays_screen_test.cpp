@@ -417,6 +417,23 @@ TEST_F(ReplaysScreen, RenameMovesWithinItsFolderNeverOverAnotherFileAndRefusesBa
     }
 }
 
+// The name's last letters and its Enter may come in one frame, as they do when the frames are slow: the
+// replay takes the whole name.
+TEST_F(ReplaysScreen, TheEnterOfTheFrameOfTheLastLettersRenamesToTheWholeName) {
+    put("short.rep", Replay{.title = "short.rep"});
+    replays_open(true);
+    select("short");
+    frames_.key('N');
+    ASSERT_TRUE(replays_screen().rename_open);
+    frames_.frame();
+    replays_screen().rename_text = "lon";
+    ui_frame_input().typed       = "g";
+    frames_.key(kEnter);
+    EXPECT_EQ(files(), std::vector<std::string>{"long.rep"});
+    EXPECT_FALSE(replays_screen().rename_open);
+    EXPECT_EQ(selected_name(), "long");
+}
+
 TEST_F(ReplaysScreen, DeleteAsksFirstThenSelectsTheNeighbourByPathAndRemovesOnlyScannedFiles) {
     const struct {
         const char*              what;
