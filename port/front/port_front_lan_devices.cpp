@@ -214,8 +214,11 @@ void controls() {
     } else if (ui_frame_input().leftPressed && !ui_pointer_over(field.id)) {
         focus_search(false);
     }
-    ui_text_field(field, view.search, kLanDeviceSearchMost, translate("Find a name or a device"),
-                  view.searchFocused);
+    // Enter ends the search once the field has the letters typed in the same frame.
+    if (ui_text_field(field, view.search, kLanDeviceSearchMost, translate("Find a name or a device"),
+                      view.searchFocused)) {
+        focus_search(false);
+    }
     ui_close();
 }
 
@@ -712,7 +715,7 @@ void lan_devices_table(float x, float y, float width, float height, float paneX,
 
 bool lan_devices_keys() {
     if (view.searchFocused) {
-        if (ui_key_pressed(kKeyEnter) || ui_key_pressed(kKeyEscape)) {
+        if (ui_key_pressed(kKeyEscape)) {
             focus_search(false);
         }
         return true;

@@ -233,7 +233,7 @@ bool replays_keys() {
         return true;
     }
     if (screen.search_focused) {
-        if (ui_key_pressed(kKeyEscape) || ui_key_pressed(kKeyEnter)) {
+        if (ui_key_pressed(kKeyEscape)) {
             screen.search_focused = false;
         } else if (ui_key_pressed(kKeyDown)) {
             replays_move_selection(1);

@@ -229,8 +229,11 @@ void replays_filter_bar() {
         s.search_focused = false;
     }
     const std::string before = s.search;
-    ui_text_field(search, s.search, kReplaysSearchBytes, translate("Search names, maps, players"),
-                  s.search_focused);
+    // Enter ends the search once the field has the letters typed in the same frame.
+    if (ui_text_field(search, s.search, kReplaysSearchBytes, translate("Search names, maps, players"),
+                      s.search_focused)) {
+        s.search_focused = false;
+    }
     bool                     changed = s.search != before;
     std::vector<std::string> who     = {translate("Every profile")};
     for (const std::string& name : s.names) {

@@ -467,6 +467,13 @@ TEST_F(LanDevicesTest, TheSearchFieldTakesEveryKeyWhileTypedIn) {
     frames_.key(kEnter);
     EXPECT_FALSE(lan_devices_view().searchFocused);
     EXPECT_EQ(lan_devices_view().cardDevice, 0) << "the Enter that ends the typing opens nothing";
+    // Letters typed in the frame of the Enter are the search's too.
+    frames_.click("lndsearch");
+    ui_frame_input().typed = "UX";
+    frames_.key(kEnter);
+    EXPECT_EQ(lan_devices_view().search, "LINUX");
+    EXPECT_FALSE(lan_devices_view().searchFocused);
+    EXPECT_EQ(lan_devices_view().cardDevice, 0);
     // The field keeps 40 bytes on whole characters: a two-byte letter past the 39th byte is left out.
     frames_.click("lndsearch");
     lan_devices_view().search = std::string(36, 'a');

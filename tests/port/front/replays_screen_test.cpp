@@ -322,6 +322,24 @@ TEST_F(ReplaysScreen, TheSearchFieldTakesTypingUntilEscapeAndTheSideShowsTheVerd
     EXPECT_EQ(replays_result(), kReplaysBack);
 }
 
+// Enter leaves the search with the letters typed in its own frame, and starts nothing.
+TEST_F(ReplaysScreen, TheSearchsEnterKeepsTheLettersOfItsFrame) {
+    put("arena.rep", Replay{.title = "VVA Arena"});
+    put("plain.rep", Replay{.title = "Ridge"});
+    replays_open(false);
+    frames_.frame();
+    frames_.click("rpsearch");
+    ASSERT_TRUE(replays_screen().search_focused);
+    frames_.type("are");
+    ui_frame_input().typed = "na";
+    frames_.key(kEnter);
+    EXPECT_EQ(replays_screen().search, "arena");
+    EXPECT_FALSE(replays_screen().search_focused);
+    EXPECT_EQ(replays_result(), kReplaysStay) << "the Enter that ends the search watches nothing";
+    frames_.frame();
+    EXPECT_EQ(filtered_names(), (std::vector<std::string>{"arena"}));
+}
+
 }  // namespace
 
 namespace {
