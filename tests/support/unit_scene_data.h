@@ -26,6 +26,7 @@
 #include "engine/motion/COrder.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
@@ -390,8 +391,10 @@ private:
         reset_safe_route_maps();
         init_region_ai();
         ai_frame_state = {};
-        // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog.
+        // As the game's set-up does: no outcome of an earlier test's game opens this game's end dialog, and
+        // no player an earlier game saw defeated or gone has stopped counting (its kills and razings).
         init_victory_state(false);
+        clear_player_outcomes();
     }
 
     // The scene's map is open ground everywhere, one region group: every tile walkable, so that units stand

@@ -174,6 +174,11 @@ TEST(UnitTable, ExtendedCapacitiesScaleTheIdShiftAndPools) {
 TEST(UnitCounts, CreationsCompletionsRemovalsAndKillsKeepCountsAndSupply) {
     Scene scene;
     scene.start();
+    // The two players are seated people, whose kills count: the slots are the seating's, which the scene
+    // leaves as an earlier test seated them (one watching, or closed, counts no kills).
+    for (int player : {1, 2}) {
+        get_player_slot(player_slots, player)->type = kSlotHumanOccupied;
+    }
     CUnit* hall = make(kHall, 400, 400, 1);
     ASSERT_NE(hall, nullptr);
     EXPECT_EQ((hall->position_x - 48) % 32, 0) << "a 96-pixel box snaps to the tile grid";
