@@ -34,7 +34,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_game_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
@@ -449,7 +449,7 @@ void unit_apply_blind(CUnit* u, int player) {
     unit_sounded.raise({kSoundBlind, u});
     add_image(u, kImageBlind);
     play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
-    unit_game_calls.request_vision_frame();
+    unit_sight_blinded.raise({u, player});
 }
 
 void unit_end_slow(CUnit* u) {
