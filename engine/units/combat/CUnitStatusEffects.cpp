@@ -28,6 +28,7 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
@@ -571,7 +572,7 @@ void unit_remove_effect_images(CUnit* u, int first, int last) {
         image_play_animation(image, kAnimationDeath);
     }
     if (type_flags(u) & kTypeWorker) {
-        combat_calls.retry_waiting_harvester(u);
+        worker_effect_ended.raise({u});
     }
     u->order_process_timer = 15;
 }

@@ -20,6 +20,7 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
+#include "units/combat/combat_events.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -360,7 +361,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     if (burrowed && unit->dot_timer == 0 && type != kTypeBurrowedAttacker) {
         // A burrowed unit that cannot be reached by a lasting effect comes up to meet its attacker.
         if (units_dat.flags[type] & kTypeBurrowable) {
-            combat_calls.unit_unburrow(unit);
+            burrowed_unit_attacked.raise({unit});
         }
         return;
     }
