@@ -445,11 +445,6 @@ bool guard_position(const CUnit* unit, int32_t* x, int32_t* y) {
     return true;
 }
 
-bool guard_at_post(const CUnit* unit) {
-    const AiGuard* g = guard_post_of(unit);
-    return g == nullptr || (unit->position_x == g->post_x && unit->position_y == g->post_y);
-}
-
 bool guard_return_to_post(CUnit* unit, bool test_only) {
     const AiGuard* g = guard_post_of(unit);
     if (g == nullptr) {

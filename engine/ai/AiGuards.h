@@ -22,18 +22,6 @@ struct CUnit;
 // The room of the pool: the largest pool index a saved reference may name.
 inline constexpr int32_t kGuardPoolRoom = 262144;
 
-struct AiGuard {
-    AiUnitRecord link;        // next, prev and kind 1
-    uint8_t      lost_count;  // times the post's unit was lost, stops at 100
-    CUnit*       unit;        // the guard, or null for an empty post
-    uint16_t     type;        // the unit type the post wants
-    int32_t      post_x;      // where the guard returns to
-    int32_t      post_y;
-    int32_t      home_x;  // where the post was first placed
-    int32_t      home_y;
-    uint32_t     rebuild_stamp;  // game second of the last request for the post, 0 = none
-};
-
 // Saved sizes: a post record, the classic pool (1,000 records and the free-list head), a list head.
 inline constexpr size_t  kSavedGuardSize      = 40;
 inline constexpr size_t  kSavedGuardPoolSize  = 1000 * kSavedGuardSize + 4;
@@ -77,10 +65,9 @@ bool attach_guard_unit(void* post, CUnit* unit);
 // guard_unit_lost: a guard's post keeps no unit and counts the loss (up to 100).
 void guard_unit_lost(CUnit* unit);
 // set_guard_post: a guard's post position becomes (x, y); guard_position: the post position, false for a
-// unit that is not a guard; guard_at_post: true unless the unit is a guard standing off its post.
+// unit that is not a guard.
 void set_guard_post(CUnit* unit, int32_t x, int32_t y);
 bool guard_position(const CUnit* unit, int32_t* x, int32_t* y);
-bool guard_at_post(const CUnit* unit);
 // guard_return_to_post: a guard that strayed (its post not in its region, more than 192 pixels from it,
 // nothing to answer or hit there) goes back with order 163 unless test_only; true when it goes (or would).
 bool guard_return_to_post(CUnit* unit, bool test_only);

@@ -1066,7 +1066,3 @@ void ai_unit_changed(CUnit* unit) {
         ai_worker_changed(unit);
     }
 }
-
-bool ai_is_town_worker(const CUnit* worker) {
-    return unit_worker_link(worker) != nullptr;
-}

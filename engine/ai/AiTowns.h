@@ -267,5 +267,3 @@ void ai_unit_changed(CUnit* unit);
 // ai_unit_completed: the unit is complete. A hall of the swarm race (131..133) that joined its town while it
 // was still growing takes the town's hall orders now, as one that joins complete does at once.
 void ai_unit_completed(CUnit* unit);
-// ai_is_town_worker: the unit carries a town's worker link.
-bool ai_is_town_worker(const CUnit* worker);

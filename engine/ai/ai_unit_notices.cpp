@@ -20,7 +20,6 @@
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .ai_is_town_worker      = ai_is_town_worker,
     .harvest_bonus          = harvest_bonus,
     .ai_script_flag_set     = ai_script_flag_set,
     .ai_unit_has_work       = ai_unit_has_work,
@@ -32,8 +31,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .pick_better_target     = pick_better_target,
     .soldier_group_step     = soldier_group_step,
     .unit_safe_route_to     = unit_safe_route_to,
-    .guard_position         = guard_position,
-    .guard_at_post          = guard_at_post,
     .guard_return_to_post   = guard_return_to_post,
     .is_team_game           = is_team_game,
 };

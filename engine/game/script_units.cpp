@@ -23,6 +23,7 @@
 #include "units/core/DatTables.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_script_calls.h"
+#include "units/core/unit_work_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -720,7 +721,6 @@ constinit const UnitScriptCalls unit_script_calls = {
     .scripts_damage_hook     = scripts_damage_hook,
     .scripts_cast_hook       = scripts_cast_hook,
     .scripts_order_not_ready = scripts_order_not_ready,
-    .scripts_use_charge      = scripts_use_charge,
 };
 
 namespace {
@@ -738,6 +738,15 @@ void scripts_hear_hit(const UnitDamaged& hit, void*) {
         scripts_unit_hit(hit.unit, hit.weapon, hit.attacker, hit.attacking_player, 0, 0);
     }
 }
+// A mod's order that reached its cast spends one charge of a charged order while the program's own rules
+// are on.
+void scripts_hear_cast(const ModOrderCast& cast, void*) {
+    if (mod_rules_on != 0) {
+        scripts_use_charge(cast.unit);
+    }
+}
+[[maybe_unused]] const bool kScriptsHearCasts =
+    (mod_order_cast.listen(ModOrderCastPlace::scripts, scripts_hear_cast), true);
 // A unit's first death queues the scripts' death hooks while the program's own rules are on.
 void scripts_hear_death(const UnitKilled& killed, void*) {
     if (mod_rules_on != 0 && killed.first) {

@@ -21,18 +21,35 @@ void selection_heard(const SelectionChanged& change, void*) {
         send_selection_change(change.count, change.units);
     }
 }
+// A recall of the local player goes to the other machines; its units become the sent selection.
+void recall_heard(const HotkeyGroupRecalled& recall, void*) {
+    send_cmd_hotkey(1, recall.group, recall.units, recall.count);
+}
+void left_selections_heard(const UnitLeftSelections& left, void*) {
+    remove_from_sent_selection(left.unit);
+}
+void selections_reset_heard(const SelectionsReset&, void*) {
+    clear_sent_selection();
+}
+void groups_cleared_heard(const HotkeyGroupsCleared&, void*) {
+    forget_hotkey_recall();
+}
+// A blinded unit sees less at once: the fog does not wait for the vision frame's turn.
+void blinding_heard(const UnitSightBlinded&, void*) {
+    request_vision_frame();
+}
 [[maybe_unused]] const bool kSelectionHeard =
-    (selection_changed.listen(SelectionChangedPlace::command_stream, selection_heard), true);
+    (selection_changed.listen(SelectionChangedPlace::command_stream, selection_heard),
+     hotkey_group_recalled.listen(HotkeyGroupRecalledPlace::command_stream, recall_heard),
+     unit_left_selections.listen(UnitLeftSelectionsPlace::command_stream, left_selections_heard),
+     selections_reset.listen(SelectionsResetPlace::command_stream, selections_reset_heard),
+     hotkey_groups_cleared.listen(HotkeyGroupsClearedPlace::command_stream, groups_cleared_heard),
+     unit_sight_blinded.listen(UnitSightBlindedPlace::vision_frame, blinding_heard), true);
 
 }  // namespace
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitGameCalls unit_game_calls = {
-    .uses_map_settings          = uses_this_games_map_settings,
-    .request_vision_frame       = request_vision_frame,
-    .send_cmd_hotkey            = send_cmd_hotkey,
-    .remove_from_sent_selection = remove_from_sent_selection,
-    .clear_sent_selection       = clear_sent_selection,
-    .forget_hotkey_recall       = forget_hotkey_recall,
-    .command_turn_counter       = command_turn_counter,
+    .uses_map_settings    = uses_this_games_map_settings,
+    .command_turn_counter = command_turn_counter,
 };

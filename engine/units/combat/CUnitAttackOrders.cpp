@@ -641,7 +641,7 @@ void order_computer_guard_post(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (unit_ai_notices.guard_position(u, &x, &y) && (unit_sprite_x(u) != x || unit_sprite_y(u) != y)) {
+    if (ai_guard_post(u->ai, &x, &y) && (unit_sprite_x(u) != x || unit_sprite_y(u) != y)) {
         if (u->unit_type == kTypeDeploying) {
             queue_unit_order_plain(u, kOrderUndeploy, false);
         }

@@ -14,6 +14,7 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/combat_calls.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitShow.h"
@@ -287,7 +288,7 @@ void order_mine_lie_in_wait(CUnit* u) {
             }
             u->order_signal &= static_cast<uint8_t>(~0x4);
             if (!(u->status & kUnitHallucination)) {
-                combat_calls.unit_finish_burrow(u);
+                mine_burrow_changed.raise({u, true});
                 unit_cloak_now(u);
             }
             u->order_state = 3;
@@ -324,7 +325,7 @@ void order_mine_lie_in_wait(CUnit* u) {
             }
             return;
         case 5: {
-            combat_calls.unit_finish_unburrow(u);
+            mine_burrow_changed.raise({u, false});
             CUnit* victim = u->order_target_unit;
             if (!unit_gone(victim) && unit_in_range_of_unit(u, kMineChaseRange, victim)) {
                 unit_lead_chase(u, victim);

@@ -665,7 +665,7 @@ void order_heal_idle(CUnit* u) {
     }
     int32_t x = 0;
     int32_t y = 0;
-    if (ai_link_kind(u->ai) != kAiLinkGuard || !unit_ai_notices.guard_position(u, &x, &y)) {
+    if (!ai_guard_post(u->ai, &x, &y)) {
         order_unit(u, kOrderComputerIdle);
     } else if (u->sprite != nullptr && (u->sprite->x != x || u->sprite->y != y)) {
         order_unit_at_point(u, 163, x, y);

@@ -28,13 +28,14 @@
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_game_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
@@ -449,7 +450,7 @@ void unit_apply_blind(CUnit* u, int player) {
     unit_sounded.raise({kSoundBlind, u});
     add_image(u, kImageBlind);
     play_shown_changed.raise({PlayShownChanged::Cause::unit_state});
-    unit_game_calls.request_vision_frame();
+    unit_sight_blinded.raise({u, player});
 }
 
 void unit_end_slow(CUnit* u) {
@@ -571,7 +572,7 @@ void unit_remove_effect_images(CUnit* u, int first, int last) {
         image_play_animation(image, kAnimationDeath);
     }
     if (type_flags(u) & kTypeWorker) {
-        combat_calls.retry_waiting_harvester(u);
+        worker_effect_ended.raise({u});
     }
     u->order_process_timer = 15;
 }

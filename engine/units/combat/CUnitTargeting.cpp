@@ -20,6 +20,8 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_calls.h"
+#include "units/combat/combat_events.h"
+#include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -341,6 +343,13 @@ void reveal_attacker_to(int owner, const CUnit* attacker) {
     }
 }
 
+// A computer player's guard flees only from its post: away from it, it is already on its way somewhere.
+bool stands_at_guard_post(const CUnit* unit) {
+    int32_t x = 0;
+    int32_t y = 0;
+    return !ai_guard_post(unit->ai, &x, &y) || (unit->position_x == x && unit->position_y == y);
+}
+
 }  // namespace
 
 void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
@@ -352,7 +361,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     if (burrowed && unit->dot_timer == 0 && type != kTypeBurrowedAttacker) {
         // A burrowed unit that cannot be reached by a lasting effect comes up to meet its attacker.
         if (units_dat.flags[type] & kTypeBurrowable) {
-            combat_calls.unit_unburrow(unit);
+            burrowed_unit_attacked.raise({unit});
         }
         return;
     }
@@ -368,7 +377,7 @@ void unit_react_to_attacker(CUnit* unit, CUnit* attacker) {
     const CUnit* base  = unit_type_is_subunit(unit) && unit->subunit != nullptr ? unit->subunit : unit;
     const int    order = base->order_id;
     if (order >= kOrderRoom || orders_dat.fleeable[order] == 0 || !(unit->status & kUnitCanMove) ||
-        !unit_ai_notices.guard_at_post(unit) || unit_cover_chance(unit) >= 255) {
+        !stands_at_guard_post(unit) || unit_cover_chance(unit) >= 255) {
         return;
     }
     int32_t x = 0;

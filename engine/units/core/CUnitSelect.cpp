@@ -169,7 +169,7 @@ void recall_units(int group, int row) {
     }
     selection_changed.raise({SelectionChanged::Kind::emptied});
     select_units(count, units, true, false);
-    unit_game_calls.send_cmd_hotkey(1, group, units, count);
+    hotkey_group_recalled.raise({group, count, units});
 }
 
 bool visible_and_pickable(CUnit* u) {
@@ -353,7 +353,7 @@ void remove_unit_from_all_selections(CUnit* unit) {
         remove_from_selection(unit, row);
     }
     hide_circle(unit);
-    unit_game_calls.remove_from_sent_selection(unit);
+    unit_left_selections.raise({unit});
 }
 
 void remove_unit_from_hotkey_groups(const CUnit* unit) {
@@ -404,7 +404,7 @@ bool shares_selection_with_local(int row) {
 
 void reset_selections() {
     setup_selection_tables();
-    unit_game_calls.clear_sent_selection();
+    selections_reset.raise({});
 }
 
 // --- the local selection
@@ -752,7 +752,7 @@ void remember_selection() {
 void clear_hotkey_groups() {
     std::memset(groups, 0, sizeof groups);
     std::memset(stamps, 0, sizeof stamps);
-    unit_game_calls.forget_hotkey_recall();
+    hotkey_groups_cleared.raise({});
 }
 
 // --- keys

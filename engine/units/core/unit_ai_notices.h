@@ -1,8 +1,9 @@
-// What the units ask the computer players: a town's worker and its harvest bonus, whether a computer's unit
-// has work or may search, the captains' proposals of targets, the soldiers' and guards' moves and posts, and
-// whether the game is a team game. These are the computer players' own decisions, made from their own state,
-// so the answer is the point; what the units tell them happened is an event (unit_events.h,
-// unit_work_events.h). The computer players' folder sits above the units and defines this table with its
+// What the units ask the computer players: a worker's harvest bonus at its player's level, whether a
+// computer's unit has work or may search, the captains' proposals of targets, the soldiers' and guards'
+// moves, and whether the game is a team game. These are the computer players' own decisions, made from their
+// own state, so the answer is the point; what the units tell them happened is an event (unit_events.h,
+// unit_work_events.h), and what the units read of a link (its kind, a guard's post) they read from the link
+// itself (AiUnitRecord.h). The computer players' folder sits above the units and defines this table with its
 // routines (each entry carries the routine's own name); the entries are constant from the start, so a unit
 // never runs without them.
 #pragma once
@@ -12,8 +13,7 @@
 struct CUnit;
 
 struct UnitAiNotices {
-    // --- towns and their workers
-    bool (*ai_is_town_worker)(const CUnit* worker);
+    // --- towns' workers and the computer players' scripts
     uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
     bool (*ai_script_flag_set)(int player);
 
@@ -29,8 +29,6 @@ struct UnitAiNotices {
     CUnit* (*pick_better_target)(CUnit* unit, CUnit* first, CUnit* second);
     bool (*soldier_group_step)(CUnit* unit);
     bool (*unit_safe_route_to)(const CUnit* unit, int32_t x, int32_t y);
-    bool (*guard_position)(const CUnit* unit, int32_t* x, int32_t* y);
-    bool (*guard_at_post)(const CUnit* unit);
     bool (*guard_return_to_post)(CUnit* unit, bool test_only);
 
     // --- teams

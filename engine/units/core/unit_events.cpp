@@ -16,6 +16,11 @@ constinit EventList<UnitCreated, UnitCreatedPlace>                       unit_cr
 constinit EventList<UnitRemoved, UnitRemovedPlace>                       unit_removed;
 constinit EventList<SelectionChanged, SelectionChangedPlace>             selection_changed;
 constinit EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace>               hotkey_group_used;
+constinit EventList<HotkeyGroupRecalled, HotkeyGroupRecalledPlace>       hotkey_group_recalled;
+constinit EventList<UnitLeftSelections, UnitLeftSelectionsPlace>         unit_left_selections;
+constinit EventList<SelectionsReset, SelectionsResetPlace>               selections_reset;
+constinit EventList<HotkeyGroupsCleared, HotkeyGroupsClearedPlace>       hotkey_groups_cleared;
+constinit EventList<UnitSightBlinded, UnitSightBlindedPlace>             unit_sight_blinded;
 constinit EventList<PowerSourceMarked, PowerSourceMarkedPlace>           power_source_marked;
 constinit EventList<RallyUnitChosen, RallyUnitChosenPlace>               rally_unit_chosen;
 constinit EventList<UnitTableEmptied, UnitTableEmptiedPlace>             unit_table_emptied;

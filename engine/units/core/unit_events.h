@@ -233,6 +233,56 @@ enum class HotkeyGroupUsedPlace {
 };
 extern EventList<HotkeyGroupUsed, HotkeyGroupUsedPlace> hotkey_group_used;
 
+// The acting player recalled a hotkey group (groups 0 to 9 by their keys, the remembered selections 10 and
+// up): its usable units are selected now, `count` of them.
+struct HotkeyGroupRecalled {
+    int           group = 0;
+    int           count = 0;
+    CUnit* const* units = nullptr;
+};
+enum class HotkeyGroupRecalledPlace {
+    command_stream,  // the recall goes to the other machines, its units the selection they were last sent
+    count
+};
+extern EventList<HotkeyGroupRecalled, HotkeyGroupRecalledPlace> hotkey_group_recalled;
+
+// A unit left every player's selection (it changed hands, hid or went): no selection names it any more.
+struct UnitLeftSelections {
+    const CUnit* unit = nullptr;
+};
+enum class UnitLeftSelectionsPlace {
+    command_stream,  // out of the selection the other machines were last sent
+    count
+};
+extern EventList<UnitLeftSelections, UnitLeftSelectionsPlace> unit_left_selections;
+
+// The selection tables were set up afresh for a game: every player's selection is empty.
+struct SelectionsReset {};
+enum class SelectionsResetPlace {
+    command_stream,  // the selection the other machines were last sent is empty too
+    count
+};
+extern EventList<SelectionsReset, SelectionsResetPlace> selections_reset;
+
+// Every hotkey group and remembered selection was emptied, with their stamps.
+struct HotkeyGroupsCleared {};
+enum class HotkeyGroupsClearedPlace {
+    command_stream,  // the last recall is forgotten, so the next recall of a group is never its second
+    count
+};
+extern EventList<HotkeyGroupsCleared, HotkeyGroupsClearedPlace> hotkey_groups_cleared;
+
+// A unit was blinded for a player: its sight shrank.
+struct UnitSightBlinded {
+    CUnit* unit   = nullptr;
+    int    player = 0;
+};
+enum class UnitSightBlindedPlace {
+    vision_frame,  // the game runs its vision frame on the next logic frame instead of its turn
+    count
+};
+extern EventList<UnitSightBlinded, UnitSightBlindedPlace> unit_sight_blinded;
+
 // A completed power source of the local player was marked selected (`marked`) or lost its mark: its
 // owner's power fields show while one is marked. Not told while a replay plays.
 struct PowerSourceMarked {

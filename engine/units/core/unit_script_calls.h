@@ -1,6 +1,7 @@
 // What the units ask of the mod's scripts while they step: whether a hit's damage changes,
-// whether a unit's order casts through its scripts in place of its weapon, and the charges of a charged order
-// around the order dispatcher's behaviour. The scripts live in the game's folder above the units, which
+// whether a unit's order casts through its scripts in place of its weapon, and whether a charged order has a
+// charge left before the order dispatcher runs its behaviour (the charge is spent on the units' ModOrderCast
+// event, unit_work_events.h). The scripts live in the game's folder above the units, which
 // defines this table with its routines (each entry carries the routine's own name); the units call these
 // entries only while the program's own rules are on, and every routine does nothing while the game's scripts
 // are off.
@@ -19,7 +20,5 @@ struct UnitScriptCalls {
     // True when the unit's charged order has no charge: the unit went back to idle and the order does not
     // run.
     bool (*scripts_order_not_ready)(CUnit* unit);
-    // The order cast: one charge of it is used.
-    void (*scripts_use_charge)(CUnit* unit);
 };
 extern const UnitScriptCalls unit_script_calls;

@@ -16,6 +16,7 @@ constinit EventList<SpellCast, SpellCastPlace>                             spell
 constinit EventList<DesignatorDone, DesignatorDonePlace>                   designator_done;
 constinit EventList<UnitAttacked, UnitAttackedPlace>                       unit_attacked;
 constinit EventList<UnitStepped, UnitSteppedPlace>                         unit_stepped;
+constinit EventList<ModOrderCast, ModOrderCastPlace>                       mod_order_cast;
 constinit EventList<GuardPostChosen, GuardPostChosenPlace>                 guard_post_chosen;
 constinit EventList<ComputerUnitAttacking, ComputerUnitAttackingPlace>     computer_unit_attacking;
 constinit EventList<MissileCallerNearTarget, MissileCallerNearTargetPlace> missile_caller_near_target;

@@ -195,6 +195,18 @@ enum class UnitSteppedPlace {
 };
 extern EventList<UnitStepped, UnitSteppedPlace> unit_stepped;
 
+// A mod's own order reached its cast: the order's state turned to 2 in the unit step (a charged order spends
+// a charge here).
+struct ModOrderCast {
+    CUnit* unit  = nullptr;
+    int    order = 0;
+};
+enum class ModOrderCastPlace {
+    scripts,  // the mod's scripts take one charge of a charged order, under the program's own rules
+    count
+};
+extern EventList<ModOrderCast, ModOrderCastPlace> mod_order_cast;
+
 // A computer player's guard has a new post: it fled from an attacker to this point, or it reached the point
 // it was sent to.
 struct GuardPostChosen {

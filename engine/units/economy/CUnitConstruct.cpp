@@ -28,7 +28,7 @@
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
-#include "units/economy/economy_calls.h"
+#include "units/economy/economy_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMoveCommands.h"
@@ -215,7 +215,7 @@ void unit_cancel_construction(CUnit* u) {
     }
     if (u->status & kUnitGroundedBuilding) {
         if (unit_type_race(t) == 0) {
-            economy_calls.cancel_swarm_construction(u);
+            swarm_construction_cancelled.raise({u});
             return;
         }
         refund_unit_type_cost_partial(u->owner, t);

@@ -17,7 +17,7 @@
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
-#include "units/economy/economy_calls.h"
+#include "units/economy/economy_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
 #include "units/movement/CUnitCollision.h"
@@ -710,7 +710,7 @@ void order_return_cargo(CUnit* u) {
     }
     deliver_cargo(u);
     if (depot != nullptr && depot->unit_type >= 131 && depot->unit_type <= 133) {
-        economy_calls.record_worker_side(depot, u);
+        cargo_delivered_at_hall.raise({depot, u});
     }
 }
 

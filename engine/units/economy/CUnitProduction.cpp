@@ -13,7 +13,7 @@
 #include "units/core/unit_work_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"
-#include "units/economy/economy_calls.h"
+#include "units/economy/economy_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
@@ -233,7 +233,7 @@ void show_rally_point(const CUnit* unit) {
     const int32_t x = unit->variant3.rally.x;
     const int32_t y = unit->variant3.rally.y;
     if ((x != 0 || y != 0) && unit->sprite != nullptr && (x != unit->sprite->x || y != unit->sprite->y)) {
-        economy_calls.show_click_feedback(x, y, nullptr);
+        rally_point_shown.raise({unit, x, y});
     }
 }
 

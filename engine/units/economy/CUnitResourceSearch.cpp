@@ -14,8 +14,8 @@
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/combat/CUnitSpells.h"
+#include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitSearch.h"
@@ -155,7 +155,7 @@ bool type_test(CUnit* u, void* data) {
 bool own_worker_test(CUnit* u, void* data) {
     const CUnit* unit = static_cast<const CUnit*>(data);
     return u != unit && u->owner == unit->owner && (units_dat.flags[u->unit_type] & kTypeWorker) &&
-           !(u->status & kUnitInTransport) && u->ai != nullptr && unit_ai_notices.ai_is_town_worker(u);
+           !(u->status & kUnitInTransport) && ai_link_kind(u->ai) == kAiLinkWorker;
 }
 
 // The power-supply building's search centres on the player's nearest standing building, never on another

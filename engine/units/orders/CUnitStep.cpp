@@ -917,8 +917,8 @@ void run_mod_order(CUnit* u, int order) {
     } else if (u->order_id == order) {
         --u->order_process_timer;
     }
-    if (mod_rules_on != 0 && u->order_id == order && state != 2 && u->order_state == 2) {
-        unit_script_calls.scripts_use_charge(u);
+    if (u->order_id == order && state != 2 && u->order_state == 2) {
+        mod_order_cast.raise({u, order});
     }
 }
 

@@ -1,6 +1,8 @@
-// The races' and the orders' side of the economy's table: each entry the routine of the same name.
+// The races' side of the economy's table (the entry the routine of the same name), and the races' and the
+// orders' places on the economy's events.
 #include "units/economy/economy_calls.h"
 
+#include "units/economy/economy_events.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/CUnitSpawnling.h"
@@ -8,8 +10,24 @@
 
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const EconomyCalls economy_calls = {
-    .position_is_powered       = position_is_powered,
-    .cancel_swarm_construction = cancel_swarm_construction,
-    .record_worker_side        = record_worker_side,
-    .show_click_feedback       = show_click_feedback,
+    .position_is_powered = position_is_powered,
 };
+
+namespace {
+
+void undo_swarm_construction(const SwarmConstructionCancelled& cancelled, void*) {
+    cancel_swarm_construction(cancelled.building);
+}
+void count_hall_side(const CargoDeliveredAtHall& delivered, void*) {
+    record_worker_side(delivered.depot, delivered.worker);
+}
+void mark_rally_point(const RallyPointShown& shown, void*) {
+    show_click_feedback(shown.x, shown.y, nullptr);
+}
+[[maybe_unused]] const bool kEconomyHeard =
+    (swarm_construction_cancelled.listen(SwarmConstructionCancelledPlace::swarm_build,
+                                         undo_swarm_construction),
+     cargo_delivered_at_hall.listen(CargoDeliveredAtHallPlace::hall_sides, count_hall_side),
+     rally_point_shown.listen(RallyPointShownPlace::click_feedback, mark_rally_point), true);
+
+}  // namespace

@@ -10,7 +10,7 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "units/record/UnitRefIndex.h"
-#include "units/record/unit_record_calls.h"
+#include "units/record/record_events.h"
 #include "world/map_state.h"
 
 UnitTable unit_table  = {};
@@ -34,7 +34,7 @@ plat::InitOnce extended_heads_once;
 //======================================================================================================
 void reset_unit_table() {
     // The cloak list links records of the table that is about to be cleared.
-    unit_record_calls.clear_cloak_list();
+    unit_table_resetting.raise({});
     int32_t capacity = engine_capacities.units;
     if (capacity < 1) {
         capacity = 1;

@@ -17,6 +17,7 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/record/CUnit.h"
+#include "units/record/record_events.h"
 #include "units/record/unit_record_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
@@ -661,7 +662,7 @@ void refresh_alliance_view() {
         }
     }
     // The selection circles of the local and the team selections take the new colours.
-    unit_record_calls.redraw_selection_colours();
+    player_relations_set.raise({});
 }
 
 void reset_player_resources() {

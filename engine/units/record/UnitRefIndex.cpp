@@ -8,7 +8,7 @@
 #include "motion/COrder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
-#include "units/record/unit_record_calls.h"
+#include "units/record/record_events.h"
 
 bool unit_reference_index_enabled = true;
 
@@ -295,7 +295,7 @@ bool forget_unit_through_index(CUnit* unit, bool with_hidden) {
         return false;
     }
     for (CUnit* holder : refs.walked) {
-        unit_record_calls.forget_unit(holder, unit);
+        unit_holder_releasing.raise({holder, unit});
     }
     // What the walk left alone may still name the record (a unit of the dead list): it stays, to be
     // cleared if it is walked when the record's next unit goes.

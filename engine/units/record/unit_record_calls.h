@@ -1,13 +1,12 @@
-// What the unit record's own tables ask of the folders above them: a new unit table empties the cloak list,
-// which links its records (combat); a removal the reference index handles forgets the unit in each holder the
-// index names (units/core); a change of the alliances redraws the selection circles (units/core); the
-// players' colour rows are read from the game's pictures (the game); a kill counts for the killer only while
-// the killer's game goes on (the network layer's players' results); a team game gives its leader the supply
-// maximum of the team's starts (the computer players' teams). Those folders sit above the record and read
-// it everywhere, so units/record never names them: it calls this table, which the game, the highest of them,
-// defines with their routines (each entry carries the routine's own name). The entries are constant from the
-// start, so no routine of the record runs without them, and every call changes the game state exactly as the
-// routine called by name did.
+// What the unit record's own tables ask of the folders above them: the players' colour rows are read from
+// the game's pictures (the game); a kill counts for the killer only while the killer's game goes on (the
+// network layer's players' results); a team game gives its leader the supply maximum of the team's starts
+// (the computer players' teams). What the record tells them (its table reset, a holder releasing a unit that
+// goes, the relations set) goes out on its events (record_events.h). Those folders sit above the record and
+// read it everywhere, so units/record never names them: it calls this table, which the game, the highest of
+// them, defines with their routines (each entry carries the routine's own name). The entries are constant
+// from the start, so no routine of the record runs without them, and every call changes the game state
+// exactly as the routine called by name did.
 #pragma once
 
 #include <cstdint>
@@ -16,13 +15,6 @@ struct CUnit;
 struct KovelPaletteEntry;  // the palette entry of the engine's pictures (PaletteEntry)
 
 struct UnitRecordCalls {
-    // --- the unit folders
-    void (*clear_cloak_list)();
-    // Clears every reference `holder` keeps to `unit`, its queued orders' included.
-    void (*forget_unit)(CUnit* holder, CUnit* unit);
-    // After the relations changed, the selection circles take the new colours.
-    void (*redraw_selection_colours)();
-
     // --- the game and the network layer
     // A .pcx picture of the game's files into `buffer`, its sides into width and height; a missing or damaged
     // picture is fatal, as for every game data file.

@@ -159,7 +159,7 @@ TEST_F(AiTownsTest, FoundingGathersTheFreeUnitsAndCountsTheHallFamily) {
     town_add_unit(town, joined);
     EXPECT_EQ(town->first_worker->unit, joined) << "a joining worker heads the list";
     EXPECT_EQ(town->worker_count, 4);
-    EXPECT_TRUE(ai_is_town_worker(units[1]));
+    EXPECT_NE(unit_worker_link(units[1]), nullptr);
 
     // A second town takes no unit of the first.
     AiTown* second = found_town_at(0, 100, 100, 0);

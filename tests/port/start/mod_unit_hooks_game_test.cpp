@@ -18,6 +18,7 @@
 #include "engine/console/msglines.h"
 #include "engine/game/script_units.h"
 #include "engine/sprites/unit_links.h"
+#include "engine/units/core/unit_work_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
@@ -34,6 +35,33 @@ constexpr int    kGuard = 0;  // the Velkar soldier, whose hits heal it
 constexpr double kDrink = 2;  // the life a guard's hit gives back
 // Long enough for one army of the fight to fall with its soldiers' hits halved.
 constexpr uint32_t kFightFrames = 720;
+
+// Counts the casts of one order the unit step tells, in the scripts' place before the scripts hear them.
+class CastsHeard {
+public:
+    explicit CastsHeard(int order) : order_(order) {
+        kept_ = mod_order_cast.listen(ModOrderCastPlace::scripts, hear, this);
+    }
+    ~CastsHeard() { mod_order_cast.listen(ModOrderCastPlace::scripts, kept_); }
+    CastsHeard(const CastsHeard&)            = delete;
+    CastsHeard& operator=(const CastsHeard&) = delete;
+    int         count() const { return count_; }
+
+private:
+    static void hear(const ModOrderCast& cast, void* context) {
+        auto* self = static_cast<CastsHeard*>(context);
+        if (cast.order == self->order_ && cast.unit != nullptr && cast.unit->order_id == cast.order &&
+            cast.unit->order_state == 2) {
+            ++self->count_;
+        }
+        if (self->kept_ != nullptr) {
+            self->kept_(cast, nullptr);
+        }
+    }
+    int                                                  order_;
+    int                                                  count_ = 0;
+    EventList<ModOrderCast, ModOrderCastPlace>::Listener kept_  = nullptr;
+};
 
 class ModUnitHooks : public test_support::ModScriptGameStage {
 protected:
@@ -138,6 +166,7 @@ TEST_F(ModUnitHooks, AModsChargedCastRunsInTheUnitStepAndItsReplayGivesEveryHash
     // charge came back.
     int                  cast_frame = -1, charges = -1, next = -1;
     bool                 recharged = false;
+    auto                 heard     = std::make_unique<CastsHeard>(lash);
     const DemoGameResult lashed    = play_demo_game(fight(240, [&](uint32_t frame) {
         for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
             if (u->unit_type != warden) {
@@ -153,8 +182,11 @@ TEST_F(ModUnitHooks, AModsChargedCastRunsInTheUnitStepAndItsReplayGivesEveryHash
             }
         }
     }));
+    const int            casts     = heard->count();
+    heard.reset();
     ASSERT_TRUE(lashed.ready) << lashed.error;
     ASSERT_GE(cast_frame, 0) << "the warden's lash is cast";
+    EXPECT_EQ(casts, 1) << "the unit step tells the one cast once, at its state's turn to 2";
     EXPECT_EQ(charges, 1) << "the cast takes one of its two charges";
     EXPECT_GT(next, 0);
     EXPECT_LE(next, 48) << "its charge comes back in two seconds";

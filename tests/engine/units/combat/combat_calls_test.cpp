@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/units/combat/combat_events.h"
 #include "engine/units/economy/CUnitBuildSite.h"
-#include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/economy/CUnitResourceSearch.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
-#include "engine/units/races/CUnitBurrow.h"
 
 namespace {
 
@@ -15,11 +14,15 @@ namespace {
 TEST(CombatCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(combat_calls.tile_flags_at, &tile_flags_at);
     EXPECT_EQ(combat_calls.find_heal_target, &find_heal_target);
-    EXPECT_EQ(combat_calls.retry_waiting_harvester, &retry_waiting_harvester);
-    EXPECT_EQ(combat_calls.unit_finish_burrow, &unit_finish_burrow);
-    EXPECT_EQ(combat_calls.unit_finish_unburrow, &unit_finish_unburrow);
-    EXPECT_EQ(combat_calls.unit_unburrow, &unit_unburrow);
     EXPECT_EQ(combat_calls.create_effect_unit, &create_effect_unit);
+}
+
+// What combat tells has a listener in each place from the start: an empty place would leave a worker idle
+// after its timed state, or a mine or a burrowed unit in the wrong state, without a word.
+TEST(CombatCalls, EachEventsPlaceIsHeardFromTheStart) {
+    EXPECT_NE(worker_effect_ended.listener_at(WorkerEffectEndedPlace::harvest), nullptr);
+    EXPECT_NE(mine_burrow_changed.listener_at(MineBurrowChangedPlace::burrow), nullptr);
+    EXPECT_NE(burrowed_unit_attacked.listener_at(BurrowedUnitAttackedPlace::burrow), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
+#include "engine/units/core/unit_events.h"
 #include "engine/units/orders/CUnitRightClick.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
@@ -303,6 +305,86 @@ TEST_F(Selections, RecallingTheSameGroupTwiceQuicklyCentresTheView) {
     EXPECT_EQ(sent_selection_count(), 2) << "the recalled group became the sent selection";
     set_hotkey_recall_clock(nullptr);
     set_view_services(nullptr);
+}
+
+// What the selections told the command stream, each happening heard in the stream's own place before the
+// stream itself hears it, so the sent selection still follows.
+class StreamHearing {
+public:
+    StreamHearing() {
+        kept_recall_ = hotkey_group_recalled.listen(HotkeyGroupRecalledPlace::command_stream, recalled, this);
+        kept_left_   = unit_left_selections.listen(UnitLeftSelectionsPlace::command_stream, left, this);
+        kept_reset_  = selections_reset.listen(SelectionsResetPlace::command_stream, reset, this);
+        kept_cleared_ = hotkey_groups_cleared.listen(HotkeyGroupsClearedPlace::command_stream, cleared, this);
+    }
+    ~StreamHearing() {
+        hotkey_group_recalled.listen(HotkeyGroupRecalledPlace::command_stream, kept_recall_);
+        unit_left_selections.listen(UnitLeftSelectionsPlace::command_stream, kept_left_);
+        selections_reset.listen(SelectionsResetPlace::command_stream, kept_reset_);
+        hotkey_groups_cleared.listen(HotkeyGroupsClearedPlace::command_stream, kept_cleared_);
+    }
+    StreamHearing(const StreamHearing&)            = delete;
+    StreamHearing& operator=(const StreamHearing&) = delete;
+
+    std::vector<std::string>  heard;
+    std::vector<CUnit*>       recalled_units;
+    std::vector<const CUnit*> left_units;
+
+private:
+    static void recalled(const HotkeyGroupRecalled& recall, void* context) {
+        auto* self = static_cast<StreamHearing*>(context);
+        self->heard.push_back("recalled " + std::to_string(recall.group));
+        self->recalled_units.assign(recall.units, recall.units + recall.count);
+        if (self->kept_recall_ != nullptr) {
+            self->kept_recall_(recall, nullptr);
+        }
+    }
+    static void left(const UnitLeftSelections& leaving, void* context) {
+        auto* self = static_cast<StreamHearing*>(context);
+        self->heard.push_back("left");
+        self->left_units.push_back(leaving.unit);
+        if (self->kept_left_ != nullptr) {
+            self->kept_left_(leaving, nullptr);
+        }
+    }
+    static void reset(const SelectionsReset& event, void* context) {
+        auto* self = static_cast<StreamHearing*>(context);
+        self->heard.push_back("reset");
+        if (self->kept_reset_ != nullptr) {
+            self->kept_reset_(event, nullptr);
+        }
+    }
+    static void cleared(const HotkeyGroupsCleared& event, void* context) {
+        auto* self = static_cast<StreamHearing*>(context);
+        self->heard.push_back("cleared");
+        if (self->kept_cleared_ != nullptr) {
+            self->kept_cleared_(event, nullptr);
+        }
+    }
+    EventList<HotkeyGroupRecalled, HotkeyGroupRecalledPlace>::Listener kept_recall_  = nullptr;
+    EventList<UnitLeftSelections, UnitLeftSelectionsPlace>::Listener   kept_left_    = nullptr;
+    EventList<SelectionsReset, SelectionsResetPlace>::Listener         kept_reset_   = nullptr;
+    EventList<HotkeyGroupsCleared, HotkeyGroupsClearedPlace>::Listener kept_cleared_ = nullptr;
+};
+
+// A recall, a unit leaving every selection, the groups emptied and the selections set up afresh are each told
+// once, in the order they happen, with the recalled units; the sent selection follows them.
+TEST_F(Selections, TheCommandStreamHearsEachSelectionHappeningOnceInOrder) {
+    CUnit* a = make(kSoldier, 200, 200);
+    CUnit* b = make(kSoldier, 240, 200);
+    executed_select({a, b});
+    assign_hotkey_group_command(4, true);
+    StreamHearing stream;
+    recall_hotkey_group(4);
+    EXPECT_EQ(stream.recalled_units, (std::vector<CUnit*>{a, b}));
+    EXPECT_EQ(sent_selection_count(), 2) << "the recalled group became the sent selection";
+    remove_unit_from_all_selections(a);
+    EXPECT_EQ(stream.left_units, std::vector<const CUnit*>{a});
+    EXPECT_EQ(sent_selection_count(), 1) << "the unit left the sent selection";
+    clear_hotkey_groups();
+    reset_selections();
+    EXPECT_EQ(sent_selection_count(), 0);
+    EXPECT_EQ(stream.heard, (std::vector<std::string>{"recalled 4", "left", "cleared", "reset"}));
 }
 
 // The added list of a selection change names only units the local player sees.

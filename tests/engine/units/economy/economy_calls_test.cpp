@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/units/orders/CUnitRightClick.h"
+#include "engine/units/economy/economy_events.h"
 #include "engine/units/races/CUnitAurelic.h"
-#include "engine/units/races/CUnitSpawnling.h"
-#include "engine/units/races/CUnitSwarmBuild.h"
 
 namespace {
 
@@ -13,9 +11,15 @@ namespace {
 // wrong place, so each entry must be the routine of its own name.
 TEST(EconomyCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(economy_calls.position_is_powered, &position_is_powered);
-    EXPECT_EQ(economy_calls.cancel_swarm_construction, &cancel_swarm_construction);
-    EXPECT_EQ(economy_calls.record_worker_side, &record_worker_side);
-    EXPECT_EQ(economy_calls.show_click_feedback, &show_click_feedback);
+}
+
+// What the economy tells has a listener in each place from the start: an empty place would leave a swarm
+// building's cancel, a hall's sides or a rally point's marker undone without a word.
+TEST(EconomyCalls, EachEventsPlaceIsHeardFromTheStart) {
+    EXPECT_NE(swarm_construction_cancelled.listener_at(SwarmConstructionCancelledPlace::swarm_build),
+              nullptr);
+    EXPECT_NE(cargo_delivered_at_hall.listener_at(CargoDeliveredAtHallPlace::hall_sides), nullptr);
+    EXPECT_NE(rally_point_shown.listener_at(RallyPointShownPlace::click_feedback), nullptr);
 }
 
 }  // namespace
