@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -17,7 +16,6 @@
 #include "tests/port/front/lan_lobby_shown.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
-#include "tools/fixture/fixture_maps_folder.h"
 
 namespace {
 
@@ -32,29 +30,9 @@ std::string state_of(const PortJson* device) {
 
 TEST_F(LanLobbyEndShown, AHostAndAGuestPlayTheRoomsMatchToItsEndAndComeBackToTheMultiplayerScreen) {
     test_support::pin_lavapipe();
-    const char* opened = " maps and folders in ";  // the set-up screen opened
-    std::ofstream(data_ + "lanroom.json") << R"({"name":"Fen Night","password":false})";
-    // A map of two seats and no starts, in a folder listed before the install's own, so that it is the
-    // host's first map.
-    std::string error;
-    ASSERT_TRUE(fixture::write_maps_folder(data_, {{"maps/Ash/(2)Bare Fen.kxm", "Bare Fen", 2}}, &error))
-        << error;
-    ASSERT_NO_FATAL_FAILURE(start_hosting_program(0, true));
-    ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kShowLimitMs));
-    ASSERT_NO_FATAL_FAILURE(start_guest());
-    as_guest([&] {
-        ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
-                               kShowLimitMs))
-            << said();
-    });
-    ASSERT_FALSE(HasFatalFailure());
-
-    // The host's N makes the room's match, which seats the guest; O into the maps' folder and O on its
-    // first map give the match its map.
-    ASSERT_TRUE(press("n", opened)) << logs();
-    ASSERT_TRUE(taken("o")) << logs();
-    ASSERT_TRUE(taken("o")) << logs();
-    ASSERT_NO_FATAL_FAILURE(hello_as_console("Watcher"));
+    const char* opened = kSetUpOpened;
+    // A map of two seats and no starts: nobody has a building, and the game ends at once.
+    ASSERT_NO_FATAL_FAILURE(open_a_room_match_on("maps/Ash/(2)Bare Fen.kxm", "Bare Fen", 2));
     int32_t match = 0;
     ASSERT_TRUE(room_holds([&](const PortJson& state) {
         const PortJson& m  = json_element(json_member(state, "matches"), 0);

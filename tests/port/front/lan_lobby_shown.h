@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,7 @@
 #include "tests/support/kit_frames.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
+#include "tools/fixture/fixture_maps_folder.h"
 
 namespace {
 
@@ -191,6 +193,31 @@ protected:
             start_program({"--join", "127.0.0.1:" + std::to_string(port_), "--lan-name", "Bo"});
         });
     }
+
+    // The opening both walks share: the host copy, console of its own room "Fen Night", with the map of
+    // `seats` seats at `path` in a folder listed before the install's own, so that it is the host's first
+    // map; the guest Bo joined; the host's N makes the room's match, which seats the guest, O into the maps'
+    // folder and O on its first map give the match its map (Enter is the chat line's in a room's lobby); the
+    // test's console says hello as "Watcher".
+    void open_a_room_match_on(const std::string& path, const std::string& title, int seats) {
+        std::ofstream(data_ + "lanroom.json") << R"({"name":"Fen Night","password":false})";
+        std::string error;
+        ASSERT_TRUE(fixture::write_maps_folder(data_, {{path, title, seats}}, &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(start_hosting_program(0, true));
+        ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kShowLimitMs));
+        ASSERT_NO_FATAL_FAILURE(start_guest());
+        as_guest([&] {
+            ASSERT_TRUE(wait_until(
+                [&] { return front_log().find("lan: open, the room\n") != std::string::npos; }, kShowLimitMs))
+                << said();
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(press("n", kSetUpOpened)) << logs();
+        ASSERT_TRUE(taken("o")) << logs();
+        ASSERT_TRUE(taken("o")) << logs();
+        ASSERT_NO_FATAL_FAILURE(hello_as_console("Watcher"));
+    }
+    static constexpr const char* kSetUpOpened = " maps and folders in ";  // the front log: the set-up opened
 
     // The key, once the copy took it: its front log counts one key more.
     bool taken(const char* name) { return press(name, "front: key "); }

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -29,7 +28,6 @@
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/shown_program.h"
-#include "tools/fixture/fixture_maps_folder.h"
 
 namespace {
 
@@ -67,29 +65,9 @@ class LanLobbyShown : public LanLobbyShownTest {};
 
 TEST_F(LanLobbyShown, AHostAndAGuestSetUpARoomMatchAndStartIt) {
     test_support::pin_lavapipe();
-    const char* opened = " maps and folders in ";  // the set-up screen opened
-    std::ofstream(data_ + "lanroom.json") << R"({"name":"Fen Night","password":false})";
-    // A map of three seats in a folder listed before the install's own, so that the host's first map has a
-    // seat for a computer beside the two persons.
-    std::string error;
-    ASSERT_TRUE(fixture::write_maps_folder(data_, {{"maps/Ash/(3)Ashfield.kxm", "Ashfield", 3}}, &error))
-        << error;
-    ASSERT_NO_FATAL_FAILURE(start_hosting_program(0, true));
-    ASSERT_NO_FATAL_FAILURE(wait_for_hosted_room(kShowLimitMs));
-    ASSERT_NO_FATAL_FAILURE(start_guest());
-    as_guest([&] {
-        ASSERT_TRUE(wait_until([&] { return front_log().find("lan: open, the room\n") != std::string::npos; },
-                               kShowLimitMs))
-            << said();
-    });
-    ASSERT_FALSE(HasFatalFailure());
-
-    // The host's N makes the room's match, which seats the guest; O into the maps' folder and O on its
-    // first map give the match its map (Enter is the chat line's in a room's lobby).
-    ASSERT_TRUE(press("n", opened)) << logs();
-    ASSERT_TRUE(taken("o")) << logs();
-    ASSERT_TRUE(taken("o")) << logs();
-    ASSERT_NO_FATAL_FAILURE(hello_as_console("Watcher"));
+    const char* opened = kSetUpOpened;
+    // A map of three seats: a seat for a computer beside the two persons.
+    ASSERT_NO_FATAL_FAILURE(open_a_room_match_on("maps/Ash/(3)Ashfield.kxm", "Ashfield", 3));
     std::string map_file;
     int32_t     match = 0;
     ASSERT_TRUE(room_holds([&](const PortJson& state) {

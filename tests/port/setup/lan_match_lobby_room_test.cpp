@@ -210,6 +210,50 @@ protected:
         }
         return files;
     }
+    // This copy joins the room as a guest, so that the console's new match seats it.
+    void join_as_guest() {
+        ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
+        ASSERT_TRUE(lan_test::poll_until(
+            [] {
+                room_pass();
+                seat_poll();
+                return seat_device_id() > 0;
+            },
+            kDeadlineS * 1000));
+    }
+    // The console, on a link of its own with the room's key, makes a match of Alder with a computer of
+    // handicap 70 in its second seat; then the front end's frames run from the home screen until the step
+    // ends them.
+    void console_makes_a_match_and_the_frames_run() {
+        guest = net_connect(lan_test::loopback(), port_, 2000);
+        ASSERT_GE(guest, 0);
+        const auto say = [](const std::string& text) {
+            net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()),
+                           text.size());
+        };
+        say(std::string(R"({"t":"hello","version":")") + kSeatVersion + R"(","sim":)" +
+            std::to_string(kSeatSimRevision) + R"(,"name":"Host","password":")" + kPassword + R"(","key":")" +
+            kKey + R"("})");
+        say(R"({"t":"newmatch","play":false})");
+        ASSERT_TRUE(lan_test::poll_until(
+            [] {
+                room_pass();
+                return !the_room().matches.empty();
+            },
+            kDeadlineS * 1000));
+        const std::string n = std::to_string(the_room().matches.begin()->first);
+        say(R"({"t":"match","match":)" + n +
+            R"(,"map":"maps\\(2)Alder.kxm","mapName":"Alder","players":2,"type":"ffa","key":3,"speed":"fast",)"
+            R"("speedN":4,"rules":"classic"})");
+        say(R"({"t":"slot","match":)" + n +
+            R"(,"slot":1,"owner":"computer","race":"aurelic","handicap":70})");
+        PortLanCalls calls = lan_calls();
+        calls.join         = "127.0.0.1:" + std::to_string(port_);
+        set_lan_calls(calls);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
+        front_set_screen(kFrontHome);
+        front_frame_loop(1920, 1080, 60);
+    }
     uint16_t port_ = 0;
 };
 
@@ -252,43 +296,9 @@ TEST_F(LanLobbyRoom, TheHostsSetUpReachesAnotherDeviceOfTheRoom) {
 
 TEST_F(LanLobbyRoom, TheRoomsMatchRebuildsAGuestsSetUpAndItsRaceReachesTheRoom) {
     scene_step = &guest_step;
-    // this copy joins as a guest first, so that the console's new match seats it
-    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
-    ASSERT_TRUE(lan_test::poll_until(
-        [] {
-            room_pass();
-            seat_poll();
-            return seat_device_id() > 0;
-        },
-        kDeadlineS * 1000));
+    ASSERT_NO_FATAL_FAILURE(join_as_guest());
     EXPECT_FALSE(seat_is_admin());
-    // the console on a link of its own: the room's key from this machine
-    guest = net_connect(lan_test::loopback(), port_, 2000);
-    ASSERT_GE(guest, 0);
-    const auto say = [](const std::string& text) {
-        net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    };
-    say(std::string(R"({"t":"hello","version":")") + kSeatVersion + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + R"(,"name":"Host","password":")" + kPassword + R"(","key":")" +
-        kKey + R"("})");
-    say(R"({"t":"newmatch","play":false})");
-    ASSERT_TRUE(lan_test::poll_until(
-        [] {
-            room_pass();
-            return !the_room().matches.empty();
-        },
-        kDeadlineS * 1000));
-    const std::string n = std::to_string(the_room().matches.begin()->first);
-    say(R"({"t":"match","match":)" + n +
-        R"(,"map":"maps\\(2)Alder.kxm","mapName":"Alder","players":2,"type":"ffa","key":3,"speed":"fast",)"
-        R"("speedN":4,"rules":"classic"})");
-    say(R"({"t":"slot","match":)" + n + R"(,"slot":1,"owner":"computer","race":"aurelic","handicap":70})");
-    PortLanCalls calls = lan_calls();
-    calls.join         = "127.0.0.1:" + std::to_string(port_);
-    set_lan_calls(calls);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
-    front_set_screen(kFrontHome);
-    front_frame_loop(1920, 1080, 60);
+    ASSERT_NO_FATAL_FAILURE(console_makes_a_match_and_the_frames_run());
     EXPECT_TRUE(picked) << "the guest's screen showed the console's match";
     EXPECT_TRUE(reached) << json_write(json_member(room_state_json(), "matches")) << " view "
                          << lan_screen().view;
@@ -298,40 +308,8 @@ TEST_F(LanLobbyRoom, TheRoomsMatchRebuildsAGuestsSetUpAndItsRaceReachesTheRoom) 
 
 TEST_F(LanLobbyRoom, AGuestsSetUpShowsARoomPushWithinTwoFrames) {
     scene_step = &push_step;
-    ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
-    ASSERT_TRUE(lan_test::poll_until(
-        [] {
-            room_pass();
-            seat_poll();
-            return seat_device_id() > 0;
-        },
-        kDeadlineS * 1000));
-    guest = net_connect(lan_test::loopback(), port_, 2000);
-    ASSERT_GE(guest, 0);
-    const auto say = [](const std::string& text) {
-        net_send_frame(guest, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    };
-    say(std::string(R"({"t":"hello","version":")") + kSeatVersion + R"(","sim":)" +
-        std::to_string(kSeatSimRevision) + R"(,"name":"Host","password":")" + kPassword + R"(","key":")" +
-        kKey + R"("})");
-    say(R"({"t":"newmatch","play":false})");
-    ASSERT_TRUE(lan_test::poll_until(
-        [] {
-            room_pass();
-            return !the_room().matches.empty();
-        },
-        kDeadlineS * 1000));
-    const std::string n = std::to_string(the_room().matches.begin()->first);
-    say(R"({"t":"match","match":)" + n +
-        R"(,"map":"maps\\(2)Alder.kxm","mapName":"Alder","players":2,"type":"ffa","key":3,"speed":"fast",)"
-        R"("speedN":4,"rules":"classic"})");
-    say(R"({"t":"slot","match":)" + n + R"(,"slot":1,"owner":"computer","race":"aurelic","handicap":70})");
-    PortLanCalls calls = lan_calls();
-    calls.join         = "127.0.0.1:" + std::to_string(port_);
-    set_lan_calls(calls);
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineS);
-    front_set_screen(kFrontHome);
-    front_frame_loop(1920, 1080, 60);
+    ASSERT_NO_FATAL_FAILURE(join_as_guest());
+    ASSERT_NO_FATAL_FAILURE(console_makes_a_match_and_the_frames_run());
     ASSERT_TRUE(picked) << "the guest's screen showed the console's match";
     ASSERT_GE(pushed, 0) << "the room pushed the change";
     ASSERT_GE(shown_at, 0) << "the guest's set-up showed the change";
