@@ -730,6 +730,8 @@ namespace {
                              if (removed.stage == UnitRemoved::Stage::going &&
                                  (type == 72 || type == 81 || type == 82 || type == 83)) {
                                  hangar_release_children(removed.unit);
+                             } else if (removed.stage == UnitRemoved::Stage::taken_back) {
+                                 hangar_unlink_child(removed.unit);
                              }
                          }),
      true);

@@ -1,6 +1,6 @@
-// What follows a unit's death and the orders of two special callers: the hallucination's vanishing, the
-// missile a unit calls from its owner's loaded launch building onto a point or a unit, and the flag
-// beacons of capture games with their announcements.
+// What follows a unit's death and the flag beacons: the hallucination's vanishing, the missile link a caller
+// lets go of, and the flag beacons of capture games with their announcements (the orders that call a
+// missile and move a beacon are the unit step's, units/orders/CUnitCallerOrders.h).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,5 @@ void unit_release_missile_link(CUnit* unit);
 // The vanishing of a hallucination: its sound and a puff of sprite 374 where it stood.
 void hallucination_death(CUnit* unit);
 
-void order_call_missile_at_point(CUnit* unit);
-void order_call_missile_at_unit(CUnit* unit);
 void order_flag_beacon_start(CUnit* unit);
 void order_flag_beacon_watch(CUnit* unit);
-void order_flag_beacon_move(CUnit* unit);

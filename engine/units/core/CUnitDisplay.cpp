@@ -13,7 +13,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
@@ -68,7 +68,7 @@ void unit_replace_main_image(CUnit* unit, bool construction) {
     if (unit->status & kUnitCloakBits) {
         unit_refresh_cloak(unit);  // the new image takes the cloak the unit wears
     }
-    unit_core_calls.refresh_status_effect_images(unit);
+    unit_look_changed.raise({unit});
     unit->overlay_state = static_cast<uint8_t>(sprite_damage_point_count(s));
 }
 

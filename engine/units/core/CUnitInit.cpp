@@ -219,8 +219,7 @@ bool init_unit_body(CUnit* u, int type, int32_t x, int32_t y, int player) {
     u->build_time_left    = units_dat.build_time[type] != 0 ? units_dat.build_time[type] : 1;
     init_construction_gains(u);
     init_construction_shields(u);
-    unit_core_calls.unit_apply_type_upgrades(u);
-    unit_core_calls.unit_refresh_speed(u);
+    unit_body_made.raise({u});
     return true;
 }
 
@@ -238,9 +237,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     // The scripts' record of this place belonged to the unit before: the new one keeps no value of it.
     scripts_clear_unit_record(unit_index(u));
     // Nor does it inherit the statuses of the unit before.
-    if (mod_rules_on != 0) {
-        unit_core_calls.clear_unit_statuses(u);
-    }
+    unit_record_taken.raise({u});
     u->previous_hit_points = 1;
     u->status              = 0;
     u->user_action_flags   = 0;
@@ -286,7 +283,7 @@ int init_unit_record(CUnit* u, int type, int32_t x, int32_t y, int player) {
     if (is_subunit_type(type)) {
         u->sprite->flags |= kSpriteSubunit;
     } else if (!sprite_hidden(u)) {
-        unit_core_calls.apply_unit_vision(u);
+        unit_sight_started.raise({u});
     }
     return 1;
 }
@@ -460,9 +457,6 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     if (units_dat.flags[type] & kTypeAddon) {
         give_unit_to_player(u, kNeutralPlayer);
     }
-    if ((u->status & kUnitGroundedBuilding) && unit_type_race(type) == 1) {
-        unit_core_calls.unit_attach_nearby_addon(u);
-    }
     unit_created.raise({u, UnitCreated::Kind::placed});
     mark_power_dirty();
     // A new resource holds the classic amount, or what the mutators make of it.
@@ -472,7 +466,7 @@ CUnit* create_unit(int type, int32_t x, int32_t y, int player) {
     } else if (type >= 176 && type <= 178) {
         u->variant2.resource.resource_amount =
             game_mutators_on() ? mutator_resource_amount(1500, false) : 1500;
-        unit_core_calls.update_resource_look(u);
+        resource_amount_set.raise({u});
     }
     return u;
 }
@@ -487,13 +481,13 @@ int place_new_unit(CUnit* u) {
         report_unit_error(u->owner);
         return 0;
     }
-    unit_core_calls.move_unit_to(u, x, y);
+    unit_set_down.raise({u, x, y});
     if (u->subunit != nullptr && !is_subunit_type(u->unit_type)) {
         CUnit* t = u->subunit;
         add_completed_unit(t, true);
         t->status |= kUnitCompleted;
         t->hit_points = unit_max_hit_points(t);
-        unit_core_calls.move_unit_to(t, x, y);
+        unit_set_down.raise({t, x, y});
     }
     return 1;
 }
@@ -548,7 +542,7 @@ void unit_mark_completed(CUnit* u) {
             unlink_hidden_unit(u);
             list_link_behind_head(unit_table.revealer_list, u);
         }
-        unit_core_calls.apply_unit_vision(u);
+        unit_sight_started.raise({u});
     } else if (sprite_hidden(u) && type != 73 && type != 85) {
         unit_unhide(u);
     }
@@ -596,7 +590,7 @@ void kill_unit(CUnit* u) {
     // A unit already on its way out (its order is Die) was killed before.
     const UnitKilled killed{u, u->order_id != kOrderDie};
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
-        unit_core_calls.drop_carried_powerup(u);
+        carried_item_let_go.raise({u});
     }
     clear_order_queue(u);
     u->user_action_flags |= kUserOrderWaits;
@@ -725,7 +719,7 @@ void remove_unit(CUnit* u) {
         u->connected_unit->variant2.link.linked = nullptr;
     }
     if ((type == 73 || type == 85) && (u->status & kUnitCompleted)) {
-        unit_core_calls.hangar_unlink_child(u);
+        unit_removed.raise({u, UnitRemoved::Stage::taken_back});
         return;
     }
     if (type == 108 && u->variant2.link.linked != nullptr) {
@@ -779,7 +773,7 @@ void remove_unit(CUnit* u) {
         placement_ground_changed.raise({PlacementGroundChanged::Kind::geyser_back, u});
         return;
     }
-    unit_core_calls.stop_unit(u);
+    unit_removed.raise({u, UnitRemoved::Stage::leaving_map});
     if (!sprite_hidden(u)) {
         unit_remove_from_finder(u);
     }
@@ -792,7 +786,7 @@ void remove_unit(CUnit* u) {
             unit_sounded.raise({274, u});
         }
     } else {
-        unit_core_calls.cancel_building_work(u);
+        unit_removed.raise({u, UnitRemoved::Stage::building_shut});
         if (unit_type_race(type) == 0) {
             if (unit_is_morphing_building(u)) {
                 u->status |= kUnitCompleted;
@@ -803,7 +797,7 @@ void remove_unit(CUnit* u) {
         }
     }
     if (unit_can_lift_off(type) && u->variant1.building.landing) {
-        unit_core_calls.free_landing_footprint(u);
+        unit_removed.raise({u, UnitRemoved::Stage::landing_abandoned});
     }
     if (u->path != nullptr) {
         release_path_record(u);
@@ -814,7 +808,7 @@ void remove_unit(CUnit* u) {
     }
     u->secondary_order_id = kOrderNothing;
     if ((units_dat.flags[type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
-        unit_core_calls.drop_carried_powerup(u);
+        carried_item_let_go.raise({u});
     }
     // Out of the hotkey groups and every selection before the record can be reused: a pointer or id left
     // behind would select the dead unit, or whichever unit the record holds next.

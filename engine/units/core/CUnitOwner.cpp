@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/UnitId.h"
 #include "base/play_shown_changes.h"
 #include "base/player_slot.h"
 #include "pathing/Sai_path.h"
@@ -18,7 +19,6 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
@@ -133,7 +133,8 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (selected) {
         restore_selection_marks();
     }
-    unit_core_calls.unit_drop_allied_targets(u);
+    // Only marked here: the power list is rebuilt on its own turn, and nothing that hears the change reads
+    // it.
     if ((u->status & kUnitGroundedBuilding) && unit_type_race(u->unit_type) == kPowerRace) {
         mark_power_dirty();
     }
@@ -141,12 +142,12 @@ void set_unit_owner(CUnit* u, int p, bool keep) {
     if (u->subunit != nullptr && (units_dat.flags[u->subunit->unit_type] & kTypeSubunit)) {
         set_unit_owner(u->subunit, p, keep);
     }
-    unit_core_calls.unit_apply_type_upgrades(u);
+    unit_owner_settled.raise({u, from, p});
     if ((units_dat.flags[u->unit_type] & kTypeWorker) && u->variant1.worker.carried_powerup != nullptr) {
         const CUnit* item = u->variant1.worker.carried_powerup;
         if (item->unit_type == kCarriedItemType &&
             (p == item->owner || p >= player_count() || p == kNeutralPlayer)) {
-            unit_core_calls.drop_carried_powerup(u);
+            carried_item_let_go.raise({u});
         }
     }
 }
@@ -182,9 +183,7 @@ void give_unit_to_player(CUnit* u, int p) {
 }
 
 void give_unit_to_neutral(CUnit* u) {
-    if (u->current_build_unit != nullptr && !(u->current_build_unit->status & kUnitCompleted)) {
-        unit_core_calls.unit_cancel_construction(u->current_build_unit);
-    }
+    unit_passing_to_neutral.raise({u});
     set_unit_owner(u, kNeutralPlayer, true);
     if (!(u->status & kUnitHallucination)) {
         unit_set_secondary_order(u, kOrderNothing);
@@ -330,9 +329,7 @@ bool change_type_core(CUnit* u, int type) {
     // The new body clears the first block, where a worker keeps its hold on a resource's slot: the worker
     // lets the resource go first, or the slot would stay taken for good and the second block would keep a
     // resource the new type never reads as a unit, only as raw words of its own.
-    if (was_worker) {
-        unit_core_calls.leave_gather_queue(u);
-    }
+    unit_type_changing.raise({u, type});
     u->previous_type       = u->unit_type;
     u->previous_hit_points = static_cast<uint16_t>(old_points < 1 ? 1 : old_points);
     if (u->sprite->first_image != nullptr) {
@@ -419,12 +416,12 @@ bool change_unit_type(CUnit* u, int type) {
     int32_t y = u->sprite->y;
     clamp_to_map_for_type(type, &x, &y);
     if (x != u->sprite->x || y != u->sprite->y) {
-        unit_core_calls.move_unit_to(u, x, y);
+        unit_set_down.raise({u, x, y});
     }
     if (was_on_map) {
         unit_add_to_finder(u);
     }
     change_turret_type(u);
-    unit_core_calls.refresh_status_effect_images(u);
+    unit_look_changed.raise({u});
     return true;
 }

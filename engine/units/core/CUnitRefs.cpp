@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "base/UnitId.h"
 #include "base/engine_capacities.h"
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
@@ -15,7 +16,6 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitStepState.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

@@ -14,7 +14,6 @@
 #include "units/core/TechState.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/research_bits.h"
-#include "units/core/unit_core_calls.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/UnitId.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/play_shown_changes.h"
@@ -18,7 +19,6 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_ai_notices.h"
-#include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notice_events.h"

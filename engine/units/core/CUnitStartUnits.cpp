@@ -16,6 +16,7 @@
 #include "units/core/CUnitInit.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -211,7 +212,7 @@ CUnit* place_start_spawnling(CUnit* building) {
     }
     finish_unit(s);
     s->connected_unit = building;
-    unit_core_calls.unit_set_stray_side(s);
+    start_spawnling_placed.raise({s});
     return s;
 }
 

@@ -9,7 +9,7 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_core_calls.h"
+#include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/record/CUnit.h"
@@ -119,7 +119,7 @@ void unit_field_cloak(CUnit* u, int sound) {
     } else if (!(u->status & kUnitCloaked)) {
         unit_cloak(u);
     }
-    unit_core_calls.update_unit_detection(u);
+    unit_field_cloaked.raise({u});
     u->detection_timer = 30;
 }
 

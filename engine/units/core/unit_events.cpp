@@ -28,6 +28,18 @@ constinit EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace>     unit_re
 constinit EventList<SavedUnitsRead, SavedUnitsReadPlace>                 saved_units_read;
 constinit EventList<UnitTablesReading, UnitTablesReadingPlace>           unit_tables_reading;
 constinit EventList<UnitTablesRead, UnitTablesReadPlace>                 unit_tables_read;
+constinit EventList<UnitRecordTaken, UnitRecordTakenPlace>               unit_record_taken;
+constinit EventList<UnitBodyMade, UnitBodyMadePlace>                     unit_body_made;
+constinit EventList<UnitSightStarted, UnitSightStartedPlace>             unit_sight_started;
+constinit EventList<UnitSetDown, UnitSetDownPlace>                       unit_set_down;
+constinit EventList<ResourceAmountSet, ResourceAmountSetPlace>           resource_amount_set;
+constinit EventList<CarriedItemLetGo, CarriedItemLetGoPlace>             carried_item_let_go;
+constinit EventList<UnitOwnerSettled, UnitOwnerSettledPlace>             unit_owner_settled;
+constinit EventList<UnitPassingToNeutral, UnitPassingToNeutralPlace>     unit_passing_to_neutral;
+constinit EventList<UnitTypeChanging, UnitTypeChangingPlace>             unit_type_changing;
+constinit EventList<UnitLookChanged, UnitLookChangedPlace>               unit_look_changed;
+constinit EventList<UnitFieldCloaked, UnitFieldCloakedPlace>             unit_field_cloaked;
+constinit EventList<StartSpawnlingPlaced, StartSpawnlingPlacedPlace>     start_spawnling_placed;
 
 int32_t unit_damage_taken(const UnitDamaged& event) {
     return event.life_before - event.unit->hit_points + event.shields_before - event.unit->shields;

@@ -155,6 +155,7 @@ struct UnitOwnerChanged {
     int    to   = 0;
 };
 enum class UnitOwnerChangedPlace {
+    targets,           // combat: the attacks between the unit and units now its allies end
     console,           // the console rebuilds its panels
     computer_players,  // the new owner's computer player takes the unit in
     count
@@ -173,20 +174,32 @@ struct UnitCreated {
     Kind   kind = Kind::placed;
 };
 enum class UnitCreatedPlace {
+    addon,  // economy: a grounded building of the machine race placed takes a free add-on beside it
     computer_players,  // a town's worker is taken in again
     count
 };
 extern EventList<UnitCreated, UnitCreatedPlace> unit_created;
 
-// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told in three
-// stages: `going` before anything of it is undone, `detaching` once the units it held by links are killed
-// (its power field and its place in a transport, or its cargo, go then), and `unlinked` once no unit, bullet,
-// transport or selection names it any more. A hangar's child, which its hangar takes back, is told only
-// `going`. The computer players forget the unit at `going` and `unlinked`, and a captain counts an enemy's
-// strength off at each, as it always has: that second count is part of the game. Each place hears only its
-// stages, so the places' order is the order of each stage's listeners.
+// A unit leaves the game (remove_unit, when its death has run or it is removed silently). Told in stages:
+// `going` before anything of it is undone, `detaching` once the units it held by links are killed (its power
+// field and its place in a transport, or its cargo, go then), and `unlinked` once no unit, bullet, transport
+// or selection names it any more. A hangar's child, which its hangar takes back, is told `going` and then
+// `taken_back`, and nothing more. A unit that is neither a turret nor a gas building turning back into its
+// geyser is told `leaving_map` next, before it leaves the finder; a building then `building_shut`, and a
+// building caught in its landing `landing_abandoned`. The computer players forget the unit at `going` and
+// `unlinked`, and a captain counts an enemy's strength off at each, as it always has: that second count is
+// part of the game. Each place hears only its stages, so the places' order is the order of each stage's
+// listeners.
 struct UnitRemoved {
-    enum class Stage : uint8_t { going, detaching, unlinked };
+    enum class Stage : uint8_t {
+        going,
+        detaching,
+        unlinked,
+        taken_back,         // a hangar's child, back to its hangar instead of the stages after `going`
+        leaving_map,        // it stops where it stands, about to leave the finder
+        building_shut,      // a building's work ends with it
+        landing_abandoned,  // a building removed while it came down
+    };
     CUnit* unit  = nullptr;
     Stage  stage = Stage::going;
 };
@@ -195,11 +208,14 @@ enum class UnitRemovedPlace {
     console,           // the panels rebuild without the unit (at `unlinked`)
     addon,            // economy: a grounded building's add-on under construction cancelled, its add-on let go
     effect_object,    // combat: the object a caster's effect holds released (at `going`)
-    hangar_children,  // combat: a hangar's children let go (at `going`)
+    hangar_children,  // combat: a hangar's children let go (at `going`), a child taken back (at `taken_back`)
     resource,         // economy: a resource's or gas building's gatherers and counts (at `going`)
     power_source,     // races: a power source leaves the power list, its field freed (at `detaching`)
     transport,        // orders: out of its transport to the transport's place, or its cargo let out (at
                       // `detaching`)
+    movement,         // movement: it stops, its move target kept inside the map (at `leaving_map`)
+    building_work,    // economy: its add-on, research and upgrade cancelled (at `building_shut`)
+    landing,          // orders: the footprint its landing reserved given up (at `landing_abandoned`)
     count
 };
 extern EventList<UnitRemoved, UnitRemovedPlace> unit_removed;
@@ -358,3 +374,133 @@ extern EventList<UnitTablesRead, UnitTablesReadPlace> unit_tables_read;
 
 // Life and shields the unit has lost since before the hit, as it stands now (8.8).
 int32_t unit_damage_taken(const UnitDamaged& event);
+
+// A new unit takes a record: nothing of the unit the record held before stays with it.
+struct UnitRecordTaken {
+    CUnit* unit = nullptr;
+};
+enum class UnitRecordTakenPlace {
+    statuses,  // mods: while the mod's rules are on, the record starts without statuses
+    count
+};
+extern EventList<UnitRecordTaken, UnitRecordTakenPlace> unit_record_taken;
+
+// A unit took the body of its type (a new unit, or a unit whose type changed), its build time and
+// construction gains set: what it has from its owner and its type is set from here.
+struct UnitBodyMade {
+    CUnit* unit = nullptr;
+};
+enum class UnitBodyMadePlace {
+    upgrades,  // economy: the owner's movement upgrades for its type
+    speed,     // movement: the movement values from the type's motion entry and the unit's modifiers
+    count
+};
+extern EventList<UnitBodyMade, UnitBodyMadePlace> unit_body_made;
+
+// A unit starts to see where it stands: a new unit that stands on the map, or a completed revealer.
+struct UnitSightStarted {
+    CUnit* unit = nullptr;
+};
+enum class UnitSightStartedPlace {
+    vision,  // combat: its sight for every player that sees through it
+    count
+};
+extern EventList<UnitSightStarted, UnitSightStartedPlace> unit_sight_started;
+
+// The unit core set a unit down at a point: a new unit at the free spot found for it (its turret with it),
+// or a unit whose new type reaches past the map's edge moved back inside.
+struct UnitSetDown {
+    CUnit*  unit = nullptr;
+    int32_t x    = 0;
+    int32_t y    = 0;
+};
+enum class UnitSetDownPlace {
+    movement,  // movement: it stands there, its move target and its place in the finder with it
+    count
+};
+extern EventList<UnitSetDown, UnitSetDownPlace> unit_set_down;
+
+// A new mineral field holds its amount.
+struct ResourceAmountSet {
+    CUnit* resource = nullptr;
+};
+enum class ResourceAmountSetPlace {
+    look,  // economy: the field's look for the amount it holds
+    count
+};
+extern EventList<ResourceAmountSet, ResourceAmountSetPlace> resource_amount_set;
+
+// A worker lets go of the item it carries: it is killed or removed, or it passed to an owner who may not
+// hold the item.
+struct CarriedItemLetGo {
+    CUnit* worker = nullptr;
+};
+enum class CarriedItemLetGoPlace {
+    drop,  // economy: the item is dropped where the worker stands
+    count
+};
+extern EventList<CarriedItemLetGo, CarriedItemLetGoPlace> carried_item_let_go;
+
+// A unit and its subunit stand with their new owner, its panels and computer player told.
+struct UnitOwnerSettled {
+    CUnit* unit = nullptr;
+    int    from = 0;
+    int    to   = 0;
+};
+enum class UnitOwnerSettledPlace {
+    upgrades,  // economy: the new owner's movement upgrades for its type
+    count
+};
+extern EventList<UnitOwnerSettled, UnitOwnerSettledPlace> unit_owner_settled;
+
+// A unit is about to pass to the neutral player (give_unit_to_neutral), still its owner's.
+struct UnitPassingToNeutral {
+    CUnit* unit = nullptr;
+};
+enum class UnitPassingToNeutralPlace {
+    construction,  // economy: an unfinished building it was making is cancelled
+    count
+};
+extern EventList<UnitPassingToNeutral, UnitPassingToNeutralPlace> unit_passing_to_neutral;
+
+// A unit's type is about to change: it has left the finder and still holds its old type's record, which its
+// new body is about to clear.
+struct UnitTypeChanging {
+    CUnit* unit = nullptr;
+    int    type = 0;  // the new type
+};
+enum class UnitTypeChangingPlace {
+    gather_queue,  // economy: a worker lets its resource's slot go
+    count
+};
+extern EventList<UnitTypeChanging, UnitTypeChangingPlace> unit_type_changing;
+
+// A unit's look changed under it: its main picture was replaced, or its type changed and it stands again.
+struct UnitLookChanged {
+    CUnit* unit = nullptr;
+};
+enum class UnitLookChangedPlace {
+    status_images,  // combat: the images of its timed states go on the new look
+    count
+};
+extern EventList<UnitLookChanged, UnitLookChangedPlace> unit_look_changed;
+
+// A cloaking field put its cloak on a unit (a burrowed unit under it is cloaked as well).
+struct UnitFieldCloaked {
+    CUnit* unit = nullptr;
+};
+enum class UnitFieldCloakedPlace {
+    detection,  // combat: its detection turn, which players see it now
+    count
+};
+extern EventList<UnitFieldCloaked, UnitFieldCloakedPlace> unit_field_cloaked;
+
+// A start spawnling was placed beside its producer and tied to it.
+struct StartSpawnlingPlaced {
+    CUnit* spawnling = nullptr;
+};
+enum class StartSpawnlingPlacedPlace {
+    stray_side,  // races: its side from where it stands beside its producer
+    count
+};
+extern EventList<StartSpawnlingPlaced, StartSpawnlingPlacedPlace> start_spawnling_placed;

@@ -60,6 +60,7 @@
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitBasicOrders.h"
+#include "units/orders/CUnitCallerOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
 #include "units/races/CUnitAurelic.h"

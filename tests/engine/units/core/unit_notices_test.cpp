@@ -2,6 +2,8 @@
 // place their listeners before main, and what a unit does reaches them only through those.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,18 +288,20 @@ TEST(UnitNotices, AUnitsChangesReachTheirEvents) {
 
     // The change of owner is told on its own event, with the owners before and after.
     test_support::EventWatch<UnitOwnerChanged, UnitOwnerChangedPlace> owners(unit_owner_changed);
+    EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::targets));
     EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::console));
     EXPECT_TRUE(owners.filled(UnitOwnerChangedPlace::computer_players));
     set_unit_owner(soldier, 1, true);
-    ASSERT_EQ(owners.heard.size(), 2u);
-    EXPECT_EQ(owners.heard[0].place, UnitOwnerChangedPlace::console);
-    EXPECT_EQ(owners.heard[1].place, UnitOwnerChangedPlace::computer_players);
+    ASSERT_EQ(owners.heard.size(), 3u);
+    EXPECT_EQ(owners.heard[0].place, UnitOwnerChangedPlace::targets);
+    EXPECT_EQ(owners.heard[1].place, UnitOwnerChangedPlace::console);
+    EXPECT_EQ(owners.heard[2].place, UnitOwnerChangedPlace::computer_players);
     EXPECT_EQ(owners.heard[0].event.unit, soldier);
     EXPECT_EQ(owners.heard[0].event.from, 0);
     EXPECT_EQ(owners.heard[0].event.to, 1);
     EXPECT_EQ(soldier->owner, 1) << "heard once the unit is its new owner's";
     set_unit_owner(soldier, 1, true);
-    EXPECT_EQ(owners.heard.size(), 2u) << "the same owner again is no change";
+    EXPECT_EQ(owners.heard.size(), 3u) << "the same owner again is no change";
     EXPECT_EQ(heard.size(), 1u);
 }
 
@@ -311,15 +315,15 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     test_support::SelectionWatch selections(selection_changed);
     test_support::RemovedWatch   removed(unit_removed);
 
-    CUnit* first  = seen_unit(kSoldier, 320, 320);
-    CUnit* second = seen_unit(kSoldier, 384, 320);
-    ASSERT_EQ(created.heard.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(created.heard[i].place, UnitCreatedPlace::computer_players);
+    CUnit*                first          = seen_unit(kSoldier, 320, 320);
+    CUnit*                second         = seen_unit(kSoldier, 384, 320);
+    constexpr std::size_t kCreatedPlaces = static_cast<std::size_t>(UnitCreatedPlace::count);
+    ASSERT_EQ(created.heard.size(), 2 * kCreatedPlaces);
+    for (std::size_t i = 0; i < created.heard.size(); ++i) {
+        EXPECT_EQ(created.heard[i].place, static_cast<UnitCreatedPlace>(i % kCreatedPlaces)) << i;
         EXPECT_EQ(created.heard[i].event.kind, UnitCreated::Kind::placed);
+        EXPECT_EQ(created.heard[i].event.unit, i < kCreatedPlaces ? first : second) << i;
     }
-    EXPECT_EQ(created.heard[0].event.unit, first);
-    EXPECT_EQ(created.heard[1].event.unit, second);
     EXPECT_TRUE(selections.heard.empty()) << "a unit placed selects nothing";
 
     // Each change: what select_units raises when it runs, heard in the places' order.
@@ -359,21 +363,24 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
     expect_heard({{SelectionChanged::Kind::replaced, 0, false}, {SelectionChanged::Kind::emptied, 0, false}},
                  "the selected unit removed");
     EXPECT_EQ(console_selection_count(), 0);
-    // Every place hears the three stages, in the places' order: going, detaching, then unlinked.
-    constexpr std::size_t kRemovedPlaces = static_cast<std::size_t>(UnitRemovedPlace::count);
-    ASSERT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
+    // Every place hears a soldier's four stages, in the places' order: going, detaching, unlinked, and
+    // leaving the map (a building's work and a landing are not a soldier's).
+    constexpr std::size_t        kRemovedPlaces = static_cast<std::size_t>(UnitRemovedPlace::count);
+    constexpr UnitRemoved::Stage kStages[]      = {UnitRemoved::Stage::going, UnitRemoved::Stage::detaching,
+                                                   UnitRemoved::Stage::unlinked, UnitRemoved::Stage::leaving_map};
+    ASSERT_EQ(removed.heard.size(), std::size(kStages) * kRemovedPlaces);
     for (std::size_t i = 0; i < removed.heard.size(); ++i) {
         EXPECT_EQ(removed.heard[i].event.unit, second);
-        EXPECT_EQ(removed.heard[i].event.stage, static_cast<UnitRemoved::Stage>(i / kRemovedPlaces)) << i;
+        EXPECT_EQ(removed.heard[i].event.stage, kStages[i / kRemovedPlaces]) << i;
         EXPECT_EQ(removed.heard[i].place, static_cast<UnitRemovedPlace>(i % kRemovedPlaces)) << i;
     }
 
     // A unit never selected goes without a word to the selection.
     removed.heard.clear();
     remove_unit(first);
-    EXPECT_EQ(removed.heard.size(), 3 * kRemovedPlaces);
+    EXPECT_EQ(removed.heard.size(), std::size(kStages) * kRemovedPlaces);
     EXPECT_TRUE(selections.heard.empty());
-    EXPECT_EQ(created.heard.size(), 2u) << "removal creates nothing";
+    EXPECT_EQ(created.heard.size(), 2 * kCreatedPlaces) << "removal creates nothing";
 }
 
 // A new game's tables are read once: the state made from the last game's tables goes back to its start
