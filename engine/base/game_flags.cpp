@@ -1,4 +1,5 @@
 #include "base/game_flags.h"
 
-bool game_paused      = false;
-bool multiplayer_game = false;
+bool game_paused       = false;
+bool multiplayer_game  = false;
+bool dialog_input_held = false;

@@ -1,6 +1,7 @@
-// The running game's flags that the world reads: whether it is paused and whether it runs among several
-// copies. The run loop and the menus' pause set the first, the network game's set-up the second; the world's
-// folders below the game (the scroll, the map's reveal rules) read them here.
+// The running game's flags that the world reads: whether it is paused, whether it runs among several copies
+// and whether a dialog holds the input. The run loop and the menus' pause set the first, the network game's
+// set-up the second, the dialogs the third; the world's folders below the game (the scroll, the map's reveal
+// rules) read them here.
 #pragma once
 
 // The game is paused: no logic frame runs, and a single-player game's view does not scroll.
@@ -8,3 +9,5 @@ extern bool game_paused;
 // Whether the game runs among several copies (set by the network game's set-up); a single-player game
 // keeps it clear.
 extern bool multiplayer_game;
+// An in-game dialog or menu holds the input (set and cleared by the dialogs): the view's scroll waits.
+extern bool dialog_input_held;

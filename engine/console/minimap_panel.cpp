@@ -20,12 +20,13 @@
 #include "game/game_setup.h"
 #include "game/game_view_calls.h"
 #include "game/right_click_input.h"
-#include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "map/view_services.h"
 #include "motion/CThingy.h"
+#include "net/TurnBuffer.h"
 #include "port/base/port_alloc.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
@@ -214,7 +215,7 @@ int picture_proc(DialogControl* picture, DialogEvent* event) {
                 targeting_click(x, y, nullptr, 228);
                 show_target_marker(x, y);
             } else if (alt_held()) {
-                map_calls.send_minimap_ping(x, y);
+                send_cmd_minimap_ping(x, y);
             } else {
                 capture_and_move(picture, event);
             }
@@ -544,10 +545,16 @@ void minimap_view_check_tick() {
 
 namespace {
 
-// The map below the console tells the panel of its repaints and its new sizes through the map's table of
-// calls; filled before main.
-[[maybe_unused]] const bool kPictureCallsSet =
-    (map_calls.minimap_picture_changed = mark_minimap_picture_dirty,
-     map_calls.place_minimap_picture   = place_minimap_picture, true);
+// The map below the console tells of the minimap's repaints and its new sizes: the panel draws and places
+// its picture for them.
+void redraw_picture(const MinimapPictureChanged&, void*) {
+    mark_minimap_picture_dirty();
+}
+void place_picture(const MinimapResized& resized, void*) {
+    place_minimap_picture(resized.width, resized.height);
+}
+[[maybe_unused]] const bool kPictureListenersPlaced =
+    (minimap_picture_changed.listen(MinimapPictureChangedPlace::console_panel, redraw_picture),
+     minimap_resized.listen(MinimapResizedPlace::console_panel, place_picture), true);
 
 }  // namespace

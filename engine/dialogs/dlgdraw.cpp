@@ -17,7 +17,7 @@
 #include "dialogs/dialog_draw_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
-#include "map/map_calls.h"
+#include "map/map_events.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_locale.h"
 #include "port/formats/port_kovelblit.h"
@@ -553,13 +553,14 @@ void dialog_mark_rect_dirty(const DlgRect& rect) {
 
 namespace {
 
-// The map's terrain view below this folder repaints the dialogs over a moved view through the map's table
-// of calls (the rectangle inclusive); filled before main.
-void mark_area_dirty(int left, int top, int right, int bottom) {
-    dialog_mark_rect_dirty({static_cast<int16_t>(left), static_cast<int16_t>(top),
-                            static_cast<int16_t>(right), static_cast<int16_t>(bottom)});
+// The map's terrain view and the view's redraw below this folder tell of a redrawn area of the game view
+// (the rectangle inclusive): the dialogs' pieces over it are drawn again.
+void mark_area_dirty(const GameViewAreaRedrawn& area, void*) {
+    dialog_mark_rect_dirty({static_cast<int16_t>(area.left), static_cast<int16_t>(area.top),
+                            static_cast<int16_t>(area.right), static_cast<int16_t>(area.bottom)});
 }
-[[maybe_unused]] const bool kDialogsDirtyCallSet = (map_calls.mark_dialogs_dirty = mark_area_dirty, true);
+[[maybe_unused]] const bool kRedrawnAreaListenerPlaced =
+    (game_view_area_redrawn.listen(GameViewAreaRedrawnPlace::dialogs, mark_area_dirty), true);
 
 }  // namespace
 

@@ -1,37 +1,26 @@
 #include "dialogs/modeless.h"
 
+#include "base/game_flags.h"
 #include "base/input_events.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
-#include "map/map_calls.h"
 #include "video/vidblit.h"
 
 DialogControl* open_modeless_dialog = nullptr;
 uint8_t        ingame_menu_depth    = 0;
 
-namespace {
-uint8_t input_held = 0;
-}
-
+// The flag lives with the game's flags the world reads: the map's scroll waits while it is set.
 bool ingame_input_held() {
-    return input_held != 0;
+    return dialog_input_held;
 }
 
 void set_ingame_input_held() {
-    input_held = 1;
+    dialog_input_held = true;
 }
 
 void clear_ingame_input_held() {
-    input_held = 0;
+    dialog_input_held = false;
 }
-
-namespace {
-
-// The map's scroll below this folder waits while a dialog holds the input, asking through the map's table
-// of calls; filled before main.
-[[maybe_unused]] const bool kInputHeldCallSet = (map_calls.dialog_input_held = ingame_input_held, true);
-
-}  // namespace
 
 int control_event_default(DialogControl* control, DialogEvent* event) {
     const int answer = dialog_proc(control, event);

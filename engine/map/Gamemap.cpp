@@ -9,7 +9,7 @@
 #include "map/CreepRecede.h"
 #include "map/light.h"
 #include "map/los.h"
-#include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/map_unit_calls.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
@@ -189,15 +189,16 @@ bool set_up_map_tiles() {
 }
 
 void set_up_tileset_colour_cycles() {
-    map_calls.clear_colour_cycling();
-    const TilesetCycles& cycles = kTilesetCycles[current_tileset()];
+    const TilesetCycles&      cycles = kTilesetCycles[current_tileset()];
+    TilesetColourCyclesChosen chosen;
+    chosen.period      = kCyclePeriod;
+    chosen.count       = cycles.count;
+    chosen.enable_mask = cycles.enable_mask;
     for (int i = 0; i < cycles.count; ++i) {
-        map_calls.set_colour_cycle_range(i, kCyclePeriod, cycles.ranges[i].first, cycles.ranges[i].last,
-                                         nullptr, 0);
-        if (cycles.enable_mask & (1u << i)) {
-            map_calls.enable_colour_cycle_range(i);
-        }
+        chosen.first[i] = cycles.ranges[i].first;
+        chosen.last[i]  = cycles.ranges[i].last;
     }
+    tileset_colour_cycles_chosen.raise(chosen);
 }
 
 int tileset_colour_cycles(int index) {
@@ -283,7 +284,7 @@ bool load_tileset_files(std::string* error) {
     }
     scene_calls.reset_scene_tileset();
 
-    map_calls.set_palette_entries(0, 256, tileset.palette);
+    tileset_palette_loaded.raise({tileset.palette});
     for (int i = 0; i < 256; ++i) {
         const KovelPaletteEntry& c = tileset.palette[i];
         intensity_table[i] = static_cast<uint8_t>((77 * c.red + 151 * c.green + 28 * c.blue + 4096) / 8192);

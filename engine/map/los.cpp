@@ -5,11 +5,11 @@
 #include <cstdint>
 
 #include "base/cheat_flags.h"
+#include "base/game_flags.h"
 #include "base/local_player.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
-#include "map/map_calls.h"
 #include "map/minimap.h"
 #include "map/terrain_view.h"
 #include "port/base/port_alloc.h"
@@ -62,7 +62,7 @@ size_t map_tile_count() {
 // In a multiplayer game nobody may keep the reveal switches on.
 uint32_t reveal_switches() {
     uint32_t flags = cheat_flags();
-    if (map_calls.network_game_in_progress() && (flags & (kRevealExplored | kRevealVisible))) {
+    if (multiplayer_game && (flags & (kRevealExplored | kRevealVisible))) {
         flags &= ~(kRevealExplored | kRevealVisible);
         set_cheat_flags(flags);
     }

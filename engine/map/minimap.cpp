@@ -12,6 +12,7 @@
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/map_game_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -321,7 +322,7 @@ void draw_remembered_buildings() {
 
 // The panel on the console draws the picture again; no panel, nothing.
 void mark_picture_dirty() {
-    map_calls.minimap_picture_changed();
+    minimap_picture_changed.raise({});
 }
 
 void reset_minimap_state() {
@@ -452,7 +453,7 @@ void setup_minimap_scale() {
     set_minimap_geometry(s.width, s.height, s.map_pixels);
     minimap_terrain.assign(static_cast<size_t>(s.width) * s.height, 0);
     minimap_composite.assign(minimap_terrain.size(), 0);
-    map_calls.place_minimap_picture(s.width, s.height);
+    minimap_resized.raise({s.width, s.height});
 }
 
 void build_minimap_colour_row() {

@@ -13,6 +13,7 @@
 #include "base/scene_calls.h"
 #include "base/screen.h"
 #include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/map_game_calls.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
@@ -325,7 +326,7 @@ void start_scroll_animation(int32_t x, int32_t y, ScrollDoneFn callback) {
 void cancel_scroll_animation() {
     if (animation.active) {
         animation.active = false;
-        map_calls.set_mouse_position(screen_bitmap.width / 2, 200);
+        scroll_animation_cancelled.raise({});
     }
 }
 
@@ -412,7 +413,7 @@ void scroll_step() {
         }
         if (moved) {
             mark_game_view_dirty();
-            map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+            view_scrolled.raise({static_cast<int32_t>(old_x), static_cast<int32_t>(old_y)});
         }
         dx = sign(target_x - screen_position_x);
         dy = sign(target_y - screen_position_y);
@@ -422,7 +423,7 @@ void scroll_step() {
             row = kScrollSpeeds - 1;
         }
     } else {
-        if (map_game_calls.selection_box_shown() || map_calls.dialog_input_held()) {
+        if (map_game_calls.selection_box_shown() || dialog_input_held) {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;
@@ -436,7 +437,7 @@ void scroll_step() {
                 mark_game_view_dirty();
             }
             if (screen_position_x != old_x || screen_position_y != old_y) {
-                map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+                view_scrolled.raise({static_cast<int32_t>(old_x), static_cast<int32_t>(old_y)});
             }
             return;
         }
@@ -480,7 +481,7 @@ void scroll_step() {
             mark_game_view_dirty();
         }
         if (screen_position_x != old_x || screen_position_y != old_y) {
-            map_calls.record_scroll_sample(static_cast<int32_t>(old_x), static_cast<int32_t>(old_y));
+            view_scrolled.raise({static_cast<int32_t>(old_x), static_cast<int32_t>(old_y)});
         }
     }
     if (animating && animation.callback != nullptr && screen_position_x == target_x &&

@@ -8,6 +8,7 @@
 #include "map/Gamemap.h"
 #include "map/los.h"
 #include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/view_services.h"
@@ -164,7 +165,7 @@ void init_view_limits() {
 
 void set_screen_position(int32_t x, int32_t y) {
     // The camera trace names the routine that moved the view and the position it asked for, before the clamp.
-    map_calls.trace_mark_view_set(__builtin_return_address(0), x, y);
+    view_move_asked.raise({__builtin_return_address(0), x, y});
     if (scroll_animation_active()) {
         return;
     }
@@ -346,7 +347,7 @@ void refresh_view_tiles() {
 void mark_game_view_dirty() {
     mark_screen_dirty(0, 0, screen_width() - 1, game_view_height - 1);
     // The view's redraw paints over the console's pieces that reach up into it: they are drawn again too.
-    map_calls.mark_dialogs_dirty(0, 0, screen_width() - 1, game_view_height - 1);
+    game_view_area_redrawn.raise({0, 0, screen_width() - 1, game_view_height - 1});
 }
 
 void toggle_terrain_view() {

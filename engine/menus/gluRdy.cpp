@@ -18,7 +18,6 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "game/trigaction_flow.h"
-#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -31,6 +30,7 @@
 #include "port/base/port_alloc.h"
 #include "port/data/port_modlookups.h"
 #include "port/video/port_kovelvid.h"
+#include "scenario/scenario_events.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "units/core/DatTables.h"
@@ -1003,9 +1003,16 @@ int ready_room_callback(DialogControl* dialog, DialogEvent* event) {
 
 namespace {
 
-// The scenario reader below this folder hands the briefing's triggers to the ready room through the
-// map's table of calls; filled before main.
-[[maybe_unused]] const bool kBriefingTriggerCallSet =
-    (map_calls.add_briefing_trigger = add_briefing_trigger, true);
+// The scenario reader below this folder tells of the briefing's triggers as it reads them: the room keeps
+// them in the map's order and stops at the first it cannot keep.
+void keep_briefing_triggers(const MapBriefingRead& read, void*) {
+    for (size_t i = 0; i < read.count; ++i) {
+        if (add_briefing_trigger(read.triggers + i * read.record_bytes) == 0) {
+            break;
+        }
+    }
+}
+[[maybe_unused]] const bool kBriefingListenerPlaced =
+    (map_briefing_read.listen(MapBriefingReadPlace::ready_room, keep_briefing_triggers), true);
 
 }  // namespace

@@ -21,7 +21,6 @@
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "game/gametype.h"
-#include "map/map_calls.h"
 #include "map/mapload.h"
 #include "menus/gluSaveReplay.h"
 #include "menus/glue.h"
@@ -34,6 +33,7 @@
 #include "port/formats/port_kovelsha.h"
 #include "port/replay/port_game_record.h"
 #include "port/shell/port_front_nav.h"
+#include "scenario/scenario_events.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/grpblit.h"
@@ -872,9 +872,14 @@ void glue_score() {
 
 namespace {
 
-// The scenario reader below this folder gives the score screen the map's colours through the map's table
-// of calls; filled before main.
-[[maybe_unused]] const bool kScoreColourCallSet =
-    (map_calls.set_score_colour_remap = set_score_colour_remap, true);
+// The scenario reader below this folder tells of the map's colours as it reads them: the score screen draws
+// each player in its slot's colour.
+void take_map_colours(const MapColoursRead& read, void*) {
+    for (int slot = 0; slot < 8; ++slot) {
+        set_score_colour_remap(slot, read.colours[slot]);
+    }
+}
+[[maybe_unused]] const bool kMapColoursListenerPlaced =
+    (map_colours_read.listen(MapColoursReadPlace::score_screen, take_map_colours), true);
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/state_regions.h"
-#include "map/map_calls.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
@@ -550,12 +549,5 @@ namespace {
 
 // Game state outside the engine's data image: rewinds copy it with the rest.
 [[maybe_unused]] const bool kept_as_game_state = register_state_region(&turn_buffer, sizeof turn_buffer);
-
-}  // namespace
-
-namespace {
-
-// The minimap below this folder sends its pings through the map's table of calls; filled before main.
-[[maybe_unused]] const bool kMinimapPingCallSet = (map_calls.send_minimap_ping = send_cmd_minimap_ping, true);
 
 }  // namespace

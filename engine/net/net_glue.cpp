@@ -11,7 +11,6 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/CommandExec.h"
@@ -678,11 +677,4 @@ bool network_game_in_progress() {
     return multiplayer_game;
 }
 
-namespace {
-
-// The map's reveal rules below this folder tell a network game apart through the map's table of calls;
-// filled before main.
-[[maybe_unused]] const bool kNetworkGameCallSet =
-    (map_calls.network_game_in_progress = network_game_in_progress, true);
-
-}  // namespace
+namespace {}  // namespace

@@ -23,6 +23,7 @@
 #include "port/base/port_error.h"
 #include "port/data/port_mutator_game.h"
 #include "port/svc/svc_modes.h"
+#include "scenario/scenario_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
@@ -435,11 +436,7 @@ int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void*) {
     if (size % kTriggerRecordBytes != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    for (size_t at = 0; at + kTriggerRecordBytes <= body.size(); at += kTriggerRecordBytes) {
-        if (map_calls.add_briefing_trigger(&body[at]) == 0) {
-            break;
-        }
-    }
+    map_briefing_read.raise({body.data(), body.size() / kTriggerRecordBytes, kTriggerRecordBytes});
     return 1;
 }
 
@@ -449,10 +446,9 @@ int read_map_colours(const ScenarioSectionRef* section, uint32_t size, void*) {
         return 0;
     }
     apply_map_player_colours(body, 8);
-    for (int slot = 0; slot < 8; ++slot) {
-        map_calls.set_score_colour_remap(slot,
-                                         body[slot]);  // the score screen draws each player in its map colour
-    }
+    MapColoursRead read;
+    std::copy(body, body + 8, read.colours.begin());
+    map_colours_read.raise(read);
     return 1;
 }
 

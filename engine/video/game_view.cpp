@@ -12,7 +12,7 @@
 #include "game/selection_box.h"
 #include "map/Gamemap.h"
 #include "map/fog_shade.h"
-#include "map/map_calls.h"
+#include "map/map_events.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "sprites/CImage.h"
@@ -81,7 +81,7 @@ void copy_dirty_terrain() {
             const int x     = first * kDirtyCellSize;
             const int width = (column - first) * kDirtyCellSize;
             // The run's terrain paints over the console's pieces that reach into it: they are drawn again.
-            map_calls.mark_dialogs_dirty(x, y, x + width - 1, y + kDirtyCellSize - 1);
+            game_view_area_redrawn.raise({x, y, x + width - 1, y + kDirtyCellSize - 1});
             if (tile_cache.hidden) {
                 for (int r = 0; r < kDirtyCellSize; ++r) {
                     std::memset(screen_bitmap.data + static_cast<size_t>(y + r) * screen_bitmap.width + x, 0,
@@ -148,7 +148,7 @@ void cell_refresh(void*, const LayerArea*) {
     if (whole && !recording) {
         // The whole view's terrain paints over every dialog that reaches into it (the console's minimap and
         // card, a menu over the game): each is drawn again over it, as the recording's redraw has them.
-        map_calls.mark_dialogs_dirty(0, 0, view_width() - 1, game_view_height - 1);
+        game_view_area_redrawn.raise({0, 0, view_width() - 1, game_view_height - 1});
     }
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.

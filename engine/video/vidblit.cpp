@@ -10,6 +10,7 @@
 #include "game/game_console_calls.h"
 #include "game/game_view_calls.h"
 #include "map/map_calls.h"
+#include "map/map_events.h"
 #include "port/base/port_alloc.h"
 #include "video/cacheblit.h"
 #include "video/video_window_calls.h"
@@ -925,7 +926,11 @@ void copy_screen_to_frame() {
 
 }  // namespace
 
-// The map's fog shade asks which rows a cover shape hides, and its scroll puts the mouse back, through the
-// map's table of calls; filled before main.
-[[maybe_unused]] const bool kMapScreenCallsSet = (map_calls.screen_row_covered = screen_row_covered,
-                                                  map_calls.set_mouse_position = set_mouse_position, true);
+// The map's fog shade asks which rows a cover shape hides through the map's table of calls; filled before
+// main. A cancelled scroll animation puts the mouse back in the middle of the screen.
+void recentre_mouse(const ScrollAnimationCancelled&, void*) {
+    set_mouse_position(screen_bitmap.width / 2, 200);
+}
+[[maybe_unused]] const bool kMapScreenCallsSet =
+    (map_calls.screen_row_covered = screen_row_covered,
+     scroll_animation_cancelled.listen(ScrollAnimationCancelledPlace::screen, recentre_mouse), true);

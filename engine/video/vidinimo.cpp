@@ -6,6 +6,7 @@
 
 #include "game/game_events.h"
 #include "map/map_calls.h"
+#include "map/map_events.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
@@ -377,10 +378,27 @@ const KovelPaletteEntry* shown_palette() {
 
 }  // namespace
 
-// A loaded tileset hands the screen its colours and their cycling, and the menus' minimap takes the palette
-// the screen fades to, through the map's table of calls; filled before main.
+namespace {
+
+// A loaded tileset tells of its colours and their cycling: they become the screen's.
+void take_tileset_palette(const TilesetPaletteLoaded& loaded, void*) {
+    set_palette_entries(0, 256, loaded.palette);
+}
+void take_tileset_cycles(const TilesetColourCyclesChosen& chosen, void*) {
+    clear_colour_cycling();
+    for (int i = 0; i < chosen.count; ++i) {
+        set_colour_cycle_range(i, chosen.period, chosen.first[i], chosen.last[i], nullptr, 0);
+        if (chosen.enable_mask & (1u << i)) {
+            enable_colour_cycle_range(i);
+        }
+    }
+}
+
+}  // namespace
+
+// The menus' minimap takes the palette the screen fades to through the map's table of calls; filled before
+// main.
 [[maybe_unused]] const bool kMapPaletteCallsSet =
-    (map_calls.fade_target_palette = fade_target_palette, map_calls.set_palette_entries = set_palette_entries,
-     map_calls.clear_colour_cycling      = clear_colour_cycling,
-     map_calls.set_colour_cycle_range    = set_colour_cycle_range,
-     map_calls.enable_colour_cycle_range = enable_colour_cycle_range, true);
+    (map_calls.fade_target_palette = fade_target_palette,
+     tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::screen, take_tileset_palette),
+     tileset_colour_cycles_chosen.listen(TilesetColourCyclesChosenPlace::screen, take_tileset_cycles), true);

@@ -6,7 +6,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_calls.h"
+#include "engine/map/map_events.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/video/cacheblit.h"
@@ -492,9 +492,11 @@ void reset_camera() {
 
 namespace {
 
-// The map's scroll step below this folder hands the camera its scroll samples through the map's table of
-// calls; filled before main.
-[[maybe_unused]] const bool kScrollSampleCallSet =
-    (map_calls.record_scroll_sample = record_scroll_sample, true);
+// The map's scroll step below this folder tells of each scroll it made: the camera samples it.
+void sample_scroll(const ViewScrolled& scrolled, void*) {
+    record_scroll_sample(scrolled.old_x, scrolled.old_y);
+}
+[[maybe_unused]] const bool kScrollListenerPlaced =
+    (view_scrolled.listen(ViewScrolledPlace::camera, sample_scroll), true);
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/console/minimap_panel.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
-#include "engine/map/map_calls.h"
+#include "engine/map/map_events.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"
@@ -398,9 +398,12 @@ void reset_camera_trace() {
 
 namespace {
 
-// The map's terrain view below this folder names the routines that move the view through the map's table
-// of calls; filled before main.
-[[maybe_unused]] const bool kViewSetTraceCallSet =
-    (map_calls.trace_mark_view_set = trace_mark_view_set, true);
+// The map's terrain view below this folder tells of each move of the view asked for: the trace names the
+// routine that asked.
+void trace_move(const ViewMoveAsked& asked, void*) {
+    trace_mark_view_set(asked.caller, asked.x, asked.y);
+}
+[[maybe_unused]] const bool kViewMoveListenerPlaced =
+    (view_move_asked.listen(ViewMoveAskedPlace::camera_trace, trace_move), true);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "engine/console/minimap_panel.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/modeless.h"
+#include "engine/map/Gamemap.h"
+#include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
 #include "engine/menus/gluRdy.h"
 #include "engine/menus/gluScore.h"
@@ -22,6 +24,7 @@
 #include "port/view/port_game_view.h"
 #include "port/window/port_mouse.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/event_watch.h"
 
 namespace {
 
@@ -31,28 +34,14 @@ namespace {
 // minimap's picture stay stale, a zoomed view scrolls and maps clicks as an unzoomed one, the camera and its
 // trace miss the view's moves), so each entry must be the routine of the folder that fills it.
 TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
-    EXPECT_EQ(map_calls.add_briefing_trigger, &add_briefing_trigger);
-    EXPECT_EQ(map_calls.set_score_colour_remap, &set_score_colour_remap);
-    EXPECT_EQ(map_calls.network_game_in_progress, &network_game_in_progress);
-    EXPECT_EQ(map_calls.send_minimap_ping, &send_cmd_minimap_ping);
     EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
-    EXPECT_EQ(map_calls.dialog_input_held, &ingame_input_held);
-    EXPECT_EQ(map_calls.record_scroll_sample, &record_scroll_sample);
     EXPECT_EQ(map_calls.scale_by_zoom, &scale_by_zoom);
     EXPECT_EQ(map_calls.full_view_height, &full_view_height);
     EXPECT_EQ(map_calls.game_screen_width, &current_view_width);
     EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
     EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
-    EXPECT_EQ(map_calls.trace_mark_view_set, &trace_mark_view_set);
-    EXPECT_EQ(map_calls.minimap_picture_changed, &mark_minimap_picture_dirty);
-    EXPECT_EQ(map_calls.place_minimap_picture, &place_minimap_picture);
     EXPECT_EQ(map_calls.screen_row_covered, &screen_row_covered);
-    EXPECT_EQ(map_calls.set_mouse_position, &set_mouse_position);
     EXPECT_EQ(map_calls.fade_target_palette, &fade_target_palette);
-    EXPECT_EQ(map_calls.set_palette_entries, &set_palette_entries);
-    EXPECT_EQ(map_calls.clear_colour_cycling, &clear_colour_cycling);
-    EXPECT_EQ(map_calls.set_colour_cycle_range, &set_colour_cycle_range);
-    EXPECT_EQ(map_calls.enable_colour_cycle_range, &enable_colour_cycle_range);
 }
 
 // The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game
@@ -82,6 +71,42 @@ TEST_F(MapCallsOverDialogs, TheGameViewsRedrawMarksTheDialogsOverIt) {
     EXPECT_EQ(all.top, 0);
     EXPECT_EQ(all.right, 640);
     EXPECT_EQ(all.bottom, 336) << "rows 0 to 329 reach the cell ending at 335";
+}
+
+// The terrain view's redraw tells the area it drew again once, in the dialogs' place.
+TEST_F(MapCallsOverDialogs, TheRedrawnAreaIsToldOnceInTheDialogsPlace) {
+    test_support::EventWatch<GameViewAreaRedrawn, GameViewAreaRedrawnPlace> redrawn(game_view_area_redrawn);
+    EXPECT_TRUE(redrawn.filled(GameViewAreaRedrawnPlace::dialogs));
+    const int32_t view_height = game_view_height;
+    game_view_height          = 330;
+    mark_game_view_dirty();
+    game_view_height = view_height;
+    ASSERT_EQ(redrawn.heard.size(), 1u);
+    const GameViewAreaRedrawn& area = redrawn.heard[0].event;
+    EXPECT_EQ(std::vector<int>({area.left, area.top, area.right, area.bottom}),
+              std::vector<int>({0, 0, (screen_bitmap.width != 0 ? screen_bitmap.width : 640) - 1, 329}));
+}
+
+// A tileset's chosen cycling ranges become the screen's: the first tileset's three ranges, each on.
+TEST(MapEvents, TheTilesetsColourCyclesBecomeTheScreens) {
+    test_support::EventWatch<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> chosen(
+        tileset_colour_cycles_chosen);
+    EXPECT_TRUE(chosen.filled(TilesetColourCyclesChosenPlace::screen));
+    const int32_t saved_tileset = map_tileset_index;
+    map_tileset_index           = 0;
+    set_up_tileset_colour_cycles();
+    map_tileset_index = saved_tileset;
+    ASSERT_EQ(chosen.heard.size(), 1u);
+    EXPECT_EQ(chosen.heard[0].event.count, 3);
+    const uint8_t firsts[] = {1, 7, 248}, lasts[] = {6, 13, 254};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(colour_cycle_ranges[i].on, 1) << i;
+        EXPECT_EQ(colour_cycle_ranges[i].period, 8) << i;
+        EXPECT_EQ(colour_cycle_ranges[i].first, firsts[i]) << i;
+        EXPECT_EQ(colour_cycle_ranges[i].last, lasts[i]) << i;
+    }
+    EXPECT_EQ(colour_cycle_ranges[3].period, 0) << "the list ends after the tileset's ranges";
+    clear_colour_cycling();
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 #include "engine/game/game_setup.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
+#include "engine/map/map_events.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/map/mapstr.h"
+#include "engine/menus/gluRdy.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/scenario/scenario_events.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
@@ -23,10 +26,12 @@
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/peak_heap.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_map.h"
+#include "tools/fixture/fixture_triggers.h"
 
 namespace {
 
@@ -781,3 +786,43 @@ TEST_F(MapLoading, TheBriefingAndTheGamesMapArchiveStayOpen) {
     EXPECT_EQ(open_current_map_archive(folder, sizeof(folder)), 0);
     EXPECT_EQ(read_scenario_briefing(), 0);
 }
+
+namespace {
+
+// The reader tells of the map's briefing, its colours and its tileset's colours once each as it reads
+// them; the program's listeners stand in each place (the ready room keeps the triggers it hears of).
+TEST_F(MapLoading, TheBriefingTheColoursAndTheTilesetsPaletteAreToldOnceEach) {
+    fixture::ScenarioPlan plan = lowlands();
+    plan.colours               = {7, 6, 5, 4, 3, 2, 1, 0};
+    plan.briefing              = fixture::write_triggers({{{}, {}, {17}}, {{}, {}, {17}}, {{}, {}, {17}}});
+    std::string path           = write_map(fixture::write_scenario(plan));
+
+    test_support::EventWatch<MapBriefingRead, MapBriefingReadPlace>           briefing(map_briefing_read);
+    test_support::EventWatch<MapColoursRead, MapColoursReadPlace>             colours(map_colours_read);
+    test_support::EventWatch<TilesetPaletteLoaded, TilesetPaletteLoadedPlace> palette(tileset_palette_loaded);
+    EXPECT_TRUE(briefing.filled(MapBriefingReadPlace::ready_room));
+    EXPECT_TRUE(colours.filled(MapColoursReadPlace::score_screen));
+    EXPECT_TRUE(palette.filled(TilesetPaletteLoadedPlace::screen));
+
+    open_game_data();
+    set_map_path(path.c_str(), false);
+    briefing_clear();
+    ASSERT_EQ(read_scenario_briefing(), 1);
+    ASSERT_EQ(briefing.heard.size(), 1u);
+    EXPECT_EQ(briefing.heard[0].event.count, 3u);
+    EXPECT_EQ(briefing.heard[0].event.record_bytes, 2400u);
+    EXPECT_EQ(briefing_trigger_count(), 3) << "the ready room keeps each trigger for everyone";
+    briefing_clear();
+    close_map_archive();
+    set_map_path("", false);
+
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    ASSERT_EQ(colours.heard.size(), 1u);
+    EXPECT_EQ(colours.heard[0].event.colours, plan.colours);
+    ASSERT_EQ(palette.heard.size(), 1u);
+    EXPECT_EQ(palette.heard[0].event.palette, tileset.palette);
+    EXPECT_EQ(briefing.heard.size(), 1u) << "a game's load reads no briefing";
+}
+
+}  // namespace

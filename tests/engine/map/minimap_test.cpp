@@ -10,6 +10,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/los.h"
+#include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
@@ -24,6 +25,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/game/port_minimap.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_grp.h"
@@ -146,6 +148,24 @@ TEST_F(Minimap, EveryMapSideGetsAScaleThatFits) {
         EXPECT_EQ(std::vector<int>({w, h, s}), std::vector<int>({c.width, c.height, c.map_pixels}));
         EXPECT_EQ(minimap_composite.size(), static_cast<size_t>(c.width) * c.height);
     }
+}
+
+// The panel on the console hears of the minimap's new size and of each repaint of its picture, once each.
+TEST_F(Minimap, ANewSizeAndARepaintAreToldToThePanelOnceEach) {
+    test_support::EventWatch<MinimapResized, MinimapResizedPlace>               resized(minimap_resized);
+    test_support::EventWatch<MinimapPictureChanged, MinimapPictureChangedPlace> pictures(
+        minimap_picture_changed);
+    EXPECT_TRUE(resized.filled(MinimapResizedPlace::console_panel));
+    EXPECT_TRUE(pictures.filled(MinimapPictureChangedPlace::console_panel));
+    make_map(96, 128);
+    setup_minimap_scale();
+    ASSERT_EQ(resized.heard.size(), 1u);
+    EXPECT_EQ(resized.heard[0].event.width, 96);
+    EXPECT_EQ(resized.heard[0].event.height, 128);
+    EXPECT_TRUE(pictures.heard.empty()) << "a new size alone repaints nothing";
+    minimap_redraw_all();
+    EXPECT_EQ(pictures.heard.size(), 1u);
+    EXPECT_EQ(resized.heard.size(), 1u);
 }
 
 TEST_F(Minimap, TerrainSamplesItsTilesAndTheFogShowsThreeStates) {

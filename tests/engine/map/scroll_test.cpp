@@ -9,6 +9,7 @@
 #include "engine/dialogs/opt_dlgs.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/wndproc.h"
 #include "engine/video/cacheblit.h"
@@ -16,6 +17,7 @@
 #include "engine/world/map_state.h"
 #include "platform/window.h"
 #include "port/base/port_alloc.h"
+#include "tests/support/event_watch.h"
 #include "tools/fixture/fixture_map.h"
 
 namespace {
@@ -386,6 +388,64 @@ TEST_F(StarField, ADamagedFileDrawsOnlyTheStarsThatLieInside) {
     load({5, 0, 1});
     draw_star_field(false);
     EXPECT_EQ(star_field_star_count(1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The view's moves are told as they happen, once each: a jump asked of the view (with the routine that asked,
+// before the clamp), each pass of the step that moved the view (from where it was), and a cut-short
+// animation (the screen's listener puts the mouse back in the middle).
+TEST_F(ScrollStep, TheViewsMovesAreToldOnceEachToTheirListeners) {
+    using MoveWatch     = test_support::EventWatch<ViewMoveAsked, ViewMoveAskedPlace>;
+    using ScrolledWatch = test_support::EventWatch<ViewScrolled, ViewScrolledPlace>;
+    using CancelWatch   = test_support::EventWatch<ScrollAnimationCancelled, ScrollAnimationCancelledPlace>;
+    {
+        MoveWatch moves(view_move_asked);
+        EXPECT_TRUE(moves.filled(ViewMoveAskedPlace::camera_trace));
+        set_screen_position(5000, 64);
+        ASSERT_EQ(moves.heard.size(), 1u);
+        EXPECT_EQ(moves.heard[0].event.x, 5000) << "the position asked for, before the clamp";
+        EXPECT_EQ(moves.heard[0].event.y, 64);
+        EXPECT_NE(moves.heard[0].event.caller, nullptr);
+        set_screen_position(0, 0);
+        EXPECT_EQ(moves.heard.size(), 2u);
+    }
+    {
+        ScrolledWatch scrolled(view_scrolled);
+        EXPECT_TRUE(scrolled.filled(ViewScrolledPlace::camera));
+        classic_options.key_scroll_speed = 4;
+        key_state[kKeyRight]             = 1;
+        std::vector<int32_t> before;
+        for (int i = 0; i < 5; ++i) {
+            before.push_back(static_cast<int32_t>(screen_position_x));
+            scroll_step();
+        }
+        key_state[kKeyRight] = 0;
+        ASSERT_EQ(scrolled.heard.size(), before.size())
+            << "one scroll told for each pass that moved the view";
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(scrolled.heard[i].event.old_x, before[i]) << i;
+            EXPECT_EQ(scrolled.heard[i].event.old_y, 0) << i;
+        }
+        scroll_step();
+        EXPECT_EQ(scrolled.heard.size(), before.size()) << "a pass that did not move tells nothing";
+    }
+    {
+        CancelWatch cancelled(scroll_animation_cancelled);
+        EXPECT_TRUE(cancelled.filled(ScrollAnimationCancelledPlace::screen));
+        start_scroll_animation(1000, 0, nullptr);
+        move_mouse(17, 23);
+        cancel_scroll_animation();
+        ASSERT_EQ(cancelled.heard.size(), 1u);
+        int x = 0, y = 0;
+        get_mouse_position(&x, &y);
+        EXPECT_EQ(x, 320);
+        EXPECT_EQ(y, 200);
+        cancel_scroll_animation();
+        EXPECT_EQ(cancelled.heard.size(), 1u) << "no animation runs: nothing is cut short";
+    }
 }
 
 }  // namespace

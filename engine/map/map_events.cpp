@@ -1,0 +1,11 @@
+#include "map/map_events.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<GameViewAreaRedrawn, GameViewAreaRedrawnPlace>             game_view_area_redrawn;
+constinit EventList<ViewScrolled, ViewScrolledPlace>                           view_scrolled;
+constinit EventList<ViewMoveAsked, ViewMoveAskedPlace>                         view_move_asked;
+constinit EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace>   scroll_animation_cancelled;
+constinit EventList<MinimapPictureChanged, MinimapPictureChangedPlace>         minimap_picture_changed;
+constinit EventList<MinimapResized, MinimapResizedPlace>                       minimap_resized;
+constinit EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace>           tileset_palette_loaded;
+constinit EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;

@@ -1,0 +1,100 @@
+// What the map tells the folders above it: one record per happening and one list of listeners each
+// (base/event_list.h). The map raises them where the happening takes place and never names who hears; the
+// dialogs, the console, the screen and the modern view place their listeners at start, in the places below,
+// which are the order they hear in. Nothing that hears these changes the game.
+#pragma once
+
+#include <cstdint>
+
+#include "base/event_list.h"
+#include "port/formats/port_kovelbmp.h"
+
+// A rectangle of the game view (screen pixels, inclusive) is drawn again: the terrain view or the view's
+// redraw paints over whatever reaches into it from above.
+struct GameViewAreaRedrawn {
+    int left   = 0;
+    int top    = 0;
+    int right  = 0;
+    int bottom = 0;
+};
+enum class GameViewAreaRedrawnPlace {
+    dialogs,  // the open dialogs' pieces inside it (the console's minimap and card, a menu) are drawn again
+    count
+};
+extern EventList<GameViewAreaRedrawn, GameViewAreaRedrawnPlace> game_view_area_redrawn;
+
+// The classic scroll step moved the screen position away from (old_x, old_y).
+struct ViewScrolled {
+    int32_t old_x = 0;
+    int32_t old_y = 0;
+};
+enum class ViewScrolledPlace {
+    camera,  // the modern view's camera samples the scroll
+    count
+};
+extern EventList<ViewScrolled, ViewScrolledPlace> view_scrolled;
+
+// The routine at `caller` asked the classic view to move to (x, y), before the move is clamped or held back.
+struct ViewMoveAsked {
+    const void* caller = nullptr;
+    int32_t     x      = 0;
+    int32_t     y      = 0;
+};
+enum class ViewMoveAskedPlace {
+    camera_trace,  // the camera trace names the routine and the position it asked for
+    count
+};
+extern EventList<ViewMoveAsked, ViewMoveAskedPlace> view_move_asked;
+
+// A scroll animation toward a target was cut short before it arrived.
+struct ScrollAnimationCancelled {};
+enum class ScrollAnimationCancelledPlace {
+    screen,  // the mouse goes back to the middle of the screen
+    count
+};
+extern EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace> scroll_animation_cancelled;
+
+// The minimap's composite picture changed.
+struct MinimapPictureChanged {};
+enum class MinimapPictureChangedPlace {
+    console_panel,  // the minimap panel's picture is drawn again
+    count
+};
+extern EventList<MinimapPictureChanged, MinimapPictureChangedPlace> minimap_picture_changed;
+
+// The minimap took a new size in pixels (a map was loaded or the preview changed).
+struct MinimapResized {
+    int width  = 0;
+    int height = 0;
+};
+enum class MinimapResizedPlace {
+    console_panel,  // the minimap panel's picture is placed for the new size
+    count
+};
+extern EventList<MinimapResized, MinimapResizedPlace> minimap_resized;
+
+// A loaded tileset's 256 colours are ready (a mod's tileset already applied to them).
+struct TilesetPaletteLoaded {
+    const KovelPaletteEntry* palette = nullptr;
+};
+enum class TilesetPaletteLoadedPlace {
+    screen,  // they become the screen's palette
+    count
+};
+extern EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace> tileset_palette_loaded;
+
+// The current tileset's colour-cycling ranges (water, lights) were chosen: `count` ranges of palette
+// indices first..last, each stepping every `period` ticks, those whose bit is set in `enable_mask` running.
+struct TilesetColourCyclesChosen {
+    static constexpr int kMostRanges = 3;
+    int                  period      = 0;
+    int                  count       = 0;
+    uint16_t             enable_mask = 0;
+    uint8_t              first[kMostRanges]{};
+    uint8_t              last[kMostRanges]{};
+};
+enum class TilesetColourCyclesChosenPlace {
+    screen,  // the screen's cycling is cleared, then each range set and the enabled ones turned on, in order
+    count
+};
+extern EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
