@@ -16,6 +16,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings_state.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_theme_editor.h"
@@ -628,13 +629,7 @@ void settings_accept() {
         hooks.hud_commit();
     }
     if (changed) {
-        const SettingsHooks& table = settings_hooks();
-        if (table.apply_classic_volumes != nullptr) {
-            table.apply_classic_volumes();
-        }
-        if (table.save_classic_options != nullptr) {
-            table.save_classic_options();
-        }
+        settings_committed.raise({});
     }
     settings_release_saves();
     front_log("settings: accepted, %s", changed || display_changed ? "changes applied" : "nothing changed");

@@ -27,6 +27,7 @@
 #include "port/base/port_settings.h"
 #include "port/front/port_colour_picker.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_theme_editor.h"
@@ -37,6 +38,7 @@
 #include "port/start/port_settings_hooks.h"
 #include "port/view/port_function_keys.h"
 #include "port/window/port_video.h"
+#include "tests/support/event_places.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -201,7 +203,11 @@ protected:
     test_support::TestSettingsStore settings_;
     SettingsDialogHooks             saved_hooks_;
     SettingsHooks                   saved_table_hooks_;
-    bool                            held_ = false;
+    // No listener of the program's own acts on what the dialog's Accept changes here.
+    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
+    test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
+        settings_committed};
+    bool held_ = false;
 };
 
 TEST_F(SettingsDialog, TabsOrderTheirRowsAndSplitThemIntoTwoColumns) {
@@ -880,7 +886,11 @@ TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTh
 
 TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
     settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
-    settings_hooks().set_function_key = [](int32_t action, uint32_t code) { set_function_key(action, code); };
+    setting_changed.listen(SettingChangedPlace::view, [](const SettingChanged& e, void*) {
+        if (e.what == SettingChanged::Setting::function_key) {
+            set_function_key(e.number, e.code);
+        }
+    });
     open_on("hotkeys");
     ASSERT_FLOAT_EQ(pending(kOverlayKey), 117);
     // The overlay moves to F8 (still pending): F6 is free for Toggle art in the same dialog.
