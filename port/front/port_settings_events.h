@@ -1,12 +1,16 @@
-// What the settings table tells the subsystems above it: a setting changed and what it is now, and a change
-// the classic options hold committed. The table stores a value and raises these; the program's start places
-// the listeners of the loop, the presenter, the mouse, the view, the HD art, the sound and the rest, each
-// acting on the settings it keeps live. A process that places none (a tool, a test) only stores the value.
+// What the settings table and the Settings dialog tell the subsystems above them: a setting changed and
+// what it is now, a change the classic options hold committed, and the dialog's opening, HUD tab, defaults,
+// Accept, display choice and restart. The table stores a value and raises these; the program's start places
+// the listeners of the loop, the presenter, the mouse, the view, the HD art, the sound, the HUD chooser, the
+// window and the rest, each acting on what it keeps live. A process that places none (a tool, a test) only
+// stores the value.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/base/event_list.h"
+#include "port/front/port_settings_table.h"
 
 // A setting changed through the Settings dialog or the live channel, with the value as the subsystem that
 // keeps it live takes it (already converted from the row's own scale). Which fields are meaningful is the
@@ -75,3 +79,66 @@ enum class SettingsCommittedPlace {
     count
 };
 extern EventList<SettingsCommitted, SettingsCommittedPlace> settings_committed;
+
+// The Settings dialog opened, every row's pending value read.
+struct SettingsDialogOpened {};
+enum class SettingsDialogOpenedPlace {
+    hud,  // the HUD chooser empties its pending edits and finds its designs
+    count
+};
+extern EventList<SettingsDialogOpened, SettingsDialogOpenedPlace> settings_dialog_opened;
+
+// The HUD tab's well is being laid out this frame, with the tab's rows and the dialog's drawer of one row;
+// the dialog lays nothing more in it.
+struct SettingsHudTabLaying {
+    const std::vector<int32_t>* rows = nullptr;
+    void (*row_drawer)(int32_t row)  = nullptr;
+};
+enum class SettingsHudTabLayingPlace {
+    hud,  // the design cards, the preview and the rows beside them
+    count
+};
+extern EventList<SettingsHudTabLaying, SettingsHudTabLayingPlace> settings_hud_tab_laying;
+
+// Restore Defaults was confirmed on the HUD tab, before its rows go back to their defaults.
+struct SettingsHudTabRestored {};
+enum class SettingsHudTabRestoredPlace {
+    hud,  // pending empty values for every key the tab writes
+    count
+};
+extern EventList<SettingsHudTabRestored, SettingsHudTabRestoredPlace> settings_hud_tab_restored;
+
+// Accept stores the pending values, after the table's setters ran and before the saves are released.
+struct SettingsDialogAccepted {};
+enum class SettingsDialogAcceptedPlace {
+    hud,  // the HUD chooser's pending values that differ are stored
+    count
+};
+extern EventList<SettingsDialogAccepted, SettingsDialogAcceptedPlace> settings_dialog_accepted;
+
+// A display choice is kept: confirmed in its countdown, or saved at once when it could not be applied now.
+struct DisplayChoiceKept {
+    int32_t             kind = 0;  // the Display row's kind: 0 window, 1 full screen, 2 borderless
+    SettingsDisplayPick pick;
+};
+enum class DisplayChoiceKeptPlace {
+    window,  // saved as the display setting
+    count
+};
+extern EventList<DisplayChoiceKept, DisplayChoiceKeptPlace> display_choice_kept;
+
+// A display applied by Accept was not confirmed: the one in use before goes back.
+struct DisplayChoiceReverted {};
+enum class DisplayChoiceRevertedPlace {
+    window,  // the window goes back to the display it had
+    count
+};
+extern EventList<DisplayChoiceReverted, DisplayChoiceRevertedPlace> display_choice_reverted;
+
+// The restart the dialog offered started a new copy of the program, so this copy ends.
+struct RestartedCopyStarted {};
+enum class RestartedCopyStartedPlace {
+    shell,  // the front end's loop ends with its quit
+    count
+};
+extern EventList<RestartedCopyStarted, RestartedCopyStartedPlace> restarted_copy_started;

@@ -217,11 +217,17 @@ void install_hears(const SettingChanged& e, void*) {
 
 void install_settings_dialog_hooks() {
     // The Settings dialog's HUD tab is the HUD chooser's, and its key fields show the function keys' labels.
+    settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud,
+                                  [](const SettingsDialogOpened&, void*) { hud_chooser_open(); });
+    settings_hud_tab_laying.listen(SettingsHudTabLayingPlace::hud, [](const SettingsHudTabLaying& e, void*) {
+        hud_chooser_tab(*e.rows, e.row_drawer);
+    });
+    settings_hud_tab_restored.listen(
+        SettingsHudTabRestoredPlace::hud,
+        [](const SettingsHudTabRestored&, void*) { hud_chooser_restore_defaults(); });
+    settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud,
+                                    [](const SettingsDialogAccepted&, void*) { hud_chooser_commit(); });
     SettingsDialogHooks& dialog = settings_dialog_hooks();
-    dialog.hud_open             = &hud_chooser_open;
-    dialog.hud_tab              = &hud_chooser_tab;
-    dialog.hud_restore_defaults = &hud_chooser_restore_defaults;
-    dialog.hud_commit           = &hud_chooser_commit;
     dialog.key_label            = [](uint32_t code) {
         char label[32] = {};
         function_key_label(code, label, sizeof label);
@@ -253,13 +259,14 @@ void install_settings_dialog_hooks() {
         log_window_display("applied");
         return true;
     };
-    dialog.display_save = [](int32_t kind, const SettingsDisplayPick& pick) {
-        save_display_choice(kind, choice_of(pick));
-    };
-    dialog.display_revert = [] {
-        apply_display_choice(kept_mode, kept_display);
-        log_window_display("reverted");
-    };
+    display_choice_kept.listen(DisplayChoiceKeptPlace::window, [](const DisplayChoiceKept& e, void*) {
+        save_display_choice(e.kind, choice_of(e.pick));
+    });
+    display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
+                                   [](const DisplayChoiceReverted&, void*) {
+                                       apply_display_choice(kept_mode, kept_display);
+                                       log_window_display("reverted");
+                                   });
 }
 
 void install_settings_hooks() {

@@ -42,6 +42,18 @@ protected:
     test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
     test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
         settings_committed};
+    test_support::EventPlacesKept<SettingsDialogOpened, SettingsDialogOpenedPlace> kept_openings_{
+        settings_dialog_opened};
+    test_support::EventPlacesKept<SettingsHudTabLaying, SettingsHudTabLayingPlace> kept_hud_tabs_{
+        settings_hud_tab_laying};
+    test_support::EventPlacesKept<SettingsHudTabRestored, SettingsHudTabRestoredPlace> kept_hud_restores_{
+        settings_hud_tab_restored};
+    test_support::EventPlacesKept<SettingsDialogAccepted, SettingsDialogAcceptedPlace> kept_accepts_{
+        settings_dialog_accepted};
+    test_support::EventPlacesKept<DisplayChoiceKept, DisplayChoiceKeptPlace> kept_displays_{
+        display_choice_kept};
+    test_support::EventPlacesKept<DisplayChoiceReverted, DisplayChoiceRevertedPlace> kept_reverts_{
+        display_choice_reverted};
     SettingsHooks       saved_settings_;
     HotkeyHooks         saved_keys_;
     SettingsDialogHooks saved_dialog_;
@@ -61,6 +73,21 @@ TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
     }
     EXPECT_NE(settings_committed.listener_at(SettingsCommittedPlace::sound), nullptr);
     EXPECT_EQ(settings_committed.listener_at(SettingsCommittedPlace::shell), nullptr);
+    // The Settings dialog's HUD tab is the HUD chooser's, and its display choices the window's.
+    EXPECT_NE(settings_dialog_opened.listener_at(SettingsDialogOpenedPlace::hud), nullptr);
+    EXPECT_NE(settings_hud_tab_laying.listener_at(SettingsHudTabLayingPlace::hud), nullptr);
+    EXPECT_NE(settings_hud_tab_restored.listener_at(SettingsHudTabRestoredPlace::hud), nullptr);
+    EXPECT_NE(settings_dialog_accepted.listener_at(SettingsDialogAcceptedPlace::hud), nullptr);
+    EXPECT_NE(display_choice_kept.listener_at(DisplayChoiceKeptPlace::window), nullptr);
+    EXPECT_NE(display_choice_reverted.listener_at(DisplayChoiceRevertedPlace::window), nullptr);
+    const SettingsDialogHooks dialog = settings_dialog_hooks();
+    EXPECT_NE(dialog.key_label, nullptr);
+    EXPECT_NE(dialog.key_with_modifiers, nullptr);
+    EXPECT_NE(dialog.key_allowed, nullptr);
+    EXPECT_NE(dialog.opening_display, nullptr);
+    EXPECT_NE(dialog.display_modes, nullptr);
+    EXPECT_NE(dialog.display_apply, nullptr);
+    EXPECT_NE(dialog.folder_holds_classic_game, nullptr);
     EXPECT_NE(hotkey_hooks().profile_folder, nullptr);
     EXPECT_NE(hotkey_hooks().replay_playing, nullptr);
 }
