@@ -52,7 +52,6 @@ int64_t make_six_pictures() {
 void prepare_countdown() {
     const IntroCalls kept           = intro_calls;
     intro_calls.skirmish_from_front = [] { return true; };
-    intro_calls.is_observe_making   = [] { return false; };
     intro_reset();
     intro_arm();
     intro_frame();

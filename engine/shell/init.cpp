@@ -28,7 +28,7 @@
 #include "port/data/port_builtin.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_kovelfile.h"
-#include "port/front/port_settings_table.h"
+#include "port/front/port_settings_events.h"
 #include "port/hud/port_hud_state_json.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_startup_log.h"
@@ -192,10 +192,10 @@ void engine_init() {
     load_registry_settings();
     add_exit_callback(&save_registry_settings);
     // A setting changed on the live channel is written at once, as the classic options dialogs write theirs.
-    settings_hooks().save_classic_options = [] {
+    settings_committed.listen(SettingsCommittedPlace::shell, [](const SettingsCommitted&, void*) {
         save_registry_settings(0);
         video_options_save(0);
-    };
+    });
     load_network_texts();
     load_accelerator_tables();
     add_exit_callback(&free_accelerator_tables);

@@ -7,6 +7,7 @@
 #include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
+#include "port/front/port_campaign_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign_movies.h"
@@ -286,9 +287,7 @@ void campaign_open() {
 
 void campaign_close() {
     card_movies_close_all();
-    if (state.history != nullptr && calls.free_history != nullptr) {
-        calls.free_history(state.history);
-    }
+    campaign_screen_closed.raise({state.history});
     state.history = nullptr;
     for (std::vector<CampaignScreenEntry>& list : state.lists) {
         list.clear();
@@ -345,10 +344,8 @@ void close_episode() {
 }  // namespace
 
 void campaign_open_load_dialog() {
-    if (calls.open_load_dialog != nullptr) {
-        calls.open_load_dialog();
-        state.load_opened = true;
-    }
+    campaign_load_asked.raise({});
+    state.load_opened = true;
 }
 
 void campaign_keys() {

@@ -4,8 +4,8 @@
 // go on (the briefing room, the mission, the score, and back here). Progress is the classic player
 // profile's: one furthest mission number per campaign.
 //
-// The classic menus' tables and starts lie above this folder; they are reached through the hook table
-// below, filled once at the program's start. Main thread only.
+// The classic menus' tables and starts lie above this folder: the screen asks them through the hook table
+// below, filled once at the program's start, and tells them through its events. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,27 +18,23 @@
 #include "port/front/port_profiles.h"
 
 // --- the classic menus' side ---
+// What the screen asks of the classic menus and the shell above it; it tells them what it chose through its
+// events (port_campaign_events.h).
 struct PortCampaignCalls {
     // The campaign list of (expansion, race), ended by an entry of mission 0; null for none.
     const CampaignEntry* (*table)(bool expansion, int race) = nullptr;
     bool (*expansion_installed)()                           = nullptr;
     // The data set for single play switched to the base game's or the expansion's; false when it cannot.
     bool (*open_data_set)(bool expansion) = nullptr;
-    // The engine's current campaign entry (the one last started) and its setter.
-    const CampaignEntry* (*current_entry)()           = nullptr;
-    void (*set_current_entry)(const CampaignEntry* e) = nullptr;
-    // The coming game is a campaign game, not a custom one.
-    void (*clear_custom_game)() = nullptr;
+    // The engine's current campaign entry (the one last started).
+    const CampaignEntry* (*current_entry)() = nullptr;
     // The campaign mission's game set up with the current player in the local slot; false when it is not.
     bool (*start_single_mission)(int mission) = nullptr;
-    // The cinematic becomes the one the program's state loop plays next, and that state is entered.
-    void (*play_cinematic)(int cinematic) = nullptr;
-    // The history texts ("rez\gluHist.tbl"), null when they cannot be read; and their release.
-    StringTable* (*load_history)()     = nullptr;
-    void (*free_history)(StringTable*) = nullptr;
-    // The Load Game dialog opened over the screen, and whether it has loaded the save chosen in it since.
-    void (*open_load_dialog)() = nullptr;
-    bool (*save_loaded)()      = nullptr;
+    // The history texts ("rez\gluHist.tbl"), null when they cannot be read; the screen's closing gives them
+    // back.
+    StringTable* (*load_history)() = nullptr;
+    // Whether the Load Game dialog the screen asked for has loaded the save chosen in it since.
+    bool (*save_loaded)() = nullptr;
 };
 void                     set_campaign_calls(const PortCampaignCalls& calls);
 const PortCampaignCalls& campaign_calls();

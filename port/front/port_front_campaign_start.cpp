@@ -7,6 +7,7 @@
 #include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
+#include "port/front/port_campaign_events.h"
 #include "port/front/port_front_campaign.h"
 
 namespace {
@@ -73,13 +74,8 @@ void campaign_start_mission() {
         refuse_data_set(episode);
         return;
     }
-    if (calls.clear_custom_game != nullptr) {
-        calls.clear_custom_game();
-    }
     campaign_reload_progress();
-    if (calls.set_current_entry != nullptr) {
-        calls.set_current_entry(entry.source);
-    }
+    campaign_mission_chosen.raise({entry.source});
     uint32_t& word = episode.expansion ? s.profile.expansion_progress[episode.race]
                                        : s.profile.classic_progress[episode.race];
     if (word < n) {
@@ -114,20 +110,14 @@ bool campaign_cinematic_pending() {
 }
 
 void campaign_start_cinematic() {
-    CampaignScreen&          s     = campaign_screen();
-    const PortCampaignCalls& calls = campaign_calls();
-    const CampaignEntry*     entry = s.pending_cinematic;
+    CampaignScreen&      s     = campaign_screen();
+    const CampaignEntry* entry = s.pending_cinematic;
     if (entry == nullptr) {
         return;
     }
-    if (calls.set_current_entry != nullptr) {
-        calls.set_current_entry(entry);
-    }
     s.pending_cinematic = nullptr;
     s.cinematic_return  = true;
-    if (calls.play_cinematic != nullptr) {
-        calls.play_cinematic(entry->cinematic);
-    }
+    campaign_cinematic_chosen.raise({entry});
 }
 
 bool campaign_cinematic_return() {

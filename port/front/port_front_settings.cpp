@@ -16,6 +16,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings_state.h"
 #include "port/front/port_notes.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_theme_editor.h"
@@ -171,8 +172,8 @@ void accept_or_defer() {
 
 void restore_defaults() {
     SettingsDialogState& state = table_state();
-    if (on_hud_tab() && hooks.hud_restore_defaults != nullptr) {
-        hooks.hud_restore_defaults();
+    if (on_hud_tab()) {
+        settings_hud_tab_restored.raise({});
     }
     for (int32_t i = 0; i < kSettingRowCount; ++i) {
         const SettingRow& row = *setting_row(i);
@@ -216,8 +217,8 @@ void restart_box(const std::string& text, const char* drop_option) {
         record.box = kSettingsBoxNone;
         const bool started =
             hooks.restart != nullptr ? hooks.restart(drop_option) : restart_self(drop_option);
-        if (started && hooks.quit != nullptr) {
-            hooks.quit();
+        if (started) {
+            restarted_copy_started.raise({});
         }
     } else if (answer == 1 || ui_key_pressed(kEscape) || ui_key_pressed(kEnter)) {
         record.box = kSettingsBoxNone;
@@ -226,11 +227,9 @@ void restart_box(const std::string& text, const char* drop_option) {
 
 void display_done(bool keep) {
     if (keep) {
-        if (hooks.display_save != nullptr) {
-            hooks.display_save(record.display_kind, table_state().pending_display);
-        }
-    } else if (hooks.display_revert != nullptr) {
-        hooks.display_revert();
+        display_choice_kept.raise({record.display_kind, table_state().pending_display});
+    } else {
+        display_choice_reverted.raise({});
     }
     record.box = record.first_restart >= 0 ? kSettingsBoxRestart : kSettingsBoxNone;
 }
@@ -271,9 +270,6 @@ void settings_open(bool over_game, const char* tab_id) {
     }
     state.opening_display  = state.pending_display;
     std::string folders[3] = {stored_text("classic"), stored_text("vividset"), stored_text("modsFolder")};
-    if (hooks.opening_folders != nullptr) {
-        hooks.opening_folders(folders);
-    }
     for (int32_t i = 0; i < 3; ++i) {
         state.opening_folder[i] = state.pending_folder[i] = trimmed_folder(folders[i]);
     }
@@ -287,9 +283,7 @@ void settings_open(bool over_game, const char* tab_id) {
     record.box = kSettingsBoxNone;
     state.open = true;
     front_log("settings: open on %s%s", current_tab().id, over_game ? ", over the game" : "");
-    if (hooks.hud_open != nullptr) {
-        hooks.hud_open();
-    }
+    settings_dialog_opened.raise({});
 }
 
 bool settings_is_open() {
@@ -494,9 +488,7 @@ void settings_dialog() {
     const std::vector<int32_t> rows = settings_tab_rows(record.tab);
     if (on_hud_tab()) {
         record.first_column.clear();
-        if (hooks.hud_tab != nullptr) {
-            hooks.hud_tab(rows, &setting_row_draw);
-        }
+        settings_hud_tab_laying.raise({&rows, &setting_row_draw});
     } else {
         layout_columns(rows);
     }
@@ -624,17 +616,9 @@ void settings_accept() {
     if (a.accent != b.accent || a.accent2 != b.accent2 || a.panel != b.panel || a.light != b.light) {
         theme_save_custom(record.pending_theme);
     }
-    if (hooks.hud_commit != nullptr) {
-        hooks.hud_commit();
-    }
+    settings_dialog_accepted.raise({});
     if (changed) {
-        const SettingsHooks& table = settings_hooks();
-        if (table.apply_classic_volumes != nullptr) {
-            table.apply_classic_volumes();
-        }
-        if (table.save_classic_options != nullptr) {
-            table.save_classic_options();
-        }
+        settings_committed.raise({});
     }
     settings_release_saves();
     front_log("settings: accepted, %s", changed || display_changed ? "changes applied" : "nothing changed");
@@ -654,8 +638,8 @@ void settings_accept() {
         if (applied) {
             record.box              = kSettingsBoxDisplay;
             record.display_deadline = ui_clock_ms() + kSettingsDisplayKeepMs;
-        } else if (hooks.display_save != nullptr) {
-            hooks.display_save(record.display_kind, state.pending_display);
+        } else {
+            display_choice_kept.raise({record.display_kind, state.pending_display});
         }
     }
 }

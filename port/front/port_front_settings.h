@@ -5,9 +5,10 @@
 // The dialog keeps one static record for the whole run (the current tab survives a closing). The front
 // end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
 // open, then settings_confirmations, and routes the frame's keys to settings_keys. Several things the dialog
-// uses sit in higher folders (the message box, the HUD chooser, the restart); they reach it through
-// SettingsDialogHooks, filled at the program's start; a hook left empty has nothing to reach in this
-// process. Main thread only.
+// uses sit in higher folders (the message box, the restart, the keys and the displays); the dialog asks them
+// through SettingsDialogHooks, filled at the program's start, and tells them through its events
+// (port_settings_events.h): the HUD chooser and the window hear those. A hook left empty has nothing to reach
+// in this process. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,33 +24,22 @@ struct SettingsDialogHooks {
     // the front end's modal box for one frame: the button chosen, or -1
     int32_t (*message_box)(const char* title, const char* text, const char* const* buttons,
                            const char* hotkeys, int32_t count) = nullptr;
-    // the HUD tab's chooser: load, lay out, back to the defaults, save
-    void (*hud_open)()                                                       = nullptr;
-    void (*hud_tab)(const std::vector<int32_t>& rows, SettingsRowDrawer row) = nullptr;
-    void (*hud_restore_defaults)()                                           = nullptr;
-    void (*hud_commit)()                                                     = nullptr;
     // a new copy of the program with the same command line, less the option to drop ("" none); true when
     // the copy started (empty: restart_self)
     bool (*restart)(const char* drop_option) = nullptr;
-    // this copy ends: the front end's answer 2
-    void (*quit)() = nullptr;
     // a key binding's label ("Ctrl+F5"), a virtual key with the modifiers held now, and whether a binding
     // may be set; a key row captures only when all three are there
     std::string (*key_label)(uint32_t code)      = nullptr;
     uint32_t (*key_with_modifiers)(uint32_t key) = nullptr;
     bool (*key_allowed)(uint32_t code)           = nullptr;
-    // the display: the saved choice at the opening, a new one applied (false when it cannot change now),
-    // saved as the display setting, and the one in use before Accept put back
+    // the display: the saved choice at the opening and a new one applied (false when it cannot change now);
+    // the dialog tells the choice kept or reverted (port_settings_events.h)
     SettingsDisplayPick (*opening_display)() = nullptr;
     // the displays a kind offers (one per monitor at its desktop size for borderless, the full-screen
     // modes of 640 by 480 or more for full screen, those that fit the usable area with the frame for a
     // window), at most `room` of them
     std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
     bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
-    void (*display_save)(int32_t kind, const SettingsDisplayPick& pick)           = nullptr;
-    void (*display_revert)()                                                      = nullptr;
-    // the folders the dialog opens with: the classic folder, the install's, the mods folder
-    void (*opening_folders)(std::string folders[3]) = nullptr;
     // whether a folder holds the classic game's files (its main archive); empty: no folder passes
     bool (*folder_holds_classic_game)(const char* folder) = nullptr;
 };

@@ -13,8 +13,10 @@
 #include "port/base/port_layer_record.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_intro_events.h"
 #include "port/front/port_motion.h"
 #include "port/lan/port_seat.h"
+#include "port/replay/port_observe_mode.h"
 
 namespace {
 
@@ -718,9 +720,8 @@ float intro_digit_glyph_size() {
 void intro_arm() {
     intro.holding        = false;
     intro.digits_sounded = 0;
-    const bool skirmish =
-        intro_calls.skirmish_from_front() && !multiplayer_game && !intro_calls.is_observe_making();
-    const bool room = seat_match_made() && multiplayer_game;
+    const bool skirmish  = intro_calls.skirmish_from_front() && !multiplayer_game && !is_observe_making();
+    const bool room      = seat_match_made() && multiplayer_game;
     if ((!skirmish && !room) || replay_playing || is_restoring_saved_game()) {
         // The game's set-up has already put the picture's transition values at rest, or prepared the reveal
         // a tool asked for (motion_prepare_intro at the placed view); doing it again would cut that reveal.
@@ -750,7 +751,7 @@ bool intro_frame() {
     const double t     = motion_clock() - intro.start_clock;
     const float  frame = frame_now();
     if (t >= 1.0) {
-        intro_calls.record_game_start_events();
+        countdown_past_its_first_second.raise({});
     }
     const IntroTrack* tracks = intro_tracks();
     const int32_t     due    = frame >= float(tracks[9].first_frame)   ? 3
@@ -760,7 +761,7 @@ bool intro_frame() {
     // One tick per digit, however many thresholds a slow pass crossed.
     if (due > intro.digits_sounded) {
         intro.digits_sounded = due;
-        intro_calls.play_ui_sfx(kTickSound);
+        countdown_ticked.raise({kTickSound});
     }
     if (intro.holding && frame >= kIntroReleaseFrame) {
         intro.holding       = false;

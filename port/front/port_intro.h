@@ -21,17 +21,11 @@
 #include <cstdint>
 #include <vector>
 
-// What the countdown asks of the parts above the front end's drawing, filled by the program's start: where
-// the game came from, the HUD's start events and the interface's sounds.
+// What the countdown asks of the shell above the front end's drawing, filled by the program's start: where
+// the game came from. It tells its ticks and the game's start through its events (port_intro_events.h).
 struct IntroCalls {
     // The game came from the front end's skirmish screen and the new front end is on.
     bool (*skirmish_from_front)();
-    // The game being set up is the one that observe mode makes.
-    bool (*is_observe_making)();
-    // The HUD's game.start and console.in events, once per game.
-    void (*record_game_start_events)();
-    // An interface sound at the options' volume.
-    int32_t (*play_ui_sfx)(uint32_t sound);
 };
 extern IntroCalls intro_calls;
 

@@ -9,6 +9,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
 #include "port/front/port_front_settings_state.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/svc/svc_control.h"
 
@@ -163,15 +164,9 @@ bool settings_set_from_channel(const std::string& name, double value, int on, st
     if (on == 0 || on == 1) {
         next.on = on == 1;
     }
-    const SettingsHooks& hooks = settings_hooks();
     settings_hold_saves();
     const bool restart = row->setter(*row, next);
-    if (hooks.apply_classic_volumes != nullptr) {
-        hooks.apply_classic_volumes();
-    }
-    if (hooks.save_classic_options != nullptr) {
-        hooks.save_classic_options();
-    }
+    settings_committed.raise({});
     settings_release_saves();
     SettingsDialogState& dialog = settings_dialog_state();
     if (dialog.open) {

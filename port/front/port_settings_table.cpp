@@ -12,6 +12,7 @@
 #include "engine/base/program_state.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/NetTurns.h"
+#include "engine/video/vidinimo.h"
 #include "platform/ascii.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
@@ -19,6 +20,7 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
+#include "port/front/port_settings_events.h"
 
 namespace {
 
@@ -83,31 +85,30 @@ bool above_half(SettingValue value) {
 
 // --- the shared pair and the setters that hand the new state on -----------------------------------------
 
-// Stores like the shared setter, then hands the state to a subsystem.
-template <void (*SettingsHooks::*Hook)(bool)>
-bool shared_then(const SettingRow& row, SettingValue value) {
-    shared_setting_set(row, value);
-    if (hooks.*Hook != nullptr) {
-        (hooks.*Hook)(above_half(value));
-    }
-    return false;
+using Setting = SettingChanged::Setting;
+
+void tell(Setting what, bool on) {
+    setting_changed.raise({.what = what, .on = on});
+}
+void tell_number(Setting what, int32_t number) {
+    setting_changed.raise({.what = what, .number = number});
+}
+void tell_amount(Setting what, bool on, float amount) {
+    setting_changed.raise({.what = what, .on = on, .amount = amount});
 }
 
-template <void (*SettingsHooks::*Hook)()>
-bool shared_then_tell(const SettingRow& row, SettingValue value) {
+// Stores like the shared setter, then tells the subsystem that keeps the setting live.
+template <Setting What>
+bool shared_then(const SettingRow& row, SettingValue value) {
     shared_setting_set(row, value);
-    if (hooks.*Hook != nullptr) {
-        (hooks.*Hook)();
-    }
+    tell(What, above_half(value));
     return false;
 }
 
 bool set_art(const SettingRow& row, SettingValue value) {
     shared_setting_set(row, value);
     if (hooks.hd_art_can_show != nullptr && hooks.hd_art_can_show()) {
-        if (hooks.set_hd_art != nullptr) {
-            hooks.set_hd_art(above_half(value));
-        }
+        tell(Setting::hd_art, above_half(value));
         return false;
     }
     return above_half(value);
@@ -123,8 +124,8 @@ bool set_game_speed(const SettingRow&, SettingValue value) {
     const int32_t speed = round_index(value.value, 0, 6);
     if (!settings_game_runs()) {
         classic_options.game_speed = static_cast<uint32_t>(speed);
-    } else if (!multiplayer_game && !replay_playing && hooks.send_game_speed != nullptr) {
-        hooks.send_game_speed(speed);
+    } else if (!multiplayer_game && !replay_playing) {
+        tell_number(Setting::game_speed, speed);
     }
     return false;
 }
@@ -134,9 +135,7 @@ SettingValue get_frame_timing(const SettingRow&) {
 }
 bool set_frame_timing(const SettingRow&, SettingValue value) {
     store_number("frameTiming", above_half(value) ? 1 : 0);
-    if (hooks.set_frame_timing != nullptr) {
-        hooks.set_frame_timing(above_half(value));
-    }
+    tell(Setting::frame_timing, above_half(value));
     return false;
 }
 
@@ -185,18 +184,14 @@ bool set_sensitivity(const SettingRow&, SettingValue value) {
     const float speed = static_cast<float>(clamp_to(value.value, 0, 1));
     store_number(kSensitivity.on_key, value.on ? 1 : 0);
     store_number(kSensitivity.speed_key, speed);
-    if (hooks.set_mouse_sensitivity != nullptr) {
-        hooks.set_mouse_sensitivity(value.on, speed);
-    }
+    tell_amount(Setting::mouse_sensitivity, value.on, speed);
     return false;
 }
 bool set_drag_scroll(const SettingRow&, SettingValue value) {
     const float speed = static_cast<float>(clamp_to(value.value, 0, 1));
     store_number(kDragScroll.on_key, value.on ? 1 : 0);
     store_number(kDragScroll.speed_key, speed);
-    if (hooks.set_drag_scroll != nullptr) {
-        hooks.set_drag_scroll(value.on, speed);
-    }
+    tell_amount(Setting::drag_scroll, value.on, speed);
     return false;
 }
 
@@ -204,8 +199,8 @@ SettingValue get_latency(const SettingRow&) {
     return of(std::clamp(get_latency_turns(), 0, 2));
 }
 bool set_latency(const SettingRow&, SettingValue value) {
-    if (settings_in_multiplayer_game() && hooks.send_latency != nullptr) {
-        hooks.send_latency(round_index(value.value, 0, 2));
+    if (settings_in_multiplayer_game()) {
+        tell_number(Setting::latency, round_index(value.value, 0, 2));
     }
     return false;
 }
@@ -239,9 +234,7 @@ SettingValue get_view_shape(const SettingRow&) {
 }
 bool set_view_shape(const SettingRow&, SettingValue value) {
     constexpr int32_t kViewOfIndex[3] = {0, 2, 1};
-    if (hooks.set_view_setting != nullptr) {
-        hooks.set_view_setting(kViewOfIndex[round_index(value.value, 0, 2)]);
-    }
+    tell_number(Setting::view, kViewOfIndex[round_index(value.value, 0, 2)]);
     return false;
 }
 
@@ -252,8 +245,8 @@ SettingValue get_index_of_four(const SettingRow& row) {
 bool set_index_of_four(const SettingRow& row, SettingValue value) {
     const int32_t index = round_index(value.value, 0, 3);
     store_number(row.key, index);
-    if (std::strcmp(row.key, "artFilter") == 0 && hooks.set_art_filter != nullptr) {
-        hooks.set_art_filter(index);
+    if (std::strcmp(row.key, "artFilter") == 0) {
+        tell_number(Setting::art_filter, index);
     }
     // The re-recorded voices (row 35) need the later edition's paid content, which this version never
     // uses: they stay off whatever is stored.
@@ -266,9 +259,7 @@ SettingValue get_frame_rate(const SettingRow& row) {
 bool set_frame_rate(const SettingRow&, SettingValue value) {
     const int32_t rate = round_index(value.value, 0, 5);
     store_number("frameRate", rate);
-    if (hooks.set_frame_rate != nullptr) {
-        hooks.set_frame_rate(rate);
-    }
+    tell_number(Setting::frame_rate, rate);
     return false;
 }
 
@@ -279,9 +270,7 @@ SettingValue get_frames_ahead(const SettingRow&) {
 bool set_frames_ahead(const SettingRow&, SettingValue value) {
     const int32_t frames = round_index(value.value, 0, 2) + 1;
     store_number("framesAhead", frames);
-    if (hooks.set_frames_ahead != nullptr) {
-        hooks.set_frames_ahead(frames);
-    }
+    tell_number(Setting::frames_ahead, frames);
     return false;
 }
 
@@ -290,23 +279,17 @@ SettingValue get_menu_quality(const SettingRow&) {
 }
 bool set_menu_quality(const SettingRow&, SettingValue value) {
     const int32_t quality = round_index(value.value, 0, 2);
-    if (hooks.set_menu_quality != nullptr) {
-        hooks.set_menu_quality(quality);
-    }
+    tell_number(Setting::menu_quality, quality);
     store_number("menuQuality", quality);
     return false;
 }
 
-SettingValue get_gamma(const SettingRow& row) {
-    if (hooks.gamma_percent == nullptr) {
-        return of(row.default_value);
-    }
-    return of(clamp_to((hooks.gamma_percent() - 60) / 80.0, 0, 1));
+// The gamma is the classic video options' own, kept by the engine's palette.
+SettingValue get_gamma_row(const SettingRow&) {
+    return of(clamp_to((::get_gamma() - 60) / 80.0, 0, 1));
 }
-bool set_gamma(const SettingRow&, SettingValue value) {
-    if (hooks.set_gamma_percent != nullptr) {
-        hooks.set_gamma_percent(round_index(clamp_to(value.value, 0, 1) * 80.0, 0, 80) + 60);
-    }
+bool set_gamma_row(const SettingRow&, SettingValue value) {
+    ::set_gamma(round_index(clamp_to(value.value, 0, 1) * 80.0, 0, 80) + 60);
     return false;
 }
 
@@ -314,9 +297,7 @@ SettingValue get_colour_cycling(const SettingRow& row) {
     return of(hooks.colour_cycling_on != nullptr ? (hooks.colour_cycling_on() ? 1 : 0) : row.default_value);
 }
 bool set_colour_cycling(const SettingRow&, SettingValue value) {
-    if (hooks.set_colour_cycling != nullptr) {
-        hooks.set_colour_cycling(above_half(value));
-    }
+    tell(Setting::colour_cycling, above_half(value));
     return false;
 }
 
@@ -364,9 +345,7 @@ SettingValue get_master_volume(const SettingRow& row) {
 bool set_master_volume(const SettingRow& row, SettingValue value) {
     const double volume = clamp_to(value.value, 0, 1);
     store_number(row.key, volume);
-    if (hooks.set_master_volume != nullptr) {
-        hooks.set_master_volume(static_cast<float>(volume));
-    }
+    tell_amount(Setting::master_volume, true, static_cast<float>(volume));
     return false;
 }
 
@@ -383,9 +362,7 @@ SettingValue get_portraits(const SettingRow& row) {
     return of(hooks.portraits_mode != nullptr ? 2 - hooks.portraits_mode() : row.default_value);
 }
 bool set_portraits(const SettingRow&, SettingValue value) {
-    if (hooks.set_portraits_mode != nullptr) {
-        hooks.set_portraits_mode(2 - round_index(value.value, 0, 2));
-    }
+    tell_number(Setting::portraits, 2 - round_index(value.value, 0, 2));
     return false;
 }
 
@@ -436,9 +413,11 @@ SettingValue get_function_key(const SettingRow& row) {
 }
 bool set_function_key(const SettingRow& row, SettingValue value) {
     const int32_t action = setting_key_action(row.special);
-    if (hooks.set_function_key != nullptr && action >= 0) {
+    if (action >= 0) {
         // The subsystem keeps only the codes that may be bound.
-        hooks.set_function_key(action, static_cast<uint32_t>(round_index(value.value, 0, 0xffff)));
+        setting_changed.raise({.what   = Setting::function_key,
+                               .number = action,
+                               .code   = static_cast<uint32_t>(round_index(value.value, 0, 0xffff))});
     }
     return false;
 }
@@ -449,9 +428,7 @@ SettingValue get_colour_blind(const SettingRow&) {
 }
 bool set_colour_blind(const SettingRow&, SettingValue value) {
     store_number("colourBlind", round_index(value.value, 0, 2));
-    if (hooks.refresh_player_colours != nullptr) {
-        hooks.refresh_player_colours();
-    }
+    tell(Setting::player_colours, true);
     return false;
 }
 
@@ -459,9 +436,7 @@ SettingValue get_game_files(const SettingRow&) {
     return of(hooks.install_choice != nullptr ? std::clamp(hooks.install_choice(), 0, 1) : 0);
 }
 bool set_game_files(const SettingRow&, SettingValue value) {
-    if (hooks.save_install_choice != nullptr) {
-        hooks.save_install_choice(round_index(value.value, 0, 1) == 1);
-    }
+    tell(Setting::install, round_index(value.value, 0, 1) == 1);
     return true;
 }
 
@@ -501,9 +476,7 @@ SettingValue get_loop_rest(const SettingRow& row) {
 }
 bool set_loop_rest(const SettingRow&, SettingValue value) {
     store_number("loopRest", above_half(value) ? 1 : 0);
-    if (hooks.set_loop_rest != nullptr) {
-        hooks.set_loop_rest(above_half(value));
-    }
+    tell(Setting::loop_rest, above_half(value));
     return false;
 }
 
@@ -515,9 +488,7 @@ bool set_game_cores(const SettingRow&, SettingValue value) {
     const int32_t index = round_index(value.value, 0, 3);
     const int32_t mode  = index >= 3 ? 0 : index;
     store_number("gameCores", mode);
-    if (hooks.set_game_cores != nullptr) {
-        hooks.set_game_cores(mode);
-    }
+    tell_number(Setting::game_cores, mode);
     return false;
 }
 
@@ -544,11 +515,11 @@ const SettingRow kRows[kSettingRowCount] = {
     ROW("game", "Mouse scroll speed", L, "Slow|Fast", 0.5f, false, "Classic", nullptr, "live", 1, get_scroll_speed, set_scroll_speed, nullptr),
     ROW("game", "Keyboard scroll speed", L, "Slow|Fast", 0.5f, false, "Classic", nullptr, "live", 2, get_scroll_speed, set_scroll_speed, nullptr),
     ROW("game", "Mouse sensitivity", L, "Slow|Fast", 0.5f, true, "KX:V", nullptr, "live", 0, get_sensitivity, set_sensitivity, nullptr),
-    ROW("game", "Confine the mouse to the window", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_confine_mouse>, "confineMouse"),
+    ROW("game", "Confine the mouse to the window", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::confine_mouse>, "confineMouse"),
     ROW("game", "Smooth minimap drag", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_setting_set, "minimapSmoothDrag"),
-    ROW("game", "Hardware cursor", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_hardware_cursor>, "hardwareCursor"),
+    ROW("game", "Hardware cursor", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::hardware_cursor>, "hardwareCursor"),
     ROW("game", "Save a replay of every game", T, "", 1, false, "Vantrell", nullptr, "next game", 0, kShared, shared_setting_set, "keepReplays"),
-    ROW("game", "Run in the background", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_run_in_background>, "runInBackground"),
+    ROW("game", "Run in the background", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_then<Setting::run_in_background>, "runInBackground"),
     ROW("game", "Network latency", C, "Low|High|Extra high", 0, false, "Classic", nullptr, "live", 3, get_latency, set_latency, nullptr),
     ROW("graphics", "Display", C, "Window|Full screen|Borderless full screen", 2, false, "KX:V", nullptr, "live", 4, get_display, set_display_by_accept, nullptr),
     ROW("graphics", "Monitor and resolution", C, "Primary, 2560 \xc3\x97 1440", 0, false, "KX:V", nullptr, "live", 5, nullptr, set_display_by_accept, nullptr),
@@ -557,14 +528,14 @@ const SettingRow kRows[kSettingRowCount] = {
     ROW("graphics", "View shape", C, "4:3, as the original|Widescreen, 16:9|Fit the screen", 2, false, "KX:V", nullptr, "next game", 0, get_view_shape, set_view_shape, nullptr),
     ROW("graphics", "Classic art filtering", S, "Sharp|Soft|Softer|Filtered", 0, false, "KX:V", nullptr, "live", 0, get_index_of_four, set_index_of_four, "artFilter"),
     ROW("graphics", "Frame rate", C, "Classic|60|Match the display|144|240|No limit", 2, false, "Vantrell", nullptr, "live", 0, get_frame_rate, set_frame_rate, nullptr),
-    ROW("graphics", "Vertical sync", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_vsync>, "vsync"),
+    ROW("graphics", "Vertical sync", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::vsync>, "vsync"),
     ROW("graphics", "Frames ahead", C, "1|2|3", 1, false, "Vantrell", nullptr, "live", 0, get_frames_ahead, set_frames_ahead, nullptr),
     ROW("graphics", "Menu background quality", C, "Auto|High|Low", 0, false, "Vantrell", nullptr, "live", 10, get_menu_quality, set_menu_quality, nullptr),
-    ROW("graphics", "Gamma", L, "Dark|Bright", 0.5f, false, "Classic", nullptr, "live", 0, get_gamma, set_gamma, nullptr),
+    ROW("graphics", "Gamma", L, "Dark|Bright", 0.5f, false, "Classic", nullptr, "live", 0, get_gamma_row, set_gamma_row, nullptr),
     ROW("graphics", "Colour cycling", T, "", 1, false, "Classic", nullptr, "live", 0, get_colour_cycling, set_colour_cycling, nullptr),
     ROW("graphics", "Smooth unit turning", T, "", 1, false, "KX:V", "Vividset\xe2\x80\x99s in-between facings in the HD art", "live", 0, nullptr, nullptr, nullptr),
-    ROW("graphics", "HD lighting", T, "", 0, false, "KX:V", nullptr, "live", 7, kShared, shared_then<&SettingsHooks::set_hd_lighting>, "hdLighting"),
-    ROW("graphics", "Player colours", C, "Classic|Exact", 1, false, "Vantrell", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_exact_colours>, "fullColour"),
+    ROW("graphics", "HD lighting", T, "", 0, false, "KX:V", nullptr, "live", 7, kShared, shared_then<Setting::hd_lighting>, "hdLighting"),
+    ROW("graphics", "Player colours", C, "Classic|Exact", 1, false, "Vantrell", nullptr, "live", 0, kShared, shared_then<Setting::exact_colours>, "fullColour"),
     ROW("sound", "Music", L, "Min|Max", 0.25f, true, "Classic", nullptr, "live", 0, get_volume, set_volume, "musicLevel"),
     ROW("sound", "Sound", L, "Min|Max", 0.5f, true, "Classic", nullptr, "live", 0, get_volume, set_volume, "soundLevel"),
     ROW("sound", "Unit speech", T, "", 1, false, "Classic", nullptr, "live", 0, get_sound_flag, set_sound_flag, nullptr),
@@ -572,18 +543,18 @@ const SettingRow kRows[kSettingRowCount] = {
     ROW("sound", "Building sounds", T, "", 1, false, "Classic", nullptr, "live", 0, get_sound_flag, set_sound_flag, nullptr),
     ROW("sound", "Subtitles", T, "", 0, false, "Classic", nullptr, "live", 0, get_sound_flag, set_sound_flag, nullptr),
     ROW("sound", "Unit subtitles", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_setting_set, "unitSubtitles"),
-    ROW("sound", "Cinematic subtitles", T, "", 1, false, "KX:V", nullptr, "live", 8, kShared, shared_then<&SettingsHooks::set_cinematic_subtitles>, "cinematicSubtitles"),
-    ROW("sound", "Sound in the background", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_background_sound>, "backgroundSound"),
+    ROW("sound", "Cinematic subtitles", T, "", 1, false, "KX:V", nullptr, "live", 8, kShared, shared_then<Setting::cinematic_subtitles>, "cinematicSubtitles"),
+    ROW("sound", "Sound in the background", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::background_sound>, "backgroundSound"),
     ROW("sound", "Unit voices", C, "Classic|Vividset", 0, false, "KX:V", nullptr, "next game", 9, get_index_of_four, set_index_of_four, "unitVoices"),
     ROW("sound", "Master volume", L, "Min|Max", 1, false, "Vantrell", nullptr, "live", 0, get_master_volume, set_master_volume, "masterVolume"),
     ROW("interface", "Colour theme", kSettingKindTheme, "", 0, false, "Vantrell", nullptr, "live", 24, get_colour_theme, set_colour_theme, nullptr),
     ROW("interface", "Unit portraits", C, "Animated|Still|Off", 0, false, "Classic", nullptr, "live", 0, get_portraits, set_portraits, nullptr),
-    ROW("hud", "Console layout", C, "One block|To the edges", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<&SettingsHooks::set_console_layout>, "consoleLayout"),
+    ROW("hud", "Console layout", C, "One block|To the edges", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::console_layout>, "consoleLayout"),
     ROW("hud", "Console skin", C, "By race|Velkar|Aurelic|Skor", 0, false, "KX:V", nullptr, "next game", 0, get_index_of_four, set_index_of_four, "consoleSkin"),
-    ROW("interface", "Game timer", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then_tell<&SettingsHooks::reload_overlays>, "gameTimer"),
-    ROW("interface", "Actions per minute", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then_tell<&SettingsHooks::reload_overlays>, "apm"),
-    ROW("interface", "Frame rate", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then_tell<&SettingsHooks::reload_overlays>, "fps"),
-    ROW("interface", "Mature language filter", T, "", 1, false, "KX:V", nullptr, "live", 8, kShared, shared_then<&SettingsHooks::set_chat_filter>, "chatFilter"),
+    ROW("interface", "Game timer", T, "", 1, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::overlays>, "gameTimer"),
+    ROW("interface", "Actions per minute", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::overlays>, "apm"),
+    ROW("interface", "Frame rate", T, "", 0, false, "KX:V", nullptr, "live", 0, kShared, shared_then<Setting::overlays>, "fps"),
+    ROW("interface", "Mature language filter", T, "", 1, false, "KX:V", nullptr, "live", 8, kShared, shared_then<Setting::chat_filter>, "chatFilter"),
     ROW("interface", "Language", C, language_words, 0, false, "KX:V", nullptr, "restart", 25, get_language, set_language, nullptr),
     ROW("hotkeys", "Hotkey editor", kSettingKindButton, "Open", 0, false, "KX:V", "hotkeys you can change", "live", 0, nullptr, nullptr, nullptr),
     ROW("hotkeys", "Layout", C, "Classic|Grid", 0, false, "Vantrell", nullptr, "live", 0, get_hotkey_layout, set_hotkey_layout, nullptr),
@@ -595,7 +566,7 @@ const SettingRow kRows[kSettingRowCount] = {
     ROW("hotkeys", "Idle worker", K, "Shift+F11", 634, false, "Vantrell", nullptr, "live", 16, get_function_key, set_function_key, nullptr),
     ROW("hotkeys", "Select army", K, "Shift+F12", 635, false, "Vantrell", nullptr, "live", 17, get_function_key, set_function_key, nullptr),
     ROW("hotkeys", "Screenshot", K, "Print", 0, false, "Classic", nullptr, "live", 0, nullptr, nullptr, nullptr),
-    ROW("access", "Allies blue, enemies red", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_then_tell<&SettingsHooks::refresh_player_colours>, "allyColours"),
+    ROW("access", "Allies blue, enemies red", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_then<Setting::player_colours>, "allyColours"),
     ROW("access", "Colour-blind player colours", C, "Off|Red-green|Blue-yellow", 0, false, "Vantrell", nullptr, "live", 0, get_colour_blind, set_colour_blind, nullptr),
     ROW("access", "Reduce motion", T, "", 0, false, "Vantrell", nullptr, "live", 0, kShared, shared_setting_set, "reduceMotion"),
     ROW("access", "Text size", C, "Classic|Larger|Largest", 0, false, "Vantrell", "fonts larger than those the original draws at 640 by 480", "live", 0, nullptr, nullptr, nullptr),

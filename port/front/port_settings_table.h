@@ -3,11 +3,10 @@
 // dialog name rows by their index.
 //
 // A getter reads the setting where it lives (the settings store's section "vantrell", the classic options
-// record, or the live state of another subsystem); a setter stores the value, hands it on where it can be
-// applied at once and answers whether the change needs a restart. Several of those subsystems sit above
-// this folder, so the setters reach every one of them through one hook table (SettingsHooks) that the
-// program's start fills; an entry left empty has no subsystem to tell in this process (a tool, a test),
-// and the value is only stored. Setters run between settings_hold_saves and settings_release_saves, so that
+// record, or the live state of another subsystem); a setter stores the value, tells the subsystem that keeps
+// it live (port_settings_events.h) and answers whether the change needs a restart. Several of those
+// subsystems sit above this folder: they hear the setting through the event, and the getters read their live
+// state through SettingsHooks. Setters run between settings_hold_saves and settings_release_saves, so that
 // one Accept writes the file once.
 #pragma once
 
@@ -75,64 +74,22 @@ struct SettingTab {
 inline constexpr int kSettingTabCount = 9;
 const SettingTab*    setting_tabs();
 
-// The subsystems the setters hand values on to, filled at the program's start. Each entry is named for what
-// it hands on; the getters among them read the live state a setting has outside the settings store.
+// The live state a setting has outside the settings store, read from the subsystem above this folder that
+// keeps it (from its own sources: the development mode, the environment, a launch option, an in-game key, the
+// GPU's state), filled at the program's start. An entry left empty has no such subsystem in this process (a
+// tool, a test), and the row shows its default.
 struct SettingsHooks {
-    // the frame clock and the loop (frame timing, rest, run in the background, frame rate)
-    bool (*frame_timing_on)()              = nullptr;
-    void (*set_frame_timing)(bool on)      = nullptr;
-    bool (*loop_rest_on)()                 = nullptr;
-    void (*set_loop_rest)(bool on)         = nullptr;
-    void (*set_run_in_background)(bool on) = nullptr;
-    int32_t (*frame_rate)()                = nullptr;
-    void (*set_frame_rate)(int32_t value)  = nullptr;
-    // the presenter
-    void (*set_vsync)(bool on)               = nullptr;
-    void (*set_frames_ahead)(int32_t frames) = nullptr;
-    void (*set_exact_colours)(bool on)       = nullptr;
-    void (*set_art_filter)(int32_t filter)   = nullptr;
-    int32_t (*saved_display_kind)()          = nullptr;  // 0 window, 1 full screen, 2 borderless
-    // the mouse and cursor
-    void (*set_confine_mouse)(bool on)                  = nullptr;
-    void (*set_hardware_cursor)(bool on)                = nullptr;
-    void (*set_mouse_sensitivity)(bool on, float speed) = nullptr;
-    void (*set_drag_scroll)(bool on, float speed)       = nullptr;
-    // the view and the function keys
-    int32_t (*view_setting)()                               = nullptr;
-    void (*set_view_setting)(int32_t view)                  = nullptr;
-    uint32_t (*function_key_binding)(int32_t action)        = nullptr;
-    void (*set_function_key)(int32_t action, uint32_t code) = nullptr;
-    // HD art and lighting
+    bool (*frame_timing_on)()                        = nullptr;  // the frame clock
+    bool (*loop_rest_on)()                           = nullptr;  // the loop's rest between frames
+    int32_t (*frame_rate)()                          = nullptr;  // the frame rate's choice
+    int32_t (*saved_display_kind)()                  = nullptr;  // 0 window, 1 full screen, 2 borderless
+    int32_t (*view_setting)()                        = nullptr;  // the game view's shape
+    uint32_t (*function_key_binding)(int32_t action) = nullptr;  // a function key's code
     bool (*hd_art_can_show)()   = nullptr;  // the HD store is ready and the GPU scene runs in screen mode
-    void (*set_hd_art)(bool on) = nullptr;
-    void (*set_hd_lighting)(bool on) = nullptr;
-    // sound and subtitles
-    void (*set_master_volume)(float volume)  = nullptr;  // the mixer's gain is its square
-    void (*set_background_sound)(bool on)    = nullptr;
-    void (*set_cinematic_subtitles)(bool on) = nullptr;
-    void (*apply_classic_volumes)()          = nullptr;  // the classic options' volumes to the mixer
-    void (*save_classic_options)()           = nullptr;  // the registry-style options and video options
-    // the classic video options
-    int32_t (*gamma_percent)()                 = nullptr;
-    void (*set_gamma_percent)(int32_t percent) = nullptr;
-    bool (*colour_cycling_on)()                = nullptr;
-    void (*set_colour_cycling)(bool on)        = nullptr;
-    int32_t (*portraits_mode)()                = nullptr;
-    void (*set_portraits_mode)(int32_t mode)   = nullptr;
-    // the console, the overlays, the menus, the chat filter, the player colours
-    void (*set_console_layout)(bool on)     = nullptr;
-    void (*reload_overlays)()               = nullptr;
-    int32_t (*menu_quality)()               = nullptr;
-    void (*set_menu_quality)(int32_t value) = nullptr;
-    void (*set_chat_filter)(bool on)        = nullptr;
-    void (*refresh_player_colours)()        = nullptr;
-    // the game: commands of the turn stream
-    void (*send_game_speed)(int32_t speed) = nullptr;
-    void (*send_latency)(int32_t latency)  = nullptr;
-    // the install and the worker pool
-    int32_t (*install_choice)()               = nullptr;  // the Game files row's index as saved (or found)
-    void (*save_install_choice)(bool classic) = nullptr;
-    void (*set_game_cores)(int32_t mode)      = nullptr;
+    bool (*colour_cycling_on)() = nullptr;  // the classic video options
+    int32_t (*portraits_mode)() = nullptr;
+    int32_t (*menu_quality)()   = nullptr;  // the menus' background quality
+    int32_t (*install_choice)() = nullptr;  // the Game files row's index as saved (or found)
 };
 SettingsHooks& settings_hooks();
 

@@ -25,6 +25,7 @@
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
 #include "port/front/port_profile_dialogs.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
@@ -510,12 +511,12 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return true;
 }();
 
-// The Settings dialog sits in a lower folder too: its boxes and the restart's end of this copy reach it
-// through its hooks.
+// The Settings dialog sits in a lower folder too: its boxes reach it through its hooks, and this copy ends
+// when it tells of the copy its restart started.
 [[maybe_unused]] const bool settings_hooks_given = [] {
-    SettingsDialogHooks& h = settings_dialog_hooks();
-    h.message_box          = &front_message_box;
-    h.quit                 = [] { front_set_exit(kFrontExitQuit); };
+    settings_dialog_hooks().message_box = &front_message_box;
+    restarted_copy_started.listen(RestartedCopyStartedPlace::shell,
+                                  [](const RestartedCopyStarted&, void*) { front_set_exit(kFrontExitQuit); });
     return true;
 }();
 

@@ -5,6 +5,7 @@
 #include "engine/menus/glue.h"
 #include "engine/menus/uiSingle.h"
 #include "engine/net/game_settings.h"
+#include "port/front/port_campaign_events.h"
 #include "port/front/port_front_campaign.h"
 #include "port/shell/port_loadsave.h"
 
@@ -25,8 +26,6 @@ void install_campaign_hooks() {
     calls.expansion_installed  = &is_expansion_installed;
     calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
     calls.current_entry        = &current_campaign_entry;
-    calls.set_current_entry    = &set_current_campaign_entry;
-    calls.clear_custom_game    = [] { set_custom_single_game(false); };
     calls.start_single_mission = [](int mission) {
         const bool started = setup_single_player_mission(mission);
         if (started) {
@@ -35,14 +34,26 @@ void install_campaign_hooks() {
         }
         return started;
     };
-    calls.play_cinematic = [](int cinematic) {
-        set_pending_campaign_cinematic(cinematic);
-        program_state = kPlayCinematicState;
-    };
-    calls.load_history     = &load_campaign_history;
-    calls.free_history     = &free_campaign_history;
-    calls.open_load_dialog = &open_load_dialog_front;
-    calls.save_loaded      = &was_save_loaded;
+    calls.load_history = &load_campaign_history;
+    calls.save_loaded  = &was_save_loaded;
     set_campaign_calls(calls);
+    campaign_mission_chosen.listen(CampaignMissionChosenPlace::menus,
+                                   [](const CampaignMissionChosen& e, void*) {
+                                       set_custom_single_game(false);
+                                       set_current_campaign_entry(e.entry);
+                                   });
+    campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
+                                     [](const CampaignCinematicChosen& e, void*) {
+                                         set_current_campaign_entry(e.entry);
+                                         set_pending_campaign_cinematic(e.entry->cinematic);
+                                         program_state = kPlayCinematicState;
+                                     });
+    campaign_load_asked.listen(CampaignLoadAskedPlace::shell,
+                               [](const CampaignLoadAsked&, void*) { open_load_dialog_front(); });
+    campaign_screen_closed.listen(CampaignScreenClosedPlace::menus, [](const CampaignScreenClosed& e, void*) {
+        if (e.history != nullptr) {
+            free_campaign_history(e.history);
+        }
+    });
     profile_changed.listen(ProfileChangedPlace::campaign_screen, &campaign_hear_profile_changed);
 }

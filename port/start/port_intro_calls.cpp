@@ -2,8 +2,8 @@
 #include "engine/game/game_intro_calls.h"
 #include "engine/sound/snd.h"
 #include "port/front/port_intro.h"
+#include "port/front/port_intro_events.h"
 #include "port/hud/port_hud_state.h"
-#include "port/replay/port_observe_mode.h"
 #include "port/shell/port_front_nav.h"
 
 constinit const GameIntroCalls game_intro_calls = {
@@ -12,8 +12,15 @@ constinit const GameIntroCalls game_intro_calls = {
 };
 
 IntroCalls intro_calls = {
-    .skirmish_from_front      = skirmish_from_front,
-    .is_observe_making        = is_observe_making,
-    .record_game_start_events = record_hud_game_start,
-    .play_ui_sfx              = play_ui_sfx,
+    .skirmish_from_front = skirmish_from_front,
 };
+
+// The countdown's sound and the HUD hear it from before anything runs, as the table above is filled.
+[[maybe_unused]] const bool countdown_heard = [] {
+    countdown_ticked.listen(CountdownTickedPlace::sound,
+                            [](const CountdownTicked& e, void*) { play_ui_sfx(e.sound); });
+    countdown_past_its_first_second.listen(
+        CountdownPastItsFirstSecondPlace::hud,
+        [](const CountdownPastItsFirstSecond&, void*) { record_hud_game_start(); });
+    return true;
+}();

@@ -7,7 +7,6 @@
 #include "engine/dialogs/vid_dlg.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sound/snd.h"
-#include "engine/video/vidinimo.h"
 
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
@@ -20,6 +19,7 @@
 #include "port/front/port_front_settings.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_settings_channel.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
@@ -74,15 +74,160 @@ void log_window_display(const char* what) {
               now.height);
 }
 
+// Each subsystem's listener acts on the settings it keeps live and lets the others pass.
+using Setting = SettingChanged::Setting;
+
+void loop_hears(const SettingChanged& e, void*) {
+    switch (e.what) {
+        case Setting::frame_timing:
+            set_frame_timing(e.on);
+            break;
+        case Setting::loop_rest:
+            set_loop_rest(e.on);
+            break;
+        case Setting::run_in_background:
+            set_run_in_background(e.on);
+            break;
+        case Setting::frame_rate:
+            set_frame_rate_setting(e.number);
+            break;
+        case Setting::game_cores:
+            set_game_cores(e.number);
+            break;
+        default:
+            break;
+    }
+}
+
+void presenter_hears(const SettingChanged& e, void*) {
+    switch (e.what) {
+        case Setting::vsync:
+            set_vsync(e.on);
+            break;
+        case Setting::frames_ahead:
+            set_frames_in_flight(e.number);
+            break;
+        case Setting::exact_colours:
+            set_full_colour(e.on);
+            break;
+        case Setting::art_filter:
+            set_art_filter(e.number);
+            break;
+        default:
+            break;
+    }
+}
+
+void mouse_hears(const SettingChanged& e, void*) {
+    switch (e.what) {
+        case Setting::confine_mouse:
+            set_confine_mouse(e.on);
+            break;
+        case Setting::hardware_cursor:
+            set_hardware_cursor(e.on);
+            break;
+        case Setting::mouse_sensitivity:
+            set_mouse_sensitivity(e.on, e.amount);
+            break;
+        case Setting::drag_scroll:
+            set_drag_scroll(e.on, e.amount);
+            break;
+        default:
+            break;
+    }
+}
+
+void view_hears(const SettingChanged& e, void*) {
+    if (e.what == Setting::view) {
+        set_view_setting(e.number);
+    } else if (e.what == Setting::function_key) {
+        set_function_key(e.number, e.code);
+    }
+}
+
+void hd_hears(const SettingChanged& e, void*) {
+    if (e.what == Setting::hd_art) {
+        set_hd_art(e.on);
+    } else if (e.what == Setting::hd_lighting) {
+        set_hd_lighting(e.on);
+    }
+}
+
+void sound_hears(const SettingChanged& e, void*) {
+    switch (e.what) {
+        case Setting::master_volume:
+            set_master_volume(e.amount);
+            break;
+        case Setting::background_sound:
+            set_background_sound(e.on);
+            break;
+        case Setting::cinematic_subtitles:
+            set_cinematic_subtitles_setting(e.on);
+            break;
+        default:
+            break;
+    }
+}
+
+void screen_hears(const SettingChanged& e, void*) {
+    switch (e.what) {
+        case Setting::colour_cycling:
+            set_colour_cycling_enabled(e.on);
+            break;
+        case Setting::portraits:
+            set_unit_portraits_mode(e.number);
+            break;
+        case Setting::console_layout:
+            set_console_layout_flag(e.on);
+            break;
+        case Setting::overlays:
+            reload_overlay_settings();
+            break;
+        case Setting::menu_quality:
+            set_menu_quality(e.number);
+            break;
+        default:
+            break;
+    }
+}
+
+void players_hear(const SettingChanged& e, void*) {
+    if (e.what == Setting::chat_filter) {
+        start_badnames_loader(e.on);
+    } else if (e.what == Setting::player_colours) {
+        invalidate_player_colours();
+    }
+}
+
+void game_hears(const SettingChanged& e, void*) {
+    if (e.what == Setting::game_speed) {
+        send_cmd_game_speed(e.number);
+    } else if (e.what == Setting::latency) {
+        send_cmd_latency(e.number);
+    }
+}
+
+void install_hears(const SettingChanged& e, void*) {
+    if (e.what == Setting::install) {
+        save_install_choice(e.on ? kInstallClassic : kInstallVividset, nullptr);
+    }
+}
+
 }  // namespace
 
 void install_settings_dialog_hooks() {
     // The Settings dialog's HUD tab is the HUD chooser's, and its key fields show the function keys' labels.
+    settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud,
+                                  [](const SettingsDialogOpened&, void*) { hud_chooser_open(); });
+    settings_hud_tab_laying.listen(SettingsHudTabLayingPlace::hud, [](const SettingsHudTabLaying& e, void*) {
+        hud_chooser_tab(*e.rows, e.row_drawer);
+    });
+    settings_hud_tab_restored.listen(
+        SettingsHudTabRestoredPlace::hud,
+        [](const SettingsHudTabRestored&, void*) { hud_chooser_restore_defaults(); });
+    settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud,
+                                    [](const SettingsDialogAccepted&, void*) { hud_chooser_commit(); });
     SettingsDialogHooks& dialog = settings_dialog_hooks();
-    dialog.hud_open             = &hud_chooser_open;
-    dialog.hud_tab              = &hud_chooser_tab;
-    dialog.hud_restore_defaults = &hud_chooser_restore_defaults;
-    dialog.hud_commit           = &hud_chooser_commit;
     dialog.key_label            = [](uint32_t code) {
         char label[32] = {};
         function_key_label(code, label, sizeof label);
@@ -114,72 +259,51 @@ void install_settings_dialog_hooks() {
         log_window_display("applied");
         return true;
     };
-    dialog.display_save = [](int32_t kind, const SettingsDisplayPick& pick) {
-        save_display_choice(kind, choice_of(pick));
-    };
-    dialog.display_revert = [] {
-        apply_display_choice(kept_mode, kept_display);
-        log_window_display("reverted");
-    };
+    display_choice_kept.listen(DisplayChoiceKeptPlace::window, [](const DisplayChoiceKept& e, void*) {
+        save_display_choice(e.kind, choice_of(e.pick));
+    });
+    display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
+                                   [](const DisplayChoiceReverted&, void*) {
+                                       apply_display_choice(kept_mode, kept_display);
+                                       log_window_display("reverted");
+                                   });
 }
 
 void install_settings_hooks() {
     install_settings_dialog_hooks();
-    SettingsHooks& h        = settings_hooks();
-    h.frame_timing_on       = &frame_timing_on;
-    h.set_frame_timing      = &set_frame_timing;
-    h.loop_rest_on          = &loop_rest_on;
-    h.set_loop_rest         = &set_loop_rest;
-    h.set_run_in_background = &set_run_in_background;
-    h.frame_rate            = &frame_rate_setting;
-    h.set_frame_rate        = &set_frame_rate_setting;
-    h.set_vsync             = &set_vsync;
-    h.set_frames_ahead      = [](int32_t frames) { set_frames_in_flight(frames); };
-    h.set_exact_colours     = &set_full_colour;
-    h.set_art_filter        = [](int32_t filter) { set_art_filter(filter); };
-    h.saved_display_kind    = [] {
+    SettingsHooks& h     = settings_hooks();
+    h.frame_timing_on    = &frame_timing_on;
+    h.loop_rest_on       = &loop_rest_on;
+    h.frame_rate         = &frame_rate_setting;
+    h.saved_display_kind = [] {
         return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
     };
-    h.set_confine_mouse       = &set_confine_mouse;
-    h.set_hardware_cursor     = &set_hardware_cursor;
-    h.set_mouse_sensitivity   = [](bool on, float speed) { set_mouse_sensitivity(on, speed); };
-    h.set_drag_scroll         = &set_drag_scroll;
-    h.view_setting            = [] { return static_cast<int32_t>(view_setting()); };
-    h.set_view_setting        = [](int32_t view) { set_view_setting(view); };
-    h.function_key_binding    = [](int32_t action) { return function_key_binding(action); };
-    h.set_function_key        = [](int32_t action, uint32_t code) { set_function_key(action, code); };
-    h.hd_art_can_show         = [] { return hd_can_draw() && hd_art_available(); };
-    h.set_hd_art              = &set_hd_art;
-    h.set_hd_lighting         = &set_hd_lighting;
-    h.set_master_volume       = &set_master_volume;
-    h.set_background_sound    = &set_background_sound;
-    h.set_cinematic_subtitles = &set_cinematic_subtitles_setting;
-    h.apply_classic_volumes   = &apply_sound_options;
-    h.gamma_percent           = [] { return static_cast<int32_t>(get_gamma()); };
-    h.set_gamma_percent       = [](int32_t percent) { set_gamma(percent); };
-    h.colour_cycling_on       = &colour_cycling_enabled;
-    h.set_colour_cycling      = &set_colour_cycling_enabled;
-    h.portraits_mode          = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
-    h.set_portraits_mode      = [](int32_t mode) { set_unit_portraits_mode(mode); };
-    h.set_console_layout      = &set_console_layout_flag;
-    h.reload_overlays         = &reload_overlay_settings;
-    h.menu_quality            = &menu_quality;
-    h.set_menu_quality        = &set_menu_quality;
-    h.set_chat_filter         = [](bool on) { start_badnames_loader(on); };
-    h.refresh_player_colours  = &invalidate_player_colours;
-    h.send_game_speed         = [](int32_t speed) { send_cmd_game_speed(speed); };
-    h.send_latency            = [](int32_t latency) { send_cmd_latency(latency); };
-    h.install_choice          = [] {
+    h.view_setting         = [] { return static_cast<int32_t>(view_setting()); };
+    h.function_key_binding = [](int32_t action) { return function_key_binding(action); };
+    h.hd_art_can_show      = [] { return hd_can_draw() && hd_art_available(); };
+    h.colour_cycling_on    = &colour_cycling_enabled;
+    h.portraits_mode       = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
+    h.menu_quality         = &menu_quality;
+    h.install_choice       = [] {
         const InstallKind saved = saved_data_kind();
         if (saved == kInstallNone) {
             return casc_available() ? 0 : 1;
         }
         return saved == kInstallClassic ? 1 : 0;
     };
-    h.save_install_choice = [](bool classic) {
-        save_install_choice(classic ? kInstallClassic : kInstallVividset, nullptr);
-    };
-    h.set_game_cores = [](int32_t mode) { set_game_cores(mode); };
+
+    setting_changed.listen(SettingChangedPlace::loop, &loop_hears);
+    setting_changed.listen(SettingChangedPlace::presenter, &presenter_hears);
+    setting_changed.listen(SettingChangedPlace::mouse, &mouse_hears);
+    setting_changed.listen(SettingChangedPlace::view, &view_hears);
+    setting_changed.listen(SettingChangedPlace::hd, &hd_hears);
+    setting_changed.listen(SettingChangedPlace::sound, &sound_hears);
+    setting_changed.listen(SettingChangedPlace::screen, &screen_hears);
+    setting_changed.listen(SettingChangedPlace::players, &players_hear);
+    setting_changed.listen(SettingChangedPlace::game, &game_hears);
+    setting_changed.listen(SettingChangedPlace::install, &install_hears);
+    settings_committed.listen(SettingsCommittedPlace::sound,
+                              [](const SettingsCommitted&, void*) { apply_sound_options(); });
 
     HotkeyHooks& keys   = hotkey_hooks();
     keys.profile_folder = &current_profile_folder;

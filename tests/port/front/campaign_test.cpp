@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_campaign_events.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_campaign_movies.h"
@@ -24,6 +25,8 @@
 #include "port/front/port_ui_kit.h"
 #include "port/start/port_campaign_hooks.h"
 #include "port/video/port_card_movie_clip.h"
+#include "tests/support/event_places.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/movie_stage.h"
 #include "tests/support/settings_store.h"
@@ -106,11 +109,22 @@ protected:
             started.push_back(mission);
             return map_reads;
         };
-        calls.play_cinematic   = [](int c) { cinematics.push_back(c); };
-        calls.load_history     = &make_history;
-        calls.free_history     = &free_history;
-        calls.open_load_dialog = nullptr;
+        calls.load_history = &make_history;
         set_campaign_calls(calls);
+        // The chosen cinematic is the engine's current entry as the program makes it, and recorded here
+        // rather than played; the history goes back to the test's own; no Load Game dialog opens.
+        campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
+                                         [](const CampaignCinematicChosen& e, void*) {
+                                             set_current_campaign_entry(e.entry);
+                                             cinematics.push_back(e.entry->cinematic);
+                                         });
+        campaign_screen_closed.listen(CampaignScreenClosedPlace::menus,
+                                      [](const CampaignScreenClosed& e, void*) {
+                                          if (e.history != nullptr) {
+                                              free_history(e.history);
+                                          }
+                                      });
+        campaign_load_asked.listen(CampaignLoadAskedPlace::shell, nullptr);
         set_current_campaign_entry_for_test(nullptr);
         old_data_set_  = expansion_mode;
         expansion_mode = 0;
@@ -147,11 +161,7 @@ protected:
     }
     void lay_out() override { campaign_layout(); }
 
-    static void set_current_campaign_entry_for_test(const CampaignEntry* e) {
-        if (campaign_calls().set_current_entry != nullptr) {
-            campaign_calls().set_current_entry(e);
-        }
-    }
+    static void set_current_campaign_entry_for_test(const CampaignEntry* e) { set_current_campaign_entry(e); }
 
     std::string profile_path() const { return settings_.folder() + "characters/Wren.spc"; }
     // Wren's classic profile with these furthest values (base game Skor, Velkar, Aurelic; then the
@@ -190,11 +200,19 @@ protected:
         return 0;
     }
 
-    test_support::TestSettingsStore                          settings_;
-    std::string                                              old_base_;
-    std::string                                              old_name_;
-    uint8_t                                                  old_data_set_ = 0;
-    PortCampaignCalls                                        saved_calls_;
+    test_support::TestSettingsStore settings_;
+    std::string                     old_base_;
+    std::string                     old_name_;
+    uint8_t                         old_data_set_ = 0;
+    PortCampaignCalls               saved_calls_;
+    // The program's listeners that the start places here go back at the end.
+    test_support::EventPlacesKept<CampaignMissionChosen, CampaignMissionChosenPlace> kept_missions_{
+        campaign_mission_chosen};
+    test_support::EventPlacesKept<CampaignCinematicChosen, CampaignCinematicChosenPlace> kept_cinematics_{
+        campaign_cinematic_chosen};
+    test_support::EventPlacesKept<CampaignLoadAsked, CampaignLoadAskedPlace> kept_loads_{campaign_load_asked};
+    test_support::EventPlacesKept<CampaignScreenClosed, CampaignScreenClosedPlace> kept_closings_{
+        campaign_screen_closed};
     EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
 };
 
@@ -519,7 +537,18 @@ TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
     click("cpplay");
     EXPECT_EQ(campaign_result(), 0);
     click("cprow", 0);
-    click("cpplay");
+    {
+        // The menus' place hears the mission chosen once, and the program's listener there makes it the
+        // engine's current entry of a campaign game.
+        test_support::EventWatch<CampaignMissionChosen, CampaignMissionChosenPlace> watch(
+            campaign_mission_chosen);
+        ASSERT_TRUE(watch.filled(CampaignMissionChosenPlace::menus));
+        click("cpplay");
+        ASSERT_EQ(watch.heard.size(), 1u);
+        EXPECT_EQ(watch.heard[0].place, CampaignMissionChosenPlace::menus);
+        EXPECT_EQ(watch.heard[0].event.entry, entry(0, 0).source);
+        EXPECT_EQ(current_campaign_entry(), entry(0, 0).source);
+    }
     EXPECT_EQ(campaign_result(), 18);
     EXPECT_EQ(campaign_next_classic_screen(), 7);
     EXPECT_EQ(started, (std::vector<int>{1}));
@@ -724,10 +753,10 @@ int  load_dialogs    = 0;
 
 TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
     PortCampaignCalls calls = campaign_calls();
-    calls.open_load_dialog  = [] {
+    campaign_load_asked.listen(CampaignLoadAskedPlace::shell, [](const CampaignLoadAsked&, void*) {
         ++load_dialogs;
         save_was_loaded = false;
-    };
+    });
     calls.save_loaded = [] { return save_was_loaded; };
     set_campaign_calls(calls);
     load_dialogs = 0;

@@ -33,7 +33,6 @@ protected:
         kept_request_                   = motion_present_request;
         motion_present_request          = nullptr;
         intro_calls.skirmish_from_front = [] { return true; };
-        intro_calls.is_observe_making   = [] { return false; };
         set_motion_tick_source(&fake_source);
         intro_reset();
         intro_arm();

@@ -4,31 +4,46 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/base/classic_options.h"
 #include "engine/base/game_flags.h"
 #include "engine/base/program_state.h"
 #include "port/base/port_json.h"
+#include "port/base/port_settings.h"
 #include "port/front/port_settings_channel.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/svc/svc_control.h"
+#include "tests/support/event_places.h"
 #include "tests/support/settings_store.h"
 
 namespace {
 
-int applied_volumes = 0;
-int saved_options   = 0;
+int         applied_volumes = 0;
+int         saved_options   = 0;
+std::string committed;  // the places that heard a commit, in their order
+
+void volumes_applied(const SettingsCommitted&, void*) {
+    ++applied_volumes;
+    committed += "sound ";
+}
+void options_saved(const SettingsCommitted&, void*) {
+    ++saved_options;
+    committed += "shell ";
+}
 
 class SettingsChannel : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_hooks_                           = settings_hooks();
-        settings_hooks()                       = SettingsHooks{};
-        settings_hooks().apply_classic_volumes = [] { ++applied_volumes; };
-        settings_hooks().save_classic_options  = [] { ++saved_options; };
-        applied_volumes                        = 0;
-        saved_options                          = 0;
-        saved_options_                         = classic_options;
+        saved_hooks_     = settings_hooks();
+        settings_hooks() = SettingsHooks{};
+        settings_committed.listen(SettingsCommittedPlace::sound, &volumes_applied);
+        settings_committed.listen(SettingsCommittedPlace::shell, &options_saved);
+        applied_volumes = 0;
+        saved_options   = 0;
+        committed.clear();
+        saved_options_ = classic_options;
         reset_settings_dialog_state();
         register_settings_commands();
     }
@@ -53,8 +68,12 @@ protected:
     }
 
     test_support::TestSettingsStore store_;
-    SettingsHooks                   saved_hooks_;
-    ClassicOptions                  saved_options_{};
+    // No listener of the program's own acts on what the channel changes here.
+    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
+    test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
+        settings_committed};
+    SettingsHooks  saved_hooks_;
+    ClassicOptions saved_options_{};
 };
 
 TEST_F(SettingsChannel, SettingAnswersTheRowInItsMemberOrder) {
@@ -69,6 +88,7 @@ TEST_F(SettingsChannel, SettingAnswersTheRowInItsMemberOrder) {
     EXPECT_EQ(classic_options.game_speed, 6u);
     EXPECT_EQ(applied_volumes, 1);
     EXPECT_EQ(saved_options, 1);
+    EXPECT_EQ(committed, "sound shell ");
 
     ASSERT_TRUE(setting(R"({"name":"Music","value":0.4,"on":false})", reply)) << reply;
     EXPECT_EQ(number("musicLevel"), 40);
@@ -115,6 +135,33 @@ TEST_F(SettingsChannel, RefusalsNameWhatIsMissingAndStoreNothing) {
     std::string reply, error;
     EXPECT_FALSE(settings_set_from_channel("Gamma", std::nan(""), -1, reply, error));
     EXPECT_EQ(error, "Gamma cannot be changed to a value that is not a number");
+}
+
+// A setting set on the channel is heard once, by the place of the subsystem that keeps it live, after it is
+// stored; the commit follows it.
+std::vector<std::string> heard_changes;
+void                     presenter_heard(const SettingChanged& e, void*) {
+                        double vsync = -1;
+                        settings_get_number("vantrell", "vsync", vsync);
+                        heard_changes.push_back("presenter " + std::to_string(static_cast<int>(e.what)) + " " +
+                                                (e.on ? "on" : "off") + " stored " + std::to_string(static_cast<int>(vsync)) +
+                                                " commits " + std::to_string(saved_options));
+}
+
+TEST_F(SettingsChannel, ASettingIsHeardOnceByItsPlaceBeforeTheCommit) {
+    heard_changes.clear();
+    setting_changed.listen(SettingChangedPlace::presenter, &presenter_heard);
+    std::string reply;
+    ASSERT_TRUE(setting(R"({"name":"Vertical sync","value":0})", reply)) << reply;
+    const std::string vsync = std::to_string(static_cast<int>(SettingChanged::Setting::vsync));
+    EXPECT_EQ(heard_changes, (std::vector<std::string>{"presenter " + vsync + " off stored 0 commits 0"}));
+    EXPECT_EQ(committed, "sound shell ");
+    // A setting no subsystem keeps live is stored and committed, and no place hears it.
+    heard_changes.clear();
+    committed.clear();
+    ASSERT_TRUE(setting(R"({"name":"Unit subtitles","value":1})", reply)) << reply;
+    EXPECT_TRUE(heard_changes.empty());
+    EXPECT_EQ(committed, "sound shell ");
 }
 
 // Values far outside a row's range land on its ends, before any rounding to an index.

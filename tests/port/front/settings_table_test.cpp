@@ -1,5 +1,5 @@
-// The settings table over a settings store of the test's own, with a hook table that records what each
-// setter hands on.
+// The settings table over a settings store of the test's own, with a listener that records what each
+// setter tells.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +10,14 @@
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
+#include "tests/support/event_places.h"
 #include "tests/support/settings_store.h"
 
 namespace {
@@ -34,65 +37,133 @@ std::string flag(bool on) {
     return on ? "1" : "0";
 }
 
-// Every entry records its name and the value handed on; the getters answer fixed live states.
-SettingsHooks recording_hooks() {
+// The live states the getters read, fixed.
+SettingsHooks live_states() {
     SettingsHooks h;
-    h.frame_timing_on       = [] { return true; };
-    h.set_frame_timing      = [](bool on) { note("frame_timing " + flag(on)); };
-    h.loop_rest_on          = [] { return false; };
-    h.set_loop_rest         = [](bool on) { note("loop_rest " + flag(on)); };
-    h.set_run_in_background = [](bool on) { note("run_in_background " + flag(on)); };
-    h.frame_rate            = [] { return int32_t{4}; };
-    h.set_frame_rate        = [](int32_t v) { note("frame_rate " + std::to_string(v)); };
-    h.set_vsync             = [](bool on) { note("vsync " + flag(on)); };
-    h.set_frames_ahead      = [](int32_t v) { note("frames_ahead " + std::to_string(v)); };
-    h.set_exact_colours     = [](bool on) { note("exact_colours " + flag(on)); };
-    h.set_art_filter        = [](int32_t v) { note("art_filter " + std::to_string(v)); };
-    h.saved_display_kind    = [] { return int32_t{0}; };
-    h.set_confine_mouse     = [](bool on) { note("confine " + flag(on)); };
-    h.set_hardware_cursor   = [](bool on) { note("hardware_cursor " + flag(on)); };
-    h.set_mouse_sensitivity = [](bool on, float s) {
-        note("sensitivity " + flag(on) + " " + std::to_string(s));
-    };
-    h.set_drag_scroll  = [](bool on, float s) { note("drag_scroll " + flag(on) + " " + std::to_string(s)); };
-    h.view_setting     = [] { return live_view; };
-    h.set_view_setting = [](int32_t v) { note("view " + std::to_string(v)); };
+    h.frame_timing_on      = [] { return true; };
+    h.loop_rest_on         = [] { return false; };
+    h.frame_rate           = [] { return int32_t{4}; };
+    h.saved_display_kind   = [] { return int32_t{0}; };
+    h.view_setting         = [] { return live_view; };
     h.function_key_binding = [](int32_t action) { return static_cast<uint32_t>(1000 + action); };
-    h.set_function_key     = [](int32_t a, uint32_t c) {
-        note("key " + std::to_string(a) + " " + std::to_string(c));
-    };
-    h.hd_art_can_show         = [] { return false; };
-    h.set_hd_art              = [](bool on) { note("hd_art " + flag(on)); };
-    h.set_hd_lighting         = [](bool on) { note("hd_lighting " + flag(on)); };
-    h.set_master_volume       = [](float v) { note("master " + std::to_string(v)); };
-    h.set_background_sound    = [](bool on) { note("background_sound " + flag(on)); };
-    h.set_cinematic_subtitles = [](bool on) { note("cinematic_subtitles " + flag(on)); };
-    h.gamma_percent           = [] { return int32_t{100}; };
-    h.set_gamma_percent       = [](int32_t v) { note("gamma " + std::to_string(v)); };
-    h.colour_cycling_on       = [] { return true; };
-    h.set_colour_cycling      = [](bool on) { note("colour_cycling " + flag(on)); };
-    h.portraits_mode          = [] { return int32_t{1}; };
-    h.set_portraits_mode      = [](int32_t v) { note("portraits " + std::to_string(v)); };
-    h.set_console_layout      = [](bool on) { note("console_layout " + flag(on)); };
-    h.reload_overlays         = [] { note("overlays"); };
-    h.menu_quality            = [] { return int32_t{2}; };
-    h.set_menu_quality        = [](int32_t v) { note("menu_quality " + std::to_string(v)); };
-    h.set_chat_filter         = [](bool on) { note("chat_filter " + flag(on)); };
-    h.refresh_player_colours  = [] { note("player_colours"); };
-    h.send_game_speed         = [](int32_t v) { note("game_speed " + std::to_string(v)); };
-    h.send_latency            = [](int32_t v) { note("latency " + std::to_string(v)); };
-    h.install_choice          = [] { return int32_t{1}; };
-    h.save_install_choice     = [](bool classic) { note("install " + flag(classic)); };
-    h.set_game_cores          = [](int32_t v) { note("game_cores " + std::to_string(v)); };
+    h.hd_art_can_show      = [] { return false; };
+    h.colour_cycling_on    = [] { return true; };
+    h.portraits_mode       = [] { return int32_t{1}; };
+    h.menu_quality         = [] { return int32_t{2}; };
+    h.install_choice       = [] { return int32_t{1}; };
     return h;
+}
+
+// Records each setting the table tells, by its name and the value handed on.
+void record_setting(const SettingChanged& e, void*) {
+    using S           = SettingChanged::Setting;
+    const auto number = [&](const char* name) { note(name + (" " + std::to_string(e.number))); };
+    const auto on     = [&](const char* name) { note(name + (" " + flag(e.on))); };
+    const auto amount = [&](const char* name) {
+        note(name + (" " + flag(e.on) + " " + std::to_string(e.amount)));
+    };
+    switch (e.what) {
+        case S::frame_timing:
+            on("frame_timing");
+            break;
+        case S::loop_rest:
+            on("loop_rest");
+            break;
+        case S::run_in_background:
+            on("run_in_background");
+            break;
+        case S::frame_rate:
+            number("frame_rate");
+            break;
+        case S::game_cores:
+            number("game_cores");
+            break;
+        case S::vsync:
+            on("vsync");
+            break;
+        case S::frames_ahead:
+            number("frames_ahead");
+            break;
+        case S::exact_colours:
+            on("exact_colours");
+            break;
+        case S::art_filter:
+            number("art_filter");
+            break;
+        case S::confine_mouse:
+            on("confine");
+            break;
+        case S::hardware_cursor:
+            on("hardware_cursor");
+            break;
+        case S::mouse_sensitivity:
+            amount("sensitivity");
+            break;
+        case S::drag_scroll:
+            amount("drag_scroll");
+            break;
+        case S::view:
+            number("view");
+            break;
+        case S::function_key:
+            note("key " + std::to_string(e.number) + " " + std::to_string(e.code));
+            break;
+        case S::hd_art:
+            on("hd_art");
+            break;
+        case S::hd_lighting:
+            on("hd_lighting");
+            break;
+        case S::master_volume:
+            note("master " + std::to_string(e.amount));
+            break;
+        case S::background_sound:
+            on("background_sound");
+            break;
+        case S::cinematic_subtitles:
+            on("cinematic_subtitles");
+            break;
+        case S::colour_cycling:
+            on("colour_cycling");
+            break;
+        case S::portraits:
+            number("portraits");
+            break;
+        case S::console_layout:
+            on("console_layout");
+            break;
+        case S::overlays:
+            note("overlays");
+            break;
+        case S::menu_quality:
+            number("menu_quality");
+            break;
+        case S::chat_filter:
+            on("chat_filter");
+            break;
+        case S::player_colours:
+            note("player_colours");
+            break;
+        case S::game_speed:
+            number("game_speed");
+            break;
+        case S::latency:
+            number("latency");
+            break;
+        case S::install:
+            on("install");
+            break;
+    }
 }
 
 class SettingsTable : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_hooks_     = settings_hooks();
-        settings_hooks() = recording_hooks();
-        saved_options_   = classic_options;
+        settings_hooks() = live_states();
+        saved_gamma_     = get_gamma();
+        setting_changed.listen(SettingChangedPlace::loop, &record_setting);
+        saved_options_ = classic_options;
         reset_settings_dialog_state();
         calls.clear();
         log_lines.clear();
@@ -102,6 +173,7 @@ protected:
     void TearDown() override {
         set_front_log_listener(nullptr);
         settings_hooks() = saved_hooks_;
+        set_gamma(saved_gamma_);
         classic_options  = saved_options_;
         program_state    = 0;
         multiplayer_game = false;
@@ -130,8 +202,11 @@ protected:
     }
 
     test_support::TestSettingsStore store_;
-    SettingsHooks                   saved_hooks_;
-    ClassicOptions                  saved_options_{};
+    // No listener of the program's own hears what the table tells here.
+    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace> kept_settings_{setting_changed};
+    SettingsHooks                                                      saved_hooks_;
+    ClassicOptions                                                     saved_options_{};
+    int                                                                saved_gamma_ = 100;
 };
 
 TEST_F(SettingsTable, RowsKeepTheirNumbersKindsAndTabs) {
@@ -271,8 +346,8 @@ TEST_F(SettingsTable, ViewShapeLanguageAndRendererReadAndWrite) {
     EXPECT_EQ(text("renderer"), "vulkan");
 }
 
-// Each setter that hands its value on calls its hook once, with the value in the subsystem's terms.
-TEST_F(SettingsTable, SettersHandTheirValueOnThroughTheirHookOnce) {
+// Each setter that hands its value on tells it once, with the value in the subsystem's terms.
+TEST_F(SettingsTable, SettersTellTheirValueOnce) {
     const struct {
         int         row;
         float       value;
@@ -290,7 +365,7 @@ TEST_F(SettingsTable, SettersHandTheirValueOnThroughTheirHookOnce) {
         {18, 0, true, "vsync 0"},
         {19, 2, true, "frames_ahead 3"},
         {20, 1, true, "menu_quality 1"},
-        {21, 1, true, "gamma 140"},
+        {21, 1, true, ""},
         {22, 0, true, "colour_cycling 0"},
         {24, 1, true, "hd_lighting 1"},
         {25, 0, true, "exact_colours 0"},
@@ -320,6 +395,12 @@ TEST_F(SettingsTable, SettersHandTheirValueOnThroughTheirHookOnce) {
             c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call};
         EXPECT_EQ(calls, expected) << "row " << c.row;
     }
+    // The gamma is the engine palette's own: the row sets it there and reads it back.
+    EXPECT_EQ(get_gamma(), 140);
+    EXPECT_FLOAT_EQ(setting_current_value(row(21)).value, 1);
+    set(21, 0.5f);
+    EXPECT_EQ(get_gamma(), 100);
+    EXPECT_FLOAT_EQ(setting_current_value(row(21)).value, 0.5f);
     // HD art that cannot be shown now waits for a restart; the stored setting says what was asked.
     EXPECT_TRUE(set(14, 1));
     EXPECT_FALSE(set(14, 0));

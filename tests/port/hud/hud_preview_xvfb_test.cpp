@@ -18,6 +18,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_settings.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/hud/port_front_hud.h"
@@ -26,6 +27,7 @@
 #include "port/window/port_gpu_presenter.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_places.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/presenter_texture.h"
@@ -45,9 +47,6 @@ protected:
     void TearDown() override {
         ShownProgramTest::TearDown();
         settings_dialog_reset();
-        SettingsDialogHooks& hooks = settings_dialog_hooks();
-        hooks.hud_open             = nullptr;
-        hooks.hud_tab              = nullptr;
         hud_live_preview_forget();
         forget_hud_settings();
         ui_layout_reset();
@@ -70,9 +69,12 @@ protected:
         test_support::TestSettingsStore settings;
         settings_set_text("hud", "design", design);
         forget_hud_settings();
-        SettingsDialogHooks& hooks = settings_dialog_hooks();
-        hooks.hud_open             = &hud_chooser_open;
-        hooks.hud_tab              = &hud_chooser_tab;
+        // The HUD chooser hears the dialog as the program's start places it.
+        settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud,
+                                      [](const SettingsDialogOpened&, void*) { hud_chooser_open(); });
+        settings_hud_tab_laying.listen(
+            SettingsHudTabLayingPlace::hud,
+            [](const SettingsHudTabLaying& e, void*) { hud_chooser_tab(*e.rows, e.row_drawer); });
         settings_dialog_reset();
         ui_layout_reset();
         font_load_all();
@@ -166,7 +168,12 @@ protected:
     }
     PortLayoutBox                               box_{}, chip_{};
     std::optional<test_support::TestDataFolder> data_folder_;
-    test_support::ChildLeakCheckOff             no_leak_check_;
+    // What stood at the HUD chooser's places goes back at the end.
+    test_support::EventPlacesKept<SettingsDialogOpened, SettingsDialogOpenedPlace> kept_openings_{
+        settings_dialog_opened};
+    test_support::EventPlacesKept<SettingsHudTabLaying, SettingsHudTabLayingPlace> kept_hud_tabs_{
+        settings_hud_tab_laying};
+    test_support::ChildLeakCheckOff no_leak_check_;
 };
 
 TEST_F(HudPreviewShown, TheHudTabShowsTheChosenDesignAndALightChipChangesItBeforeAccept) {

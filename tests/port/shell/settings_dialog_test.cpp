@@ -27,6 +27,7 @@
 #include "port/base/port_settings.h"
 #include "port/front/port_colour_picker.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_theme_editor.h"
@@ -37,6 +38,7 @@
 #include "port/start/port_settings_hooks.h"
 #include "port/view/port_function_keys.h"
 #include "port/window/port_video.h"
+#include "tests/support/event_places.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -97,24 +99,23 @@ protected:
         theme_palette()        = theme_designed_palette();
         saved_hooks_           = settings_dialog_hooks();
         SettingsDialogHooks& h = settings_dialog_hooks();
-        h.hud_open             = nullptr;
-        h.hud_tab              = nullptr;
-        h.hud_restore_defaults = nullptr;
-        h.hud_commit           = nullptr;
         h.restart              = [](const char*) {
             ++restarts;
             return restart_starts;
         };
-        h.quit        = [] { ++quits; };
+        restarted_copy_started.listen(RestartedCopyStartedPlace::shell,
+                                      [](const RestartedCopyStarted&, void*) { ++quits; });
         h.message_box = [](const char* title, const char* text, const char* const* buttons,
                            const char* hotkeys, int32_t count) {
             box_text = std::string(title) + "\n" + text;
             return front_message_box(title, text, buttons, hotkeys, count);
         };
         box_text.clear();
-        h.display_apply  = nullptr;
-        h.display_save   = [](int32_t, const SettingsDisplayPick&) { ++displays_saved; };
-        h.display_revert = [] { ++reverts; };
+        h.display_apply = nullptr;
+        display_choice_kept.listen(DisplayChoiceKeptPlace::window,
+                                   [](const DisplayChoiceKept&, void*) { ++displays_saved; });
+        display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
+                                       [](const DisplayChoiceReverted&, void*) { ++reverts; });
         restarts = quits = displays_saved = reverts = 0;
         restart_starts                              = true;
         clock_now                                   = 1'000'000;
@@ -201,7 +202,26 @@ protected:
     test_support::TestSettingsStore settings_;
     SettingsDialogHooks             saved_hooks_;
     SettingsHooks                   saved_table_hooks_;
-    bool                            held_ = false;
+    // No listener of the program's own acts on what the dialog's Accept changes here.
+    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
+    test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
+        settings_committed};
+    // Nor does the HUD chooser, the window or the shell hear the dialog: the test's own counters stand there.
+    test_support::EventPlacesKept<SettingsDialogOpened, SettingsDialogOpenedPlace> kept_openings_{
+        settings_dialog_opened};
+    test_support::EventPlacesKept<SettingsHudTabLaying, SettingsHudTabLayingPlace> kept_hud_tabs_{
+        settings_hud_tab_laying};
+    test_support::EventPlacesKept<SettingsHudTabRestored, SettingsHudTabRestoredPlace> kept_hud_restores_{
+        settings_hud_tab_restored};
+    test_support::EventPlacesKept<SettingsDialogAccepted, SettingsDialogAcceptedPlace> kept_accepts_{
+        settings_dialog_accepted};
+    test_support::EventPlacesKept<DisplayChoiceKept, DisplayChoiceKeptPlace> kept_displays_{
+        display_choice_kept};
+    test_support::EventPlacesKept<DisplayChoiceReverted, DisplayChoiceRevertedPlace> kept_reverts_{
+        display_choice_reverted};
+    test_support::EventPlacesKept<RestartedCopyStarted, RestartedCopyStartedPlace> kept_restarts_{
+        restarted_copy_started};
+    bool held_ = false;
 };
 
 TEST_F(SettingsDialog, TabsOrderTheirRowsAndSplitThemIntoTwoColumns) {
@@ -551,6 +571,56 @@ TEST_F(SettingsDialog, RestoreDefaultsTouchesOnlyTheTabAndNeverTheFoldersOrLocke
     EXPECT_EQ(pending(kGamma), setting_row(kGamma)->default_value);
 }
 
+// The HUD chooser's place hears the dialog open, each frame's laying out of the HUD tab once, its Restore
+// Defaults and the Accept, in that order.
+std::vector<std::string> hud_heard;
+void                     hud_hears(const char* what) {
+                        if (hud_heard.empty() || hud_heard.back() != what || std::string(what) != "laying") {
+                            hud_heard.push_back(what);
+    }
+}
+
+TEST_F(SettingsDialog, TheHudChoosersPlaceHearsTheOpeningTheTabTheDefaultsAndTheAccept) {
+    hud_heard.clear();
+    static int laid_out = 0;
+    laid_out            = 0;
+    settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud,
+                                  [](const SettingsDialogOpened&, void*) { hud_hears("opened"); });
+    settings_hud_tab_laying.listen(SettingsHudTabLayingPlace::hud, [](const SettingsHudTabLaying& e, void*) {
+        ++laid_out;
+        EXPECT_FALSE(e.rows->empty());
+        EXPECT_NE(e.row_drawer, nullptr);
+        hud_hears("laying");
+    });
+    settings_hud_tab_restored.listen(SettingsHudTabRestoredPlace::hud,
+                                     [](const SettingsHudTabRestored&, void*) { hud_hears("restored"); });
+    settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud,
+                                    [](const SettingsDialogAccepted&, void*) { hud_hears("accepted"); });
+    settings_open(false, "hud");
+    EXPECT_EQ(hud_heard, (std::vector<std::string>{"opened"}));
+    frame();
+    frame();
+    EXPECT_EQ(laid_out, 2);
+    key('R');
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestore);
+    frame();
+    key('C');
+    EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
+    click("setaccept");
+    EXPECT_FALSE(settings_is_open());
+    EXPECT_EQ(hud_heard, (std::vector<std::string>{"opened", "laying", "restored", "laying", "accepted"}));
+    // Another tab's defaults are not the HUD chooser's to restore.
+    hud_heard.clear();
+    settings_open(false, "game");
+    frame();
+    frame();
+    key('R');
+    ASSERT_EQ(settings_confirmation_state(), kSettingsBoxRestore);
+    frame();
+    key('C');
+    EXPECT_EQ(hud_heard, (std::vector<std::string>{"opened"}));
+}
+
 TEST_F(SettingsDialog, TheThemeChooserPicksAPresetOrCustomAndTheDialogPreviewsIt) {
     int32_t theme_row = -1;
     for (int32_t i = 0; i < kSettingRowCount; ++i) {
@@ -880,7 +950,11 @@ TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTh
 
 TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
     settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
-    settings_hooks().set_function_key = [](int32_t action, uint32_t code) { set_function_key(action, code); };
+    setting_changed.listen(SettingChangedPlace::view, [](const SettingChanged& e, void*) {
+        if (e.what == SettingChanged::Setting::function_key) {
+            set_function_key(e.number, e.code);
+        }
+    });
     open_on("hotkeys");
     ASSERT_FLOAT_EQ(pending(kOverlayKey), 117);
     // The overlay moves to F8 (still pending): F6 is free for Toggle art in the same dialog.
@@ -1142,14 +1216,20 @@ protected:
     void SetUp() override {
         SettingsDialog::SetUp();
         const SettingsDialogHooks mine = settings_dialog_hooks();
+        const auto mine_revert = display_choice_reverted.listener_at(DisplayChoiceRevertedPlace::window);
         install_settings_dialog_hooks();
-        const SettingsDialogHooks program   = settings_dialog_hooks();
-        settings_dialog_hooks()             = mine;
-        SettingsDialogHooks& h              = settings_dialog_hooks();
-        h.opening_display                   = program.opening_display;
-        h.display_modes                     = program.display_modes;
-        h.display_apply                     = program.display_apply;  // no window here: nothing applies
-        h.display_save                      = program.display_save;
+        const SettingsDialogHooks program = settings_dialog_hooks();
+        settings_dialog_hooks()           = mine;
+        SettingsDialogHooks& h            = settings_dialog_hooks();
+        h.opening_display                 = program.opening_display;
+        h.display_modes                   = program.display_modes;
+        h.display_apply                   = program.display_apply;  // no window here: nothing applies
+        // The program's window saves a kept choice; the HUD chooser stays out and a revert is counted.
+        settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud, nullptr);
+        settings_hud_tab_laying.listen(SettingsHudTabLayingPlace::hud, nullptr);
+        settings_hud_tab_restored.listen(SettingsHudTabRestoredPlace::hud, nullptr);
+        settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud, nullptr);
+        display_choice_reverted.listen(DisplayChoiceRevertedPlace::window, mine_revert);
         settings_hooks().saved_display_kind = [] {
             return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
         };

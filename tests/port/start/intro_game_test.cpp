@@ -26,13 +26,17 @@
 #include "port/base/port_layer_record.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_intro.h"
+#include "port/front/port_intro_events.h"
 #include "port/front/port_motion.h"
 #include "port/hud/port_hud_state.h"
 #include "port/lan/port_seat.h"
+#include "port/replay/port_observe_mode.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_launch_options.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_places.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -57,7 +61,6 @@ uint64_t clock_ms64() {
 struct Heard {
     std::vector<float> tick_frames;  // the countdown's frame at each tick
     bool               skirmish = true;
-    bool               observe  = false;
 };
 Heard heard;
 
@@ -74,13 +77,9 @@ void                     hear_front_line(const char* line) {
 bool heard_skirmish() {
     return heard.skirmish;
 }
-bool heard_observe() {
-    return heard.observe;
-}
-int32_t heard_tick(uint32_t sound) {
-    EXPECT_EQ(sound, 170u);
+void heard_tick(const CountdownTicked& tick, void*) {
+    EXPECT_EQ(tick.sound, 170u);
     heard.tick_frames.push_back(countdown_frame_guess);
-    return 0;
 }
 
 class IntroGame : public ::testing::Test {
@@ -94,10 +93,10 @@ protected:
         now_ns         = 1'000'000'000;
         program_active = true;
         // The sound and the qualifying question are the test's: no sound device is open here, and the
-        // set-up page's launch that marks a skirmish as the front end's is not in this program yet.
+        // set-up page's launch that marks a skirmish as the front end's is not in this program yet. The HUD
+        // hears the countdown as the program places it.
         intro_calls.skirmish_from_front = &heard_skirmish;
-        intro_calls.is_observe_making   = &heard_observe;
-        intro_calls.play_ui_sfx         = &heard_tick;
+        countdown_ticked.listen(CountdownTickedPlace::sound, &heard_tick);
         set_motion_tick_source(&clock_ns);
         set_game_clock_ticks(&clock_ms64);
         std::string error;
@@ -171,47 +170,44 @@ protected:
         return count;
     }
 
-    test_support::TestDataFolder data_;
-    test_support::TempFolder     tmp_;
-    std::string                  install_ = tmp_ / "install";
-    DemoInstallSession           session_;
-    IntroCalls                   kept_calls_{};
-    bool                         kept_active_ = false;
-    bool                         set_up_      = false;
-    uint32_t                     scroll_tick_ = 0;
-    double                       start_clock_ = 0;
+    test_support::TestDataFolder                                         data_;
+    test_support::TempFolder                                             tmp_;
+    std::string                                                          install_ = tmp_ / "install";
+    DemoInstallSession                                                   session_;
+    IntroCalls                                                           kept_calls_{};
+    test_support::EventPlacesKept<CountdownTicked, CountdownTickedPlace> kept_ticks_{countdown_ticked};
+    bool                                                                 kept_active_ = false;
+    bool                                                                 set_up_      = false;
+    uint32_t                                                             scroll_tick_ = 0;
+    double                                                               start_clock_ = 0;
 };
 
 TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAtRest) {
     struct Case {
         const char* what;
-        bool        skirmish, observe, multiplayer, replay, restored, room;
+        bool        skirmish, multiplayer, replay, restored, room;
         bool        held;
         const char* line;  // the front log's line when held
     };
     constexpr char kSkirmish[] = "intro: a skirmish, held for its countdown";
     constexpr char kRoom[]     = "intro: a room's match, held for its countdown";
     const Case     cases[]     = {
-                {"a skirmish from the front end", true, false, false, false, false, false, true, kSkirmish},
-                {"a skirmish from the classic menus", false, false, false, false, false, false, false, nullptr},
-                {"a replay", true, false, false, true, false, false, false, nullptr},
-                {"a restored saved game", true, false, false, false, true, false, false, nullptr},
-                {"the game observe mode makes", true, true, false, false, false, false, false, nullptr},
-                {"a multiplayer game that is no room's match", true, false, true, false, false, false, false,
-                 nullptr},
-                {"a room's match this seat made", false, false, true, false, false, true, true, kRoom},
-                {"a room's match from a copy whose front end made it", true, false, true, false, false, true, true,
-                 kRoom},
-                {"a room's match's replay", false, false, true, true, false, true, false, nullptr},
-                {"a room's match restored from a save", false, false, true, false, true, true, false, nullptr},
-                {"a seat's match with no network game", false, false, false, false, false, true, false, nullptr},
+                {"a skirmish from the front end", true, false, false, false, false, true, kSkirmish},
+                {"a skirmish from the classic menus", false, false, false, false, false, false, nullptr},
+                {"a replay", true, false, true, false, false, false, nullptr},
+                {"a restored saved game", true, false, false, true, false, false, nullptr},
+                {"a multiplayer game that is no room's match", true, true, false, false, false, false, nullptr},
+                {"a room's match this seat made", false, true, false, false, true, true, kRoom},
+                {"a room's match from a copy whose front end made it", true, true, false, false, true, true, kRoom},
+                {"a room's match's replay", false, true, true, false, true, false, nullptr},
+                {"a room's match restored from a save", false, true, false, true, true, false, nullptr},
+                {"a seat's match with no network game", false, false, false, false, true, false, nullptr},
     };
     for (const Case& c : cases) {
         motion_reset();
         intro_reset();
         intro_lines.clear();
         heard.skirmish       = c.skirmish;
-        heard.observe        = c.observe;
         multiplayer_game     = c.multiplayer;
         replay_playing       = c.replay;
         saved_game_restoring = c.restored;
@@ -234,6 +230,21 @@ TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAt
     }
     multiplayer_game = false;
     replay_playing   = false;
+    // The game observe mode makes comes from the front end's skirmish screen too, but nobody plays it: it
+    // starts at rest. The mode is the process's own, so the case runs in a copy of the program.
+    test_support::run_in_child([] {
+        motion_reset();
+        intro_reset();
+        intro_lines.clear();
+        heard.skirmish = true;
+        observe_make_game(6, 1);
+        ASSERT_TRUE(is_observe_making());
+        intro_arm();
+        EXPECT_EQ(intro_state(), 0);
+        EXPECT_FLOAT_EQ(motion_value(kMotionViewScale), 1.0f);
+        EXPECT_TRUE(intro_lines.empty());
+        EXPECT_FALSE(intro_frame());
+    });
 }
 
 TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecondsTakenOff) {

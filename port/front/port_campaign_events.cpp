@@ -1,0 +1,6 @@
+#include "port/front/port_campaign_events.h"
+
+constinit EventList<CampaignMissionChosen, CampaignMissionChosenPlace>     campaign_mission_chosen;
+constinit EventList<CampaignCinematicChosen, CampaignCinematicChosenPlace> campaign_cinematic_chosen;
+constinit EventList<CampaignLoadAsked, CampaignLoadAskedPlace>             campaign_load_asked;
+constinit EventList<CampaignScreenClosed, CampaignScreenClosedPlace>       campaign_screen_closed;
