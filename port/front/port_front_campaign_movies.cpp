@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "port/base/port_front_log.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_campaign.h"
 
@@ -112,8 +113,8 @@ void card_movie_close(int32_t slot) {
     if (!valid_slot(slot)) {
         return;
     }
-    if (movies[slot].movie != nullptr && card_movie_hooks.close != nullptr) {
-        card_movie_hooks.close(movies[slot].movie);
+    if (movies[slot].movie != nullptr) {
+        card_movie_dropped.raise({movies[slot].movie});
     }
     movies[slot] = CardMovie{};
 }

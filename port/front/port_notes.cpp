@@ -13,6 +13,7 @@
 #include "port/base/port_translation.h"
 #include "port/base/port_version.h"
 #include "port/formats/port_picture.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_theme.h"
@@ -850,7 +851,7 @@ bool notes_open_clip(const ReleaseNoteMedia& media) {
         return false;
     }
     if (w <= 0 || h <= 0 || w > kClipLargestSide || h > kClipLargestSide) {
-        notes_clip_hooks.close(p.clip);
+        notes_clip_dropped.raise({p.clip});
         p.clip = nullptr;
         fail(translate_format("Does not play: {0}", {media.file}));
         return false;
@@ -906,8 +907,8 @@ void notes_clip_frame() {
 
 void notes_media_stop() {
     NotesPlayer& p = notes.player;
-    if (p.clip != nullptr && notes_clip_hooks.close != nullptr) {
-        notes_clip_hooks.close(p.clip);
+    if (p.clip != nullptr) {
+        notes_clip_dropped.raise({p.clip});
     }
     p = NotesPlayer{};
 }

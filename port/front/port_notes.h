@@ -105,13 +105,13 @@ struct PortUiPaint;
 void notes_media_paint(float x, float y, float w, float h, const PortUiPaint& paint);
 
 // Playing a clip needs the video player, a higher folder: it fills these at start. open answers a clip
-// handle of the named game file (null with the message when it does not play), the others step it.
+// handle of the named game file (null with the message when it does not play), frame steps it; a clip the
+// notes are done with is told dropped (port_clip_events.h).
 struct NotesClipHooks {
     void* (*open)(const char* name, int32_t* width, int32_t* height, std::string* message) = nullptr;
     // frame: when the next frame is due (or nothing is shown yet), decodes it into the 8-bit buffer and the
     // palette (768 bytes) and moves on, looping at the end; false while not due.
     bool (*frame)(void* clip, bool shown, uint8_t* pixels, uint8_t* palette) = nullptr;
-    void (*close)(void* clip)                                                = nullptr;
 };
 extern NotesClipHooks notes_clip_hooks;
 

@@ -6,6 +6,7 @@
 
 #include "platform/file_handle.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_front_campaign_movies.h"
 #include "port/video/port_moviewebm.h"
 #include "port/video/port_smacker.h"
@@ -107,5 +108,6 @@ void use_card_movie_clips() {
     card_movie_hooks.open        = &open_clip;
     card_movie_hooks.frame       = &clip_frame;
     card_movie_hooks.frame_index = &clip_frame_index;
-    card_movie_hooks.close       = &close_clip;
+    card_movie_dropped.listen(CardMovieDroppedPlace::video,
+                              [](const CardMovieDropped& e, void*) { close_clip(e.movie); });
 }

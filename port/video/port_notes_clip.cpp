@@ -7,6 +7,7 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_notes.h"
 #include "port/video/port_smacker.h"
 
@@ -92,5 +93,6 @@ void close_clip(void* handle) {
 void use_notes_clips() {
     notes_clip_hooks.open  = &open_clip;
     notes_clip_hooks.frame = &clip_frame;
-    notes_clip_hooks.close = &close_clip;
+    notes_clip_dropped.listen(NotesClipDroppedPlace::video,
+                              [](const NotesClipDropped& e, void*) { close_clip(e.clip); });
 }

@@ -12,6 +12,7 @@
 
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/video/port_card_movie_clip.h"
 #include "tests/port/video/test_videos.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override {
         card_movies_close_all();
         card_movie_hooks = {};
+        card_movie_dropped.listen(CardMovieDroppedPlace::video, nullptr);
         set_ui_click_clock(nullptr);
         set_front_log_listener(nullptr);
         if (archive_ != nullptr) {

@@ -17,6 +17,7 @@
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_campaign_events.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_campaign_movies.h"
@@ -579,6 +580,7 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
         ~CardPlayer() {
             campaign_close();
             card_movie_hooks = {};
+            card_movie_dropped.listen(CardMovieDroppedPlace::video, nullptr);
             set_ui_click_clock(nullptr);
             kovel_archive_close(archive);
         }

@@ -20,10 +20,12 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_version.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/support/event_places.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
 
@@ -86,6 +88,8 @@ protected:
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        folder_;
     std::string (*saved_hook_)(std::string_view) = nullptr;
+    // The clips here are the test's own: no video player of the program hears them dropped.
+    test_support::EventPlacesKept<NotesClipDropped, NotesClipDroppedPlace> kept_drops_{notes_clip_dropped};
 };
 
 // A frame of the dialog through the kit.
@@ -413,7 +417,8 @@ struct FakeClip {
     int32_t frame = 0;
 };
 FakeClip fake_clip;
-bool     clip_due = true;
+bool     clip_due   = true;
+int      clip_drops = 0;
 
 TEST_F(NotesTest, ClipsAverageTheirBlocksAndRefuseOversizedOnes) {
     notes_clip_hooks.open = [](const char* name, int32_t* w, int32_t* h, std::string* message) -> void* {
@@ -439,7 +444,12 @@ TEST_F(NotesTest, ClipsAverageTheirBlocksAndRefuseOversizedOnes) {
         ++c->frame;
         return true;
     };
-    notes_clip_hooks.close = [](void*) {};
+    // Each clip opened is dropped once: refused for its size at once, else when the next page stops it.
+    clip_drops = 0;
+    notes_clip_dropped.listen(NotesClipDroppedPlace::video, [](const NotesClipDropped& e, void*) {
+        EXPECT_EQ(e.clip, &fake_clip);
+        ++clip_drops;
+    });
     struct Case {
         int32_t     w, h;
         const char* file;
@@ -489,6 +499,8 @@ TEST_F(NotesTest, ClipsAverageTheirBlocksAndRefuseOversizedOnes) {
         dialog_frame();
         EXPECT_EQ(fake_clip.frame, 2);
     }
+    notes_reset();
+    EXPECT_EQ(clip_drops, 4) << "two played and two refused; the missing one never opened";
 }
 
 TEST_F(NotesTest, TheDialogListsEveryEntryAndShowsArrowsOnlyForSeveralMedia) {

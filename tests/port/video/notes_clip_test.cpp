@@ -9,6 +9,7 @@
 
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_theme.h"
@@ -66,6 +67,7 @@ protected:
     void TearDown() override {
         notes_reset();
         notes_clip_hooks = {};
+        notes_clip_dropped.listen(NotesClipDroppedPlace::video, nullptr);
         set_front_log_listener(nullptr);
         kovel_archive_close(archive);
     }
