@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "ai/team_events.h"
 #include "base/game_error.h"
+#include "base/game_flags.h"
 #include "base/game_random.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
@@ -16,13 +18,10 @@
 uint8_t team_leaders[4] = {255, 255, 255, 255};
 
 constinit TeamsHooks teams_hooks = {
-    .template_byte       = [](int) -> uint8_t { return 0; },
-    .multiplayer_game    = [] { return false; },
-    .uses_map_settings   = [] { return false; },
-    .force_flags         = [](int) -> uint8_t { return 0; },
-    .map_network_players = [] {},
-    .local_seat          = []() -> int32_t { return -1; },
-    .set_acting_slot     = [](int, uint8_t) {},
+    .template_byte     = [](int) -> uint8_t { return 0; },
+    .uses_map_settings = [] { return false; },
+    .force_flags       = [](int) -> uint8_t { return 0; },
+    .local_seat        = []() -> int32_t { return -1; },
 };
 
 namespace {
@@ -78,7 +77,7 @@ void share_vision(int viewer, int seen, bool on) {
 }  // namespace
 
 bool is_team_game() {
-    return teams_hooks.multiplayer_game() && teams_hooks.template_byte(kTemplateTeamCount) != 0;
+    return multiplayer_game && teams_hooks.template_byte(kTemplateTeamCount) != 0;
 }
 
 int team_count() {
@@ -315,7 +314,7 @@ void place_teams() {
             }
         }
     }
-    teams_hooks.map_network_players();
+    team_seats_placed.raise({});
     for (int n = 0; n < 8; ++n) {
         if (!competing_type(player_slots[n].type)) {
             player_slots[n].type = kSlotInactive;
@@ -325,16 +324,16 @@ void place_teams() {
     if (seat >= 0 && seat < 8 && player_slots[seat].type == kSlotHumanOccupied) {
         local_player_slot = team_leader_of(player_slots[seat].force);
     }
-    for (int id = 0; id < 8; ++id) {
-        teams_hooks.set_acting_slot(id, 8);
-    }
+    uint8_t acting[8];
+    std::memset(acting, 8, sizeof acting);
     for (int n = 0; n < 8; ++n) {
         const PlayerSlot& s  = player_slots[n];
         const auto        id = static_cast<uint32_t>(s.network_id);
         if (s.type == kSlotHumanOccupied && id < 8) {
-            teams_hooks.set_acting_slot(static_cast<int>(id), static_cast<uint8_t>(team_leader_of(s.force)));
+            acting[id] = static_cast<uint8_t>(team_leader_of(s.force));
         }
     }
+    team_acting_slots_chosen.raise({acting});
 }
 
 namespace {

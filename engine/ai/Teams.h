@@ -14,21 +14,18 @@
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];
 
-// What the teams read and set above the computer players: the game's set-up (filled by game/) and the
-// network seats (filled by net/), before main. Until then no game is a team game and the seats are left as
-// they are, so the teams of a test of the computer players alone stay out of the way.
+// What the teams read above the computer players: the game's set-up (filled by game/) and the network seat
+// (filled by net/), before main. Until then no game is a team game and the seat is none, so the teams of a
+// test of the computer players alone stay out of the way. What the teams tell the network layer goes out as
+// events (team_events.h).
 struct TeamsHooks {
-    // The game type's template byte n; a multiplayer game; the map's own settings in use; the flags of
-    // force 1..4 in the map's force table.
+    // The game type's template byte n; the map's own settings in use; the flags of force 1..4 in the map's
+    // force table.
     uint8_t (*template_byte)(int n);
-    bool (*multiplayer_game)();
     bool (*uses_map_settings)();
     uint8_t (*force_flags)(int force);
-    // The network seat map made again for the local player's network id; the local seat (-1 none); the
-    // slot whose commands network id n's player gives.
-    void (*map_network_players)();
+    // The local seat (-1 none), as the seat map made again once the team seats were placed gives it.
     int32_t (*local_seat)();
-    void (*set_acting_slot)(int network_id, uint8_t slot);
 };
 extern TeamsHooks teams_hooks;
 

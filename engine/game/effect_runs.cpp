@@ -21,6 +21,7 @@
 #include "units/core/TechState.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
+#include "units/mods/status_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/movement/CUnitPlace.h"
 #include "units/record/CUnit.h"
@@ -133,11 +134,23 @@ bool shot_taken(CUnit* unit) {
 }  // namespace
 
 constinit const StatusGameCalls status_game_calls = {
-    .step_effect_runs = step_effect_runs,
-    .shot_taken       = shot_taken,
-    .first_game       = register_statuses_command,
-    .status_on_end    = scripts_status_on_end,
+    .shot_taken = shot_taken,
 };
+
+namespace {
+
+[[maybe_unused]] const bool kStatusesHeard =
+    (status_frame_begun.listen(StatusFrameBegunPlace::effect_runs,
+                               [](const StatusFrameBegun&, void*) { step_effect_runs(); }),
+     statuses_first_set_up.listen(StatusesFirstSetUpPlace::live_channel,
+                                  [](const StatusesFirstSetUp&, void*) { register_statuses_command(); }),
+     status_ended.listen(StatusEndedPlace::scripts,
+                         [](const StatusEnded& ended, void*) {
+                             scripts_status_on_end(ended.unit, *ended.function, *ended.status);
+                         }),
+     true);
+
+}  // namespace
 
 bool effect_block_queue_cast(CUnit* unit) {
     if (unit == nullptr || effect_block_firing || order_list(unit->order_id) == nullptr) {

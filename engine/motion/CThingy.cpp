@@ -93,7 +93,9 @@ bool is_empty(const TileRect& r) {
     return r.columns <= 0 || r.rows <= 0;
 }
 
-uint32_t tile_flags_at(int column, int row) {
+// The flag word of a tile the caller's rectangle already keeps on the map: the vision walks read it
+// unchecked.
+uint32_t tile_word_on_map(int column, int row) {
     return map_tile_flags[static_cast<size_t>(row) * map_size.width_tiles + static_cast<size_t>(column)];
 }
 
@@ -411,7 +413,7 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
         static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
-            if ((~tile_flags_at(column, row) & mask) != 0) {
+            if ((~tile_word_on_map(column, row) & mask) != 0) {
                 return false;
             }
             if (viewer_watches_others() &&
@@ -435,7 +437,7 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
         static_cast<uint8_t>(viewer_watches_others() ? replay_viewer_bits : view_unseen_bits);
     for (int row = r.top; row < r.top + r.rows; ++row) {
         for (int column = r.left; column < r.left + r.columns; ++column) {
-            const uint8_t explored = static_cast<uint8_t>(~(tile_flags_at(column, row) >> 8));
+            const uint8_t explored = static_cast<uint8_t>(~(tile_word_on_map(column, row) >> 8));
             if ((explored & mask) != 0) {
                 continue;
             }

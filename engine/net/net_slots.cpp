@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/Teams.h"
+#include "ai/team_events.h"
 #include "base/local_player.h"
 #include "map/mapload.h"
 #include "port/svc/svc_modes.h"
@@ -208,17 +209,16 @@ void move_player_to_slot(int from, int to) {
 
 namespace {
 
-// The teams below this folder make the seat map again and set the acting slots through their hook table;
-// filled before main.
+// The teams below this folder read the local seat through their hook table, filled before main; the seat map
+// is made again once they placed a team game's seats, and the acting slots they chose are taken.
 [[maybe_unused]] const bool kTeamsSeatHooksSet = (
-    teams_hooks.map_network_players = [] { map_network_players(local_network_id); },
-    teams_hooks.local_seat          = [] { return local_seat; },
-    teams_hooks.set_acting_slot =
-        [](int network_id, uint8_t slot) {
-            if (network_id >= 0 && network_id < 8) {
-                net_acting_slot[network_id] = slot;
-            }
-        },
+    teams_hooks.local_seat = [] { return local_seat; },
+    team_seats_placed.listen(TeamSeatsPlacedPlace::network_seats,
+                             [](const TeamSeatsPlaced&, void*) { map_network_players(local_network_id); }),
+    team_acting_slots_chosen.listen(TeamActingSlotsChosenPlace::command_slots,
+                                    [](const TeamActingSlotsChosen& chosen, void*) {
+                                        std::memcpy(net_acting_slot, chosen.slots, sizeof net_acting_slot);
+                                    }),
     true);
 
 }  // namespace

@@ -32,6 +32,14 @@ extern std::vector<uint32_t> map_tile_flags;
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
+// The tile flags by tile: tiles outside the map, or a map without flag words, read 0 and are never written.
+// A write marks the flag grid's blocks for the state hash.
+uint32_t tile_flags_at(int column, int row);
+bool     tile_flags_match(int column, int row, uint32_t need, uint32_t forbid);
+bool     tile_flags_match_at_pixel(int32_t x, int32_t y, uint32_t need, uint32_t forbid);
+void     set_tile_flags_rect(int column, int row, int width, int height, uint32_t bits);
+void     clear_tile_flags_rect(int column, int row, int width, int height, uint32_t bits);
+
 // --- the grids' written blocks (read by the state hash) ------------------------------------------------
 // The state hash reads the map's grids (the tile flags above, the map's tile values and the creep layer's
 // replaced tiles) as one digest per block of 32 x 32 tiles and reads again only the blocks marked since its

@@ -184,9 +184,7 @@ bool tech_target_valid(const CUnit* caster, int tech, const CUnit* target, int t
         if (x < 0 || y < 0 || x >= map_size.width_pixels || y >= map_size.height_pixels) {
             return fail(error, kSpellTextNeedsGround);
         }
-        return (combat_calls.tile_flags_at(x / 32, y / 32) & 0x410000) != 0
-                   ? true
-                   : fail(error, kSpellTextNeedsGround);
+        return (tile_flags_at(x / 32, y / 32) & 0x410000) != 0 ? true : fail(error, kSpellTextNeedsGround);
     }
     if (target == nullptr) {
         if (type == kNoUnitType) {

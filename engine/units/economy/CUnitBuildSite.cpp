@@ -425,47 +425,6 @@ bool is_resource_container_unit(const CUnit* u) {
     return (units_dat.flags[u->unit_type] & kTypeResourceContainer) != 0;
 }
 
-uint32_t tile_flags_at(int column, int row) {
-    if (column < 0 || row < 0 || column >= map_size.width_tiles || row >= map_size.height_tiles) {
-        return 0;
-    }
-    const size_t at = static_cast<size_t>(tile_index(column, row));
-    return at < map_tile_flags.size() ? map_tile_flags[at] : 0;
-}
-
-bool tile_flags_match(int column, int row, uint32_t need, uint32_t forbid) {
-    const uint32_t f = tile_flags_at(column, row);
-    return (f & need) != 0 && (f & forbid) == 0;
-}
-
-bool tile_flags_match_at_pixel(int32_t x, int32_t y, uint32_t need, uint32_t forbid) {
-    return tile_flags_match(x / 32, y / 32, need, forbid);
-}
-
-namespace {
-
-void change_tile_flags_rect(int column, int row, int width, int height, uint32_t bits, bool set) {
-    for (int r = std::max(row, 0); r < row + height && r < map_size.height_tiles; ++r) {
-        for (int c = std::max(column, 0); c < column + width && c < map_size.width_tiles; ++c) {
-            const size_t at = static_cast<size_t>(tile_index(c, r));
-            if (at < map_tile_flags.size()) {
-                map_tile_flags[at] = set ? (map_tile_flags[at] | bits) : (map_tile_flags[at] & ~bits);
-                note_map_tile_written(kMapGridFlags, at);
-            }
-        }
-    }
-}
-
-}  // namespace
-
-void set_tile_flags_rect(int column, int row, int width, int height, uint32_t bits) {
-    change_tile_flags_rect(column, row, width, height, bits, true);
-}
-
-void clear_tile_flags_rect(int column, int row, int width, int height, uint32_t bits) {
-    change_tile_flags_rect(column, row, width, height, bits, false);
-}
-
 uint32_t crc32_of_buffer(const void* data, size_t length) {
     // The standard CRC-32 inverts the register at both ends; the file identities keep the register as is.
     return ~crc32_update(0, data, length);

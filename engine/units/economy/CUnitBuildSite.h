@@ -66,13 +66,6 @@ bool unit_is_walled_in(const CUnit* unit);
 CUnit* find_unit_of_type_at_tile(int type, int32_t x, int32_t y);
 bool   is_resource_container_unit(const CUnit* unit);
 
-// --- tile flag helpers (tiles outside the map or a map without flag words read 0 and are never written)
-uint32_t tile_flags_at(int column, int row);
-bool     tile_flags_match(int column, int row, uint32_t need, uint32_t forbid);
-bool     tile_flags_match_at_pixel(int32_t x, int32_t y, uint32_t need, uint32_t forbid);
-void     set_tile_flags_rect(int column, int row, int width, int height, uint32_t bits);
-void     clear_tile_flags_rect(int column, int row, int width, int height, uint32_t bits);
-
 // crc32_of_buffer: the reflected CRC-32 register (polynomial 0xEDB88320, started at 0xFFFFFFFF, not
 // inverted at the end) after the bytes.
 uint32_t crc32_of_buffer(const void* data, size_t length);

@@ -15,6 +15,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
+#include "units/mods/status_events.h"
 #include "units/movement/CUnitMove.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -107,7 +108,7 @@ void end_status_slot(CUnit* u, PortUnitStatuses& record, PortStatusSlot& slot) {
     }
     // Last, so that whatever the function does to the unit finds the slot already free.
     if (!s->on_end.empty()) {
-        status_game_calls.status_on_end(u, s->on_end, s->key);
+        status_ended.raise({u, &s->on_end, &s->key});
     }
 }
 
@@ -256,7 +257,7 @@ void statuses_game_setup() {
     static bool first = true;
     if (first) {
         first = false;
-        status_game_calls.first_game();
+        statuses_first_set_up.raise({});
     }
     clear_status_records(std::min(engine_capacities.units, kStatusUnitRoom));
     const PortStatusDeclarations& d = status_declarations();
@@ -447,7 +448,7 @@ void statuses_frame() {
     if (!t.live) {
         return;
     }
-    status_game_calls.step_effect_runs();
+    status_frame_begun.raise({});
     PortUnitStatuses* const records  = status_unit_records();
     const auto              capacity = static_cast<uint32_t>(status_unit_capacity);
     for (CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {

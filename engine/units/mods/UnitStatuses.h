@@ -31,15 +31,12 @@ struct PortStatusView {
     bool        show_readout = true, show_wire = true, show_group = true;
 };
 
-// What the statuses ask of the game above them: the effect runs, which use the game's making of units,
-// sounds and scripts, step first in the statuses' frame and take the shots of orders that have effect
-// lists; the live channel's command is registered at the first game; a status that names a function of the
-// mod's scripts calls it when it ends. The game defines the table.
+// What the statuses ask of the game above them: whether the effect runs, which the game keeps with its
+// making of units, sounds and scripts, take the shot of an order that has an effect list, which the weapon
+// hook answers at once. What the statuses tell the game goes out as events (status_events.h). The game
+// defines the table.
 struct StatusGameCalls {
-    void (*step_effect_runs)();
     bool (*shot_taken)(CUnit* unit);  // true: the shot does not fire
-    void (*first_game)();
-    void (*status_on_end)(CUnit* unit, const std::string& hook, const std::string& status);
 };
 extern const StatusGameCalls status_game_calls;
 

@@ -3,7 +3,6 @@
 #include "units/combat/combat_calls.h"
 
 #include "units/combat/combat_events.h"
-#include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitResourceSearch.h"
 #include "units/orders/CUnitBasicOrders.h"
@@ -11,7 +10,6 @@
 
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const CombatCalls combat_calls = {
-    .tile_flags_at      = tile_flags_at,
     .find_heal_target   = find_heal_target,
     .create_effect_unit = create_effect_unit,
 };

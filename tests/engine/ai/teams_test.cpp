@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/ai/Teams.h"
+#include "engine/ai/team_events.h"
 #include "engine/base/game_random.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
@@ -248,6 +249,76 @@ TEST_F(Teams, PlaceTeamsSeatsLeadersOnStartsAndActsForThem) {
     EXPECT_EQ(net_acting_slot[4], 0);
     EXPECT_EQ(net_acting_slot[1], 0);
     EXPECT_EQ(net_acting_slot[0], 1);
+    local_network_id  = 0xFFFFFFFF;
+    local_player_slot = 0;
+}
+
+// A team game's placing tells the network layer once that the seats are placed, before the local seat is
+// read, and once which slot each network id acts for; the listeners the network layer placed hear both, in
+// that order.
+TEST_F(Teams, PlacingTheTeamsTellsTheSeatsAndTheActingSlotsOnce) {
+    struct Heard {
+        int     seats        = 0;
+        int     chosen       = 0;
+        int     seats_before = -1;  // the seats told when the acting slots were chosen
+        uint8_t slots[8]     = {};
+    };
+    static Heard heard;
+    heard                  = {};
+    static auto seats_next = team_seats_placed.listener_at(TeamSeatsPlacedPlace::network_seats);
+    static auto slots_next = team_acting_slots_chosen.listener_at(TeamActingSlotsChosenPlace::command_slots);
+    seats_next             = team_seats_placed.listener_at(TeamSeatsPlacedPlace::network_seats);
+    slots_next             = team_acting_slots_chosen.listener_at(TeamActingSlotsChosenPlace::command_slots);
+    ASSERT_NE(seats_next, nullptr) << "the network layer hears the seats from the start";
+    ASSERT_NE(slots_next, nullptr) << "the network layer hears the acting slots from the start";
+    void* const seats_context = team_seats_placed.context_at(TeamSeatsPlacedPlace::network_seats);
+    void* const slots_context =
+        team_acting_slots_chosen.context_at(TeamActingSlotsChosenPlace::command_slots);
+    team_seats_placed.listen(
+        TeamSeatsPlacedPlace::network_seats,
+        [](const TeamSeatsPlaced& e, void* context) {
+            ++heard.seats;
+            seats_next(e, context);
+        },
+        seats_context);
+    team_acting_slots_chosen.listen(
+        TeamActingSlotsChosenPlace::command_slots,
+        [](const TeamActingSlotsChosen& e, void* context) {
+            ++heard.chosen;
+            heard.seats_before = heard.seats;
+            std::memcpy(heard.slots, e.slots, sizeof heard.slots);
+            slots_next(e, context);
+        },
+        slots_context);
+
+    multiplayer_game                = true;
+    game_settings.game_template[16] = 2;
+    game_settings.game_template[13] = 1;
+    for (int n = 0; n < 8; ++n) {
+        setup_player_slots[n]         = {};
+        setup_player_slots[n].slot_id = n;
+        setup_player_slots[n].type    = 6;
+        setup_player_slots[n].force   = static_cast<uint8_t>(n < 4 ? 1 : 2);
+        player_slots[n]               = setup_player_slots[n];
+    }
+    player_slots[1].type       = 2;
+    player_slots[1].network_id = 3;
+    player_slots[5].type       = 2;
+    player_slots[5].network_id = 6;
+    local_network_id           = 3;
+    place_teams();
+    team_seats_placed.listen(TeamSeatsPlacedPlace::network_seats, seats_next, seats_context);
+    team_acting_slots_chosen.listen(TeamActingSlotsChosenPlace::command_slots, slots_next, slots_context);
+
+    EXPECT_EQ(heard.seats, 1);
+    EXPECT_EQ(heard.chosen, 1);
+    EXPECT_EQ(heard.seats_before, 1) << "the seats are told before the acting slots are chosen";
+    for (int id = 0; id < 8; ++id) {
+        const uint8_t want = id == 3 ? team_leader_of(1) : id == 6 ? team_leader_of(2) : 8;
+        EXPECT_EQ(heard.slots[id], want) << "network id " << id;
+        EXPECT_EQ(net_acting_slot[id], want) << "the network layer took network id " << id << "'s slot";
+    }
+    EXPECT_EQ(local_player_slot, team_leader_of(1)) << "the seat map made again gave the local seat";
     local_network_id  = 0xFFFFFFFF;
     local_player_slot = 0;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/units/combat/combat_events.h"
-#include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/economy/CUnitResourceSearch.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
 
@@ -12,7 +11,6 @@ namespace {
 // An entry that named a neighbour of the same type would still build and run, yet change the game in the
 // wrong place, so each entry must be the routine of its own name.
 TEST(CombatCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
-    EXPECT_EQ(combat_calls.tile_flags_at, &tile_flags_at);
     EXPECT_EQ(combat_calls.find_heal_target, &find_heal_target);
     EXPECT_EQ(combat_calls.create_effect_unit, &create_effect_unit);
 }

@@ -3,6 +3,7 @@
 // computations, armour and damage through a weapon's hit, and the auras' cadence.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,12 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/economy/CUnitResearch.h"
 #include "engine/units/mods/UnitStatuses.h"
+#include "engine/units/mods/status_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_statuses.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
 
@@ -156,6 +159,36 @@ TEST_F(UnitStatuses, TicksDealDamageEveryEighthFrameAndDrainLifeDownToTheirFloor
         frames(100);
         EXPECT_EQ(v->hit_points, c.floor) << c.life;
     }
+}
+
+// The game hears the statuses in its places from the start: each frame of live statuses begins with the
+// effect runs, and a status that names a function of the scripts is told once when it ends, its slot free.
+TEST_F(UnitStatuses, EachFrameBeginsWithTheEffectRunsAndANamedEndIsToldOnce) {
+    test_support::EventWatch<StatusFrameBegun, StatusFrameBegunPlace>     begun(status_frame_begun);
+    test_support::EventWatch<StatusEnded, StatusEndedPlace>               ended(status_ended);
+    test_support::EventWatch<StatusesFirstSetUp, StatusesFirstSetUpPlace> first(statuses_first_set_up);
+    EXPECT_TRUE(begun.filled(StatusFrameBegunPlace::effect_runs));
+    EXPECT_TRUE(ended.filled(StatusEndedPlace::scripts));
+    EXPECT_TRUE(first.filled(StatusesFirstSetUpPlace::live_channel));
+
+    CUnit*     u     = place(kSoldier, 300, 300, 0);
+    PortStatus named = declared("named", 16);
+    named.on_end     = "on_named";
+    setup({named, declared("plain", 16)});
+    apply_status(u, index("named"), 0);
+    apply_status(u, index("plain"), 0);
+    int played = 0;
+    for (; played < 400 && (status_stacks(u, "named") != 0 || status_stacks(u, "plain") != 0); ++played) {
+        frames(1);
+    }
+    ASSERT_EQ(status_stacks(u, "named"), 0) << "the statuses never ended";
+    ASSERT_EQ(status_stacks(u, "plain"), 0);
+    EXPECT_EQ(begun.heard.size(), static_cast<std::size_t>(played)) << "once a frame";
+    ASSERT_EQ(ended.heard.size(), 1u) << "only the status that names a function";
+    EXPECT_EQ(ended.heard[0].event.unit, u);
+    EXPECT_EQ(*ended.heard[0].event.function, "on_named");
+    EXPECT_EQ(*ended.heard[0].event.status, "named");
+    EXPECT_LE(first.heard.size(), 1u) << "told at the first set-up of the program only";
 }
 
 TEST_F(UnitStatuses, ASharedOverlayStaysUntilTheLastStatusShowingItEnds) {
