@@ -1,7 +1,7 @@
 // What the map tells the folders above it: one record per happening and one list of listeners each
 // (base/event_list.h). The map raises them where the happening takes place and never names who hears; the
-// dialogs, the console, the screen and the modern view place their listeners at start, in the places below,
-// which are the order they hear in. Nothing that hears these changes the game.
+// game, the dialogs, the console, the screen and the modern view place their listeners at start, in the
+// places below, which are the order they hear in. Nothing that hears these changes the game.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +53,14 @@ enum class ScrollAnimationCancelledPlace {
     count
 };
 extern EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace> scroll_animation_cancelled;
+
+// A pass of a running scroll animation begins: the view is about to move toward its target.
+struct ScrollAnimationPassing {};
+enum class ScrollAnimationPassingPlace {
+    selection_box,  // the game's drag box of selecting on the view is taken off the screen
+    count
+};
+extern EventList<ScrollAnimationPassing, ScrollAnimationPassingPlace> scroll_animation_passing;
 
 // The minimap's composite picture changed.
 struct MinimapPictureChanged {};

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/map_events.h"
@@ -659,6 +660,28 @@ TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
     free_scenario_chk(raw);
     EXPECT_EQ(read_scenario_chk((tmp_ / "missing.kxm").c_str(), &size), nullptr);
     EXPECT_EQ(size, 0u);
+}
+
+// A map that gives the rules tells the game of its triggers once as they are read: the game's listener
+// stands in its place and gives each trigger to the player it names.
+TEST_F(MapLoading, AMapsTriggersAreToldToTheGameOnce) {
+    fixture::ScenarioPlan plan = lowlands();
+    plan.version               = 63;
+    plan.triggers              = fixture::write_triggers({{{}, {}, {0}}, {{}, {}, {1}}, {{}, {}, {1}}});
+    std::string path           = write_map(fixture::write_scenario(plan));
+    test_support::EventWatch<MapTriggersRead, MapTriggersReadPlace> triggers(map_triggers_read);
+    EXPECT_TRUE(triggers.filled(MapTriggersReadPlace::game));
+    open_game_data();
+    free_trigger_lists();  // a game an earlier test left loaded keeps its triggers until the next
+    game_settings.game_template[8] = 0;  // map settings
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    game_settings.game_template[8] = 1;  // melee
+    ASSERT_EQ(triggers.heard.size(), 1u);
+    EXPECT_EQ(triggers.heard[0].event.size, 3u * 2400u);
+    EXPECT_EQ(count_player_triggers(0), 1);
+    EXPECT_EQ(count_player_triggers(1), 2);
+    free_trigger_lists();
 }
 
 TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
