@@ -10,3 +10,7 @@ constinit EventList<MinimapPictureChanged, MinimapPictureChangedPlace>         m
 constinit EventList<MinimapResized, MinimapResizedPlace>                       minimap_resized;
 constinit EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace>           tileset_palette_loaded;
 constinit EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
+constinit EventList<TilesetGridsMade, TilesetGridsMadePlace>                   tileset_grids_made;
+constinit EventList<TilesetFreeing, TilesetFreeingPlace>                       tileset_freeing;
+constinit EventList<CreepRecessionReset, CreepRecessionResetPlace>             creep_recession_reset;
+constinit EventList<CreepAreaReceding, CreepAreaRecedingPlace>                 creep_area_receding;

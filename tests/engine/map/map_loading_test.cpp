@@ -849,3 +849,24 @@ TEST_F(MapLoading, TheBriefingTheColoursAndTheTilesetsPaletteAreToldOnceEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// The units hear of a tileset's grids as they are made and as they are freed, once each: the air units'
+// repulsion grid is made and freed with them.
+TEST_F(MapLoading, TheTilesetsGridsAreToldToTheUnitsAsTheyAreMadeAndFreed) {
+    std::string path = write_map(fixture::write_scenario(lowlands()));
+    test_support::EventWatch<TilesetGridsMade, TilesetGridsMadePlace> made(tileset_grids_made);
+    test_support::EventWatch<TilesetFreeing, TilesetFreeingPlace>     freeing(tileset_freeing);
+    EXPECT_TRUE(made.filled(TilesetGridsMadePlace::repulse));
+    EXPECT_TRUE(freeing.filled(TilesetFreeingPlace::repulse));
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    EXPECT_EQ(made.heard.size(), 1u);
+    EXPECT_EQ(freeing.heard.size(), 1u) << "a tileset's load frees the last one first";
+    free_tileset();
+    EXPECT_EQ(freeing.heard.size(), 2u);
+    EXPECT_EQ(made.heard.size(), 1u);
+}
+
+}  // namespace
