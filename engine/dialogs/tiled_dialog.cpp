@@ -7,9 +7,9 @@
 #include "base/exit_callbacks.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
-#include "game/gamepics.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
+#include "sprites/gamepics.h"
 #include "sprites/grp.h"
 
 namespace {

@@ -1,24 +1,48 @@
-// The game's side of the map's table of calls: each entry the routine of the same name.
+// The game's side of the map's table of calls, each entry the routine of the same name, and its listeners
+// to what the map and its reader tell.
 #include "map/map_game_calls.h"
 
 #include "game/game_input.h"
 #include "game/game_setup.h"
-#include "game/gamepics.h"
 #include "game/gametype.h"
 #include "game/selection_box.h"
 #include "game/victory.h"
+#include "map/map_events.h"
+#include "net/game_settings.h"
+#include "scenario/scenario_events.h"
 
 // Constant-initialised: the entries are in place before any code of the map runs, start-up included.
 constinit const MapGameCalls map_game_calls = {
     // The entry asks about the game being played, which the routine reads without a settings record.
-    .uses_map_settings             = [] { return uses_map_settings(); },
-    .read_triggers_section         = read_triggers_section,
-    .read_extended_trigger_section = read_extended_trigger_section,
-    .load_forces                   = load_forces,
-    .copy_slot_forces              = copy_slot_forces,
-    .go_to_view_start              = go_to_view_start,
-    .selection_box_shown           = selection_box_shown,
-    .erase_selection_box           = erase_selection_box,
-    .load_grp                      = load_grp,
-    .load_pcx_fatal                = load_pcx_fatal,
+    .uses_map_settings   = [] { return uses_map_settings(); },
+    .selection_box_shown = selection_box_shown,
 };
+
+namespace {
+
+// What the map and its reader tell the game as a map loads and its view scrolls, heard where the map's
+// table was filled.
+void take_forces(const MapForcesRead& read, void*) {
+    load_forces(read.forces);
+    copy_slot_forces();
+}
+void take_extended_masks(const MapExtendedTriggerMasksRead& read, void*) {
+    keep_extended_trigger_masks(read.masks, read.count);
+}
+void take_triggers(const MapTriggersRead& read, void*) {
+    read_triggers_section(read.body, read.size);  // a whole number of records: the reader checked
+}
+void go_to_start(const MapViewStartChosen& chosen, void*) {
+    go_to_view_start(chosen.column, chosen.row);
+}
+void erase_box(const ScrollAnimationPassing&, void*) {
+    erase_selection_box();
+}
+[[maybe_unused]] const bool kMapListenersPlaced =
+    (map_forces_read.listen(MapForcesReadPlace::game, take_forces),
+     map_extended_trigger_masks_read.listen(MapExtendedTriggerMasksReadPlace::game, take_extended_masks),
+     map_triggers_read.listen(MapTriggersReadPlace::game, take_triggers),
+     map_view_start_chosen.listen(MapViewStartChosenPlace::game, go_to_start),
+     scroll_animation_passing.listen(ScrollAnimationPassingPlace::selection_box, erase_box), true);
+
+}  // namespace

@@ -4,8 +4,8 @@
 #include "units/record/unit_record_calls.h"
 
 #include "ai/Teams.h"
-#include "game/gamepics.h"
 #include "net/PlayerResults.h"
+#include "sprites/gamepics.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"

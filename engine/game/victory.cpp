@@ -295,23 +295,11 @@ bool read_triggers_section(const uint8_t* body, uint32_t size) {
     return true;
 }
 
-bool read_extended_trigger_section(const uint8_t* body, uint32_t size) {
-    if (size < 8) {
-        return false;
-    }
-    uint32_t version = 0;
-    uint32_t count   = 0;
-    std::memcpy(&version, body, 4);
-    std::memcpy(&count, body + 4, 4);
-    // 64-bit arithmetic: a count near 2^29 would wrap the 32-bit size check.
-    if (version != 1 || static_cast<uint64_t>(count) * 8 + 8 != size) {
-        return false;
-    }
+void keep_extended_trigger_masks(const uint8_t* masks, uint32_t count) {
     extended_masks.assign(count, 0);
     if (count != 0) {
-        std::memcpy(extended_masks.data(), body + 8, static_cast<size_t>(count) * 8);
+        std::memcpy(extended_masks.data(), masks, static_cast<size_t>(count) * 8);
     }
-    return true;
 }
 
 void clear_extended_trigger_masks() {

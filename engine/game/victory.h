@@ -296,9 +296,10 @@ const char* countdown_timer_text();
 // read_triggers_section: a map's TRIG body: refused (false) unless a whole number of triggers; each is
 // remapped for 65-player games and handed to add_trigger_for_players and the extended masks in order.
 bool read_triggers_section(const uint8_t* body, uint32_t size);
-// read_extended_trigger_section: the VQTE body {u32 version 1, u32 n, n u64 slot masks}; false when it is of
-// another form. clear_extended_trigger_masks empties the masks.
-bool read_extended_trigger_section(const uint8_t* body, uint32_t size);
+// keep_extended_trigger_masks: the triggers' extended slot masks the map's VQTE section gave, `count` little-
+// endian u64 values (trigger i's mask at masks + 8 i), in place of the last ones.
+// clear_extended_trigger_masks empties the masks.
+void keep_extended_trigger_masks(const uint8_t* masks, uint32_t count);
 void clear_extended_trigger_masks();
 
 // save_triggers / load_triggers: the TRIG chunk of a saved game: the classic lists with the participants,

@@ -7,7 +7,6 @@
 #include "base/scene_calls.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
-#include "map/map_unit_calls.h"
 #include "map/tile_cache.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
@@ -16,6 +15,7 @@
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/record/mod_counterparts.h"
 #include "world/map_state.h"
 
 namespace {
@@ -371,7 +371,7 @@ uint8_t creep_edge_frame(int shape) {
 
 bool building_spreads_creep(int type, int completed) {
     // A mod building makes creep like the classic building it counts as.
-    switch (map_unit_calls.mod_creep_building(type)) {
+    switch (mod_creep_building(type)) {
         case 132:
         case 133:
         case 144:

@@ -11,11 +11,12 @@
 #include "base/state_regions.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
-#include "map/map_unit_calls.h"
+#include "map/map_events.h"
 #include "map/minimap.h"
 #include "port/formats/port_formats.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
+#include "units/record/mod_counterparts.h"
 #include "world/map_state.h"
 
 namespace {
@@ -158,7 +159,7 @@ void reset_creep_recession() {
         push_list(n, kFreeList);
     }
     rec.timer = 0;
-    map_unit_calls.clear_creep_retry();
+    creep_recession_reset.raise({});
     seed_creep_random(0);
 }
 
@@ -439,7 +440,7 @@ int register_creep_area_for_recession(int type, int x, int y, int completed) {
             }
             uint32_t flags = flags_at(col, row);
             if ((flags & kTileCreepReceding) ||
-                (map_unit_calls.mod_gas_building_type(type) != 149 && (flags & kTileBuilding))) {
+                (mod_gas_building_type(type) != 149 && (flags & kTileBuilding))) {
                 continue;
             }
             if (ask_creep_support(col, row, &source_support_test) == 0 &&
@@ -448,7 +449,7 @@ int register_creep_area_for_recession(int type, int x, int y, int completed) {
             }
         }
     }
-    map_unit_calls.clear_creep_retry();
+    creep_area_receding.raise({});
     return 1;
 }
 

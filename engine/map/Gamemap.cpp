@@ -10,7 +10,6 @@
 #include "map/light.h"
 #include "map/los.h"
 #include "map/map_events.h"
-#include "map/map_unit_calls.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
 #include "platform/little_endian.h"
@@ -231,7 +230,7 @@ bool load_tileset_files(std::string* error) {
     terrain_picture_cache.assign(kTerrainCacheBytes, 0);
     map_tile_flags.assign(kMapTilesMax, 0);
     note_map_grids_rewritten();
-    map_unit_calls.alloc_repulse_grid();
+    tileset_grids_made.raise({});
 
     std::vector<uint8_t> file;
     std::string          name = tileset_file(".wpe");
@@ -364,7 +363,7 @@ void free_tileset() {
     set_map_terrain(nullptr);
     free_fog_data();
     free_star_field();
-    map_unit_calls.free_repulse_grid();
+    tileset_freeing.raise({});
     if (tileset.picture_refs != nullptr) {
         kovel_free(tileset.picture_refs, "Gamemap", __LINE__, 0);
     }

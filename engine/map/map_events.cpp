@@ -5,7 +5,12 @@ constinit EventList<GameViewAreaRedrawn, GameViewAreaRedrawnPlace>             g
 constinit EventList<ViewScrolled, ViewScrolledPlace>                           view_scrolled;
 constinit EventList<ViewMoveAsked, ViewMoveAskedPlace>                         view_move_asked;
 constinit EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace>   scroll_animation_cancelled;
+constinit EventList<ScrollAnimationPassing, ScrollAnimationPassingPlace>       scroll_animation_passing;
 constinit EventList<MinimapPictureChanged, MinimapPictureChangedPlace>         minimap_picture_changed;
 constinit EventList<MinimapResized, MinimapResizedPlace>                       minimap_resized;
 constinit EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace>           tileset_palette_loaded;
 constinit EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
+constinit EventList<TilesetGridsMade, TilesetGridsMadePlace>                   tileset_grids_made;
+constinit EventList<TilesetFreeing, TilesetFreeingPlace>                       tileset_freeing;
+constinit EventList<CreepRecessionReset, CreepRecessionResetPlace>             creep_recession_reset;
+constinit EventList<CreepAreaReceding, CreepAreaRecedingPlace>                 creep_area_receding;

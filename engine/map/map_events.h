@@ -1,7 +1,8 @@
 // What the map tells the folders above it: one record per happening and one list of listeners each
 // (base/event_list.h). The map raises them where the happening takes place and never names who hears; the
-// dialogs, the console, the screen and the modern view place their listeners at start, in the places below,
-// which are the order they hear in. Nothing that hears these changes the game.
+// units, the game, the dialogs, the console, the screen and the modern view place their listeners at start,
+// in the places below, which are the order they hear in. Only the units' listeners (the tileset's grids, the
+// creep's recession) change the game; the others show it.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +55,14 @@ enum class ScrollAnimationCancelledPlace {
 };
 extern EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace> scroll_animation_cancelled;
 
+// A pass of a running scroll animation begins: the view is about to move toward its target.
+struct ScrollAnimationPassing {};
+enum class ScrollAnimationPassingPlace {
+    selection_box,  // the game's drag box of selecting on the view is taken off the screen
+    count
+};
+extern EventList<ScrollAnimationPassing, ScrollAnimationPassingPlace> scroll_animation_passing;
+
 // The minimap's composite picture changed.
 struct MinimapPictureChanged {};
 enum class MinimapPictureChangedPlace {
@@ -98,3 +107,35 @@ enum class TilesetColourCyclesChosenPlace {
     count
 };
 extern EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
+
+// A tileset's grids are made for a new map (the tile, megatile and flag grids assigned, nothing read yet).
+struct TilesetGridsMade {};
+enum class TilesetGridsMadePlace {
+    repulse,  // the units: the air units' repulsion grid is made with them
+    count
+};
+extern EventList<TilesetGridsMade, TilesetGridsMadePlace> tileset_grids_made;
+
+// The tileset and its grids are about to be freed.
+struct TilesetFreeing {};
+enum class TilesetFreeingPlace {
+    repulse,  // the units: the repulsion grid is freed with them
+    count
+};
+extern EventList<TilesetFreeing, TilesetFreeingPlace> tileset_freeing;
+
+// The creep's recession table was reset for a new map.
+struct CreepRecessionReset {};
+enum class CreepRecessionResetPlace {
+    unit_step,  // the unit step's next check of a removed building's creep asks at once
+    count
+};
+extern EventList<CreepRecessionReset, CreepRecessionResetPlace> creep_recession_reset;
+
+// A removed building's creep area was registered for recession, every tile of it.
+struct CreepAreaReceding {};
+enum class CreepAreaRecedingPlace {
+    unit_step,  // the unit step's next check of a removed building's creep asks at once
+    count
+};
+extern EventList<CreepAreaReceding, CreepAreaRecedingPlace> creep_area_receding;

@@ -13,7 +13,6 @@
 #include "map/los.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
-#include "map/map_game_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "motion/CThingy.h"
@@ -22,6 +21,7 @@
 #include "port/game/port_minimap.h"
 #include "port/game/port_vision.h"
 #include "sprites/CSprite.h"
+#include "sprites/gamepics.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
 #include "sprites/sprite_draw_calls.h"
@@ -334,10 +334,9 @@ void reset_minimap_state() {
 
 void load_ping_pictures() {
     if (ping_pictures == nullptr) {
-        ping_pictures = map_game_calls.load_grp("game\\blink.grp", kTag, __LINE__);
+        ping_pictures = load_grp("game\\blink.grp", kTag, __LINE__);
     }
-    map_game_calls.load_pcx_fatal("game\\tblink.pcx", nullptr, ping_colours, sizeof ping_colours, nullptr,
-                                  nullptr);
+    load_pcx_fatal("game\\tblink.pcx", nullptr, ping_colours, sizeof ping_colours, nullptr, nullptr);
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ void scroll_step() {
     int64_t target_x = animation.target_x;
     int64_t target_y = animation.target_y;
     if (animating) {
-        map_game_calls.erase_selection_box();
+        scroll_animation_passing.raise({});
         if (target_x > view_limit_x) {
             target_x = view_limit_x & ~7u;
         }

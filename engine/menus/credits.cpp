@@ -10,12 +10,12 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/cheats.h"
 #include "game/gamedata.h"
-#include "game/gamepics.h"
 #include "menus/glue.h"
 #include "menus/uiSingle.h"
 #include "platform/ascii.h"
 #include "port/base/port_alloc.h"
 #include "sound/snd_music.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

@@ -16,7 +16,6 @@
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "dialogs/dlg.h"
-#include "game/gamepics.h"
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "map/minimap.h"
@@ -40,6 +39,7 @@
 #include "port/front/port_chat_filter.h"
 #include "port/replay/port_replay.h"
 #include "sound/snd.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/gamepics.h"
 #include "game/gametype.h"
 #include "menus/gluMap.h"
 #include "menus/gluPopup.h"
@@ -33,6 +32,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "port/shell/port_front_nav.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 
 namespace {

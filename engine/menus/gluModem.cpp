@@ -11,7 +11,6 @@
 #include "base/fatal_error.h"
 #include "base/input_events.h"
 #include "dialogs/dlg.h"
-#include "game/gamepics.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "net/CommandExec.h"
@@ -23,6 +22,7 @@
 #include "port/base/port_error.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
+#include "sprites/gamepics.h"
 
 namespace {
 

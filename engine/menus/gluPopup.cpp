@@ -10,9 +10,9 @@
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "game/gamedata.h"
-#include "game/gamepics.h"
 #include "menus/glue.h"
 #include "port/base/port_alloc.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 
 namespace {

@@ -16,7 +16,6 @@
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/gamedata.h"
-#include "game/gamepics.h"
 #include "game/trigaction_flow.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -33,6 +32,7 @@
 #include "scenario/scenario_events.h"
 #include "sound/snd.h"
 #include "sound/snd_music.h"
+#include "sprites/gamepics.h"
 #include "units/core/DatTables.h"
 #include "units/record/UnitsDat.h"
 

@@ -17,7 +17,6 @@
 #include "game/game_direct.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
-#include "game/gamepics.h"
 #include "menus/gluChat.h"
 #include "menus/gluConn.h"
 #include "menus/gluCreat.h"
@@ -41,6 +40,7 @@
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_lab.h"
 #include "sound/snd.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

@@ -8,10 +8,10 @@
 #include "console/cur.h"
 #include "dialogs/dlg.h"
 #include "game/gamedata.h"
-#include "game/gamepics.h"
 #include "menus/gluMain.h"
 #include "port/base/port_alloc.h"
 #include "sound/snd_music.h"
+#include "sprites/gamepics.h"
 #include "video/font.h"
 #include "video/vidinimo.h"
 

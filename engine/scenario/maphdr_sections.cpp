@@ -419,7 +419,8 @@ int read_map_triggers(const ScenarioSectionRef* section, uint32_t size, void*) {
     if (size % kTriggerRecordBytes != 0 || !copy_body(section, &body)) {
         return 0;
     }
-    return map_game_calls.read_triggers_section(body.data(), static_cast<uint32_t>(body.size())) ? 1 : 0;
+    map_triggers_read.raise({body.data(), static_cast<uint32_t>(body.size())});
+    return 1;
 }
 
 int read_map_vqte(const ScenarioSectionRef* section, uint32_t /*size*/, void*) {
@@ -427,8 +428,20 @@ int read_map_vqte(const ScenarioSectionRef* section, uint32_t /*size*/, void*) {
     if (!copy_body(section, &body)) {
         return 0;
     }
-    return map_game_calls.read_extended_trigger_section(body.data(), static_cast<uint32_t>(body.size())) ? 1
-                                                                                                         : 0;
+    // {u32 version 1, u32 n, n u64 slot masks}; any other form is refused.
+    if (body.size() < 8) {
+        return 0;
+    }
+    uint32_t version = 0;
+    uint32_t count   = 0;
+    std::memcpy(&version, body.data(), 4);
+    std::memcpy(&count, body.data() + 4, 4);
+    // 64-bit arithmetic: a count near 2^29 would wrap a 32-bit size check.
+    if (version != 1 || static_cast<uint64_t>(count) * 8 + 8 != body.size()) {
+        return 0;
+    }
+    map_extended_trigger_masks_read.raise({body.data() + 8, count});
+    return 1;
 }
 
 int read_map_briefing(const ScenarioSectionRef* section, uint32_t size, void*) {

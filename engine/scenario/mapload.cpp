@@ -6,12 +6,12 @@
 #include "ai/Teams.h"
 #include "base/compress.h"
 #include "base/player_slot.h"
-#include "map/map_game_calls.h"
 #include "map/maphdr.h"
 #include "map/mapstr.h"
 #include "port/base/port_cp949.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_modes.h"
+#include "scenario/scenario_events.h"
 #include "svc/svc_unit_parts.h"
 #include "svc/svc_units.h"
 #include "units/core/CUnitStartUnits.h"
@@ -129,8 +129,7 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
         }
     }
     reset_slots_from_map();
-    map_game_calls.load_forces(header->forces);
-    map_game_calls.copy_slot_forces();
+    map_forces_read.raise({header->forces});
     set_map_path(path != nullptr ? path : "", keep_mission);
     const char* name = header->name_string != 0 ? get_map_string(header->name_string) : "";
     // A long title is cut at the end of its last whole character: a Korean map's pair or a UTF-8 character
@@ -175,7 +174,7 @@ void create_start_units() {
     } else {
         place_start_units();
     }
-    map_game_calls.go_to_view_start(view_start_column, view_start_row);
+    map_view_start_chosen.raise({view_start_column, view_start_row});
 }
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/game/gamedata.h"
-#include "engine/game/gamepics.h"
+#include "engine/sprites/gamepics.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "platform/ascii.h"

@@ -18,7 +18,6 @@ constexpr uint16_t kFullEnergy           = 250 * 256;
 constexpr uint16_t kNormalEnergy         = 200 * 256;
 constexpr int      kTypeBurrowOnlyGround = 103;  // fires on the ground only while burrowed
 constexpr int      kOrderPowerSource     = 164;
-constexpr int      kOrderCreep           = 101;
 
 struct EnergyUpgrade {
     int type;
@@ -28,12 +27,8 @@ struct EnergyUpgrade {
 constexpr EnergyUpgrade kEnergyUpgrades[] = {{1, 21},  {8, 22},  {9, 19},  {12, 23}, {34, 51}, {45, 31},
                                              {46, 32}, {60, 47}, {63, 49}, {67, 40}, {71, 44}};
 
-bool is_new_type(int type) {
-    return type >= kFirstModUnitType && type < unit_type_count() && type < kUnitTypeRoom;
-}
-
 bool is_valid_type(int type) {
-    return (type >= 0 && type < kClassicUnitTypes) || is_new_type(type);
+    return (type >= 0 && type < kClassicUnitTypes) || is_mod_unit_type(type);
 }
 
 }  // namespace
@@ -139,42 +134,6 @@ bool is_power_source(int type) {
     return mod_rules_on != 0 && is_valid_type(type) &&
            (units_dat.idle_order[type] == kOrderPowerSource ||
             units_dat.ai_idle_order[type] == kOrderPowerSource);
-}
-
-int mod_creep_building(int type) {
-    if (mod_rules_on == 0 || !is_new_type(type)) {
-        return type;
-    }
-    switch (mod_unit_classic_type(type)) {
-        case 131:
-        case 132:
-        case 133:
-        case 143:
-        case 144:
-        case 146:
-            return mod_unit_classic_type(type);
-        default:
-            break;
-    }
-    if (units_dat.idle_order[type] == kOrderCreep || units_dat.ai_idle_order[type] == kOrderCreep) {
-        return (units_dat.flags[type] & kTypeResourceDepot) ? 131 : 143;
-    }
-    return type;
-}
-
-int mod_gas_building_type(int type) {
-    if (!is_new_type(type)) {
-        return type;
-    }
-    const int look = mod_unit_classic_type(type);
-    if (look == 110 || look == 149 || look == 157) {
-        return look;
-    }
-    const uint32_t flags = units_dat.flags[type];
-    if ((flags & kTypeBuilding) && (flags & kTypeResourceContainer) && (look < 176 || look > 178)) {
-        return 110;
-    }
-    return type;
 }
 
 bool valid_race_unit_type(int unit_type) {

@@ -1,11 +1,13 @@
 // What a unit's type, its record and the tables decide about it on their own: whether a player detects it
 // and how far it sees, its cloak's tech and full energy, whether it holds a weapon, a build queue's entries,
-// whether a type is a power source, which classic creep or gas building a mod type counts as, which types a
-// race's data may name, and the text of a refused building site. The routines that create, remove and save
-// units read these here, below the folders that use them to fight, build and cast.
+// whether a type is a power source (the classic creep or gas building a mod type counts as comes with the
+// type table), which types a race's data may name, and the text of a refused building site. The routines that
+// create, remove and save units read these here, below the folders that use them to fight, build and cast.
 #pragma once
 
 #include <cstdint>
+
+#include "units/record/mod_counterparts.h"
 
 struct CUnit;
 
@@ -39,11 +41,7 @@ inline constexpr int kPowerSourceType = 156;
 // power source.
 bool is_power_source(int type);
 
-// mod_creep_building: the classic creep building a new mod type counts as (131 for a depot, 143 else);
-// the type unchanged for one that makes no creep.
-int mod_creep_building(int type);
-// mod_gas_building_type: the classic gas building a new mod type counts as.
-int mod_gas_building_type(int type);
+// mod_creep_building and mod_gas_building_type: units/record/mod_counterparts.h.
 
 // valid_race_unit_type: a type the engine can make: below the used types and not one of the free ids 228 to
 // 255; a race's numbers are taken from its data unchecked.

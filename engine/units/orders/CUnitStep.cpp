@@ -18,6 +18,7 @@
 #include "base/player_slot.h"
 #include "map/CreepRecede.h"
 #include "map/los.h"
+#include "map/map_events.h"
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "port/base/port_rules.h"
@@ -58,6 +59,7 @@
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
+#include "units/movement/repulse.h"
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/orders/CUnitBasicOrders.h"
 #include "units/orders/CUnitCallerOrders.h"
@@ -1291,6 +1293,25 @@ namespace {
                        [](const UnitShown& shown, void*) { update_unit_sight_state(shown.unit); }),
      unit_tables_reading.listen(UnitTablesReadingPlace::unit_step,
                                 [](const UnitTablesReading&, void*) { reset_unit_stagger_counters(); }),
+     true);
+
+}  // namespace
+
+namespace {
+
+// The map below the units tells of its tileset's grids and its creep's recession: the air units' repulsion
+// grid is made and freed with the grids, and the next check of a removed building's creep asks the creep
+// layer at once (its countdown of skipped calls cleared) once the recession's table is reset or an area
+// registered.
+[[maybe_unused]] const bool kMapHeard =
+    (tileset_grids_made.listen(TilesetGridsMadePlace::repulse,
+                               [](const TilesetGridsMade&, void*) { repulse_alloc(); }),
+     tileset_freeing.listen(TilesetFreeingPlace::repulse,
+                            [](const TilesetFreeing&, void*) { repulse_free(); }),
+     creep_recession_reset.listen(CreepRecessionResetPlace::unit_step,
+                                  [](const CreepRecessionReset&, void*) { unit_step_state.creep_retry = 0; }),
+     creep_area_receding.listen(CreepAreaRecedingPlace::unit_step,
+                                [](const CreepAreaReceding&, void*) { unit_step_state.creep_retry = 0; }),
      true);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
 #include "engine/map/terrain_view.h"
+#include "engine/scenario/scenario_events.h"
 #include "engine/shell/init.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -188,6 +189,29 @@ TEST_F(GameStart, TheConsoleAndTheReplaysHearTheSetUpAFrameAPassAndTheEndInTheir
 
 // The console's lines and tooltips draw in the game's font set: the game's start loads it whatever set was
 // there before, and a set-up that fails for want of a map touches no font.
+// A game's load tells the game of the map's forces once and, its start units placed, of the map's view start
+// once: the game's listeners stand in their places, and the view goes to the start (none given: the corner).
+TEST_F(GameStart, TheMapsForcesAndViewStartAreToldToTheGameOnceEach) {
+    test_support::EventWatch<MapForcesRead, MapForcesReadPlace>           forces(map_forces_read);
+    test_support::EventWatch<MapViewStartChosen, MapViewStartChosenPlace> view_start(map_view_start_chosen);
+    EXPECT_TRUE(forces.filled(MapForcesReadPlace::game));
+    EXPECT_TRUE(view_start.filled(MapViewStartChosenPlace::game));
+    choose_map();
+    screen_position_x = 320;
+    screen_position_y = 96;
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(forces.heard.size(), 1u);
+    ASSERT_EQ(view_start.heard.size(), 1u);
+    EXPECT_EQ(view_start.heard[0].event.column, 0xFFFF);
+    EXPECT_EQ(view_start.heard[0].event.row, 0xFFFF);
+    EXPECT_EQ(screen_position_x, 0u);
+    EXPECT_EQ(screen_position_y, 0u);
+    end_game(ready);
+}
+
 TEST_F(GameStart, TheGameDrawsInTheGamesFontSet) {
     free_fonts();
     current_map_path[0] = '\0';

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ai/Teams.h"
-#include "engine/game/gamepics.h"
 #include "engine/net/PlayerResults.h"
+#include "engine/sprites/gamepics.h"
 #include "engine/units/record/record_events.h"
 
 namespace {

@@ -13,8 +13,10 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/victory.h"
+#include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
 #include "engine/net/net_slots.h"
+#include "engine/scenario/scenario_events.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
@@ -380,14 +382,27 @@ TEST_F(Triggers, SectionsAreCheckedBeforeUse) {
         {1, 2, 24, true},           {1, 0, 8, true}, {2, 0, 8, false}, {1, 2, 23, false},
         {1, 0x20000000u, 8, false},  // 8 n + 8 wraps to 8 in 32 bits
     };
+    // The map's reader checks the extended masks' section and tells the game of the ones it accepts, once.
+    test_support::EventWatch<MapExtendedTriggerMasksRead, MapExtendedTriggerMasksReadPlace> masks(
+        map_extended_trigger_masks_read);
+    EXPECT_TRUE(masks.filled(MapExtendedTriggerMasksReadPlace::game));
     for (const Vqte& f : forms) {
         std::vector<uint8_t> v(f.size + 8, 0);
         std::memcpy(v.data(), &f.version, 4);
         std::memcpy(v.data() + 4, &f.count, 4);
-        EXPECT_EQ(read_extended_trigger_section(v.data(), f.size), f.accepted) << f.count;
+        const ScenarioSectionRef ref{v.data() + v.size(), v.data(), section_tag("VQTE"), f.size};
+        const size_t             heard = masks.heard.size();
+        EXPECT_EQ(read_map_vqte(&ref, f.size, nullptr), f.accepted ? 1 : 0) << f.count;
+        ASSERT_EQ(masks.heard.size(), heard + (f.accepted ? 1 : 0)) << f.count;
+        if (f.accepted) {
+            EXPECT_EQ(masks.heard.back().event.count, f.count);
+        }
     }
-    uint8_t short_one[7] = {1};
-    EXPECT_FALSE(read_extended_trigger_section(short_one, sizeof short_one));
+    uint8_t                  short_one[7] = {1};
+    const ScenarioSectionRef ref{short_one + sizeof short_one, short_one, section_tag("VQTE"),
+                                 sizeof short_one};
+    EXPECT_EQ(read_map_vqte(&ref, sizeof short_one, nullptr), 0);
+    clear_extended_trigger_masks();
 }
 
 TEST_F(Triggers, UnknownIdsAreRefusedAndLogged) {

@@ -11,11 +11,14 @@
 #include "engine/map/CreepRecede.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/map/map_events.h"
 #include "engine/sprites/unit_links.h"
+#include "engine/units/core/UnitStepState.h"
 #include "engine/video/cacheblit.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/support/creep_map.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/memory_file.h"
 #include "tests/support/temp_folder.h"
@@ -144,6 +147,32 @@ std::vector<uint16_t> spread_and_recede(uint32_t seed) {
     }
     out.insert(out.end(), map.tiles.begin(), map.tiles.end());
     return out;
+}
+
+// The recession tells the unit step of its reset and of each registered area, once each: the step's next
+// check of a removed building's creep then asks at once (its countdown cleared).
+TEST(CreepRecessionEvents, TheResetAndARegisteredAreaClearTheUnitStepsCountdownOnceEach) {
+    unit_scene::Scene scene;
+    scene.start();
+    CreepMap map(40, 30, true);
+    seed_game_random(5);
+    units_dat_placement_box[132] = {64, 64};
+    spread_creep_for_building(132, 20 * 32, 15 * 32);
+    test_support::EventWatch<CreepRecessionReset, CreepRecessionResetPlace> reset(creep_recession_reset);
+    test_support::EventWatch<CreepAreaReceding, CreepAreaRecedingPlace>     receding(creep_area_receding);
+    EXPECT_TRUE(reset.filled(CreepRecessionResetPlace::unit_step));
+    EXPECT_TRUE(receding.filled(CreepAreaRecedingPlace::unit_step));
+
+    unit_step_state.creep_retry = 3;
+    reset_creep_recession();
+    EXPECT_EQ(reset.heard.size(), 1u);
+    EXPECT_EQ(unit_step_state.creep_retry, 0);
+    unit_step_state.creep_retry = 3;
+    EXPECT_EQ(register_creep_area_for_recession(132, 20 * 32, 15 * 32, 1), 1);
+    EXPECT_EQ(receding.heard.size(), 1u);
+    EXPECT_EQ(unit_step_state.creep_retry, 0);
+    EXPECT_EQ(reset.heard.size(), 1u);
+    reset_creep_recession();
 }
 
 TEST(CreepSpread, SameSeedSameCreep) {

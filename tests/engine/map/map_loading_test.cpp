@@ -10,6 +10,7 @@
 
 #include <optional>
 #include "engine/game/game_setup.h"
+#include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/light.h"
 #include "engine/map/map_events.h"
@@ -661,6 +662,28 @@ TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
     EXPECT_EQ(size, 0u);
 }
 
+// A map that gives the rules tells the game of its triggers once as they are read: the game's listener
+// stands in its place and gives each trigger to the player it names.
+TEST_F(MapLoading, AMapsTriggersAreToldToTheGameOnce) {
+    fixture::ScenarioPlan plan = lowlands();
+    plan.version               = 63;
+    plan.triggers              = fixture::write_triggers({{{}, {}, {0}}, {{}, {}, {1}}, {{}, {}, {1}}});
+    std::string path           = write_map(fixture::write_scenario(plan));
+    test_support::EventWatch<MapTriggersRead, MapTriggersReadPlace> triggers(map_triggers_read);
+    EXPECT_TRUE(triggers.filled(MapTriggersReadPlace::game));
+    open_game_data();
+    free_trigger_lists();  // a game an earlier test left loaded keeps its triggers until the next
+    game_settings.game_template[8] = 0;  // map settings
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    game_settings.game_template[8] = 1;  // melee
+    ASSERT_EQ(triggers.heard.size(), 1u);
+    EXPECT_EQ(triggers.heard[0].event.size, 3u * 2400u);
+    EXPECT_EQ(count_player_triggers(0), 1);
+    EXPECT_EQ(count_player_triggers(1), 2);
+    free_trigger_lists();
+}
+
 TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
     fixture::ScenarioPlan plan = lowlands();
     plan.version               = 63;
@@ -823,6 +846,27 @@ TEST_F(MapLoading, TheBriefingTheColoursAndTheTilesetsPaletteAreToldOnceEach) {
     ASSERT_EQ(palette.heard.size(), 1u);
     EXPECT_EQ(palette.heard[0].event.palette, tileset.palette);
     EXPECT_EQ(briefing.heard.size(), 1u) << "a game's load reads no briefing";
+}
+
+}  // namespace
+
+namespace {
+
+// The units hear of a tileset's grids as they are made and as they are freed, once each: the air units'
+// repulsion grid is made and freed with them.
+TEST_F(MapLoading, TheTilesetsGridsAreToldToTheUnitsAsTheyAreMadeAndFreed) {
+    std::string path = write_map(fixture::write_scenario(lowlands()));
+    test_support::EventWatch<TilesetGridsMade, TilesetGridsMadePlace> made(tileset_grids_made);
+    test_support::EventWatch<TilesetFreeing, TilesetFreeingPlace>     freeing(tileset_freeing);
+    EXPECT_TRUE(made.filled(TilesetGridsMadePlace::repulse));
+    EXPECT_TRUE(freeing.filled(TilesetFreeingPlace::repulse));
+    ScenarioHeader header{};
+    ASSERT_EQ(load_whole_map(path, &header), 1);
+    EXPECT_EQ(made.heard.size(), 1u);
+    EXPECT_EQ(freeing.heard.size(), 1u) << "a tileset's load frees the last one first";
+    free_tileset();
+    EXPECT_EQ(freeing.heard.size(), 2u);
+    EXPECT_EQ(made.heard.size(), 1u);
 }
 
 }  // namespace

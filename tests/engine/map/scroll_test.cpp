@@ -433,6 +433,20 @@ TEST_F(ScrollStep, TheViewsMovesAreToldOnceEachToTheirListeners) {
         EXPECT_EQ(scrolled.heard.size(), before.size()) << "a pass that did not move tells nothing";
     }
     {
+        // Each pass of a running animation tells the game first, which takes its drag box off the screen.
+        test_support::EventWatch<ScrollAnimationPassing, ScrollAnimationPassingPlace> passing(
+            scroll_animation_passing);
+        EXPECT_TRUE(passing.filled(ScrollAnimationPassingPlace::selection_box));
+        scroll_step();
+        EXPECT_TRUE(passing.heard.empty()) << "no animation runs";
+        start_scroll_animation(800, 0, nullptr);
+        scroll_step();
+        scroll_step();
+        EXPECT_EQ(passing.heard.size(), 2u);
+        reset_scroll_animation();
+        set_screen_position(0, 0);
+    }
+    {
         CancelWatch cancelled(scroll_animation_cancelled);
         EXPECT_TRUE(cancelled.filled(ScrollAnimationCancelledPlace::screen));
         start_scroll_animation(1000, 0, nullptr);

@@ -1,9 +1,9 @@
-#include "game/gamepics.h"
+#include "sprites/gamepics.h"
 
 #include <cstring>
 
 #include "base/fatal_error.h"
-#include "game/gamedata.h"
+#include "base/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
 #include "port/formats/port_kovelbmp.h"

@@ -1,4 +1,4 @@
-#include "engine/game/gamepics.h"
+#include "engine/sprites/gamepics.h"
 
 #include <gtest/gtest.h>
 
