@@ -2,3 +2,4 @@
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
 constinit EventList<ConsoleSetUpForGame, ConsoleSetUpForGamePlace> console_set_up_for_game;
+constinit EventList<MinimapMovedView, MinimapMovedViewPlace>       minimap_moved_view;

@@ -23,7 +23,6 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/game_view_calls.h"
 #include "game/gamedata.h"
 #include "game/gamepics.h"
 #include "port/base/port_alloc.h"
@@ -36,6 +35,7 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
+#include "video/game_view_record.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
 
@@ -273,7 +273,7 @@ int console_cover_shape() {
 bool is_hidden_console_shape(int shape) {
     // The console's rows also go to the game view while the view runs under the console (a mod's full map).
     return console_state_calls.console_surface_skipped(shape) ||
-           (shape != 0 && shape == console.cover_shape && game_view_calls.view_under_console());
+           (shape != 0 && shape == console.cover_shape && game_view_record.under_console);
 }
 
 char console_race_letter() {
