@@ -9,7 +9,7 @@
 #include "base/local_player.h"
 #include "base/shell_calls.h"
 #include "console/console_layer_hooks.h"
-#include "console/console_state_calls.h"
+#include "console/console_state_record.h"
 #include "console/minimap_panel.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -304,10 +304,10 @@ bool point_over_console(int x, int y) {
     if (layer_takes_mouse(x, y)) {
         return true;
     }
-    if (console_state_calls.console_hidden()) {
+    if (console_state_record.hidden) {
         return false;
     }
-    if (console_state_calls.hud_design_active()) {
+    if (console_state_record.hud_design_active) {
         return console_layer_point_over_hud(x, y);
     }
     return console_shape_at(x, y);

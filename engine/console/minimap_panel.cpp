@@ -8,6 +8,7 @@
 #include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/shell_calls.h"
+#include "console/console_events.h"
 #include "console/console_layer_hooks.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -18,7 +19,6 @@
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/game_view_calls.h"
 #include "game/right_click_input.h"
 #include "map/map_events.h"
 #include "map/minimap.h"
@@ -189,7 +189,7 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
     control_capture_event(picture, kEventLeftUp);
     control_capture_event(picture, kEventRightUp);
     capturing = true;
-    game_view_calls.minimap_input_pressed();
+    minimap_moved_view.raise({MinimapMovedView::Stage::pressed});
     minimap_move_view(event->x, event->y);
 }
 
@@ -513,7 +513,7 @@ void minimap_move_view(int x, int y) {
     const int32_t map_x  = mx * minimap_scale.map_pixels;
     const int32_t row    = my * minimap_scale.map_pixels / 32;
     if (map_x / 32 != view_tile_x || row != view_tile_y) {
-        game_view_calls.minimap_input_moved();
+        minimap_moved_view.raise({MinimapMovedView::Stage::moved});
         set_screen_position(map_x & ~31, row * 32);
     }
 }

@@ -15,7 +15,6 @@
 #include "dialogs/dlg.h"
 #include "game/UnitSounds.h"
 #include "game/game_input.h"
-#include "game/game_view_calls.h"
 #include "game/play_mode.h"
 #include "game/victory.h"
 #include "map/view_services.h"
@@ -40,6 +39,7 @@
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
 #include "video/cacheblit.h"
+#include "video/game_view_record.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
 
@@ -226,7 +226,7 @@ bool snap_to_tiles(int x, int y, int16_t* tile_x, int16_t* tile_y, int* screen_x
     if (x < 0 || y < 0 || x >= screen_bitmap.width || y >= screen_bitmap.height) {
         return false;
     }
-    if (game_view_calls.zoom_view_on()) {
+    if (game_view_record.zoom_on) {
         // Zoomed, the point maps through the camera; off the map there is no tile to place on.
         int32_t mx = 0, my = 0;
         if (!view_screen_to_map(x, y, &mx, &my) || mx < 0 || my < 0 || mx >= map_size.width_pixels ||

@@ -12,6 +12,7 @@
 #include "console/classic_code.h"
 #include "console/console_layer_hooks.h"
 #include "console/console_state_calls.h"
+#include "console/console_state_record.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/status.h"
@@ -467,7 +468,7 @@ void command_card_update() {
     int mx = 0;
     int my = 0;
     dialog_cursor_position(&mx, &my);
-    if (console_state_calls.hud_design_active()) {
+    if (console_state_record.hud_design_active) {
         console_layer_hud_mouse_point(
             &mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
     }

@@ -11,6 +11,7 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/tbl.h"
+#include "console/console_events.h"
 #include "console/console_state_calls.h"
 #include "console/readout_text.h"
 #include "console/statbtn.h"
@@ -1231,9 +1232,9 @@ void draw_group_box(DialogControl* c, int x_offset, int y_offset, const DlgRect*
     const int x = c->rect.left + x_offset;
     const int y = c->rect.top + y_offset;
     // What the drawing changes over the button is kept for the HD console, which draws its own frame.
-    console_state_calls.save_button_pixels(c, x, y);
+    console_button_drawing.raise({ConsoleButtonDrawing::Stage::starting, c, x, y});
     draw_group_box_parts(c, record, x, y, x_offset, y_offset, clip);
-    console_state_calls.record_button_changes(c, x, y);
+    console_button_drawing.raise({ConsoleButtonDrawing::Stage::drawn, c, x, y});
 }
 
 void draw_cargo_cell(DialogControl* c, int x_offset, int y_offset, const DlgRect* clip) {

@@ -10,6 +10,7 @@
 #include "console/StatLB.h"
 #include "console/console_events.h"
 #include "console/console_state_calls.h"
+#include "console/console_state_record.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
 #include "console/statdata.h"
@@ -23,7 +24,6 @@
 #include "dialogs/opt_dlgs.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/game_view_calls.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_moddata.h"
@@ -36,6 +36,7 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
+#include "video/game_view_record.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
 
@@ -139,7 +140,7 @@ void register_hd_console() {
     }
     // A skin or a HUD design has no HD race console art to draw over it (race -1).
     set_console_mask(console.hd_mask.data(), width, rows, surface_offset(),
-                     console_state_calls.console_picture_copy().race);
+                     console_state_record.picture.race);
 }
 
 void load_health_bar_colours() {
@@ -247,7 +248,7 @@ bool console_shape_at(int x, int y) {
     const int column = x - surface_offset();
     // Below the first full row the console covers the whole classic layout.
     if (y >= console.console_opaque && column >= 0 && column < kClassicLayoutWidth &&
-        !console_state_calls.console_spread()) {
+        !console_state_record.spread) {
         return true;
     }
     if (x == console.asked_x && y == console.asked_y) {
@@ -272,8 +273,8 @@ int console_cover_shape() {
 
 bool is_hidden_console_shape(int shape) {
     // The console's rows also go to the game view while the view runs under the console (a mod's full map).
-    return console_state_calls.console_surface_skipped(shape) ||
-           (shape != 0 && shape == console.cover_shape && game_view_calls.view_under_console());
+    return console_surface_skipped(shape) ||
+           (shape != 0 && shape == console.cover_shape && game_view_record.under_console);
 }
 
 char console_race_letter() {
@@ -284,11 +285,11 @@ char console_race_letter() {
 void console_load() {
     // A reload in mid-game (console_reloading) keeps the HUD's per-game state: its events and detectors go
     // on as if the console had stayed.
-    if (!console_state_calls.console_reloading()) {
+    if (!console_state_record.reloading) {
         console_set_up_for_game.raise({});
     }
-    console_state_calls.read_console_settings();
-    const int choice = console_state_calls.console_race_choice();
+    console_loading.raise({ConsoleLoading::Stage::began});
+    const int choice = console_state_record.race_choice;
     // A player of a mod race sees the console look its race names.
     const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
     const int           own = local_race_theme(seat, 0, std::min<int>(local_race, 2));
@@ -304,8 +305,8 @@ void console_load() {
         std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
         load_pcx_image(name, &console.picture, nullptr, kTag);
     }
-    console_state_calls.console_set_picture(console.picture.data, console.picture.width,
-                                            console.picture.height, console.race);
+    console_loading.raise({ConsoleLoading::Stage::picture_chosen, console.picture.data, console.picture.width,
+                           console.picture.height, console.race});
     console.surface_x = -1;
     record_console_edges(console.picture);
     console.hd_mask.assign(
@@ -363,7 +364,7 @@ void console_unload() {
     console.asked_x      = -1;
     set_console_shown_unit(nullptr);
     std::memset(console_selection(), 0, sizeof(CUnit*) * kSelectionRoom);
-    console_state_calls.reset_console_state();
+    console_unloaded.raise({});
 }
 
 void console_lend_picture(const uint8_t* pixels, int width, int height) {
@@ -402,8 +403,7 @@ void console_part_copy_background(DialogControl* dialog) {
     dialog->picture.data   = static_cast<uint8_t*>(
         kovel_alloc(static_cast<uint32_t>(std::max(1, width * height)), kTag, __LINE__, 0));
     dialog->flags &= ~kCtrlPictureShared;
-    if (console_state_calls.clear_console_surface_for_hud(&dialog->picture) ||
-        console.picture.data == nullptr) {
+    if (clear_console_surface_for_hud(&dialog->picture) || console.picture.data == nullptr) {
         return;  // see-through: a HUD design draws the console, or the picture is gone
     }
     const int sx = dialog->rect.left - console_offset();

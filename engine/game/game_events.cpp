@@ -11,6 +11,9 @@ constinit EventList<TriggerSkipped, TriggerSkippedPlace>             trigger_ski
 constinit EventList<GameFrameFinished, GameFrameFinishedPlace>       game_frame_finished;
 constinit EventList<GameProgressed, GameProgressedPlace>             game_progressed;
 constinit EventList<GameLoopPassBegan, GameLoopPassBeganPlace>       game_loop_pass_began;
+constinit EventList<ShownPassBegan, ShownPassBeganPlace>             shown_pass_began;
+constinit EventList<LoopRestSkipped, LoopRestSkippedPlace>           loop_rest_skipped;
+constinit EventList<ScrollCentred, ScrollCentredPlace>               scroll_centred;
 constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;

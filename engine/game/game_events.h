@@ -145,6 +145,7 @@ enum class GameFrameFinishedPlace {
     snapprobe,       // the snapshot probe's frame (at `recorded`)
     snaptest,        // the snapshot test's frame (at `recorded`)
     seek_snapshots,  // the replay's seek snapshots (at `recorded`)
+    frame_clock,     // the frame clock's stamp of a game frame, for its statistics (at `recorded`)
     count
 };
 extern EventList<GameFrameFinished, GameFrameFinishedPlace> game_frame_finished;
@@ -157,6 +158,37 @@ enum class GameLoopPassBeganPlace {
     count
 };
 extern EventList<GameLoopPassBegan, GameLoopPassBeganPlace> game_loop_pass_began;
+
+// A pass of the game loop comes to what is shown, after its logic frames and before the console's pass (not
+// while a watched match catches up, which shows nothing until it is near).
+struct ShownPassBegan {};
+enum class ShownPassBeganPlace {
+    view,  // a pending width change, and the camera's step
+    count
+};
+extern EventList<ShownPassBegan, ShownPassBeganPlace> shown_pass_began;
+
+// A pass that ran nothing and drew nothing had `ms` to wait for the next frame, and no window paces the
+// run: the loop does not rest.
+struct LoopRestSkipped {
+    uint32_t ms = 0;
+};
+enum class LoopRestSkippedPlace {
+    frame_clock,  // the game clock jumps ahead by the rest, so the game runs as fast as the machine allows
+    count
+};
+extern EventList<LoopRestSkipped, LoopRestSkippedPlace> loop_rest_skipped;
+
+// A trigger scrolls the view to centre map point (x, y).
+struct ScrollCentred {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+enum class ScrollCentredPlace {
+    camera,  // the camera remembers the centre, which a zoomed view aims at
+    count
+};
+extern EventList<ScrollCentred, ScrollCentredPlace> scroll_centred;
 
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.

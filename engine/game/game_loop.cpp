@@ -305,7 +305,6 @@ bool step_game_frames(bool stop_after_replay_commands) {
                 game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::checked});
                 lan_frame_hook(frame_counter);
                 game_frame_finished.raise({frame_counter, GameFrameFinished::Stage::recorded});
-                game_view_calls.clock_stamp_game_frame();
             }
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
@@ -382,7 +381,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
     // the watch catches up nothing is drawn, so the view, the console and the motion clock, which only
     // show, rest until the first pass that draws; it takes up whatever changed meanwhile.
     if (!catching_up) {
-        game_view_calls.update_view_pass();
+        shown_pass_began.raise({});
         refresh_game_visuals();
     }
     game_menu_pass_hook();
@@ -398,7 +397,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
         if (rest > 0 && frame_pacing) {
             game_view_calls.rest_until_next_frame(rest);
         } else if (rest > 0) {
-            game_view_calls.skip_game_clock(static_cast<uint32_t>(rest));
+            loop_rest_skipped.raise({static_cast<uint32_t>(rest)});
         }
     }
 }

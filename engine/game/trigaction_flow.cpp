@@ -14,13 +14,13 @@
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
-#include "game/game_view_calls.h"
 #include "game/trigaction_units.h"
 #include "game/trigcond.h"
 #include "map/mapstr.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
+#include "map/tile_cache.h"
 #include "map/view_services.h"
 #include "net/TurnBuffer.h"
 #include "net/net_slots.h"
@@ -31,6 +31,7 @@
 #include "svc/svc_console.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
+#include "world/map_state.h"
 
 namespace {
 
@@ -101,13 +102,6 @@ void stream_trigger_sound(uint32_t wav) {
     if (name != nullptr && name[0] != 0) {
         open_sound_stream(name);
     }
-}
-
-// The view origin that puts a point in the middle of the screen.
-// The camera remembers the centre a scripted scroll heads for (a zoomed view aims at it) and gives the
-// screen position that centres it, kept on the map.
-void centred_origin(int32_t x, int32_t y, int32_t* origin_x, int32_t* origin_y) {
-    game_view_calls.set_scroll_target_centre(x, y, origin_x, origin_y);
 }
 
 bool game_paused_by_menu() {
@@ -300,6 +294,15 @@ void center_view_scroll_ended() {
     send_cmd_scroll_ended();
 }
 
+void centred_view_origin(int32_t x, int32_t y, int32_t* origin_x, int32_t* origin_y) {
+    // A screen not laid out yet is the classic one's width.
+    const int32_t width  = screen_bitmap.width != 0 ? screen_bitmap.width : 640;
+    const int32_t most_x = static_cast<int32_t>(map_size.width_tiles) * 32 - width - 1;
+    const int32_t most_y = static_cast<int32_t>(map_size.height_tiles) * 32 - game_view_height - 1;
+    *origin_x            = std::clamp(x - width / 2, 0, std::max(0, most_x));
+    *origin_y            = std::clamp(y - game_view_height / 2, 0, std::max(0, most_y));
+}
+
 int action_center_view(TriggerAction* a) {
     const int player = current_player();
     const int index  = trigger_location_index(a->location);
@@ -309,7 +312,9 @@ int action_center_view(TriggerAction* a) {
     int32_t x = 0;
     int32_t y = 0;
     location_centre(*trigger_location(index), &x, &y);
-    centred_origin(x, y, &x, &y);
+    // The camera remembers the centre a scripted scroll heads for (a zoomed view aims at it).
+    scroll_centred.raise({x, y});
+    centred_view_origin(x, y, &x, &y);
     if (multiplayer_game) {
         if (is_local(player)) {
             set_screen_position(x, y);

@@ -40,6 +40,9 @@ int action_transmission(TriggerAction* a);
 int action_play_wav(TriggerAction* a);
 int action_display_text(TriggerAction* a);
 int action_center_view(TriggerAction* a);
+// centred_view_origin: the screen position that puts map point (x, y) in the middle of the game view, kept
+// on the map.
+void centred_view_origin(int32_t x, int32_t y, int32_t* origin_x, int32_t* origin_y);
 // center_view_scroll_ended: the end of a single-player centring's scroll on this copy: sent as the recorded
 // command that ends the player's wait (nothing while a replay plays, whose own command does it).
 void center_view_scroll_ended();

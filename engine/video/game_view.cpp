@@ -18,6 +18,7 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "video/cacheblit.h"
+#include "video/game_view_record.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 #include "video/view_draw_events.h"
@@ -137,13 +138,13 @@ void cell_refresh(void*, const LayerArea*) {
     if (screen_bitmap.data == nullptr || !game_in_progress()) {
         return;
     }
-    game_view_calls.prepare_render_view();
+    game_view_draw_step.raise({GameViewDrawStep::Stage::begun});
     // A scene recording (the GPU scene) takes the whole view, as the zoomed view does.
     const bool recording = scene_calls.begin_scene();
     if (recording) {
         mark_game_view_dirty();
     }
-    const bool whole = recording || game_view_calls.zoom_cpu_active() ||
+    const bool whole = recording || game_view_record.zoom_installed ||
                        screen_area_all_dirty(0, 0, view_width(), game_view_height);
     if (whole && !recording) {
         // The whole view's terrain paints over every dialog that reaches into it (the console's minimap and
@@ -181,7 +182,7 @@ void cell_refresh(void*, const LayerArea*) {
     scene_calls.scene_after_terrain();
     draw_all_sprites();
     // The building placement box lies over the units; zoomed, it goes into the off-screen view with them.
-    game_view_calls.draw_placebox_into_zoom();
+    game_view_draw_step.raise({GameViewDrawStep::Stage::sprites_drawn});
     scene_calls.scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {
@@ -189,7 +190,7 @@ void cell_refresh(void*, const LayerArea*) {
     }
     prepare_fine_fog_grid();
     draw_view_fog(whole);
-    game_view_calls.restore_render_view();
+    game_view_draw_step.raise({GameViewDrawStep::Stage::fog_drawn});
     // The drag box lies over everything of the view, at the screen's own places: after a zoomed view is
     // put back, and before a GPU scene's recording ends, so that it takes the outline's lines too.
     draw_selection_box();

@@ -8,11 +8,11 @@
 
 #include "base/scene_calls.h"
 #include "game/game_console_calls.h"
-#include "game/game_view_calls.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
 #include "port/base/port_alloc.h"
 #include "video/cacheblit.h"
+#include "video/game_view_record.h"
 #include "video/video_window_calls.h"
 #include "video/vidinimo.h"
 
@@ -244,7 +244,8 @@ void compose_screen_layers() {
         for (int i = kScreenLayerCount - 1; i >= 0; --i) {
             ScreenLayer& layer = screen_layers[i];
             // A layer the zoomed view drew into its off-screen picture is already in the screen, resampled.
-            if (game_view_calls.take_layer_drawn(i)) {
+            if (game_view_record.layer_drawn[i]) {
+                game_view_record.layer_drawn[i] = false;
                 layer.flags &= static_cast<uint8_t>(~(kLayerRedraw | kLayerEveryPass | kLayerDrawnNow));
                 continue;
             }

@@ -1,7 +1,9 @@
 // What the game view's redraw tells the folders above it: one record per happening and one list of
 // listeners each (base/event_list.h). The view raises them and never names who hears; the console places its
-// listener at start. Nothing that hears these changes the game.
+// listener at start, the modern view its own. Nothing that hears these changes the game.
 #pragma once
+
+#include <cstdint>
 
 #include "base/event_list.h"
 
@@ -14,3 +16,17 @@ enum class GameViewDrawnPlace {
     count
 };
 extern EventList<GameViewDrawn, GameViewDrawnPlace> game_view_drawn;
+
+// The game view is being drawn, in three stages: `begun` before anything of it is drawn or recorded (the
+// whole view is then drawn while game_view_record.zoom_installed says so); `sprites_drawn` once the units and
+// their sprites are, before the fog; `fog_drawn` once the fog shaded the view, before the drag box.
+struct GameViewDrawStep {
+    enum class Stage : uint8_t { begun, sprites_drawn, fog_drawn };
+    Stage stage = Stage::begun;
+};
+enum class GameViewDrawStepPlace {
+    view,  // the zoomed off-screen view goes in place (`begun`), the placement box is drawn into it
+           // (`sprites_drawn`) and it is resampled into the screen, the classic view put back (`fog_drawn`)
+    count
+};
+extern EventList<GameViewDrawStep, GameViewDrawStepPlace> game_view_draw_step;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "engine/base/program_state.h"
+#include "engine/console/console_events.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
@@ -24,14 +25,12 @@
 
 namespace {
 
+// Whether the panels are hidden, a design draws the console, the console reloads and the picture's copy are
+// in the console's own record (console_state_record), which the classic console reads.
 struct ConsoleState {
-    bool                        hud_design_active = false;
-    bool                        reloading         = false;
-    bool                        hidden            = false;
     std::vector<DialogControl*> hidden_panels;  // hidden here, shown again here; no duplicates
-    bool                        hud_full_view = false;
-    bool                        hd_console    = false;
-    ConsolePictureCopy          picture;
+    bool                        hud_full_view    = false;
+    bool                        hd_console       = false;
     DialogControl*              forwarded_dialog = nullptr;
     // The spread over a wide screen keeps its own state (port_console_spread.cpp).
 };
@@ -68,14 +67,14 @@ void hide_panels() {
             }
         }
     }
-    if (!state.hidden) {
-        state.hidden = true;
+    if (!console_state_record.hidden) {
+        console_state_record.hidden = true;
         tell_view(true, true);
     }
 }
 
 void show_panels_again() {
-    if (!state.hidden) {
+    if (!console_state_record.hidden) {
         return;
     }
     if (in_a_game()) {
@@ -84,18 +83,18 @@ void show_panels_again() {
         }
     }
     state.hidden_panels.clear();
-    state.hidden = false;
+    console_state_record.hidden = false;
     tell_view(false, in_a_game());
     invalidate_game_view();
     mark_minimap_dirty();
 }
 
 void reload_console() {
-    state.reloading = true;
+    console_state_record.reloading = true;
     console_unload();
     console_load();
     load_stat_txt();
-    state.reloading = false;
+    console_state_record.reloading = false;
     console_update_selection();
     dialogs_invalidate_all();
     invalidate_game_view();
@@ -118,7 +117,8 @@ bool (*console_hud_design_plays)()    = &no_design;
 void update_game_console() {
     bool hiding_layer = false;
     if (in_a_game()) {
-        if (!state.hidden && console_hud_design_plays() != state.hud_design_active) {
+        if (!console_state_record.hidden &&
+            console_hud_design_plays() != console_state_record.hud_design_active) {
             reload_console();
         }
         hiding_layer = in_a_game() && console_hiding_layer_active();
@@ -130,12 +130,12 @@ void update_game_console() {
     }
     bool hd = false;
     if (in_a_game()) {
-        if (!state.hud_design_active) {
-            if (!state.hidden) {
+        if (!console_state_record.hud_design_active) {
+            if (!console_state_record.hidden) {
                 tell_view(console_layout().full_map, true);
             }
             hd = console_hd_access().console_ready();
-        } else if (!state.hidden && !state.hud_full_view) {
+        } else if (!console_state_record.hidden && !state.hud_full_view) {
             state.hud_full_view = true;
             tell_view(true, true);
         }
@@ -149,45 +149,46 @@ void update_game_console() {
 
 void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race) {
     drop_console_spread();
-    state.hud_design_active = console_hud_design_plays();
-    state.picture.race      = console_skin_active() || state.hud_design_active ? -1 : race;
+    console_state_record.hud_design_active = console_hud_design_plays();
+    console_state_record.picture.race =
+        console_skin_active() || console_state_record.hud_design_active ? -1 : race;
     if (pixels == nullptr || width <= 0 || height <= 0) {
-        state.picture.pixels.clear();
-        state.picture.width  = 0;
-        state.picture.height = 0;
+        console_state_record.picture.pixels.clear();
+        console_state_record.picture.width  = 0;
+        console_state_record.picture.height = 0;
         return;
     }
-    state.picture.width  = width;
-    state.picture.height = height;
-    state.picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+    console_state_record.picture.width  = width;
+    console_state_record.picture.height = height;
+    console_state_record.picture.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
 }
 
 void reset_console_state() {
     state.hidden_panels.clear();
-    if (state.hidden) {
-        state.hidden = false;
+    if (console_state_record.hidden) {
+        console_state_record.hidden = false;
         tell_view(false, false);
     }
     if (state.hud_full_view || console_layout().full_map) {
         tell_view(false, false);
     }
-    state.hud_full_view     = false;
-    state.hud_design_active = false;
-    state.forwarded_dialog  = nullptr;
+    state.hud_full_view                    = false;
+    console_state_record.hud_design_active = false;
+    state.forwarded_dialog                 = nullptr;
     drop_console_spread();
     forget_hd_portrait();
 }
 
 bool hud_design_active() {
-    return state.hud_design_active;
+    return console_state_record.hud_design_active;
 }
 
 bool console_reloading() {
-    return state.reloading;
+    return console_state_record.reloading;
 }
 
 bool console_hidden() {
-    return state.hidden;
+    return console_state_record.hidden;
 }
 
 bool console_spread() {
@@ -211,7 +212,7 @@ bool console_decoration(const DialogControl* dialog) {
 }  // namespace
 
 bool console_panel_skipped(const DialogControl* dialog) {
-    if (!state.hud_design_active || dialog == nullptr || dialog == state.forwarded_dialog) {
+    if (!console_state_record.hud_design_active || dialog == nullptr || dialog == state.forwarded_dialog) {
         return false;
     }
     const std::array<DialogControl*, 7> panels = console_panels();
@@ -236,27 +237,13 @@ void set_forwarded_console_dialog(DialogControl* dialog) {
     state.forwarded_dialog = dialog;
 }
 
-bool console_surface_skipped(int shape) {
-    return (state.hidden || state.hud_design_active) && shape != 0 && shape == console_cover_shape();
-}
-
-bool clear_console_surface_for_hud(CBitmap* bitmap) {
-    if (!state.hud_design_active) {
-        return false;
-    }
-    if (bitmap != nullptr && bitmap->data != nullptr) {
-        std::fill_n(bitmap->data, static_cast<size_t>(bitmap->width) * bitmap->height, uint8_t{0});
-    }
-    return true;
-}
-
 int console_picture_shift() {
     // The wide decoration cuts its backgrounds from the wide picture, which stands at x 0.
     return console_decoration_drawing() ? 0 : console_panel_shift(nullptr);
 }
 
 const ConsolePictureCopy& console_picture_copy() {
-    return state.picture;
+    return console_state_record.picture;
 }
 
 bool hd_console_flag() {
@@ -269,5 +256,17 @@ namespace {
 [[maybe_unused]] const bool kConsolePassHookSet = (console_pass_hook = &update_game_console, true);
 // The readout below asks whether a design draws the console (its "in_huds" choice decides then).
 [[maybe_unused]] const bool kReadoutDesignHookSet = (readout_design_active_hook = &hud_design_active, true);
+// The console's load and unload tell the state of the picture it chose and of its end.
+[[maybe_unused]] const bool kConsoleStateHears =
+    (console_loading.listen(ConsoleLoadingPlace::state,
+                            [](const ConsoleLoading& loading, void*) {
+                                if (loading.stage == ConsoleLoading::Stage::picture_chosen) {
+                                    console_set_picture(loading.pixels, loading.width, loading.height,
+                                                        loading.race);
+                                }
+                            }),
+     console_unloaded.listen(ConsoleUnloadedPlace::state,
+                             [](const ConsoleUnloaded&, void*) { reset_console_state(); }),
+     true);
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/console/console_state_calls.h"
+#include "engine/console/console_state_record.h"
 
 struct CBitmap;
 struct DialogControl;
@@ -29,9 +29,9 @@ extern bool (*console_hiding_layer_active)();
 extern bool (*console_hud_design_plays)();
 
 // console_set_picture: the console set-up hands over the picture it loaded (a skin or the classic one) and
-// its race number (3 during a replay); the picture is copied.
+// its race number (3 during a replay); the picture is copied. Heard as the console's load chose it.
 void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race);
-// reset_console_state: the console was unloaded; the view gets its normal height back.
+// reset_console_state: the console was unloaded; the view gets its normal height back. Heard as it is.
 void reset_console_state();
 
 // hud_design_active: a HUD design draws the console for this game.
@@ -52,12 +52,6 @@ bool console_panel_skipped(const DialogControl* dialog);
 bool console_panel(const DialogControl* dialog);
 // set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after).
 void set_forwarded_console_dialog(DialogControl* dialog);
-// console_surface_skipped: the console is hidden or a HUD design draws it, and `shape` is the console
-// picture's cover shape: the game view then takes the console's rows.
-bool console_surface_skipped(int shape);
-// clear_console_surface_for_hud: with a HUD design the console's surface is see-through (filled with 0)
-// and true is returned, the classic paint skipped; otherwise false and the bitmap is left as it is.
-bool clear_console_surface_for_hud(CBitmap* bitmap);
 // console_picture_shift: the x at which the console picture stands on the screen.
 int console_picture_shift();
 

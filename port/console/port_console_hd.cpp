@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/console/console_events.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
@@ -628,5 +629,21 @@ void fill_hd_console_feed() {
     };
 }
 [[maybe_unused]] const bool kHdConsoleFeedSet = (fill_hd_console_feed(), true);
+
+}  // namespace
+
+namespace {
+
+// The selection buttons' drawing tells the HD console before and after it draws one.
+[[maybe_unused]] const bool kButtonDrawingHeard =
+    (console_button_drawing.listen(ConsoleButtonDrawingPlace::hd_console,
+                                   [](const ConsoleButtonDrawing& drawing, void*) {
+                                       if (drawing.stage == ConsoleButtonDrawing::Stage::starting) {
+                                           save_button_pixels(drawing.control, drawing.x, drawing.y);
+                                       } else {
+                                           record_button_changes(drawing.control, drawing.x, drawing.y);
+                                       }
+                                   }),
+     true);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "engine/base/local_player.h"
+#include "engine/console/console_events.h"
+#include "engine/console/console_state_record.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_json.h"
@@ -28,8 +30,8 @@ constexpr uint64_t kFileCap = 67108864;
 // converting a larger one (or an infinity) to an integer would be undefined.
 constexpr double kSkinSettingLimit = 1.0e6;
 
+// The console race the settings chose is the console's own record's (console_state_record.race_choice).
 struct ConsoleSettings {
-    int  race_choice = -1;
     bool layout_flag = true;
 };
 
@@ -44,17 +46,17 @@ constexpr const char* kArtNames[4] = {"skor", "velkar", "aurelic", "replay"};
 void read_console_settings() {
     double skin = 0;
     settings_get_number("vantrell", "consoleSkin", skin);
-    settings.race_choice = -1;
+    console_state_record.race_choice = -1;
     if (!replay_playing && !std::isnan(skin)) {
         switch (static_cast<int>(std::clamp(skin, -kSkinSettingLimit, kSkinSettingLimit))) {
             case 1:
-                settings.race_choice = 1;
+                console_state_record.race_choice = 1;
                 break;
             case 2:
-                settings.race_choice = 2;
+                console_state_record.race_choice = 2;
                 break;
             case 3:
-                settings.race_choice = 0;
+                console_state_record.race_choice = 0;
                 break;
             default:
                 break;
@@ -74,7 +76,7 @@ bool console_layout_flag() {
 }
 
 int console_race_choice() {
-    return settings.race_choice;
+    return console_state_record.race_choice;
 }
 
 void read_console_layout(PortJson& document, std::string& folder) {
@@ -181,3 +183,17 @@ bool load_console_skin(int slot, uint8_t** pixels, int32_t* width, int32_t* heig
 bool console_skin_active() {
     return skin_active;
 }
+
+namespace {
+
+// The console's load reads the settings before it chooses its race.
+[[maybe_unused]] const bool kConsoleSkinsHear =
+    (console_loading.listen(ConsoleLoadingPlace::skins,
+                            [](const ConsoleLoading& loading, void*) {
+                                if (loading.stage == ConsoleLoading::Stage::began) {
+                                    read_console_settings();
+                                }
+                            }),
+     true);
+
+}  // namespace

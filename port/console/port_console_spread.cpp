@@ -5,6 +5,7 @@
 
 #include "engine/base/program_state.h"
 #include "engine/console/console_layer_hooks.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
 #include "engine/console/statdata.h"
@@ -31,8 +32,8 @@ constexpr int kLeftEnd      = 138;  // the left part is columns 0 to 137
 constexpr int kMiddleEnd    = 408;  // the middle part 138 to 407, the right part 408 to 639
 constexpr int kFillerRows   = 8;
 
+// Whether the console stands spread is the console's own record's (console_state_record.spread).
 struct SpreadState {
-    bool                               spread = false;
     ConsoleSpreadOffsets               offsets;
     int                                spread_width = 0;
     std::vector<uint8_t>               wide;
@@ -289,12 +290,12 @@ void spread_console(const PortHdConsoleArt& art) {
     if (picture.pixels.empty() || picture.width != kClassicWidth) {
         return;
     }
-    const int b               = standard_console_shift();
-    const int d               = std::min(b, console_spread_limit(&art));
-    const int width           = laid_out_screen_width();
-    spread_state.offsets      = {b - d, b, b + d};
-    spread_state.spread       = true;
-    spread_state.spread_width = width;
+    const int b                 = standard_console_shift();
+    const int d                 = std::min(b, console_spread_limit(&art));
+    const int width             = laid_out_screen_width();
+    spread_state.offsets        = {b - d, b, b + d};
+    console_state_record.spread = true;
+    spread_state.spread_width   = width;
     move_groups(b, 1);
 
     spread_state.wide = build_wide_console_picture(picture.pixels.data(), picture.height, width,
@@ -334,12 +335,12 @@ void spread_console(const PortHdConsoleArt& art) {
 }
 
 void unspread_console() {
-    if (!spread_state.spread) {
+    if (!console_state_record.spread) {
         return;
     }
     const int a = standard_console_shift();
     move_groups(a, -1);
-    spread_state.spread               = false;
+    console_state_record.spread       = false;
     spread_state.offsets              = {a, a, a};
     spread_state.decoration_drawing   = false;
     spread_state.list_in_use          = false;
@@ -357,10 +358,10 @@ void unspread_console() {
 
 void update_console_spread() {
     const bool may = console_may_spread();
-    if (spread_state.spread && (!may || laid_out_screen_width() != spread_state.spread_width)) {
+    if (console_state_record.spread && (!may || laid_out_screen_width() != spread_state.spread_width)) {
         unspread_console();
     }
-    if (spread_state.spread || !may) {
+    if (console_state_record.spread || !may) {
         return;
     }
     const PortHdConsoleArt* art = console_hd_access().console(console_picture_copy().race);
@@ -370,7 +371,7 @@ void update_console_spread() {
 }
 
 void drop_console_spread() {
-    spread_state.spread = false;
+    console_state_record.spread = false;
     if (spread_state.list_in_use) {
         console_load_decoration(nullptr, false);
         spread_state.list_in_use = false;
@@ -386,11 +387,11 @@ void on_view_width_changed() {
 }
 
 bool console_spread_now() {
-    return spread_state.spread;
+    return console_state_record.spread;
 }
 
 ConsoleSpreadOffsets console_spread_offsets() {
-    if (!spread_state.spread) {
+    if (!console_state_record.spread) {
         const int a = standard_console_shift();
         return {a, a, a};
     }
@@ -418,7 +419,7 @@ bool console_decoration_drawing() {
 }
 
 int console_panel_shift(const DialogControl* dialog) {
-    if (!spread_state.spread) {
+    if (!console_state_record.spread) {
         return standard_console_shift();
     }
     const Group group = group_of(dialog);

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "engine/base/local_player.h"
+#include "engine/console/console_events.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/map_events.h"
 #include "engine/map/scroll.h"
@@ -393,14 +395,10 @@ void centre_view_on(double x, double y) {
     mark_game_view_dirty();
 }
 
-void set_scroll_target_centre(int32_t x, int32_t y, int32_t* sx, int32_t* sy) {
-    cam.scripted         = true;
-    cam.scripted_x       = x;
-    cam.scripted_y       = y;
-    const int32_t most_x = static_cast<int32_t>(map_size.width_tiles) * 32 - screen_w() - 1;
-    const int32_t most_y = static_cast<int32_t>(map_size.height_tiles) * 32 - game_view_height - 1;
-    *sx                  = std::clamp(x - screen_w() / 2, 0, std::max(0, most_x));
-    *sy                  = std::clamp(y - game_view_height / 2, 0, std::max(0, most_y));
+void set_scroll_target_centre(int32_t x, int32_t y) {
+    cam.scripted   = true;
+    cam.scripted_x = x;
+    cam.scripted_y = y;
 }
 
 void record_scroll_sample(int32_t old_x, int32_t old_y) {
@@ -448,6 +446,24 @@ void scroll_glide_offset(double* x, double* y) {
     *x                   = newest.x - ix;
     *y                   = newest.y - iy;
 }
+
+namespace {
+
+[[maybe_unused]] const bool kCameraHears =
+    (scroll_centred.listen(
+         ScrollCentredPlace::camera,
+         [](const ScrollCentred& centred, void*) { set_scroll_target_centre(centred.x, centred.y); }),
+     minimap_moved_view.listen(MinimapMovedViewPlace::camera,
+                               [](const MinimapMovedView& moved, void*) {
+                                   if (moved.stage == MinimapMovedView::Stage::pressed) {
+                                       minimap_input_pressed();
+                                   } else {
+                                       minimap_input_moved();
+                                   }
+                               }),
+     true);
+
+}  // namespace
 
 void minimap_input_pressed() {
     cam.press_pending = true;

@@ -19,8 +19,9 @@ bool camera_view(double* origin_x, double* origin_y, double* scale);
 void camera_centre(double* x, double* y);
 // centre_view_on: the camera eases to the map point (the classic view is moved there unless a replay plays).
 void centre_view_on(double x, double y);
-// set_scroll_target_centre: a scripted scroll's target, and the classic screen position that centres it.
-void set_scroll_target_centre(int32_t x, int32_t y, int32_t* sx, int32_t* sy);
+// set_scroll_target_centre: a scripted scroll's target, which a zoomed view aims at (a trigger's centring,
+// heard at start).
+void set_scroll_target_centre(int32_t x, int32_t y);
 // record_scroll_sample: the classic scroll step changed the screen position from (old x, old y).
 void record_scroll_sample(int32_t old_x, int32_t old_y);
 void scroll_glide_offset(double* x, double* y);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
@@ -624,3 +625,19 @@ void clock_summary(ClockSummary* summary, int32_t window, float* recent_game, in
 void register_clock_command() {
     register_control_command("clock", &clock_command);
 }
+
+namespace {
+
+// The game loop tells the clock of each game frame it finished and of each rest an unpaced run skips.
+[[maybe_unused]] const bool kGameClockHears =
+    (game_frame_finished.listen(GameFrameFinishedPlace::frame_clock,
+                                [](const GameFrameFinished& finished, void*) {
+                                    if (finished.stage == GameFrameFinished::Stage::recorded) {
+                                        clock_stamp_game_frame();
+                                    }
+                                }),
+     loop_rest_skipped.listen(LoopRestSkippedPlace::frame_clock,
+                              [](const LoopRestSkipped& skipped, void*) { skip_game_clock(skipped.ms); }),
+     true);
+
+}  // namespace

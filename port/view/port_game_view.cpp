@@ -32,7 +32,9 @@
 #include "engine/svc/svc_missing.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/game_view.h"
+#include "engine/video/game_view_record.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/view_draw_events.h"
 #include "engine/world/map_state.h"
 #include "platform/folders.h"
 #include "platform/memory.h"
@@ -628,8 +630,6 @@ size_t classic_dialogs_json(char* buffer, size_t size) {
 
 namespace {
 
-bool console_hidden_now = false;
-
 int screen_width_now() {
     return screen_bitmap.width != 0 ? screen_bitmap.width : kClassicViewWidth;
 }
@@ -642,11 +642,11 @@ int wide_shift_of(int width) {
 // that does not fit yet (no tileset loaded) is laid out by the tileset's load from the screen's size.
 void lay_out_screen(int width) {
     if (view_width_changing_hook != nullptr &&
-        screen_geometry_for(width, console_hidden_now).screen_width != screen_width_now()) {
+        screen_geometry_for(width, game_view_record.under_console).screen_width != screen_width_now()) {
         view_width_changing_hook();
     }
     const int            old_width = screen_width_now();
-    const ScreenGeometry g         = screen_geometry_for(width, console_hidden_now);
+    const ScreenGeometry g         = screen_geometry_for(width, game_view_record.under_console);
     set_screen_size(g.screen_width, g.buffer_height);
     set_terrain_view_size(g.screen_width, g.full_view_height);
     for (ScreenLayer& layer : screen_layers) {
@@ -674,11 +674,11 @@ int laid_out_screen_width() {
 }
 
 int full_view_height() {
-    return screen_geometry_for(screen_width_now(), console_hidden_now).full_view_height;
+    return screen_geometry_for(screen_width_now(), game_view_record.under_console).full_view_height;
 }
 
 bool view_under_console() {
-    return console_hidden_now;
+    return game_view_record.under_console;
 }
 
 void set_initial_view_width(int width) {
@@ -717,10 +717,10 @@ void apply_view_width(int width) {
 }
 
 void set_console_hidden(bool hidden, bool relayout) {
-    if (hidden == console_hidden_now) {
+    if (hidden == game_view_record.under_console) {
         return;
     }
-    console_hidden_now = hidden;
+    game_view_record.under_console = hidden;
     if (relayout && in_game()) {
         apply_view_width(screen_width_now());
     } else {
@@ -907,9 +907,7 @@ constexpr size_t kZoomFrameReserve = static_cast<size_t>(kSoftwareLimit) * (kSof
 constexpr size_t kZoomCacheReserve = static_cast<size_t>(kSoftwareLimit + 64) * (kSoftwareLimit + 64);
 
 struct RenderView {
-    bool             installed   = false;  // the zoomed geometry is in place of the classic one
-    bool             on          = false;  // the zoom view was on for this frame
-    bool             on_before   = false;  // and for the frame before
+    bool             on_before   = false;  // the zoom view was on for the frame before this one
     bool             picture_ok  = false;
     uint64_t         resampled   = 0;
     ZoomBuffer       buffer      = {};
@@ -920,7 +918,6 @@ struct RenderView {
     CBitmap          classic_screen{};
     TerrainViewState classic_terrain{};
     ImageView        classic_image_view{};
-    bool             layer_drawn[kScreenLayerCount] = {};  // the zoomed view drew the layer this pass
 };
 RenderView render;
 
@@ -952,11 +949,11 @@ std::vector<int32_t>& resample_columns() {
 }  // namespace
 
 void prepare_render_view() {
-    if (render.installed) {
+    if (game_view_record.zoom_installed) {
         return;
     }
-    render.on_before = render.on;
-    render.on        = false;
+    render.on_before         = game_view_record.zoom_on;
+    game_view_record.zoom_on = false;
     // Only the software path draws a zoomed view here; on any other path the zoom goes back to 1.
     const bool allowed = software_zoom_path() && !zoom_forced();
     if (!allowed && !zoom_forced() && current_zoom() != 1) {
@@ -1019,26 +1016,26 @@ void prepare_render_view() {
     if (!refresh_render_view_ring()) {
         refill_tile_cache();
     }
-    render.installed = true;
-    render.on        = true;
-    render.buffer    = z;
-    render.origin_x  = ox;
-    render.origin_y  = oy;
-    render.scale     = scale;
+    game_view_record.zoom_installed = true;
+    game_view_record.zoom_on        = true;
+    render.buffer                   = z;
+    render.origin_x                 = ox;
+    render.origin_y                 = oy;
+    render.scale                    = scale;
 }
 
 void restore_render_view() {
-    if (!render.installed) {
+    if (!game_view_record.zoom_installed) {
         return;
     }
     end_render_view_scene();
     set_surface_all_dirty(false);
     const uint8_t* drawn = screen_bitmap.data;
     restore_terrain_view(render.classic_terrain);
-    screen_bitmap                 = render.classic_screen;
-    image_view                    = render.classic_image_view;
-    render.installed              = false;
-    std::vector<int32_t>& columns = resample_columns();
+    screen_bitmap                   = render.classic_screen;
+    image_view                      = render.classic_image_view;
+    game_view_record.zoom_installed = false;
+    std::vector<int32_t>& columns   = resample_columns();
     columns.resize(screen_bitmap.width);
     ResampledCopy& copy = resampled_copy();
     copy.width          = screen_bitmap.width;
@@ -1057,11 +1054,11 @@ void restore_render_view() {
 }
 
 bool zoom_cpu_active() {
-    return render.installed;
+    return game_view_record.zoom_installed;
 }
 
 void draw_placebox_into_zoom() {
-    if (!render.installed) {
+    if (!game_view_record.zoom_installed) {
         return;
     }
     // The box's layers stand at classic screen positions; the off-screen view starts at the buffer's origin.
@@ -1076,9 +1073,9 @@ void draw_placebox_into_zoom() {
         layer.y              = static_cast<int16_t>(layer.y + dy);
         const LayerArea area = screen_layer_area(layer);
         layer.draw(layer.user, &area);
-        layer.x                   = static_cast<int16_t>(layer.x - dx);
-        layer.y                   = static_cast<int16_t>(layer.y - dy);
-        render.layer_drawn[index] = true;
+        layer.x                             = static_cast<int16_t>(layer.x - dx);
+        layer.y                             = static_cast<int16_t>(layer.y - dy);
+        game_view_record.layer_drawn[index] = true;
     }
 }
 
@@ -1086,8 +1083,8 @@ bool take_layer_drawn(int layer) {
     if (layer < 0 || layer >= kScreenLayerCount) {
         return false;
     }
-    const bool drawn          = render.layer_drawn[layer];
-    render.layer_drawn[layer] = false;
+    const bool drawn                    = game_view_record.layer_drawn[layer];
+    game_view_record.layer_drawn[layer] = false;
     return drawn;
 }
 
@@ -1116,7 +1113,7 @@ bool narrow_scene_mask_for_zoom(const uint8_t* mask, int width, int height) {
 }
 
 bool zoom_view_on() {
-    return render.on;
+    return game_view_record.zoom_on;
 }
 
 namespace {
@@ -1129,13 +1126,32 @@ void leave_game_view(const GameEnding& event, void*) {
     }
 }
 
+// The game view's drawing puts the zoomed view in place, draws the placement box into it and resamples it.
+void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
+    switch (drawing.stage) {
+        case GameViewDrawStep::Stage::begun:
+            prepare_render_view();
+            break;
+        case GameViewDrawStep::Stage::sprites_drawn:
+            draw_placebox_into_zoom();
+            break;
+        case GameViewDrawStep::Stage::fog_drawn:
+            restore_render_view();
+            break;
+    }
+}
+
 [[maybe_unused]] const bool kViewEndingHeard =
-    (game_ending.listen(GameEndingPlace::view, leave_game_view), true);
+    (game_ending.listen(GameEndingPlace::view, leave_game_view),
+     game_view_draw_step.listen(GameViewDrawStepPlace::view, follow_view_drawing),
+     shown_pass_began.listen(ShownPassBeganPlace::view,
+                             [](const ShownPassBegan&, void*) { update_view_pass(); }),
+     true);
 
 }  // namespace
 
 bool zoom_cpu_picture(ZoomPicture* picture) {
-    if (!render.picture_ok || !render.on || render.installed || !in_game()) {
+    if (!render.picture_ok || !game_view_record.zoom_on || game_view_record.zoom_installed || !in_game()) {
         return false;
     }
     *picture = {zoom_frame().data(), render.buffer,   render.resampled, render.full_height,
@@ -1164,7 +1180,7 @@ bool game_render_view_image(RenderViewImage* image) {
 }
 
 void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
-    if (render.on && !render.installed) {
+    if (game_view_record.zoom_on && !game_view_record.zoom_installed) {
         zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);
         return;
     }
@@ -1173,7 +1189,7 @@ void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
 }
 
 bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (!render.on || render.installed) {
+    if (!game_view_record.zoom_on || game_view_record.zoom_installed) {
         return false;
     }
     const ScreenGeometry g = current_geometry();
@@ -1185,10 +1201,15 @@ bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* 
 }
 
 void forget_render_view() {
-    if (render.installed) {
+    if (game_view_record.zoom_installed) {
         restore_render_view();
     }
-    render                  = RenderView{};
+    render                          = RenderView{};
+    game_view_record.zoom_installed = false;
+    game_view_record.zoom_on        = false;
+    for (bool& drawn : game_view_record.layer_drawn) {
+        drawn = false;
+    }
     resampled_copy().width  = 0;
     resampled_copy().height = 0;
 }

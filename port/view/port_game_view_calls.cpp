@@ -12,24 +12,11 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const GameViewCalls game_view_calls = {
-    .game_clock_ms            = game_clock_ms,
-    .clock_speed_factor       = clock_speed_factor,
-    .skip_game_clock          = skip_game_clock,
-    .rest_until_next_frame    = rest_until_next_frame,
-    .clock_stamp_game_frame   = clock_stamp_game_frame,
-    .frame_rate_setting       = frame_rate_setting,
-    .present_due              = present_due,
-    .update_view_pass         = update_view_pass,
-    .prepare_render_view      = prepare_render_view,
-    .restore_render_view      = restore_render_view,
-    .draw_placebox_into_zoom  = draw_placebox_into_zoom,
-    .zoom_cpu_active          = zoom_cpu_active,
-    .zoom_view_on             = zoom_view_on,
-    .take_layer_drawn         = take_layer_drawn,
-    .view_under_console       = view_under_console,
-    .minimap_input_pressed    = minimap_input_pressed,
-    .minimap_input_moved      = minimap_input_moved,
-    .set_scroll_target_centre = set_scroll_target_centre,
+    .game_clock_ms         = game_clock_ms,
+    .clock_speed_factor    = clock_speed_factor,
+    .rest_until_next_frame = rest_until_next_frame,
+    .frame_rate_setting    = frame_rate_setting,
+    .present_due           = present_due,
 };
 
 constinit const SceneViewCalls scene_view_calls = {

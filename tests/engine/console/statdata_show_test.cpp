@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/console/console_events.h"
 #include "engine/console/statbtn.h"
 #include "engine/console/statdata.h"
 #include "engine/dialogs/CtxtHelp.h"
@@ -38,6 +39,7 @@
 #include "port/units/port_big_selection.h"
 #include "tests/support/command_recorder.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/event_watch.h"
 #include "tools/fixture/fixture_console.h"
 
 namespace {
@@ -1098,6 +1100,34 @@ TEST_F(DataPanelShows, EveryLayoutComesFromASelectionWithItsOwnControls) {
         }
         show({});
     }
+}
+
+// Each group box tells the HD console as its drawing starts and once it is drawn, with the box's own
+// control and place, the two in a row for one box before the next.
+TEST_F(DataPanelShows, EachGroupBoxTellsTheHdConsoleBeforeAndAfterItIsDrawn) {
+    CUnit* first  = seen_unit(kSoldier, 600, 600, 0);
+    CUnit* second = seen_unit(kSoldier, 640, 600, 0);
+    ASSERT_TRUE(first && second);
+    test_support::EventWatch<ConsoleButtonDrawing, ConsoleButtonDrawingPlace> watch(console_button_drawing);
+    EXPECT_TRUE(watch.filled(ConsoleButtonDrawingPlace::hd_console));
+    show({first, second});
+    refresh_screen();
+    ASSERT_EQ(data_panel_mode(), kDataGroup);
+    ASSERT_GE(watch.heard.size(), 4u);
+    ASSERT_EQ(watch.heard.size() % 2, 0u);
+    std::vector<const DialogControl*> boxes;
+    for (size_t i = 0; i < watch.heard.size(); i += 2) {
+        const ConsoleButtonDrawing& starting = watch.heard[i].event;
+        const ConsoleButtonDrawing& drawn    = watch.heard[i + 1].event;
+        EXPECT_EQ(starting.stage, ConsoleButtonDrawing::Stage::starting) << i;
+        EXPECT_EQ(drawn.stage, ConsoleButtonDrawing::Stage::drawn) << i;
+        EXPECT_EQ(starting.control, drawn.control) << i;
+        EXPECT_EQ(starting.x, drawn.x) << i;
+        EXPECT_EQ(starting.y, drawn.y) << i;
+        boxes.push_back(starting.control);
+    }
+    EXPECT_GE(std::set<const DialogControl*>(boxes.begin(), boxes.end()).size(), 2u) << "a box for each unit";
+    show({});
 }
 
 // Each group box draws its own unit: the frame its kind of unit gets, then its wireframe through that

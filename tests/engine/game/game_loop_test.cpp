@@ -1,18 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
+#include "engine/game/game_view_calls.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/net_record.h"
 #include "engine/units/combat/Bullets.h"
 #include "port/view/port_frame_clock.h"
+#include "port/view/port_frame_rate.h"
+#include "tests/support/event_watch.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/settings_store.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -257,6 +265,76 @@ TEST_F(GameLoop, HeadlessRunsStepTheAskedFramesAndStopGameLoopEndsThem) {
     EXPECT_FALSE(game_in_progress());
     EXPECT_EQ(next_game_state, 4);
     EXPECT_EQ(run_headless_frames(10), 0);
+}
+
+// Each game frame a pass runs reaches the frame clock once, as the last of the finished frame's listeners;
+// a frame held by the pause is not finished and stamps nothing.
+TEST_F(GameLoop, TheFrameClockStampsEachFinishedFrameOnceAfterTheOtherListeners) {
+    game_speed      = 6;
+    frames_per_pass = 3;
+    clock_now       = 10000;
+    next_frame_due  = 10000 - 1000;
+    clock_start();
+    {
+        test_support::EventWatch<GameFrameFinished, GameFrameFinishedPlace> watch(game_frame_finished);
+        EXPECT_TRUE(watch.filled(GameFrameFinishedPlace::frame_clock));
+        EXPECT_TRUE(step_game_frames(false));
+        game_paused = true;
+        step_game_frames(false);
+        game_paused = false;
+        // Each frame's places at its `recorded` stage, in the order they heard.
+        std::map<uint32_t, std::vector<GameFrameFinishedPlace>> recorded;
+        for (const auto& heard : watch.heard) {
+            if (heard.event.stage == GameFrameFinished::Stage::recorded) {
+                recorded[heard.event.frame].push_back(heard.place);
+            }
+        }
+        EXPECT_EQ(recorded.size(), 3u);
+        for (const auto& [frame, places] : recorded) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(std::count(places.begin(), places.end(), GameFrameFinishedPlace::frame_clock), 1);
+            EXPECT_EQ(places.back(), GameFrameFinishedPlace::frame_clock);
+        }
+    }
+    ClockSummary summary{};
+    clock_summary(&summary, 0, nullptr, 0, nullptr, 0);
+    clock_stop();
+    EXPECT_EQ(frames_last_pass, 0) << "the paused pass";
+    EXPECT_EQ(summary.game_stamps, 3);
+}
+
+// A pass that runs no frame and draws nothing waits for the next one: paced, it rests; unpaced, the game
+// clock jumps ahead over the rest instead. Either way the view takes its step once in the pass.
+TEST_F(GameLoop, AnUnpacedPassSkipsItsRestOnTheGameClockAndEachPassStepsTheView) {
+    game_speed      = 6;
+    frames_per_pass = 1;
+    clock_now       = 10000;
+    next_frame_due  = 10000 + 30;
+    uint32_t tick   = 10000;
+    // At 60 presents a second on a clock that stands still, the present of this moment is taken: the pass
+    // draws nothing, whatever the view's step marked.
+    test_support::FakeClock         presents;
+    test_support::TestSettingsStore settings;
+    set_frame_rate_setting(1);
+    EXPECT_TRUE(present_due());
+    frame_pacing = false;
+    {
+        test_support::EventWatch<ShownPassBegan, ShownPassBeganPlace>   shown(shown_pass_began);
+        test_support::EventWatch<LoopRestSkipped, LoopRestSkippedPlace> skipped(loop_rest_skipped);
+        EXPECT_TRUE(shown.filled(ShownPassBeganPlace::view));
+        EXPECT_TRUE(skipped.filled(LoopRestSkippedPlace::frame_clock));
+        game_loop_pass(&tick);
+        EXPECT_EQ(shown.heard.size(), 1u);
+        EXPECT_EQ(skipped.heard.size(), 1u);
+        if (!skipped.heard.empty()) {
+            EXPECT_EQ(skipped.heard[0].event.ms, 30u);
+        }
+    }
+    frame_pacing = true;
+    forget_frame_rate_setting();
+    EXPECT_EQ(game_frame_count(), 0u) << "no frame was due";
+    EXPECT_EQ(static_cast<int32_t>(game_view_calls.game_clock_ms()), 10000 + 30)
+        << "the clock stands where the frame is due";
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 #include <string>
 
 #include "engine/base/game_random.h"
+#include "engine/base/screen.h"
+#include "engine/game/game_events.h"
 #include "engine/game/trigaction_flow.h"
 #include "engine/game/trigaction_units.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
 #include "engine/map/scroll.h"
+#include "engine/map/tile_cache.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_map.h"
 
@@ -232,6 +236,36 @@ TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     act({action(kCenterView, 0, 0, 0, 0, 2), action(kSetSwitch, 0, 0, 4, kProbeSwitch)}, 1);
     EXPECT_TRUE(switch_set(kProbeSwitch));
     EXPECT_FALSE(scroll_animation_active());
+}
+
+// The camera hears a trigger's centring once a run of the action, at the location's centre, and the view's
+// scroll goes to the origin that centres it on the classic 640 x 400 view.
+TEST_F(FlowActions, ACentringTellsTheCameraItsCentreAndScrollsToTheCentringOrigin) {
+    const int32_t kept_width  = screen_bitmap.width;
+    const int32_t kept_height = game_view_height;
+    screen_bitmap.width       = 640;
+    game_view_height          = 400;
+    int32_t x = -1, y = -1;
+    {
+        test_support::EventWatch<ScrollCentred, ScrollCentredPlace> watch(scroll_centred);
+        EXPECT_TRUE(watch.filled(ScrollCentredPlace::camera));
+        // A centre whose origin lies on the scroll's 8-pixel steps.
+        set_location(2, 1020, 804, 1220, 1004);
+        add({}, {action(kCenterView, 0, 0, 0, 0, 2)});
+        run_pass();
+        EXPECT_EQ(watch.heard.size(), 1u);
+        if (!watch.heard.empty()) {
+            EXPECT_EQ(watch.heard[0].place, ScrollCentredPlace::camera);
+            EXPECT_EQ(watch.heard[0].event.x, 1120);
+            EXPECT_EQ(watch.heard[0].event.y, 904);
+        }
+        EXPECT_TRUE(get_scroll_animation_target(&x, &y));
+    }
+    reset_scroll_animation();
+    screen_bitmap.width = kept_width;
+    game_view_height    = kept_height;
+    EXPECT_EQ(x, 1120 - 320);
+    EXPECT_EQ(y, 904 - 200);
 }
 
 TEST_F(FlowActions, AlliancesChangeTowardsTheGroupAndAlliesShareOneStatus) {

@@ -22,7 +22,9 @@
 #include "engine/shell/wndproc.h"
 #include "engine/video/cacheblit.h"
 #include "engine/video/game_view.h"
+#include "engine/video/game_view_record.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/view_draw_events.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -35,6 +37,7 @@
 #include "port/view/port_game_view.h"
 #include "port/window/port_present.h"
 #include "tests/support/child_process.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/screen_fade.h"
@@ -373,6 +376,34 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         forget_zoom();
         reset_camera();
     }
+}
+
+// Each drawing of the game view tells the view its three steps once, in order, and the view's own listener
+// puts the zoomed view in place at the first and the classic one back at the last: the record says the zoom
+// was on and nothing is left installed.
+TEST_F(GameViewDrawing, EachDrawingTellsTheViewItsThreeStepsInOrder) {
+    start(640, 320, 256);
+    update_view_pass();
+    set_zoom_now(2);
+    update_view_pass();
+    {
+        test_support::EventWatch<GameViewDrawStep, GameViewDrawStepPlace> watch(game_view_draw_step);
+        EXPECT_TRUE(watch.filled(GameViewDrawStepPlace::view));
+        compose_screen_layers();
+        ASSERT_EQ(watch.heard.size(), 3u);
+        const GameViewDrawStep::Stage expected[] = {GameViewDrawStep::Stage::begun,
+                                                    GameViewDrawStep::Stage::sprites_drawn,
+                                                    GameViewDrawStep::Stage::fog_drawn};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(watch.heard[i].place, GameViewDrawStepPlace::view) << i;
+            EXPECT_EQ(watch.heard[i].event.stage, expected[i]) << i;
+        }
+    }
+    EXPECT_TRUE(game_view_record.zoom_on);
+    EXPECT_FALSE(game_view_record.zoom_installed);
+    ZoomPicture picture{};
+    ASSERT_TRUE(zoom_cpu_picture(&picture));
+    EXPECT_EQ(picture.resampled, 1u);
 }
 
 // The placement box's picture as its layer draws it, on a blank surface of its own size.

@@ -8,6 +8,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/screen.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/trigaction_flow.h"
 #include "engine/map/terrain_view.h"
 #include "engine/video/cacheblit.h"
 #include "engine/world/map_state.h"
@@ -207,7 +208,7 @@ TEST_F(Camera, ScriptedScrollTargetsStayOnTheMap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         int32_t sx = -1, sy = -1;
-        set_scroll_target_centre(c.x, c.y, &sx, &sy);
+        centred_view_origin(c.x, c.y, &sx, &sy);
         EXPECT_EQ(sx, c.sx);
         EXPECT_EQ(sy, c.sy);
     }
