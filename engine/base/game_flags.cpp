@@ -1,4 +1,5 @@
 #include "base/game_flags.h"
 
+bool game_running     = false;
 bool game_paused      = false;
 bool multiplayer_game = false;
