@@ -1,9 +1,11 @@
-// The running game's flags that the world reads: whether it is paused, whether it runs among several copies
-// and whether a dialog holds the input. The run loop and the menus' pause set the first, the network game's
-// set-up the second, the dialogs the third; the world's folders below the game (the scroll, the map's reveal
-// rules) read them here.
+// The running game's flags that the world reads: whether a game runs, whether it is paused, whether it runs
+// among several copies and whether a dialog holds the input. The run loop sets the first, the run loop and
+// the menus' pause the second, the network game's set-up the third, the dialogs the fourth; the folders below
+// the game (the scroll, the map's reveal rules, the network layer's errors) read them here.
 #pragma once
 
+// A game is being played: the run loop sets it at a game's start and clears it at its end.
+extern bool game_running;
 // The game is paused: no logic frame runs, and a single-player game's view does not scroll.
 extern bool game_paused;
 // Whether the game runs among several copies (set by the network game's set-up); a single-player game

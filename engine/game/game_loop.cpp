@@ -44,7 +44,6 @@
 #include "units/mods/UnitStatuses.h"
 #include "units/orders/CUnitStep.h"
 
-bool     game_running       = false;
 uint16_t next_game_state    = 4;
 int32_t  next_frame_due     = 0;
 int32_t  turn_frames_left   = 1;

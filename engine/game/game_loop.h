@@ -29,7 +29,6 @@ inline constexpr int kGameSpeeds = 7;
 inline constexpr int32_t kClassicFrameTimeMs[kGameSpeeds] = {167, 111, 83, 67, 56, 48, 42};
 inline constexpr int32_t kCatchUpDeadlineMs               = 2000;
 
-extern bool     game_running;
 extern uint16_t next_game_state;
 extern int32_t  next_frame_due;
 extern int32_t  turn_frames_left;

@@ -45,8 +45,6 @@ constexpr uint8_t  kGotVersion = 3;
 // it.
 constexpr size_t kTemplateNameRoom = 200;
 
-std::vector<TemplateEntry> template_list;
-
 uint8_t victory_condition() {
     return settings_template(nullptr)->victory_condition;
 }
@@ -91,17 +89,11 @@ std::vector<std::string> quoted_names(const char* text, uint32_t size) {
 }
 
 const TemplateEntry* find_entry(int type, int sub_type, int sub_value) {
-    for (const TemplateEntry& entry : template_list) {
-        const GameTemplate& t = entry.game_template;
-        if (t.game_type == type && t.sub_type == sub_type && t.sub_value == sub_value) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    return find_game_template(type, sub_type, sub_value);
 }
 
 const TemplateEntry* find_entry_of_subtype(int type, int sub_type) {
-    for (const TemplateEntry& entry : template_list) {
+    for (const TemplateEntry& entry : game_templates) {
         if (entry.game_template.game_type == type && entry.game_template.sub_type == sub_type) {
             return &entry;
         }
@@ -222,7 +214,7 @@ GameTemplate* load_game_template(const char* name, char* out_name, char* out_lab
 }
 
 bool load_game_templates() {
-    template_list.clear();
+    game_templates.clear();
     uint32_t size = 0;
     auto*    text = static_cast<char*>(
         load_file_whole_opt("Templates\\templates.lst", nullptr, &size, true, 0, kTag, __LINE__));
@@ -242,7 +234,7 @@ bool load_game_templates() {
         }
         entry.game_template = *loaded;
         delete loaded;
-        template_list.push_back(entry);
+        game_templates.push_back(entry);
     }
     free_block(text, kTag, __LINE__);
     return true;
@@ -259,19 +251,19 @@ bool load_use_map_settings_template(uint8_t* out) {
 }
 
 void free_game_templates(uint8_t) {
-    template_list.clear();
-    template_list.shrink_to_fit();
+    game_templates.clear();
+    game_templates.shrink_to_fit();
 }
 
 int game_template_count() {
-    return static_cast<int>(template_list.size());
+    return static_cast<int>(game_templates.size());
 }
 
 TemplateEntry* game_template_at(int index) {
     if (index < 0 || index >= game_template_count()) {
         return nullptr;
     }
-    return &template_list[static_cast<size_t>(index)];
+    return &game_templates[static_cast<size_t>(index)];
 }
 
 bool load_trigger_file(const char* path) {
@@ -360,12 +352,8 @@ void apply_mutator_starting_resources() {
 // --- lookups
 // ------------------------------------------------------------------------------------------------
 
-const TemplateEntry* find_game_template(int type, int sub_type, int sub_value) {
-    return find_entry(type, sub_type, sub_value);
-}
-
 const char* template_label(const GameTemplate* game_template) {
-    for (const TemplateEntry& entry : template_list) {
+    for (const TemplateEntry& entry : game_templates) {
         if (std::memcmp(&entry.game_template, game_template, sizeof(GameTemplate)) == 0) {
             return entry.name;
         }
@@ -389,7 +377,7 @@ uint8_t* template_work_area(int type, int sub_type, int sub_value) {
 }
 
 void for_each_subvalue(int type, int sub_type, void (*callback)(const TemplateEntry*, void*), void* user) {
-    for (const TemplateEntry& entry : template_list) {
+    for (const TemplateEntry& entry : game_templates) {
         if (entry.game_template.game_type == type && entry.game_template.sub_type == sub_type) {
             callback(&entry, user);
         }
@@ -397,7 +385,7 @@ void for_each_subvalue(int type, int sub_type, void (*callback)(const TemplateEn
 }
 
 void for_each_template_with_subvalue_1(void (*callback)(const TemplateEntry*, void*), void* user) {
-    for (const TemplateEntry& entry : template_list) {
+    for (const TemplateEntry& entry : game_templates) {
         if (entry.game_template.sub_value == 1) {
             callback(&entry, user);
         }
@@ -417,17 +405,6 @@ void format_template_subtype(char* out, int length, const GameTemplate* t, int t
     } else {
         std::snprintf(out, static_cast<size_t>(length), "%u", t->parameter);
     }
-}
-
-int accept_creator_template(const uint8_t* message) {
-    const TemplateEntry* entry =
-        find_entry(game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
-    if (entry == nullptr || std::memcmp(&entry->game_template, message, sizeof(GameTemplate)) != 0) {
-        game_settings.game_type = 255;
-        return 0;
-    }
-    std::memcpy(game_settings.game_template, message, sizeof(GameTemplate));
-    return message[15];
 }
 
 bool template_listed_for(const GameTemplate* t, int service_category) {
@@ -486,25 +463,6 @@ bool template_uses_map_settings(int type, int sub_type, int sub_value) {
 bool is_melee_template(int type, int sub_type, int sub_value) {
     const TemplateEntry* entry = find_entry(type, sub_type, sub_value);
     return entry != nullptr && entry->game_template.victory_condition == kVictoryMelee;
-}
-
-bool race_change_allowed(int slot, int race, int requester) {
-    if (slot < 0 || slot >= 8 || requester < 0 || requester >= 8 || !(race < 3 || race == 6) ||
-        saved_game_restoring) {
-        return false;
-    }
-    if (uses_map_settings() && !slot_units_removed(slot)) {
-        return false;
-    }
-    const bool team = is_team_game();
-    if (player_slots[requester].network_id != 0) {
-        return team ? player_slots[slot].force == player_slots[requester].force : slot == requester;
-    }
-    if (team) {
-        return player_slots[slot].force == player_slots[requester].force ||
-               force_has_computer(player_slots[slot].force);
-    }
-    return slot == requester || player_slots[slot].type == kSlotComputer;
 }
 
 bool alliance_change_allowed(int from, int to) {

@@ -81,26 +81,21 @@ void set_mutator_starting_resources(int32_t minerals, int32_t gas);
 void place_flag_beacon(int slot);
 
 // --- lookups in the list ---
-const TemplateEntry* find_game_template(int type, int sub_type, int sub_value);
-const char*          template_label(const GameTemplate* game_template);
-const char*          template_subtype_label(int type, int sub_type);
-const char*          template_name(int type, int sub_type);
-uint8_t*             template_work_area(int type, int sub_type, int sub_value);
+const char* template_label(const GameTemplate* game_template);
+const char* template_subtype_label(int type, int sub_type);
+const char* template_name(int type, int sub_type);
+uint8_t*    template_work_area(int type, int sub_type, int sub_value);
 void for_each_subvalue(int type, int sub_type, void (*callback)(const TemplateEntry* entry, void* user),
                        void* user);
 void for_each_template_with_subvalue_1(void (*callback)(const TemplateEntry* entry, void* user), void* user);
 // format_template_subtype: the sub-type text of the game lists.
-void format_template_subtype(char* out, int length, const GameTemplate* game_template, int total_players);
-// accept_creator_template: a creator's 32-byte template that matches the list's template of the game's
-// type, sub-type and sub-value is taken into the settings (its byte 15 returned); else the type becomes 255.
-int      accept_creator_template(const uint8_t* message);
+void     format_template_subtype(char* out, int length, const GameTemplate* game_template, int total_players);
 bool     template_listed_for(const GameTemplate* game_template, int service_category);
 bool     game_meets_template_minimum(const GameSettings* game);
 uint32_t template_network_flags(const GameTemplate* game_template);
 uint32_t template_first_word(const GameTemplate* game_template);
 bool     template_uses_map_settings(int type, int sub_type, int sub_value);
 bool     is_melee_template(int type, int sub_type, int sub_value);
-bool     race_change_allowed(int slot, int race, int requester);
 bool     alliance_change_allowed(int from, int to);
 
 // current_game_template: the template inside the game settings.

@@ -1,31 +1,67 @@
-// The game's side of the network layer's table of calls: each entry the routine or the value of the same
-// name.
+// The game's side of the network layer: the one question the layer still asks (a saved network game opened
+// for its restore), the listeners the game places on the layer's events, and where the layer finds the
+// outcomes the game keeps.
 #include "net/net_game_calls.h"
 
 #include "game/ControlCommands.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/gametype.h"
 #include "game/saveload.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
+#include "net/PlayerResults.h"
+#include "net/net_events.h"
 
-// Constant-initialised: the entries are in place before any code of the network layer runs.
+namespace {
+
+// Found by its identifier in the multiplayer saves, opened and its header read; a save whose header does
+// not read is closed again.
+bool open_network_saved_game(uint32_t identifier) {
+    char path[1024] = {};
+    if (find_saved_game_by_id(identifier, path, sizeof path) == 0 || open_saved_game_path(path) == 0) {
+        return false;
+    }
+    if (read_saved_game_header() == 0) {
+        close_saved_game();
+        return false;
+    }
+    return true;
+}
+
+void control_command_heard(const ControlCommandArrived& arrived, void*) {
+    if (CommandHandler handler = control_command_handler(arrived.command[0]); handler != nullptr) {
+        handler(arrived.command, arrived.length);
+    }
+}
+void error_end_heard(const LeftAfterNetError& left, void*) {
+    if (left.in_game) {
+        stop_game_loop(left.next_state);
+    }
+}
+void pause_change_heard(const TurnsChangedPause&, void*) {
+    resume_after_pause(0);
+}
+void player_left_heard(const NetPlayerLeft& left, void*) {
+    if (left.reason == NetPlayerLeft::Reason::dropped) {
+        set_player_dropped(left.slot);
+    } else {
+        set_player_quit(left.slot);
+    }
+}
+void set_up_abandoned_heard(const NetworkSetUpAbandoned&, void*) {
+    close_saved_game();
+}
+[[maybe_unused]] const bool kNetworkHeard =
+    (control_command_arrived.listen(ControlCommandArrivedPlace::game, control_command_heard),
+     left_after_net_error.listen(LeftAfterNetErrorPlace::game_loop, error_end_heard),
+     turns_changed_pause.listen(TurnsChangedPausePlace::input, pause_change_heard),
+     net_player_left.listen(NetPlayerLeftPlace::victory, player_left_heard),
+     network_set_up_abandoned.listen(NetworkSetUpAbandonedPlace::saved_game, set_up_abandoned_heard),
+     player_outcome_store = {victory_state.game_outcomes, &victory_state.results_reported}, true);
+
+}  // namespace
+
+// Constant-initialised: the entry is in place before any code of the network layer runs.
 constinit const NetGameCalls net_game_calls = {
-    .control_command_handler = control_command_handler,
-    .find_game_template      = find_game_template,
-    .accept_creator_template = accept_creator_template,
-    .race_change_allowed     = race_change_allowed,
-    .find_saved_game_by_id   = find_saved_game_by_id,
-    .open_saved_game_path    = open_saved_game_path,
-    .read_saved_game_header  = read_saved_game_header,
-    .close_saved_game        = close_saved_game,
-    .saved_game_id           = saved_game_id,
-    .game_running            = [] { return game_running; },
-    .stop_game_loop          = stop_game_loop,
-    .resume_after_pause      = resume_after_pause,
-    .set_player_dropped      = set_player_dropped,
-    .set_player_quit         = set_player_quit,
-    .game_outcomes           = []() -> uint8_t* { return victory_state.game_outcomes; },
-    .results_reported        = []() -> bool* { return &victory_state.results_reported; },
+    .open_network_saved_game = open_network_saved_game,
 };

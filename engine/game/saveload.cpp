@@ -102,7 +102,6 @@ std::string error_text;
 FILE*       open_file = nullptr;
 std::string override_path;
 int         restored_local_player = 0;
-uint32_t    restored_identifier   = 0;
 uint32_t    restored_random_state = 0;
 // The header's block, applied again when the restore ends: the set-up between the two steps resets some
 // of its values for a new game (the trigger waits, the pass and leaderboard counters, the unit step's
@@ -1098,7 +1097,7 @@ int read_saved_game_header() {
     game_settings.map_title[sizeof game_settings.map_title - 1] = '\0';
     game_settings.game_name[sizeof game_settings.game_name - 1] = '\0';
     std::memcpy(&restored_random_state, header.record + 4, 4);
-    restored_identifier   = game_settings.save_request;
+    restored_save_id      = game_settings.save_request;
     restored_local_player = static_cast<int>(header.local);
     std::memcpy(player_slots, header.slots, sizeof header.slots);
     apply_restored_block(header.block);
@@ -1159,11 +1158,11 @@ int saved_game_local_player() {
 }
 
 uint32_t saved_game_id() {
-    return restored_identifier;
+    return restored_save_id;
 }
 
 void clear_saved_game_identifier() {
-    restored_identifier = 0;
+    restored_save_id = 0;
 }
 
 bool is_restoring_saved_game() {

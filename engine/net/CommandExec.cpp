@@ -15,7 +15,7 @@
 #include "net/NetTurns.h"
 #include "net/StateCheck.h"
 #include "net/UnitCommands.h"
-#include "net/net_game_calls.h"
+#include "net/net_events.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "units/core/CUnitSelect.h"
@@ -103,9 +103,7 @@ void run_command(const uint8_t* command, int length, bool from_replay) {
         handler(command, length);
         return;
     }
-    if (CommandHandler handler = net_game_calls.control_command_handler(command[0]); handler != nullptr) {
-        handler(command, length);
-    }
+    control_command_arrived.raise({command, length});
 }
 
 }  // namespace

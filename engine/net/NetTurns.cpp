@@ -13,7 +13,7 @@
 #include "net/StateCheck.h"
 #include "net/TurnBuffer.h"
 #include "net/net_chat.h"
-#include "net/net_game_calls.h"
+#include "net/net_events.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_local_provider.h"
@@ -70,9 +70,7 @@ void end_after_network_error(int text_number, const char* text, const char* file
     leave_network_game(kLeaveAfterError);
     network_error_shown = true;
     show_network_error(text_number, text, file, line);
-    if (program_state == kStateInGame) {
-        net_game_calls.stop_game_loop(kStateMenus);
-    }
+    left_after_net_error.raise({program_state == kStateInGame, kStateMenus});
     net_menu_calls.glue_return_to_main_menu();
 }
 
@@ -136,7 +134,7 @@ void execute_turns() {
     enable_game_random(was_random);
     if (clock_resync) {
         clock_resync = false;
-        net_game_calls.resume_after_pause(0);
+        turns_changed_pause.raise({});
     }
 }
 

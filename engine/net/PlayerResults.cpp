@@ -6,7 +6,6 @@
 #include "base/local_player.h"
 #include "net/GameCommand.h"
 #include "net/game_settings.h"
-#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
@@ -173,11 +172,14 @@ bool slot_holds_computer(int slot) {
 
 // --- outcome bytes -----------------------------------------------------------------------------------------
 
+// Constant-initialised: empty until the game places its state at start-up.
+constinit PlayerOutcomeStore player_outcome_store;
+
 uint8_t* player_outcome_entry(int slot) {
     if (slot < 0 || slot >= kMaxPlayerSlots) {
         return nullptr;
     }
-    return &net_game_calls.game_outcomes()[slot];
+    return &player_outcome_store.outcomes[slot];
 }
 
 bool player_no_longer_counts(int player) {
@@ -192,12 +194,12 @@ bool player_no_longer_counts(int player) {
     if (slot->type == 10 || slot->type == 11) {
         return true;
     }
-    const uint8_t outcome = net_game_calls.game_outcomes()[player];
+    const uint8_t outcome = player_outcome_store.outcomes[player];
     return (slot->type == 1 || slot->type == 2) && (outcome == 1 || outcome == 2);
 }
 
 void clear_player_outcomes() {
-    std::memset(net_game_calls.game_outcomes(), 0, kMaxPlayerSlots);
+    std::memset(player_outcome_store.outcomes, 0, kMaxPlayerSlots);
 }
 
 uint32_t result_of_outcome(uint8_t outcome) {
@@ -296,7 +298,7 @@ void compute_player_results(uint32_t results[kResultPlayers], uint32_t* local) {
 }
 
 void report_game_results() {
-    bool* reported = net_game_calls.results_reported();
+    bool* reported = player_outcome_store.reported;
     if (*reported || replay_playing) {
         return;
     }
@@ -310,11 +312,11 @@ void report_game_results() {
 }
 
 void clear_results_reported() {
-    *net_game_calls.results_reported() = false;
+    *player_outcome_store.reported = false;
 }
 
 bool results_were_reported() {
-    return *net_game_calls.results_reported();
+    return *player_outcome_store.reported;
 }
 
 // --- the game clock ----------------------------------------------------------------------------------------

@@ -30,6 +30,14 @@ enum : uint8_t {
     kOutcomeHeld    = 4,
     kOutcomeDraw    = 5
 };
+// Where the game keeps each slot's settled outcome (a byte per slot, kMaxPlayerSlots) and whether this game's
+// results were reported: the game's own saved state, which the players' results read and write in place.
+// The game places it at start.
+struct PlayerOutcomeStore {
+    uint8_t* outcomes = nullptr;
+    bool*    reported = nullptr;
+};
+extern PlayerOutcomeStore player_outcome_store;
 // The outcome byte of a slot 0..64 (null for any other number); the bytes of slots 8..64 are used only
 // while extended players are on.
 uint8_t* player_outcome_entry(int slot);

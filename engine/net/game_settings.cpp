@@ -10,12 +10,36 @@
 
 GameSettings game_settings = {};
 
+uint32_t restored_save_id      = 0;
 char     local_player_name[25] = {};
 uint32_t slot_colour_order[8]  = {0, 1, 2, 3, 4, 5, 6, 7};
 uint8_t  local_race            = 0;
 
 uint8_t multiplayer_setup = 0;
 uint8_t chosen_races[8]   = {kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace, kNoRace};
+
+std::vector<TemplateEntry> game_templates;
+
+const TemplateEntry* find_game_template(int type, int sub_type, int sub_value) {
+    for (const TemplateEntry& entry : game_templates) {
+        const GameTemplate& t = entry.game_template;
+        if (t.game_type == type && t.sub_type == sub_type && t.sub_value == sub_value) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+int accept_creator_template(const uint8_t* message) {
+    const TemplateEntry* entry =
+        find_game_template(game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
+    if (entry == nullptr || std::memcmp(&entry->game_template, message, sizeof(GameTemplate)) != 0) {
+        game_settings.game_type = 255;
+        return 0;
+    }
+    std::memcpy(game_settings.game_template, message, sizeof(GameTemplate));
+    return message[15];
+}
 
 const GameTemplate* settings_template(const GameSettings* settings) {
     const GameSettings* record = settings != nullptr ? settings : &game_settings;

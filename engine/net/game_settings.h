@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // GameSettings: the description of the current game, one 141-byte record because it travels whole (the
 // network game's creation, a saved game's game record, a replay's header). Little-endian.
@@ -72,6 +73,15 @@ struct TemplateEntry {
     uint8_t      work_area[296];  // the create-game screen's per-template state
 };
 
+// The loaded game templates, in the order of their list: the game fills it as it loads the templates
+// (game/gametype.h), and a joining copy matches the creator's game kind against it.
+extern std::vector<TemplateEntry> game_templates;
+// find_game_template: the loaded template of a type, sub-type and sub-value; null when none is loaded.
+const TemplateEntry* find_game_template(int type, int sub_type, int sub_value);
+// accept_creator_template: a creator's 32-byte template that matches the list's template of the game's
+// type, sub-type and sub-value is taken into the settings (its byte 15 returned); else the type becomes 255.
+int accept_creator_template(const uint8_t* message);
+
 // settings_template: the template inside a settings record, null the current game's.
 const GameTemplate* settings_template(const GameSettings* settings);
 // The predicates on a game's template the lobby and the players' results ask (a settings argument may name
@@ -81,6 +91,10 @@ bool uses_map_settings(const GameSettings* settings = nullptr);
 bool is_service_subtype(int type, int sub_type);
 bool is_service_subtype_game();
 bool is_game_type_17_to_22();
+
+// The identifier of the saved game whose header was read last (0 none): the game's restore sets it, and the
+// lobby admits only a joiner that names the same save.
+extern uint32_t restored_save_id;
 
 // The local player's name, the colour order of slots 0..7 and the local race.
 extern char     local_player_name[25];

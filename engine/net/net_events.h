@@ -1,6 +1,8 @@
-// What the network layer tells the dialogs and the start above it: one record per happening and one list of
-// listeners each (base/event_list.h). The network layer raises them and never names who hears; the dialogs
-// place their listeners at start. Nothing that hears these changes the game.
+// What the network layer tells the game, the dialogs and the start above it: one record per happening and
+// one list of listeners each (base/event_list.h). The network layer raises them and never names who hears;
+// the folders above place their listeners at start. The dialogs' and the start's listeners change nothing
+// of the game; the game's (a control command, a player who left, the end after an error) are part of it and
+// are raised at the same point on every copy.
 #pragma once
 
 #include <cstddef>
@@ -60,3 +62,55 @@ enum class NetworkGameFrameRanPlace {
     count
 };
 extern EventList<NetworkGameFrameRan, NetworkGameFrameRanPlace> network_game_frame_ran;
+
+// A command of the game's own control came to be run (its bytes, opcode first): saving and loading, restart,
+// speed, pause, alliances, cheats and the rest; heard after the unit commands' opcodes were looked at.
+struct ControlCommandArrived {
+    const uint8_t* command = nullptr;
+    int            length  = 0;
+};
+enum class ControlCommandArrivedPlace {
+    game,  // the game runs its handler of the opcode, if it has one
+    count
+};
+extern EventList<ControlCommandArrived, ControlCommandArrivedPlace> control_command_arrived;
+
+// A fatal network error made this copy leave the network game: a game being played (in_game) stops, and
+// the program goes on to the state given.
+struct LeftAfterNetError {
+    bool in_game    = false;
+    int  next_state = 0;
+};
+enum class LeftAfterNetErrorPlace {
+    game_loop,  // the run loop ends a game being played (its replay's frame count and end recorded)
+    count
+};
+extern EventList<LeftAfterNetError, LeftAfterNetErrorPlace> left_after_net_error;
+
+// The turns just run paused or resumed the game, heard once after all of them.
+struct TurnsChangedPause {};
+enum class TurnsChangedPausePlace {
+    input,  // the game's input starts afresh: a placement or a target being chosen is cancelled
+    count
+};
+extern EventList<TurnsChangedPause, TurnsChangedPausePlace> turns_changed_pause;
+
+// A player left the network game (the slot of the player's game), after the line that says so.
+struct NetPlayerLeft {
+    enum class Reason : uint8_t { dropped, quit };
+    int    slot   = 0;
+    Reason reason = Reason::quit;
+};
+enum class NetPlayerLeftPlace {
+    victory,  // the slot's outcome: left when dropped, defeated when it quit
+    count
+};
+extern EventList<NetPlayerLeft, NetPlayerLeftPlace> net_player_left;
+
+// A network game's set-up was given up (or the saved game it was to restore failed to read).
+struct NetworkSetUpAbandoned {};
+enum class NetworkSetUpAbandonedPlace {
+    saved_game,  // a saved game opened for the restore is closed
+    count
+};
+extern EventList<NetworkSetUpAbandoned, NetworkSetUpAbandonedPlace> network_set_up_abandoned;

@@ -41,21 +41,6 @@ char network_player_name[25] = {};
 
 namespace {
 
-// The saved network game the settings name: found by its identifier in the multiplayer saves, opened and
-// its header read; false, with the save closed, when any step fails.
-bool open_network_saved_game(uint32_t identifier) {
-    char path[1024] = {};
-    if (net_game_calls.find_saved_game_by_id(identifier, path, sizeof path) == 0 ||
-        net_game_calls.open_saved_game_path(path) == 0) {
-        return false;
-    }
-    if (net_game_calls.read_saved_game_header() == 0) {
-        net_game_calls.close_saved_game();
-        return false;
-    }
-    return true;
-}
-
 uint32_t network_provider = kNoNetworkProvider;
 bool     game_creator     = false;
 uint16_t statistics_word  = 0;
@@ -98,7 +83,7 @@ inline constexpr uint32_t kEventTemplate = 1;
 
 void on_creator_template(const NetEvent* event) {
     if (event != nullptr && event->data != nullptr && event->length >= sizeof(GameTemplate)) {
-        net_game_calls.accept_creator_template(event->data);
+        accept_creator_template(event->data);
     }
 }
 
@@ -322,7 +307,7 @@ int join_network_game(const ListedGame& listed) {
     // Refused before the provider is asked: a game without a free place, and one whose kind this copy does
     // not know (its template could never be matched, so the lobby could not agree on the rules).
     const bool full    = r.places != 0 && r.players >= r.places;
-    const bool unknown = net_game_calls.find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr;
+    const bool unknown = find_game_template(r.game_type, r.sub_type, r.sub_value) == nullptr;
     if (full || unknown) {
         // The refusal carries the reason a provider would have given, so the report reads it alike.
         kovel_set_last_error(full ? KOVEL_ERROR_GAME_FULL : KOVEL_ERROR_VERSION_MISMATCH);
@@ -359,7 +344,7 @@ int begin_network_game() {
     clear_lobby_slot_map();
     const bool restoring = game_settings.save_request != 0;
     if (restoring) {
-        if (!open_network_saved_game(game_settings.save_request)) {
+        if (!net_game_calls.open_network_saved_game(game_settings.save_request)) {
             abort_network_game();
             raise_game_error(kNetErrorSavedGame, ".", kGlueFile, 0, false);
             return 0;
@@ -414,7 +399,7 @@ void abort_network_game() {
     local_player_slot = -1;
     local_network_id  = 0xFFFFFFFF;
     clear_slot_records();
-    net_game_calls.close_saved_game();
+    network_set_up_abandoned.raise({});
 }
 
 void close_game_lobby() {
@@ -506,8 +491,8 @@ int take_game_description(const uint8_t* description) {
         return 0;
     }
     std::memcpy(&game_settings, description, kDescriptionBytes);
-    const TemplateEntry* entry = net_game_calls.find_game_template(
-        game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
+    const TemplateEntry* entry =
+        find_game_template(game_settings.game_type, game_settings.sub_type, game_settings.sub_value);
     if (entry == nullptr) {
         return 0;
     }
@@ -535,9 +520,7 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
     leave_network_game(kLeaveQuit);
     network_error_shown = true;
     show_network_error(code, text, file, line);
-    if (net_game_calls.game_running()) {
-        net_game_calls.stop_game_loop(kStopToMenus);
-    }
+    left_after_net_error.raise({game_running, kStopToMenus});
     net_menu_calls.glue_return_to_main_menu();
 }
 
@@ -591,7 +574,7 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         kept_error = {true, code, text != nullptr ? text : "", file != nullptr ? file : "", line};
         return;
     }
-    show_network_error_box(message, detail, net_game_calls.game_running());
+    show_network_error_box(message, detail, game_running);
 }
 
 int kept_network_error() {

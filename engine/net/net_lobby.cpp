@@ -17,7 +17,6 @@
 #include "net/TurnBuffer.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
-#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
@@ -28,6 +27,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_log.h"
+#include "world/map_state.h"
 
 namespace {
 
@@ -313,8 +313,7 @@ void handle_join_request(int sender, const uint8_t* m, bool own) {
         refuse_join(sender, kRefuseVersion);
         return;
     }
-    if (restoring() &&
-        (saved_seat >= kSlots || saved_slot >= kSlots || saved_id != net_game_calls.saved_game_id())) {
+    if (restoring() && (saved_seat >= kSlots || saved_slot >= kSlots || saved_id != restored_save_id)) {
         refuse_join(sender, kRefuseSavedSeats);
         return;
     }
@@ -375,8 +374,7 @@ void on_race(int sender, const uint8_t* m) {
         return;
     }
     int slot = m[1] == kOwnSlot ? net_acting_slot[sender] : m[1];
-    if (slot < 0 || slot >= kMaxPlayerSlots ||
-        !net_game_calls.race_change_allowed(slot, m[2], net_acting_slot[sender])) {
+    if (slot < 0 || slot >= kMaxPlayerSlots || !race_change_allowed(slot, m[2], net_acting_slot[sender])) {
         return;
     }
     PlayerSlot* p = get_player_slot(player_slots, slot);
@@ -992,4 +990,23 @@ bool open_lobby(bool creator, uint16_t statistics_word) {
     set_lobby_state(3);
     queue_join_request(statistics_word, 1, kLobbyVersion, 0, 0, game_settings.save_request, true);
     return true;
+}
+
+bool race_change_allowed(int slot, int race, int requester) {
+    if (slot < 0 || slot >= 8 || requester < 0 || requester >= 8 || !(race < 3 || race == 6) ||
+        saved_game_restoring) {
+        return false;
+    }
+    if (uses_map_settings() && !slot_units_removed(slot)) {
+        return false;
+    }
+    const bool team = is_team_game();
+    if (player_slots[requester].network_id != 0) {
+        return team ? player_slots[slot].force == player_slots[requester].force : slot == requester;
+    }
+    if (team) {
+        return player_slots[slot].force == player_slots[requester].force ||
+               force_has_computer(player_slots[slot].force);
+    }
+    return slot == requester || player_slots[slot].type == kSlotComputer;
 }

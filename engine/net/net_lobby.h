@@ -68,6 +68,11 @@ void    reset_lobby_slot_map();
 bool    lobby_player_ready(int network_id);
 // The force names of a map with fixed slots (30 bytes each, from the creator).
 const char* lobby_force_name(int force);
+// race_change_allowed: whether `requester` may set the race of `slot` (the creator's copy heeds a request
+// only then): never while a saved game is restored, and on a map of its own settings only for a slot whose
+// units were removed; in a team game within the requester's force, else only the requester's own slot (a
+// computer's too when the request comes from no network player).
+bool race_change_allowed(int slot, int race, int requester);
 
 // --- the set-up screens' side (the menus own them) ---
 struct LobbyScreenCalls {

@@ -17,7 +17,6 @@
 #include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_events.h"
-#include "net/net_game_calls.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_menu_calls.h"
@@ -386,9 +385,9 @@ void handle_player_left(int32_t id, int slot, uint32_t reason) {
         {.kind = PlayerMessageGiven::Kind::system, .text = line, .ms = static_cast<uint32_t>(kSystemLineMs)});
     if (marked >= 0) {
         if (reason == kNetLeaveDropped) {
-            net_game_calls.set_player_dropped(marked);
+            net_player_left.raise({marked, NetPlayerLeft::Reason::dropped});
         } else {
-            net_game_calls.set_player_quit(marked);
+            net_player_left.raise({marked, NetPlayerLeft::Reason::quit});
         }
     }
     if (id >= 0) {

@@ -17,7 +17,7 @@
 #include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
-#include "engine/net/net_game_calls.h"
+#include "engine/net/PlayerResults.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/classic_registry.h"
 #include "port/base/port_registry.h"
@@ -405,14 +405,16 @@ TEST_F(GameMenu, TheMenuStateFollowsTheGame) {
     EXPECT_EQ(live.can_save, 1);
     EXPECT_EQ(live.can_pause, 0) << "a single player's menu pauses by itself";
     EXPECT_EQ(live.quit_kind, 0u);
-    multiplayer_game                                  = true;
-    net_game_calls.game_outcomes()[local_player_slot] = kOutcomeVictory;
+    multiplayer_game                         = true;
+    local_player_slot                        = 0;  // the network game's own seat, whatever ran before
+    *player_outcome_entry(local_player_slot) = kOutcomeVictory;
     fill_game_menu_state(&live);
     EXPECT_EQ(live.quit_kind, 2u);
-    net_game_calls.game_outcomes()[local_player_slot] = kOutcomeDraw;
+    *player_outcome_entry(local_player_slot) = kOutcomeDraw;
     fill_game_menu_state(&live);
     EXPECT_EQ(live.quit_kind, 1u) << "a draw is no victory";
-    multiplayer_game = false;
+    *player_outcome_entry(local_player_slot) = kOutcomeNone;
+    multiplayer_game                         = false;
 }
 
 // A menu's rectangle on screen is its picture: a press on its last column or row reaches it, one a pixel

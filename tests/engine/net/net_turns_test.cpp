@@ -7,6 +7,8 @@
 #include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/pause.h"
+#include "engine/game/pause_allowance.h"
 #include "engine/map/los.h"
 #include "engine/map/view_services.h"
 #include "engine/motion/CBullet.h"
@@ -15,6 +17,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_local_provider.h"
 #include "engine/net/netapi.h"
 #include "engine/shell/engine_main.h"
@@ -32,6 +35,7 @@
 #include "engine/units/record/UnitsDat.h"
 #include "platform/clock.h"
 #include "port/view/port_frame_clock.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/unit_scene.h"
@@ -149,6 +153,31 @@ TEST_F(Turns, CommandsRunOneTurnAfterTheyAreQueued) {
     EXPECT_EQ(player_selection_unit(0, 0), b) << "the whole list goes last unit first";
     EXPECT_EQ(player_selection_unit(0, 1), a);
     EXPECT_EQ(turn_flags[0], kNetPlayerActive | kNetPlayerTurn | kNetPlayerResponsive);
+}
+
+// A pause or a resume among the turns is heard once, after all of the turns ran, where the game's input
+// starts afresh; turns that change no pause are not heard.
+TEST_F(Turns, APauseChangedByTheTurnsIsHeardOnceAfterThem) {
+    test_support::EventWatch heard(turns_changed_pause);
+    ASSERT_TRUE(heard.filled(TurnsChangedPausePlace::input));
+    game_paused  = false;
+    clock_resync = false;  // a pause run outside the turns leaves its mark for the next turns
+    reset_pauses();
+    const uint8_t pause = 0x10, resume = 0x11;
+    ASSERT_TRUE(queue_command(&pause, 1));
+    ASSERT_TRUE(network_turn());
+    EXPECT_TRUE(heard.heard.empty()) << "the pause is still in flight";
+    ASSERT_TRUE(network_turn());
+    EXPECT_TRUE(game_paused);
+    EXPECT_EQ(heard.heard.size(), 1u);
+    ASSERT_TRUE(network_turn());
+    EXPECT_EQ(heard.heard.size(), 1u) << "a turn without a pause or a resume";
+    ASSERT_TRUE(queue_command(&resume, 1));
+    ASSERT_TRUE(network_turn());
+    ASSERT_TRUE(network_turn());
+    EXPECT_FALSE(game_paused);
+    EXPECT_EQ(heard.heard.size(), 2u);
+    game_paused = false;
 }
 
 TEST_F(Turns, ATurnWithoutExactlyOneSyncCommandMarksItsPlayer) {
