@@ -8,6 +8,10 @@
 // The top-level state: 0 intro, 1 start a game, 2 quit, 3 one game, 4 the menus, and the others of
 // shell/engine_main.h.
 extern int16_t program_state;
+// The screen the menu loop runs next (menus/glue.h numbers them; any number without a screen becomes the
+// main menu): the menus set it, and the network layer reads it and sets it for its lobby, its ready rooms
+// and the return after an error.
+extern int32_t glue_screen;
 // 1 while the expansion is on: its units, orders and data files take part in the game.
 extern uint8_t expansion_mode;
 // The game window the shell opened (null before it and after the window closed); the program's start reads

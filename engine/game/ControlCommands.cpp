@@ -7,6 +7,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_messages.h"
+#include "base/player_record.h"
 #include "base/player_slot.h"
 #include "game/allyfltr.h"
 #include "game/cheats.h"
@@ -24,7 +25,6 @@
 #include "map/view_services.h"
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_screen_calls.h"
 #include "net/net_slots.h"
@@ -315,5 +315,5 @@ CommandHandler control_command_handler(uint8_t opcode) {
 }
 
 bool is_invalid_file_name(const char* name) {
-    return name == nullptr || net_menu_calls.is_invalid_file_name(name, std::strlen(name) + 1, false);
+    return name == nullptr || is_invalid_file_name(name, std::strlen(name) + 1, false);
 }

@@ -44,7 +44,6 @@
 #include "video/font.h"
 #include "video/vidinimo.h"
 
-int32_t        glue_screen         = 0;
 int32_t        glue_palette_art    = -1;
 int32_t        glue_dialog_depth   = 0;
 DialogControl* glue_current_dialog = nullptr;

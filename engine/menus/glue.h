@@ -11,11 +11,10 @@
 #include <cstdint>
 
 #include "base/player_record.h"
+#include "base/program_state.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
 
-// The screen the loop runs next; any number without a screen becomes the main menu.
-extern int32_t glue_screen;
 // set_glue_screen: the screen the loop runs next becomes `screen`.
 void set_glue_screen(int32_t screen);
 // The art set whose palette is on screen; -1 makes the next screen fade in.

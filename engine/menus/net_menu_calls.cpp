@@ -1,27 +1,45 @@
-// The menus' side of the network layer's table of calls: each entry the routine or the value of the same
-// name.
+// The menus' side of the network layer: the table of what it still asks (each entry the routine of the same
+// name) and the listeners the menus place on its events.
 #include "net/net_menu_calls.h"
 
 #include "dialogs/dlg.h"
 #include "menus/fd_user.h"
-#include "menus/gluLogin.h"
 #include "menus/gluModem.h"
 #include "menus/glue.h"
 #include "menus/uiMulti.h"
+#include "net/net_events.h"
+
+namespace {
+
+void left_after_error_heard(const LeftAfterNetError&, void*) {
+    glue_return_to_main_menu();
+}
+void error_box_heard(const NetErrorInMenus& error, void*) {
+    glue_error_box(error.message, error.detail);
+}
+void lobby_closed_heard(const LobbyClosed&, void*) {
+    free_lobby_map_transfer();
+}
+void join_accepted_heard(const LobbyJoinAccepted& accepted, void*) {
+    map_upload_add_receivers(uint64_t{1} << accepted.id);
+}
+void lobby_departure_heard(const PlayerLeftLobby& left, void*) {
+    map_upload_forget_player(left.id);
+}
+[[maybe_unused]] const bool kNetworkHeard =
+    (left_after_net_error.listen(LeftAfterNetErrorPlace::menus, left_after_error_heard),
+     net_error_in_menus.listen(NetErrorInMenusPlace::error_box, error_box_heard),
+     lobby_closed.listen(LobbyClosedPlace::map_transfer, lobby_closed_heard),
+     lobby_join_accepted.listen(LobbyJoinAcceptedPlace::map_transfer, join_accepted_heard),
+     player_left_lobby.listen(PlayerLeftLobbyPlace::map_transfer, lobby_departure_heard), true);
+
+}  // namespace
 
 // Constant-initialised: the entries are in place before any code of the network layer runs.
 constinit const NetMenuCalls net_menu_calls = {
-    .glue_screen              = [] { return glue_screen; },
-    .set_glue_screen          = [](int32_t screen) { glue_screen = screen; },
-    .glue_return_to_main_menu = glue_return_to_main_menu,
-    .glue_error_box           = glue_error_box,
     .dialog_open              = [] { return first_open_dialog() != nullptr; },
     .start_lobby_map_transfer = start_lobby_map_transfer,
-    .free_lobby_map_transfer  = free_lobby_map_transfer,
-    .map_upload_add_receivers = map_upload_add_receivers,
-    .map_upload_forget_player = map_upload_forget_player,
     .receive_map_piece        = receive_map_piece,
     .map_transfer_progress    = map_transfer_progress,
     .modem_choose_device      = modem_choose_device,
-    .is_invalid_file_name     = is_invalid_file_name,
 };

@@ -61,7 +61,7 @@ const char* network_text(int n) {
 }
 
 bool leaving_after_error() {
-    return net_menu_calls.glue_screen() == kErrorReturnScreen;
+    return glue_screen == kErrorReturnScreen;
 }
 
 // The end of every fatal network error: the game is left, the error shown once, a running game stopped and
@@ -71,7 +71,6 @@ void end_after_network_error(int text_number, const char* text, const char* file
     network_error_shown = true;
     show_network_error(text_number, text, file, line);
     left_after_net_error.raise({program_state == kStateInGame, kStateMenus});
-    net_menu_calls.glue_return_to_main_menu();
 }
 
 // The shared error rule of the turn and message calls, after a failed call: false in every case.
@@ -299,8 +298,8 @@ void set_game_started() {
 void clear_network_error_shown() {
     network_error_shown = false;
     // Whoever clears the error (the main menu, a new game) has also taken the menus' return it asked for.
-    if (net_menu_calls.glue_screen() == kErrorReturnScreen) {
-        net_menu_calls.set_glue_screen(kMainMenuScreen);
+    if (glue_screen == kErrorReturnScreen) {
+        glue_screen = kMainMenuScreen;
     }
 }
 

@@ -58,7 +58,7 @@ bool in_game() {
 }
 
 bool on_lobby_screen() {
-    return program_state == kStateMenus && net_menu_calls.glue_screen() == kLobbyScreen;
+    return program_state == kStateMenus && glue_screen == kLobbyScreen;
 }
 
 void add_to_room(const char* name, const char* text) {
@@ -327,7 +327,7 @@ void whisper(const char* text, int network_id) {
         return;
     }
     if (program_state == kStateMenus) {
-        if (net_menu_calls.glue_screen() == kLobbyScreen) {
+        if (glue_screen == kLobbyScreen) {
             send_lobby_whisper(text, network_id);
         }
         return;

@@ -3,6 +3,7 @@
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
 constinit EventList<PlayersWaited, PlayersWaitedPlace>                 players_waited;
 constinit EventList<NetErrorInGame, NetErrorInGamePlace>               net_error_in_game;
+constinit EventList<NetErrorInMenus, NetErrorInMenusPlace>             net_error_in_menus;
 constinit EventList<ReplayReachedEnd, ReplayReachedEndPlace>           replay_reached_end;
 constinit EventList<CommandQueued, CommandQueuedPlace>                 command_queued;
 constinit EventList<NetworkGameFrameRan, NetworkGameFrameRanPlace>     network_game_frame_ran;
@@ -11,3 +12,6 @@ constinit EventList<LeftAfterNetError, LeftAfterNetErrorPlace>         left_afte
 constinit EventList<TurnsChangedPause, TurnsChangedPausePlace>         turns_changed_pause;
 constinit EventList<NetPlayerLeft, NetPlayerLeftPlace>                 net_player_left;
 constinit EventList<NetworkSetUpAbandoned, NetworkSetUpAbandonedPlace> network_set_up_abandoned;
+constinit EventList<LobbyClosed, LobbyClosedPlace>                     lobby_closed;
+constinit EventList<LobbyJoinAccepted, LobbyJoinAcceptedPlace>         lobby_join_accepted;
+constinit EventList<PlayerLeftLobby, PlayerLeftLobbyPlace>             player_left_lobby;

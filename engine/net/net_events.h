@@ -33,6 +33,17 @@ enum class NetErrorInGamePlace {
 };
 extern EventList<NetErrorInGame, NetErrorInGamePlace> net_error_in_game;
 
+// A network error to show while no game is played (in a game, NetErrorInGame shows it).
+struct NetErrorInMenus {
+    const char* message = nullptr;
+    const char* detail  = nullptr;
+};
+enum class NetErrorInMenusPlace {
+    error_box,  // the menus' error box of two lines, over an open dialog
+    count
+};
+extern EventList<NetErrorInMenus, NetErrorInMenusPlace> net_error_in_menus;
+
 // A replay played to its last frame and holds there, paused.
 struct ReplayReachedEnd {};
 enum class ReplayReachedEndPlace {
@@ -83,6 +94,7 @@ struct LeftAfterNetError {
 };
 enum class LeftAfterNetErrorPlace {
     game_loop,  // the run loop ends a game being played (its replay's frame count and end recorded)
+    menus,      // the menus go back to the main menu
     count
 };
 extern EventList<LeftAfterNetError, LeftAfterNetErrorPlace> left_after_net_error;
@@ -114,3 +126,31 @@ enum class NetworkSetUpAbandonedPlace {
     count
 };
 extern EventList<NetworkSetUpAbandoned, NetworkSetUpAbandonedPlace> network_set_up_abandoned;
+
+// The lobby closed: the set-up was given up, or the game it prepared starts or ends.
+struct LobbyClosed {};
+enum class LobbyClosedPlace {
+    map_transfer,  // the lobby's map transfer withdraws the sent map and frees both of its sides
+    count
+};
+extern EventList<LobbyClosed, LobbyClosedPlace> lobby_closed;
+
+// The creator's copy accepted a player's join (its network id), before the game's information goes to it.
+struct LobbyJoinAccepted {
+    int id = 0;
+};
+enum class LobbyJoinAcceptedPlace {
+    map_transfer,  // the player becomes a receiver of the sent map
+    count
+};
+extern EventList<LobbyJoinAccepted, LobbyJoinAcceptedPlace> lobby_join_accepted;
+
+// A player (its network id) left the lobby, as it is marked gone.
+struct PlayerLeftLobby {
+    int id = 0;
+};
+enum class PlayerLeftLobbyPlace {
+    map_transfer,  // the map goes to it no more, and the transfer forgets what it held for it
+    count
+};
+extern EventList<PlayerLeftLobby, PlayerLeftLobbyPlace> player_left_lobby;

@@ -390,7 +390,7 @@ int begin_network_game() {
 }
 
 void abort_network_game() {
-    net_menu_calls.free_lobby_map_transfer();
+    lobby_closed.raise({});
     reset_lobby();
     leave_network_game(static_cast<int>(kLeaveAbort));
     stop_game_countdown();
@@ -403,7 +403,7 @@ void abort_network_game() {
 }
 
 void close_game_lobby() {
-    net_menu_calls.free_lobby_map_transfer();
+    lobby_closed.raise({});
     reset_lobby();
 }
 
@@ -521,7 +521,6 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
     network_error_shown = true;
     show_network_error(code, text, file, line);
     left_after_net_error.raise({game_running, kStopToMenus});
-    net_menu_calls.glue_return_to_main_menu();
 }
 
 bool network_error_can_show() {
@@ -533,7 +532,7 @@ void show_network_error_box(const char* text, const char* detail, bool in_game) 
     std::fprintf(stderr, "%s%s%s%s\n", in_game ? "(in the game) " : "", text != nullptr ? text : "",
                  detail != nullptr && *detail != '\0' ? ": " : "", detail != nullptr ? detail : "");
     if (!in_game) {
-        net_menu_calls.glue_error_box(text, detail);
+        net_error_in_menus.raise({text, detail});
         return;
     }
     // The fatal dialog shows as the local player's, whichever player's command was running.

@@ -248,7 +248,7 @@ void on_player_joined(const NetEvent* event) {
         refuse_join(id, kRefuseRemoved);
         return;
     }
-    net_menu_calls.map_upload_add_receivers(uint64_t{1} << id);
+    lobby_join_accepted.raise({id});
     if (uses_map_settings()) {
         send_force_names(id);
     }
@@ -296,10 +296,9 @@ void lobby_player_left(int id, uint32_t reason) {
     char name[kNameRoom] = {};
     std::memcpy(name, players[id].name, sizeof name - 1);
     mark_net_player_left(id);
-    // The map goes to it no more, and the file lists forget what they held for it.
-    net_menu_calls.map_upload_forget_player(id);
+    player_left_lobby.raise({id});
     const int  s        = net_acting_slot[id];
-    const bool on_lobby = net_menu_calls.glue_screen() == kLobbyScreen;
+    const bool on_lobby = glue_screen == kLobbyScreen;
     if (s >= kNetPlayers) {
         if (id == 0) {
             lobby_refused_status(kCreatorLeft);
@@ -523,7 +522,7 @@ bool wait_for_players() {
     std::snprintf(wait.view.timer_text, sizeof wait.view.timer_text, "%d:%02d", count / 60, count % 60);
     players_waited.raise({PlayersWaited::Stage::begins});
     uint64_t tick = start;
-    while (!turns_ready && !wait.cancelled && net_menu_calls.glue_screen() != kErrorReturnScreen) {
+    while (!turns_ready && !wait.cancelled && glue_screen != kErrorReturnScreen) {
         poll_network_messages();
         if (receive_turns(0, 8, turn_buffers, turn_lengths, turn_flags)) {
             turns_ready    = true;

@@ -114,9 +114,7 @@ int poll_game_start() {
     // A map-settings game goes through the briefing's ready room of the local race first; a restored game
     // and a replay go straight into the game.
     if (uses_map_settings() && game_settings.save_request == 0 && !replay_playing) {
-        net_menu_calls.set_glue_screen(local_race == 0   ? kReadyRoomRace0
-                                       : local_race == 2 ? kReadyRoomRace2
-                                                         : kReadyRoomOther);
+        glue_screen = local_race == 0 ? kReadyRoomRace0 : local_race == 2 ? kReadyRoomRace2 : kReadyRoomOther;
     } else {
         program_state = kGameState;
     }
@@ -154,7 +152,7 @@ void confirm_start(bool cancel) {
 
 bool pump_start_handshake(bool* done) {
     *done                  = false;
-    const bool     leaving = net_menu_calls.glue_screen() == kErrorReturnScreen;
+    const bool     leaving = glue_screen == kErrorReturnScreen;
     const uint32_t now     = now_ms();
     if (start.received_once && now - start.last_receipt < kLobbyPollMs) {
         return !leaving;
@@ -188,7 +186,7 @@ bool pump_start_handshake(bool* done) {
             *done           = true;
         }
     }
-    return net_menu_calls.glue_screen() != kErrorReturnScreen;
+    return glue_screen != kErrorReturnScreen;
 }
 
 // --- the visible start countdown
@@ -207,7 +205,7 @@ void game_countdown_tick() {
     if (!start.countdown.running) {
         return;
     }
-    if (program_state != kMenusState || net_menu_calls.glue_screen() != kLobbyScreen) {
+    if (program_state != kMenusState || glue_screen != kLobbyScreen) {
         hide_lobby_countdown();
         end_countdown_timer();
         start.countdown.seconds = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/base/game_flags.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory_state.h"
 #include "engine/net/CommandExec.h"
@@ -26,6 +27,7 @@ using test_support::EventWatch;
 class NetworkHappenings : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved_screen_    = glue_screen;
         multiplayer_game = false;
         replay_playing   = false;
         game_running     = false;
@@ -33,6 +35,7 @@ protected:
         next_game_state  = 4;
     }
     void TearDown() override {
+        glue_screen      = saved_screen_;  // the menus went back to the main menu after an error
         multiplayer_game = false;
         game_running     = false;
         game_speed       = 4;
@@ -40,6 +43,7 @@ protected:
         clear_network_error_shown();
         kovel_set_last_error(0);
     }
+    int32_t saved_screen_ = 0;
 };
 
 // A control command is heard once with its own bytes after the layer's and the units' opcodes pass it by,
@@ -61,13 +65,22 @@ TEST_F(NetworkHappenings, AControlCommandIsHeardOnceAndTheGameRunsIt) {
 TEST_F(NetworkHappenings, AFatalErrorIsHeardOnceAndEndsTheRunningGame) {
     EventWatch heard(left_after_net_error);
     ASSERT_TRUE(heard.filled(LeftAfterNetErrorPlace::game_loop));
+    const auto at_the_loop = [&] {
+        std::vector<LeftAfterNetError> out;
+        for (const auto& h : heard.heard) {
+            if (h.place == LeftAfterNetErrorPlace::game_loop) {
+                out.push_back(h.event);
+            }
+        }
+        return out;
+    };
     kovel_set_last_error(0);
     next_game_state = 0;
     testing::internal::CaptureStderr();
     report_network_error(kNetErrorCreate, "net_glue", 577, true);
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(heard.heard.size(), 1u);
-    EXPECT_FALSE(heard.heard[0].event.in_game) << "no game was running";
+    ASSERT_EQ(at_the_loop().size(), 1u);
+    EXPECT_FALSE(at_the_loop()[0].in_game) << "no game was running";
     EXPECT_EQ(next_game_state, 0) << "and none was stopped";
 
     clear_network_error_shown();
@@ -75,9 +88,9 @@ TEST_F(NetworkHappenings, AFatalErrorIsHeardOnceAndEndsTheRunningGame) {
     testing::internal::CaptureStderr();
     report_network_error(kNetErrorCreate, "net_glue", 577, true);
     testing::internal::GetCapturedStderr();
-    ASSERT_EQ(heard.heard.size(), 2u) << "once for each fatal error";
-    EXPECT_TRUE(heard.heard[1].event.in_game);
-    EXPECT_EQ(heard.heard[1].event.next_state, 4);
+    ASSERT_EQ(at_the_loop().size(), 2u) << "once for each fatal error";
+    EXPECT_TRUE(at_the_loop()[1].in_game);
+    EXPECT_EQ(at_the_loop()[1].next_state, 4);
     EXPECT_FALSE(game_running) << "the run loop was stopped";
     EXPECT_EQ(next_game_state, 4);
 }
