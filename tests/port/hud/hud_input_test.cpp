@@ -1,7 +1,8 @@
 // The mouse over a drawn HUD design, on synthetic hit lists and a fake classic console: which hit a point
 // finds, what reaches the classic controls and where, the capture of a minimap drag, the presses of groups,
 // stats pages and the menu during a benchmark, the tooltips' ids and texts, the classic help shown on the
-// HUD and its popup placed beside a panel, and the selection slot's grid and readout area.
+// HUD and its popup placed beside a panel, and the selection slot's grid over a unit scene's selection and
+// its readout area.
 #include "port/hud/port_hud_input.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,10 @@
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/console/status.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
@@ -28,7 +32,9 @@
 #include "port/hud/port_hud_vocab.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -66,11 +72,6 @@ struct World {
     std::vector<PortHudRect>         anchors;
     int                              hides = 0;
     PortHudRect                      panel{0, 0, 0, 0};
-    // The selection.
-    int                 count = 0;
-    std::vector<CUnit*> units;
-    std::vector<CUnit*> chosen;
-    bool                replay = false;
 };
 World* world = nullptr;
 
@@ -155,16 +156,6 @@ PortHudInputCalls fake_calls() {
     return c;
 }
 
-PortHudSelectionCalls fake_selection() {
-    PortHudSelectionCalls c;
-    c.count         = [] { return world->count; };
-    c.unit          = [](int i) { return i < int(world->units.size()) ? world->units[size_t(i)] : nullptr; };
-    c.select        = [](CUnit* u, bool, bool) { world->chosen.push_back(u); };
-    c.replay        = [] { return world->replay; };
-    c.classic_panel = [](PortHudBox*) { return false; };
-    return c;
-}
-
 // A box of w x h local units standing at (x, y) in design units, scaled by s.
 PortHudHit box_hit(double x, double y, double w, double h, int slot, int action, int panel,
                    const PortHudLayer* layer, double s = 1) {
@@ -207,11 +198,9 @@ bool send(int type, int x, int y) {
 class HudInput : public testing::Test {
 protected:
     void SetUp() override {
-        saved_                = hud_input_calls();
-        saved_selection_      = hud_selection_calls();
-        world                 = &world_;
-        hud_input_calls()     = fake_calls();
-        hud_selection_calls() = fake_selection();
+        saved_            = hud_input_calls();
+        world             = &world_;
+        hud_input_calls() = fake_calls();
         reset_stats_views();
     }
     void TearDown() override {
@@ -222,15 +211,13 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls()     = saved_;
-        hud_selection_calls() = saved_selection_;
-        world                 = nullptr;
+        hud_input_calls() = saved_;
+        world             = nullptr;
     }
-    World                 world_;
-    PortHudInputCalls     saved_;
-    PortHudSelectionCalls saved_selection_;
-    PortHudLayer          plain_ = layer_with("{}");
-    PortHudLayer          other_ = layer_with("{}");
+    World             world_;
+    PortHudInputCalls saved_;
+    PortHudLayer      plain_ = layer_with("{}");
+    PortHudLayer      other_ = layer_with("{}");
 };
 
 TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
@@ -694,20 +681,62 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
     }
 }
 
-TEST_F(HudInput, TheSelectionGridPagesSelectsAndShowsItsUnits) {
+// The selection slot over the game's own selection on a unit scene: the console's copy of the local
+// selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
+// the local selection and goes out as a command.
+std::vector<std::vector<uint8_t>> sent_commands;
+void                              record_command(const uint8_t* bytes, size_t length) {
+                                 sent_commands.emplace_back(bytes, bytes + length);
+}
+uint32_t command_turn() {
+    return 1;
+}
+const UnitCommandStream kCommandRecorder{&record_command, &command_turn};
+
+class HudInputOnAScene : public HudInput {
+protected:
+    void SetUp() override {
+        HudInput::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        kept_replay_ = replay_playing;
+        sent_commands.clear();
+        set_unit_command_stream(&kCommandRecorder);
+    }
+    void TearDown() override {
+        replay_playing = kept_replay_;
+        select_units(0, nullptr, false, false);
+        console_update_selection();
+        set_unit_command_stream(nullptr);
+        sent_commands.clear();
+        selection_stage::end_selections();
+        HudInput::TearDown();
+    }
+    // Selects the units locally without sending them, and lets the console take its copy.
+    static void select(std::vector<CUnit*> units) {
+        select_units(static_cast<int>(units.size()), units.data(), false, false);
+        console_update_selection();
+    }
+    unit_scene::Scene scene_;
+    bool              kept_replay_ = false;
+};
+
+TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     set_selection_maximum(250);
-    static CUnit units[30];
-    std::memset(static_cast<void*>(units), 0, sizeof units);
-    for (CUnit& u : units) {
-        world_.units.push_back(&u);
+    std::vector<CUnit*> units;
+    for (int i = 0; i < 30; ++i) {
+        units.push_back(
+            selection_stage::seen_unit(unit_scene::kSoldier, 64 + 24 * (i % 10), 64 + 24 * (i / 10)));
+        ASSERT_NE(units.back(), nullptr);
     }
     PortHudLayer grid = layer_with(R"({"grid":{"cell":[40,40],"rows":2,"cols":[5,5]}})");
     set_hud_hits({box_hit(0, 0, 400, 92, kHudSlotSelection, -1, 0, &grid)}, 1920);
     const PortHudHit& hit = hud_hits()[0];
 
-    world_.count = 1;
+    select({units[0]});
     EXPECT_FALSE(press_selection_slot(hit, 100, 20, kEventLeftDown)) << "one unit: the classic panel's";
-    world_.count = 30;
+    select(units);
+    ASSERT_EQ(console_selection_count(), 30);
     PortHudSelectionGrid g;
     int                  first = -1;
     ASSERT_TRUE(selection_slot_grid(hit, &g, &first));
@@ -723,20 +752,24 @@ TEST_F(HudInput, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     EXPECT_EQ(first, 2 * g.per_page) << "the third page";
     EXPECT_TRUE(press_selection_slot(hit, g.tab_x + 1, tab_y, kEventLeftDown));
     EXPECT_EQ(hud_event_counter(), before + 1) << "the page shown already: no event";
+    EXPECT_TRUE(sent_commands.empty()) << "paging sends nothing";
 
     // A cell: the unit first + cell is selected, but not while a replay plays; its tooltip shows either way.
     const double cx = g.x + g.cell_width * 1.5, cy = g.y + g.cell_height * 0.5;
+    replay_playing = true;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
-    ASSERT_EQ(world_.chosen.size(), 1u);
-    EXPECT_EQ(world_.chosen[0], &units[first + 1]);
-    world_.replay = true;
-    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
-    EXPECT_EQ(world_.chosen.size(), 1u);
+    EXPECT_EQ(local_selection_count(), 30) << "a replay keeps the selection";
+    EXPECT_TRUE(sent_commands.empty());
+    replay_playing = false;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventMouseMove));
     EXPECT_EQ(hud_tip_shown_id(), 1000 + first + 1);
     EXPECT_NEAR(world_.anchors.back().x, g.x + g.cell_width, 1e-9);
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventRightDown)) << "other buttons are taken";
-    EXPECT_EQ(world_.chosen.size(), 1u);
+    EXPECT_EQ(local_selection_count(), 30);
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
+    ASSERT_EQ(local_selection_count(), 1);
+    EXPECT_EQ(local_selection_unit(0), units[size_t(first + 1)]);
+    EXPECT_EQ(sent_commands.size(), 1u) << "the new selection goes out as one command";
 }
 
 TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
