@@ -100,7 +100,7 @@ bool box_holds(const PortHudBox& b, double x, double y) {
 
 void group_press(int group, bool right) {
     const PortHudInputCalls& calls = hud_input_calls();
-    const int mode = calls.key_held(kKeyShift) ? 2 : right || calls.key_held(kKeyControl) ? 1 : 0;
+    const int                mode  = hud_key_held(kKeyShift) ? 2 : right || hud_key_held(kKeyControl) ? 1 : 0;
     calls.group_command(group, mode);
 }
 
@@ -478,6 +478,10 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
         default:
             break;
     }
+}
+
+bool hud_key_held(int virtual_key) {
+    return virtual_key >= 0 && virtual_key < 256 && ::key_state[virtual_key] != 0;
 }
 
 bool hud_handle_input(DialogEvent* event) {

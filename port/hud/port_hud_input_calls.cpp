@@ -44,10 +44,6 @@ bool group_command(int group, int mode) {
     return press_hud_group(group, nullptr, mode);
 }
 
-bool key_held(int key) {
-    return key >= 0 && key < 256 && ::key_state[key] != 0;
-}
-
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
@@ -60,7 +56,6 @@ PortHudInputCalls& hud_input_calls() {
                                    bench_is_running,
                                    press_button,
                                    group_command,
-                                   key_held,
                                    take_hud_snapshot,
                                    engine_mouse,
                                    put_engine_mouse,

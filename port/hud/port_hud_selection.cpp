@@ -95,8 +95,7 @@ bool press_selection_slot(const PortHudHit& hit, double x, double y, int type) {
         if (page >= 0) {
             set_hud_selection_page(page);
         } else if (unit != nullptr && !replay_playing) {
-            const PortHudInputCalls& input = hud_input_calls();
-            select_status_unit(unit, input.key_held(0x10), input.key_held(0x11));
+            select_status_unit(unit, hud_key_held(0x10), hud_key_held(0x11));
         }
     } else if (type == kEventMouseMove) {
         if (unit == nullptr) {

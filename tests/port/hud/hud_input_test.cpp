@@ -60,7 +60,6 @@ struct World {
     bool                             drawn    = true;
     bool                             bench    = false;
     DialogControl*                   captured = nullptr;
-    std::set<int>                    held;
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
@@ -130,7 +129,6 @@ PortHudInputCalls fake_calls() {
         world->groups.emplace_back(g, mode);
         return true;
     };
-    c.key_held = [](int key) { return world->held.count(key) != 0; };
     c.snapshot = [](PortHudSnapshot* out) { *out = world->snapshot; };
     c.mouse    = [](int* x, int* y) {
         *x = world->mouse_x;
@@ -198,7 +196,9 @@ bool send(int type, int x, int y) {
 class HudInput : public testing::Test {
 protected:
     void SetUp() override {
-        saved_            = hud_input_calls();
+        saved_ = hud_input_calls();
+        std::memcpy(kept_keys_, key_state, sizeof kept_keys_);
+        std::memset(key_state, 0, sizeof key_state);
         world             = &world_;
         hud_input_calls() = fake_calls();
         reset_stats_views();
@@ -212,12 +212,14 @@ protected:
         reset_hud_state();
         set_selection_maximum(12);
         hud_input_calls() = saved_;
-        world             = nullptr;
+        std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
+        world = nullptr;
     }
     World             world_;
     PortHudInputCalls saved_;
-    PortHudLayer      plain_ = layer_with("{}");
-    PortHudLayer      other_ = layer_with("{}");
+    uint8_t           kept_keys_[256] = {};
+    PortHudLayer      plain_          = layer_with("{}");
+    PortHudLayer      other_          = layer_with("{}");
 };
 
 TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
@@ -398,12 +400,15 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world_.groups.clear();
-        world_.held = c.held;
+        key_state[0x10] = key_state[0x11] = 0;
+        for (const int key : c.held) {
+            key_state[key] = 1;
+        }
         EXPECT_TRUE(send(c.type, c.x, 25));
         ASSERT_EQ(world_.groups.size(), 1u);
         EXPECT_EQ(world_.groups[0], std::make_pair(c.group, c.mode));
     }
-    world_.held.clear();
+    key_state[0x10] = key_state[0x11] = 0;
     // The box index is clamped before it becomes a whole number: no width, or a point far out, is box 0 or 9.
     const struct {
         double width, x;
