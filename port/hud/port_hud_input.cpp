@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
@@ -358,9 +359,12 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     copy.x                         = static_cast<int16_t>(x);
     copy.y                         = static_cast<int16_t>(y);
     const PortHudInputCalls& calls = hud_input_calls();
-    int                      mx = 0, my = 0;
-    calls.mouse(&mx, &my);
-    calls.set_mouse(x, y);
+    // The engine's mouse position is the one the mouse messages keep: the classic controls see a point of
+    // their own for the length of a forwarded event. Putting that point moves no pointer: the one on the
+    // screen stays where the player's hand put it.
+    int mx = 0, my = 0;
+    last_mouse_position(&mx, &my);
+    set_last_mouse_position(x, y);
     set_forwarded_console_dialog(control);
     state().forwarding = true;
     const int result   = calls.dispatch(&copy);
@@ -369,9 +373,9 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     // A mouse message read during the dispatch (a control that runs a loop of its own) left a newer place,
     // which stands; otherwise the engine's mouse goes back to where it was.
     int now_x = 0, now_y = 0;
-    calls.mouse(&now_x, &now_y);
+    last_mouse_position(&now_x, &now_y);
     if (now_x == x && now_y == y) {
-        calls.set_mouse(mx, my);
+        set_last_mouse_position(mx, my);
     }
     return result;
 }
@@ -603,7 +607,7 @@ void reset_hud_input() {
 }
 
 void hud_mouse_point(int* x, int* y) {
-    hud_input_calls().mouse(x, y);
+    last_mouse_position(x, y);
     if (!hud_input_calls().drawn() || state().forwarding) {
         return;
     }

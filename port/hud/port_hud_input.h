@@ -46,8 +46,6 @@ struct PortHudInputCalls {
     bool (*press_button)(int button);
     bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
     void (*snapshot)(PortHudSnapshot* out);      // the frame's snapshot
-    void (*mouse)(int* x, int* y);
-    void (*set_mouse)(int x, int y);
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
     bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };

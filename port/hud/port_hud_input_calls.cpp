@@ -25,17 +25,6 @@ void engine_screen_size(int* width, int* height) {
     *height = screen_bitmap.height;
 }
 
-// The engine's mouse position is the one the mouse messages keep: the HUD reads it, and shows the classic
-// controls a point of their own for the length of a forwarded event. Putting that point moves no pointer:
-// the one on the screen stays where the player's hand put it.
-void engine_mouse(int* x, int* y) {
-    last_mouse_position(x, y);
-}
-
-void put_engine_mouse(int x, int y) {
-    set_last_mouse_position(x, y);
-}
-
 bool press_button(int button) {
     return press_hud_button(button, nullptr);
 }
@@ -57,8 +46,6 @@ PortHudInputCalls& hud_input_calls() {
                                    press_button,
                                    group_command,
                                    take_hud_snapshot,
-                                   engine_mouse,
-                                   put_engine_mouse,
                                    hud_show_tip,
                                    hud_active_panel_box};
     return calls;

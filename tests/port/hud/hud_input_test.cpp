@@ -13,9 +13,11 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/status.h"
@@ -46,6 +48,13 @@ FakeDialog minimap_dialog{0, 348};
 FakeDialog card_dialog{500, 360};
 FakeDialog menu_dialog{560, 300};
 
+// The engine's mouse position, which the HUD puts a classic point in for the length of a forwarded event.
+std::pair<int, int> engine_mouse() {
+    int x = 0, y = 0;
+    last_mouse_position(&x, &y);
+    return {x, y};
+}
+
 DialogControl* as_control(FakeDialog& d) {
     return reinterpret_cast<DialogControl*>(&d);
 }
@@ -64,7 +73,6 @@ struct World {
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
     PortHudSnapshot                  snapshot;
-    int                              mouse_x = 0, mouse_y = 0;
     bool                             message_in_dispatch = false;  // a mouse message read during a dispatch
     int                              message_x = 0, message_y = 0;
     std::vector<PortHudTipContent>   tips;
@@ -101,10 +109,11 @@ void fake_origin(const DialogControl* dialog, int* x, int* y) {
 }
 
 int fake_dispatch(DialogEvent* event) {
-    world->forwarded.push_back({event->type, event->x, event->y, world->mouse_x, world->mouse_y});
+    int mx = 0, my = 0;
+    last_mouse_position(&mx, &my);
+    world->forwarded.push_back({event->type, event->x, event->y, mx, my});
     if (world->message_in_dispatch) {
-        world->mouse_x = world->message_x;
-        world->mouse_y = world->message_y;
+        set_last_mouse_position(world->message_x, world->message_y);
     }
     return 1;
 }
@@ -130,14 +139,6 @@ PortHudInputCalls fake_calls() {
         return true;
     };
     c.snapshot = [](PortHudSnapshot* out) { *out = world->snapshot; };
-    c.mouse    = [](int* x, int* y) {
-        *x = world->mouse_x;
-        *y = world->mouse_y;
-    };
-    c.set_mouse = [](int x, int y) {
-        world->mouse_x = x;
-        world->mouse_y = y;
-    };
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
@@ -199,6 +200,8 @@ protected:
         saved_ = hud_input_calls();
         std::memcpy(kept_keys_, key_state, sizeof kept_keys_);
         std::memset(key_state, 0, sizeof key_state);
+        last_mouse_position(&kept_mouse_x_, &kept_mouse_y_);
+        set_last_mouse_position(0, 0);
         world             = &world_;
         hud_input_calls() = fake_calls();
         reset_stats_views();
@@ -213,13 +216,15 @@ protected:
         set_selection_maximum(12);
         hud_input_calls() = saved_;
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
+        set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
     }
     World             world_;
     PortHudInputCalls saved_;
     uint8_t           kept_keys_[256] = {};
-    PortHudLayer      plain_          = layer_with("{}");
-    PortHudLayer      other_          = layer_with("{}");
+    int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
+    PortHudLayer      plain_ = layer_with("{}");
+    PortHudLayer      other_ = layer_with("{}");
 };
 
 TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
@@ -307,8 +312,7 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
         {kEventLeftUp, 1000, 100, true, true, 133, 354},  // the release ends the capture
         {kEventMouseMove, 1000, 100, false, false, 0, 0},
     };
-    world_.mouse_x = 7;
-    world_.mouse_y = 9;
+    set_last_mouse_position(7, 9);
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << "type " << s.type << " at " << s.x << ", " << s.y);
         const size_t before = world_.forwarded.size();
@@ -323,8 +327,7 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
                 << "the engine's mouse stands at the classic point during the dispatch";
             EXPECT_EQ(f.mouse_y, s.cy);
         }
-        EXPECT_EQ(world_.mouse_x, 7) << "and is put back after it";
-        EXPECT_EQ(world_.mouse_y, 9);
+        EXPECT_EQ(engine_mouse(), std::make_pair(7, 9)) << "and is put back after it";
     }
 }
 
@@ -363,8 +366,7 @@ TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world_.forwarded.clear();
-        world_.mouse_x             = 50;
-        world_.mouse_y             = 60;
+        set_last_mouse_position(50, 60);
         world_.message_in_dispatch = c.message;
         world_.message_x           = 333;
         world_.message_y           = 222;
@@ -373,8 +375,7 @@ TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) 
         EXPECT_EQ(world_.forwarded[0].mouse_x * 1000 + world_.forwarded[0].mouse_y, 200100)
             << "the classic point during the dispatch";
         EXPECT_EQ(world_.forwarded[0].x * 1000 + world_.forwarded[0].y, 200100);
-        EXPECT_EQ(world_.mouse_x, c.after_x);
-        EXPECT_EQ(world_.mouse_y, c.after_y);
+        EXPECT_EQ(engine_mouse(), std::make_pair(c.after_x, c.after_y));
     }
 }
 
@@ -445,14 +446,13 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
 
 TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     set_hud_hits({box_hit(0, 0, 1920, 1080, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
-    world_.mouse_x = 600;
-    world_.mouse_y = 123;
+    set_last_mouse_position(600, 123);
     int x = 0, y = 0;
     hud_mouse_point(&x, &y);
     // The 128-pixel minimap fitted into the 1920 x 1080 slot: 1080 units wide from x = 420.
     EXPECT_EQ(x, 6 + 21) << "drawn: the classic point of the minimap under the mouse";
     EXPECT_EQ(y, 348 + 6 + 14);
-    world_.mouse_x = 321;
+    set_last_mouse_position(321, 123);
     hud_mouse_point(&x, &y);
     EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
     world_.drawn = false;
@@ -479,8 +479,7 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
         int mx, my, x, y;
     } cases[] = {{150, 930, 6 + 64, 354 + 64}, {500, 900, -1, -1}, {1500, 100, -1, -1}};
     for (const auto& c : cases) {
-        world_.mouse_x = c.mx;
-        world_.mouse_y = c.my;
+        set_last_mouse_position(c.mx, c.my);
         int x = 0, y = 0;
         hud_mouse_point(&x, &y);
         EXPECT_EQ(x, c.x) << c.mx;
