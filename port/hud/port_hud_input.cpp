@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
@@ -100,7 +101,7 @@ bool box_holds(const PortHudBox& b, double x, double y) {
 
 void group_press(int group, bool right) {
     const PortHudInputCalls& calls = hud_input_calls();
-    const int mode = calls.key_held(kKeyShift) ? 2 : right || calls.key_held(kKeyControl) ? 1 : 0;
+    const int                mode  = hud_key_held(kKeyShift) ? 2 : right || hud_key_held(kKeyControl) ? 1 : 0;
     calls.group_command(group, mode);
 }
 
@@ -358,9 +359,12 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     copy.x                         = static_cast<int16_t>(x);
     copy.y                         = static_cast<int16_t>(y);
     const PortHudInputCalls& calls = hud_input_calls();
-    int                      mx = 0, my = 0;
-    calls.mouse(&mx, &my);
-    calls.set_mouse(x, y);
+    // The engine's mouse position is the one the mouse messages keep: the classic controls see a point of
+    // their own for the length of a forwarded event. Putting that point moves no pointer: the one on the
+    // screen stays where the player's hand put it.
+    int mx = 0, my = 0;
+    last_mouse_position(&mx, &my);
+    set_last_mouse_position(x, y);
     set_forwarded_console_dialog(control);
     state().forwarding = true;
     const int result   = calls.dispatch(&copy);
@@ -369,9 +373,9 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     // A mouse message read during the dispatch (a control that runs a loop of its own) left a newer place,
     // which stands; otherwise the engine's mouse goes back to where it was.
     int now_x = 0, now_y = 0;
-    calls.mouse(&now_x, &now_y);
+    last_mouse_position(&now_x, &now_y);
     if (now_x == x && now_y == y) {
-        calls.set_mouse(mx, my);
+        set_last_mouse_position(mx, my);
     }
     return result;
 }
@@ -478,6 +482,10 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
         default:
             break;
     }
+}
+
+bool hud_key_held(int virtual_key) {
+    return virtual_key >= 0 && virtual_key < 256 && ::key_state[virtual_key] != 0;
 }
 
 bool hud_handle_input(DialogEvent* event) {
@@ -599,7 +607,7 @@ void reset_hud_input() {
 }
 
 void hud_mouse_point(int* x, int* y) {
-    hud_input_calls().mouse(x, y);
+    last_mouse_position(x, y);
     if (!hud_input_calls().drawn() || state().forwarding) {
         return;
     }

@@ -45,14 +45,14 @@ struct PortHudInputCalls {
     bool (*bench_running)();
     bool (*press_button)(int button);
     bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
-    bool (*key_held)(int virtual_key);
-    void (*snapshot)(PortHudSnapshot* out);  // the frame's snapshot
-    void (*mouse)(int* x, int* y);
-    void (*set_mouse)(int x, int y);
+    void (*snapshot)(PortHudSnapshot* out);      // the frame's snapshot
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
     bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };
 PortHudInputCalls& hud_input_calls();
+
+// hud_key_held: the engine's keyboard state holds the virtual key down.
+bool hud_key_held(int virtual_key);
 
 // The classic control behind a slot: its dialog, the control's rectangle in the dialog, the part of the
 // hit's box that shows it (local units) and whether the whole box takes points.

@@ -425,9 +425,7 @@ bool render_item_layers(const PortHudLayerJob& job) {
                                 &shape, sizeof shape);
         drawn = true;
     } else if (item.kind == kHudLayerImage) {
-        const PortHudRendererCalls& calls = hud_renderer_calls();
-        drawn = calls.draw_layer_image != nullptr ? calls.draw_layer_image(job, r.scratch.texture, tw, th)
-                                                  : draw_layer_image(job, r.scratch.texture, tw, th);
+        drawn = draw_layer_image(job, r.scratch.texture, tw, th);
     }
     if (!drawn && !draw_listed_content(job, tw, th)) {
         release_hud_texture(entry.main);

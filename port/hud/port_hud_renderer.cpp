@@ -183,9 +183,7 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
         double   frame   = 0;
         uint64_t colours = 0;
         if (item.kind == kHudLayerImage) {
-            frame = calls.image_frame != nullptr
-                        ? calls.image_frame(item, *layer)
-                        : hud_layer_image_frame(layout, *layer, painter.clock / 1000.0);
+            frame = hud_layer_image_frame(layout, *layer, painter.clock / 1000.0);
             // Classic art takes the palette's colours: a fade or a colour cycle draws the layer again.
             colours = hud_layer_image_colours(layout, *layer);
         }

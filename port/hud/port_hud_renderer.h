@@ -82,17 +82,10 @@ struct PortHudLayerJob {
 };
 
 // Calls that stand in for the renderer's own parts (tests set them). An item's layers are rendered by
-// render_item_layers (port_hud_layers.h), an image layer's picture by draw_layer_image and
-// hud_layer_image_frame (port_hud_images.h) and a native slot by draw_classic_console_hud
+// render_item_layers (port_hud_layers.h) and a native slot by draw_classic_console_hud
 // (port_hud_console_slots.h) unless the calls here stand in for them.
 struct PortHudRendererCalls {
     bool (*render_item_layers)(const PortHudLayerJob& job) = nullptr;
-    // Draws the image layer's current frame into the top-left tw x th pixels of the scratch texture; false
-    // while its picture is not ready.
-    bool (*draw_layer_image)(const PortHudLayerJob& job, plat::gpu::Texture* scratch, int32_t tw,
-                             int32_t th) = nullptr;
-    // The image layer's current frame number, 0 while its image is not ready.
-    double (*image_frame)(const PortHudPaintItem& item, const PortHudLayer& layer) = nullptr;
     // Adds a native slot's drawing to the front end's draw list.
     void (*draw_native_slot)(const PortHudLayout& layout, const PortHudLayer& layer,
                              const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot) = nullptr;

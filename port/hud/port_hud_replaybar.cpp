@@ -33,9 +33,9 @@ void end_drag(bool record) {
     }
     s.dragging = false;
     s.layer    = nullptr;
-    hud_replay_calls().set_seeking(false);
+    set_replay_seeking(false);
     if (record) {
-        hud_replay_calls().record_seek();
+        note_replay_seek();
     }
 }
 
@@ -55,9 +55,9 @@ const bool            kHudSeekRegistered = register_layer(&kHudSeekLayer);
 }  // namespace
 
 PortHudReplayCalls& hud_replay_calls() {
-    static PortHudReplayCalls calls{replay_seek_possible, replay_position,  seek_replay,
-                                    replay_frame_count,   recorded_speed,   ingame_text_box_open,
-                                    menu_over_game,       note_replay_seek, set_replay_seeking};
+    static PortHudReplayCalls calls{replay_seek_possible, replay_position, seek_replay,
+                                    replay_frame_count,   recorded_speed,  ingame_text_box_open,
+                                    menu_over_game};
     return calls;
 }
 
@@ -91,7 +91,7 @@ void start_seek_drag(const PortHudHit& hit, double x, double y) {
     PortHudSeekState& s = hud_seek_state();
     s.layer             = hit.layer;
     s.dragging          = true;
-    hud_replay_calls().set_seeking(true);
+    set_replay_seeking(true);
     seek_replay_at(hit, x, y);
 }
 
@@ -121,19 +121,19 @@ void drop_seek_input() {
     if (s.dragging) {
         s.dragging = false;
         s.layer    = nullptr;
-        hud_replay_calls().set_seeking(false);
+        set_replay_seeking(false);
     }
     s.hover = false;
 }
 
 void note_seek_taken() {
     if (!hud_seek_state().dragging) {
-        hud_replay_calls().record_seek();
+        note_replay_seek();
     }
 }
 
 void note_seek_running(bool running) {
-    hud_replay_calls().set_seeking(running || hud_seek_state().dragging);
+    set_replay_seeking(running || hud_seek_state().dragging);
 }
 
 double seek_frames_per_second() {

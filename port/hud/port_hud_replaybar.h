@@ -18,8 +18,6 @@ struct PortHudReplayCalls {
     int (*game_speed)();       // the replay's recorded speed
     bool (*chat_open)();       // the classic chat text box
     bool (*menu_over_game)();  // a layer with flag 0x80 is active
-    void (*record_seek)();     // the "replay.seek" HUD event
-    void (*set_seeking)(bool seeking);
 };
 PortHudReplayCalls& hud_replay_calls();
 

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/base/input_events.h"
+#include "engine/base/local_player.h"
+#include "engine/console/statdata.h"
 #include "engine/console/status.h"
 #include "engine/units/core/CUnitQueries.h"
 #include "engine/units/core/CUnitSelect.h"
@@ -13,6 +15,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_readout.h"
 #include "port/hud/port_hud_console_slots.h"
+#include "port/hud/port_hud_dialogs.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_state.h"
@@ -50,7 +53,7 @@ void show_unit_tip(const PortHudHit& hit, const PortHudSelectionGrid& grid, int 
 
 bool selection_slot_grid(const PortHudHit& hit, PortHudSelectionGrid* grid, int* first) {
     const auto* layer = static_cast<const PortHudLayer*>(hit.layer);
-    const int   count = hud_selection_calls().count();
+    const int   count = console_selection_count();
     if (hit.slot != kHudSlotSelection || layer == nullptr || count <= 1) {
         return false;
     }
@@ -68,10 +71,9 @@ bool press_selection_slot(const PortHudHit& hit, double x, double y, int type) {
     if (!selection_slot_grid(hit, &grid, &first)) {
         return false;
     }
-    const PortHudSelectionCalls& calls = hud_selection_calls();
-    int                          page  = -1;
-    int                          cell  = -1;
-    CUnit*                       unit  = nullptr;
+    int    page = -1;
+    int    cell = -1;
+    CUnit* unit = nullptr;
     if (grid.tabs_shown) {
         for (int i = 0; i < grid.pages && page < 0; ++i) {
             if (box_holds({grid.tab_x, 4 + i * (grid.tab_height + 3), grid.tab_width, grid.tab_height}, x,
@@ -86,15 +88,14 @@ bool press_selection_slot(const PortHudHit& hit, double x, double y, int type) {
         if (column < grid.columns && row < grid.rows) {
             cell            = static_cast<int>(column) + grid.columns * static_cast<int>(row);
             const int index = first + cell;
-            unit            = index < selection_maximum() ? calls.unit(index) : nullptr;
+            unit            = index < selection_maximum() ? local_selection_unit(index) : nullptr;
         }
     }
     if (type == kEventLeftDown || type == kEventLeftDouble) {
         if (page >= 0) {
             set_hud_selection_page(page);
-        } else if (unit != nullptr && !calls.replay()) {
-            const PortHudInputCalls& input = hud_input_calls();
-            calls.select(unit, input.key_held(0x10), input.key_held(0x11));
+        } else if (unit != nullptr && !replay_playing) {
+            select_status_unit(unit, hud_key_held(0x10), hud_key_held(0x11));
         }
     } else if (type == kEventMouseMove) {
         if (unit == nullptr) {
@@ -174,10 +175,10 @@ bool hud_readout_box(PortHudReadoutBox* out) {
         *out = r;
         return true;
     }
-    PortHudBox panel;
-    if (!hud_input_calls().drawn() && hud_selection_calls().classic_panel(&panel)) {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!hud_input_calls().drawn() && hud_classic_data_panel(&left, &top, &width, &height)) {
         PortHudReadoutBox r;
-        r.box   = panel;
+        r.box   = {double(left), double(top), double(width), double(height)};
         r.scale = 1;
         *out    = r;
         return true;

@@ -7,18 +7,6 @@
 #include "port/hud/port_hud_grid.h"
 #include "port/hud/port_hud_queries.h"
 
-struct CUnit;
-
-// What the slot asks of the game's selection; tests put fakes in their place and give the table back.
-struct PortHudSelectionCalls {
-    int (*count)();         // the units selected
-    CUnit* (*unit)(int i);  // the i-th of the selection, null for an empty entry
-    void (*select)(CUnit* unit, bool shift, bool control);
-    bool (*replay)();                        // a replay plays: nothing is selected
-    bool (*classic_panel)(PortHudBox* box);  // the classic selection panel shown in a game
-};
-PortHudSelectionCalls& hud_selection_calls();
-
 // selection_slot_grid: the grid and the first unit of the shown page; false when the hit is not the
 // selection slot, at most one unit is selected or the layer has no usable grid.
 bool selection_slot_grid(const PortHudHit& hit, PortHudSelectionGrid* grid, int* first);

@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/console/status.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_design.h"
 #include "port/hud/port_hud_files.h"
@@ -32,6 +35,9 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/presenter_texture.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene_data.h"
 #include "tools/fixture/fixture_hud_design.h"
 
 namespace gpu = plat::gpu;
@@ -47,6 +53,35 @@ std::string builtin(const std::string& name) {
 
 // A game in progress: resources, four players on two teams, a unit in the selection and a replay's controls,
 // so that every slot kind has something to lay out.
+// A selection of twelve units of a unit game, the console's copy taken, so that the selection slot lays
+// out its grid; given back empty. The game keeps the data folder the stage chose, where its designs are.
+class TwelveSelected {
+public:
+    TwelveSelected() : game_(tmp_.path()) {
+        EXPECT_EQ(game_.error, "");
+        game_.start(1700, 1, 0);
+        selection_stage::start_selections();
+        std::vector<CUnit*> units;
+        for (int i = 0; i < 12; ++i) {
+            units.push_back(selection_stage::seen_unit(unit_scene::kSoldier, 64 + 24 * i, 64));
+        }
+        select_units(static_cast<int>(units.size()), units.data(), false, false);
+        console_update_selection();
+        EXPECT_EQ(console_selection_count(), 12);
+    }
+    ~TwelveSelected() {
+        select_units(0, nullptr, false, false);
+        console_update_selection();
+        selection_stage::end_selections();
+    }
+    TwelveSelected(const TwelveSelected&)            = delete;
+    TwelveSelected& operator=(const TwelveSelected&) = delete;
+
+private:
+    test_support::TempFolder tmp_;
+    unit_scene::UnitGame     game_;
+};
+
 PortHudSnapshot busy_snapshot() {
     PortHudSnapshot s;
     s.in_game         = 1;
@@ -195,9 +230,7 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
     test_support::TestDataFolder data;
     test_support::run_in_child([] {
         ASSERT_TRUE(test_support::start_presenter_for_test());
-        // A selection of twelve, so that the selection slot lays out its grid.
-        const PortHudSelectionCalls saved = hud_selection_calls();
-        hud_selection_calls().count       = [] { return 12; };
+        const TwelveSelected selection;
         const struct {
             const char* layout;
             const char* style;
@@ -243,7 +276,6 @@ TEST(HudFrameRecords, ADrawnFrameAndItsHitTestsLookUpNoMemberByName) {
             bind_hud_layout(nullptr);
             clear_hud_hits();
         }
-        hud_selection_calls() = saved;
         stop_gpu_presenter();
     });
 }
@@ -262,12 +294,11 @@ protected:
         hud_input_calls().press_button  = [](int) { return true; };
         hud_input_calls().group_command = [](int, int) { return true; };
         hud_input_calls().captured      = [](int) -> DialogControl* { return nullptr; };
-        saved_selection_                = hud_selection_calls();
-        hud_selection_calls().count     = [] { return 12; };
+        selection_.emplace();
     }
     void TearDown() override {
-        hud_input_calls()     = saved_input_;
-        hud_selection_calls() = saved_selection_;
+        hud_input_calls() = saved_input_;
+        selection_.reset();
         reset_hud_input();
         hide_hud_tip();
         ActiveDesignStage::TearDown();
@@ -321,8 +352,8 @@ protected:
         return swept;
     }
 
-    PortHudInputCalls     saved_input_{};
-    PortHudSelectionCalls saved_selection_{};
+    PortHudInputCalls             saved_input_{};
+    std::optional<TwelveSelected> selection_;
 };
 
 TEST_F(HudFrameRecordsInGame, AGamesHudFrameAndThePointerOverItLookUpNoMemberByName) {

@@ -1,7 +1,8 @@
 // The mouse over a drawn HUD design, on synthetic hit lists and a fake classic console: which hit a point
 // finds, what reaches the classic controls and where, the capture of a minimap drag, the presses of groups,
 // stats pages and the menu during a benchmark, the tooltips' ids and texts, the classic help shown on the
-// HUD and its popup placed beside a panel, and the selection slot's grid and readout area.
+// HUD and its popup placed beside a panel, and the selection slot's grid over a unit scene's selection and
+// its readout area.
 #include "port/hud/port_hud_input.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,15 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/base/input_handlers.h"
+#include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/console/status.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
@@ -28,7 +34,9 @@
 #include "port/hud/port_hud_vocab.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -39,6 +47,13 @@ struct FakeDialog {
 FakeDialog minimap_dialog{0, 348};
 FakeDialog card_dialog{500, 360};
 FakeDialog menu_dialog{560, 300};
+
+// The engine's mouse position, which the HUD puts a classic point in for the length of a forwarded event.
+std::pair<int, int> engine_mouse() {
+    int x = 0, y = 0;
+    last_mouse_position(&x, &y);
+    return {x, y};
+}
 
 DialogControl* as_control(FakeDialog& d) {
     return reinterpret_cast<DialogControl*>(&d);
@@ -54,23 +69,16 @@ struct World {
     bool                             drawn    = true;
     bool                             bench    = false;
     DialogControl*                   captured = nullptr;
-    std::set<int>                    held;
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
     PortHudSnapshot                  snapshot;
-    int                              mouse_x = 0, mouse_y = 0;
     bool                             message_in_dispatch = false;  // a mouse message read during a dispatch
     int                              message_x = 0, message_y = 0;
     std::vector<PortHudTipContent>   tips;
     std::vector<PortHudRect>         anchors;
     int                              hides = 0;
     PortHudRect                      panel{0, 0, 0, 0};
-    // The selection.
-    int                 count = 0;
-    std::vector<CUnit*> units;
-    std::vector<CUnit*> chosen;
-    bool                replay = false;
 };
 World* world = nullptr;
 
@@ -101,10 +109,11 @@ void fake_origin(const DialogControl* dialog, int* x, int* y) {
 }
 
 int fake_dispatch(DialogEvent* event) {
-    world->forwarded.push_back({event->type, event->x, event->y, world->mouse_x, world->mouse_y});
+    int mx = 0, my = 0;
+    last_mouse_position(&mx, &my);
+    world->forwarded.push_back({event->type, event->x, event->y, mx, my});
     if (world->message_in_dispatch) {
-        world->mouse_x = world->message_x;
-        world->mouse_y = world->message_y;
+        set_last_mouse_position(world->message_x, world->message_y);
     }
     return 1;
 }
@@ -129,16 +138,7 @@ PortHudInputCalls fake_calls() {
         world->groups.emplace_back(g, mode);
         return true;
     };
-    c.key_held = [](int key) { return world->held.count(key) != 0; };
     c.snapshot = [](PortHudSnapshot* out) { *out = world->snapshot; };
-    c.mouse    = [](int* x, int* y) {
-        *x = world->mouse_x;
-        *y = world->mouse_y;
-    };
-    c.set_mouse = [](int x, int y) {
-        world->mouse_x = x;
-        world->mouse_y = y;
-    };
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
@@ -152,16 +152,6 @@ PortHudInputCalls fake_calls() {
         box = world->panel;
         return box.w > 0;
     };
-    return c;
-}
-
-PortHudSelectionCalls fake_selection() {
-    PortHudSelectionCalls c;
-    c.count         = [] { return world->count; };
-    c.unit          = [](int i) { return i < int(world->units.size()) ? world->units[size_t(i)] : nullptr; };
-    c.select        = [](CUnit* u, bool, bool) { world->chosen.push_back(u); };
-    c.replay        = [] { return world->replay; };
-    c.classic_panel = [](PortHudBox*) { return false; };
     return c;
 }
 
@@ -207,11 +197,13 @@ bool send(int type, int x, int y) {
 class HudInput : public testing::Test {
 protected:
     void SetUp() override {
-        saved_                = hud_input_calls();
-        saved_selection_      = hud_selection_calls();
-        world                 = &world_;
-        hud_input_calls()     = fake_calls();
-        hud_selection_calls() = fake_selection();
+        saved_ = hud_input_calls();
+        std::memcpy(kept_keys_, key_state, sizeof kept_keys_);
+        std::memset(key_state, 0, sizeof key_state);
+        last_mouse_position(&kept_mouse_x_, &kept_mouse_y_);
+        set_last_mouse_position(0, 0);
+        world             = &world_;
+        hud_input_calls() = fake_calls();
         reset_stats_views();
     }
     void TearDown() override {
@@ -222,15 +214,17 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls()     = saved_;
-        hud_selection_calls() = saved_selection_;
-        world                 = nullptr;
+        hud_input_calls() = saved_;
+        std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
+        set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
+        world = nullptr;
     }
-    World                 world_;
-    PortHudInputCalls     saved_;
-    PortHudSelectionCalls saved_selection_;
-    PortHudLayer          plain_ = layer_with("{}");
-    PortHudLayer          other_ = layer_with("{}");
+    World             world_;
+    PortHudInputCalls saved_;
+    uint8_t           kept_keys_[256] = {};
+    int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
+    PortHudLayer      plain_ = layer_with("{}");
+    PortHudLayer      other_ = layer_with("{}");
 };
 
 TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
@@ -318,8 +312,7 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
         {kEventLeftUp, 1000, 100, true, true, 133, 354},  // the release ends the capture
         {kEventMouseMove, 1000, 100, false, false, 0, 0},
     };
-    world_.mouse_x = 7;
-    world_.mouse_y = 9;
+    set_last_mouse_position(7, 9);
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << "type " << s.type << " at " << s.x << ", " << s.y);
         const size_t before = world_.forwarded.size();
@@ -334,8 +327,7 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
                 << "the engine's mouse stands at the classic point during the dispatch";
             EXPECT_EQ(f.mouse_y, s.cy);
         }
-        EXPECT_EQ(world_.mouse_x, 7) << "and is put back after it";
-        EXPECT_EQ(world_.mouse_y, 9);
+        EXPECT_EQ(engine_mouse(), std::make_pair(7, 9)) << "and is put back after it";
     }
 }
 
@@ -374,8 +366,7 @@ TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world_.forwarded.clear();
-        world_.mouse_x             = 50;
-        world_.mouse_y             = 60;
+        set_last_mouse_position(50, 60);
         world_.message_in_dispatch = c.message;
         world_.message_x           = 333;
         world_.message_y           = 222;
@@ -384,8 +375,7 @@ TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) 
         EXPECT_EQ(world_.forwarded[0].mouse_x * 1000 + world_.forwarded[0].mouse_y, 200100)
             << "the classic point during the dispatch";
         EXPECT_EQ(world_.forwarded[0].x * 1000 + world_.forwarded[0].y, 200100);
-        EXPECT_EQ(world_.mouse_x, c.after_x);
-        EXPECT_EQ(world_.mouse_y, c.after_y);
+        EXPECT_EQ(engine_mouse(), std::make_pair(c.after_x, c.after_y));
     }
 }
 
@@ -411,12 +401,15 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         world_.groups.clear();
-        world_.held = c.held;
+        key_state[0x10] = key_state[0x11] = 0;
+        for (const int key : c.held) {
+            key_state[key] = 1;
+        }
         EXPECT_TRUE(send(c.type, c.x, 25));
         ASSERT_EQ(world_.groups.size(), 1u);
         EXPECT_EQ(world_.groups[0], std::make_pair(c.group, c.mode));
     }
-    world_.held.clear();
+    key_state[0x10] = key_state[0x11] = 0;
     // The box index is clamped before it becomes a whole number: no width, or a point far out, is box 0 or 9.
     const struct {
         double width, x;
@@ -453,14 +446,13 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
 
 TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     set_hud_hits({box_hit(0, 0, 1920, 1080, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
-    world_.mouse_x = 600;
-    world_.mouse_y = 123;
+    set_last_mouse_position(600, 123);
     int x = 0, y = 0;
     hud_mouse_point(&x, &y);
     // The 128-pixel minimap fitted into the 1920 x 1080 slot: 1080 units wide from x = 420.
     EXPECT_EQ(x, 6 + 21) << "drawn: the classic point of the minimap under the mouse";
     EXPECT_EQ(y, 348 + 6 + 14);
-    world_.mouse_x = 321;
+    set_last_mouse_position(321, 123);
     hud_mouse_point(&x, &y);
     EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
     world_.drawn = false;
@@ -487,8 +479,7 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
         int mx, my, x, y;
     } cases[] = {{150, 930, 6 + 64, 354 + 64}, {500, 900, -1, -1}, {1500, 100, -1, -1}};
     for (const auto& c : cases) {
-        world_.mouse_x = c.mx;
-        world_.mouse_y = c.my;
+        set_last_mouse_position(c.mx, c.my);
         int x = 0, y = 0;
         hud_mouse_point(&x, &y);
         EXPECT_EQ(x, c.x) << c.mx;
@@ -694,20 +685,62 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
     }
 }
 
-TEST_F(HudInput, TheSelectionGridPagesSelectsAndShowsItsUnits) {
+// The selection slot over the game's own selection on a unit scene: the console's copy of the local
+// selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
+// the local selection and goes out as a command.
+std::vector<std::vector<uint8_t>> sent_commands;
+void                              record_command(const uint8_t* bytes, size_t length) {
+                                 sent_commands.emplace_back(bytes, bytes + length);
+}
+uint32_t command_turn() {
+    return 1;
+}
+const UnitCommandStream kCommandRecorder{&record_command, &command_turn};
+
+class HudInputOnAScene : public HudInput {
+protected:
+    void SetUp() override {
+        HudInput::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        kept_replay_ = replay_playing;
+        sent_commands.clear();
+        set_unit_command_stream(&kCommandRecorder);
+    }
+    void TearDown() override {
+        replay_playing = kept_replay_;
+        select_units(0, nullptr, false, false);
+        console_update_selection();
+        set_unit_command_stream(nullptr);
+        sent_commands.clear();
+        selection_stage::end_selections();
+        HudInput::TearDown();
+    }
+    // Selects the units locally without sending them, and lets the console take its copy.
+    static void select(std::vector<CUnit*> units) {
+        select_units(static_cast<int>(units.size()), units.data(), false, false);
+        console_update_selection();
+    }
+    unit_scene::Scene scene_;
+    bool              kept_replay_ = false;
+};
+
+TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     set_selection_maximum(250);
-    static CUnit units[30];
-    std::memset(static_cast<void*>(units), 0, sizeof units);
-    for (CUnit& u : units) {
-        world_.units.push_back(&u);
+    std::vector<CUnit*> units;
+    for (int i = 0; i < 30; ++i) {
+        units.push_back(
+            selection_stage::seen_unit(unit_scene::kSoldier, 64 + 24 * (i % 10), 64 + 24 * (i / 10)));
+        ASSERT_NE(units.back(), nullptr);
     }
     PortHudLayer grid = layer_with(R"({"grid":{"cell":[40,40],"rows":2,"cols":[5,5]}})");
     set_hud_hits({box_hit(0, 0, 400, 92, kHudSlotSelection, -1, 0, &grid)}, 1920);
     const PortHudHit& hit = hud_hits()[0];
 
-    world_.count = 1;
+    select({units[0]});
     EXPECT_FALSE(press_selection_slot(hit, 100, 20, kEventLeftDown)) << "one unit: the classic panel's";
-    world_.count = 30;
+    select(units);
+    ASSERT_EQ(console_selection_count(), 30);
     PortHudSelectionGrid g;
     int                  first = -1;
     ASSERT_TRUE(selection_slot_grid(hit, &g, &first));
@@ -723,20 +756,24 @@ TEST_F(HudInput, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     EXPECT_EQ(first, 2 * g.per_page) << "the third page";
     EXPECT_TRUE(press_selection_slot(hit, g.tab_x + 1, tab_y, kEventLeftDown));
     EXPECT_EQ(hud_event_counter(), before + 1) << "the page shown already: no event";
+    EXPECT_TRUE(sent_commands.empty()) << "paging sends nothing";
 
     // A cell: the unit first + cell is selected, but not while a replay plays; its tooltip shows either way.
     const double cx = g.x + g.cell_width * 1.5, cy = g.y + g.cell_height * 0.5;
+    replay_playing = true;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
-    ASSERT_EQ(world_.chosen.size(), 1u);
-    EXPECT_EQ(world_.chosen[0], &units[first + 1]);
-    world_.replay = true;
-    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
-    EXPECT_EQ(world_.chosen.size(), 1u);
+    EXPECT_EQ(local_selection_count(), 30) << "a replay keeps the selection";
+    EXPECT_TRUE(sent_commands.empty());
+    replay_playing = false;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventMouseMove));
     EXPECT_EQ(hud_tip_shown_id(), 1000 + first + 1);
     EXPECT_NEAR(world_.anchors.back().x, g.x + g.cell_width, 1e-9);
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventRightDown)) << "other buttons are taken";
-    EXPECT_EQ(world_.chosen.size(), 1u);
+    EXPECT_EQ(local_selection_count(), 30);
+    EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
+    ASSERT_EQ(local_selection_count(), 1);
+    EXPECT_EQ(local_selection_unit(0), units[size_t(first + 1)]);
+    EXPECT_EQ(sent_commands.size(), 1u) << "the new selection goes out as one command";
 }
 
 TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {

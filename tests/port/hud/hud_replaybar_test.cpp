@@ -1,6 +1,6 @@
-// The replay bar's position control on a synthetic hit list over a fake replay: the keys' steps at the
-// replay's speed and their conditions, the point along each direction of the bar, and the drag from press to
-// release with its one "replay.seek" event.
+// The replay bar's position control on a synthetic hit list over a fake replay, in a game whose replay plays:
+// the keys' steps at the replay's speed and their conditions, the point along each direction of the bar, and
+// the drag from press to release with its one "replay.seek" event.
 #include "port/hud/port_hud_replaybar.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/base/input_events.h"
+#include "engine/base/local_player.h"
+#include "engine/base/program_state.h"
 #include "port/hud/port_hud_input.h"
+#include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_vocab.h"
 
 namespace {
@@ -20,8 +23,6 @@ struct Replay {
     int                  speed    = 6;
     bool                 chat     = false;
     bool                 menu     = false;
-    bool                 seeking  = false;
-    int                  events   = 0;
     std::vector<int64_t> seeks;
 };
 Replay* replay = nullptr;
@@ -42,8 +43,6 @@ PortHudReplayCalls fake_replay() {
     c.game_speed     = [] { return replay->speed; };
     c.chat_open      = [] { return replay->chat; };
     c.menu_over_game = [] { return replay->menu; };
-    c.record_seek    = [] { ++replay->events; };
-    c.set_seeking    = [](bool on) { replay->seeking = on; };
     return c;
 }
 
@@ -87,16 +86,32 @@ protected:
         c.show_tip = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
         c.snapshot = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
         drawn      = true;
+        // The HUD notes a seek as an event of a game whose replay plays.
+        kept_state_    = program_state;
+        kept_replay_   = replay_playing;
+        program_state  = 3;
+        replay_playing = true;
+        count_events_from_now();
     }
     void TearDown() override {
-        drawn = false;
+        set_replay_seeking(false);
+        program_state  = kept_state_;
+        replay_playing = kept_replay_;
+        drawn          = false;
         reset_hud_input();
         clear_hud_hits();
         hud_input_calls()  = saved_input_;
         hud_replay_calls() = saved_replay_;
         replay             = nullptr;
     }
-    static inline bool drawn = false;
+    void count_events_from_now() { events_from_ = hud_event_counter(); }
+    // The "replay.seek" events the HUD recorded since the count began; the bar records no other kind.
+    int seek_events() const { return static_cast<int>(hud_event_counter() - events_from_); }
+
+    static inline bool drawn        = false;
+    int16_t            kept_state_  = 0;
+    bool               kept_replay_ = false;
+    uint32_t           events_from_ = 0;
     Replay             replay_;
     PortHudInputCalls  saved_input_;
     PortHudReplayCalls saved_replay_;
@@ -131,12 +146,12 @@ TEST_F(HudReplayBar, TheKeysMoveByTenSecondsAMinuteOrToAnEndWhileTheMouseRestsOn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         replay_.seeks.clear();
-        replay_.events   = 0;
+        count_events_from_now();
         replay_.speed    = c.speed;
         replay_.position = c.position;
         EXPECT_EQ(layer_hudseek_key(c.key, true), c.taken);
         EXPECT_EQ(replay_.seeks, c.target >= 0 ? std::vector<int64_t>{c.target} : std::vector<int64_t>{});
-        EXPECT_EQ(replay_.events, c.target >= 0 ? 1 : 0) << "one replay.seek for a seek started";
+        EXPECT_EQ(seek_events(), c.target >= 0 ? 1 : 0) << "one replay.seek for a seek started";
     }
     const struct {
         const char* what;
@@ -162,9 +177,9 @@ TEST_F(HudReplayBar, TheKeysMoveByTenSecondsAMinuteOrToAnEndWhileTheMouseRestsOn
         replay->seeks.push_back(frame);
         return false;
     };
-    replay_.events = 0;
+    count_events_from_now();
     EXPECT_TRUE(layer_hudseek_key(0x27, true));
-    EXPECT_EQ(replay_.events, 0);
+    EXPECT_EQ(seek_events(), 0);
     EXPECT_FALSE(send(kEventMouseMove, 200, 500));
     EXPECT_FALSE(layer_hudseek_active()) << "the mouse left the bar";
 }
@@ -201,32 +216,32 @@ TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
     replay_.frames = 1000;
     set_hud_hits({bar(100, 1000, 1000, 20, 0)}, 1920);
     ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
-    EXPECT_TRUE(replay_.seeking);
+    EXPECT_TRUE(replay_seeking());
     EXPECT_TRUE(layer_hudseek_active());
     note_seek_running(false);
-    EXPECT_TRUE(replay_.seeking) << "a forward run's end leaves the drag's flag on";
+    EXPECT_TRUE(replay_seeking()) << "a forward run's end leaves the drag's flag on";
     EXPECT_TRUE(send(kEventMouseMove, 599, 600)) << "moves anywhere go to the drag";
     EXPECT_TRUE(send(kEventMouseMove, 1900, 600));
     EXPECT_TRUE(send(kEventLeftUp, 1900, 600));
     EXPECT_EQ(replay_.seeks, (std::vector<int64_t>{250, 500, 1000, 1000}));
-    EXPECT_FALSE(replay_.seeking);
-    EXPECT_EQ(replay_.events, 1) << "one replay.seek per drag, however many seeks it made";
+    EXPECT_FALSE(replay_seeking());
+    EXPECT_EQ(seek_events(), 1) << "one replay.seek per drag, however many seeks it made";
 
     // A right click ends a drag without seeking.
     replay_.seeks.clear();
     ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
     EXPECT_TRUE(send(kEventRightDown, 600, 1005));
     EXPECT_EQ(replay_.seeks, std::vector<int64_t>{250});
-    EXPECT_EQ(replay_.events, 2);
+    EXPECT_EQ(seek_events(), 2);
     EXPECT_FALSE(send(kEventRightUp, 600, 500)) << "the drag is over";
 
     // The HUD stops being drawn during a drag: drag and flag cleared, no event.
     ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
     drawn = false;
     EXPECT_FALSE(send(kEventMouseMove, 600, 1005));
-    EXPECT_FALSE(replay_.seeking);
+    EXPECT_FALSE(replay_seeking());
     EXPECT_FALSE(layer_hudseek_active());
-    EXPECT_EQ(replay_.events, 2);
+    EXPECT_EQ(seek_events(), 2);
 }
 
 }  // namespace

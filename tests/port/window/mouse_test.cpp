@@ -206,8 +206,8 @@ TEST_F(GameMouse, ARecaptureClickIsSwallowedWithItsRelease) {
 }
 
 // The pointer moves only where the game itself puts the mouse; the HUD showing a classic control a point of
-// its own (through the program's own table of calls, as the running program does) only puts the engine's
-// mouse position there for a while, and gives it back, the pointer left under the player's hand.
+// its own (through the engine's mouse position, as the running program does) only puts that position there
+// for a while, and gives it back, the pointer left under the player's hand.
 TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
     struct Case {
         const char* name;
@@ -217,13 +217,13 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
     };
     const Case cases[] = {
         {"the game puts the mouse", [] { set_mouse_position(200, 100); }, true, 50, 60},
-        {"the HUD puts the engine's mouse", [] { hud_input_calls().set_mouse(200, 100); }, false, 200, 100},
+        {"the HUD puts the engine's mouse", [] { set_last_mouse_position(200, 100); }, false, 200, 100},
         {"the HUD puts it and gives it back",
          [] {
              int x = 0, y = 0;
-             hud_input_calls().mouse(&x, &y);
-             hud_input_calls().set_mouse(200, 100);
-             hud_input_calls().set_mouse(x, y);
+             last_mouse_position(&x, &y);
+             set_last_mouse_position(200, 100);
+             set_last_mouse_position(x, y);
          },
          false, 50, 60},
         {"an event forwarded to a classic control",
@@ -233,7 +233,7 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
              forward_hud_event(move, nullptr, 200, 100);
          },
          false, 50, 60},
-        {"a hover ended off the console", [] { hud_input_calls().set_mouse(-1, -1); }, false, -1, -1},
+        {"a hover ended off the console", [] { set_last_mouse_position(-1, -1); }, false, -1, -1},
     };
     float wx = 0, wy = 0;
     screen_to_window(200.5f, 100.5f, &wx, &wy);
@@ -253,7 +253,7 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
         last_mouse_position(&x, &y);
         EXPECT_EQ(x, c.engine_x);
         EXPECT_EQ(y, c.engine_y);
-        hud_input_calls().mouse(&x, &y);
+        hud_mouse_point(&x, &y);
         EXPECT_EQ(x * 10000 + y, c.engine_x * 10000 + c.engine_y) << "the HUD reads what the messages keep";
     }
     set_last_mouse_position(0, 0);
