@@ -14,6 +14,8 @@ constinit EventList<GameLoopPassBegan, GameLoopPassBeganPlace>       game_loop_p
 constinit EventList<ShownPassBegan, ShownPassBeganPlace>             shown_pass_began;
 constinit EventList<LoopRestSkipped, LoopRestSkippedPlace>           loop_rest_skipped;
 constinit EventList<ScrollCentred, ScrollCentredPlace>               scroll_centred;
+constinit EventList<GameSlotsSettled, GameSlotsSettledPlace>         game_slots_settled;
+constinit EventList<MenusPassedBy, MenusPassedByPlace>               menus_passed_by;
 constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;

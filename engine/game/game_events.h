@@ -190,6 +190,24 @@ enum class ScrollCentredPlace {
 };
 extern EventList<ScrollCentred, ScrollCentredPlace> scroll_centred;
 
+// A game's slots are settled for its start: the slots' types and races kept and the local player's ids set,
+// before the game's sounds and generators.
+struct GameSlotsSettled {};
+enum class GameSlotsSettledPlace {
+    menus,  // the computers of every game, from a map or made in the set-up screens, take their race's names
+    count
+};
+extern EventList<GameSlotsSettled, GameSlotsSettledPlace> game_slots_settled;
+
+// The program's start passes the menus' first screen by: a game the command line asked for started at once,
+// or the menus are not shown.
+struct MenusPassedBy {};
+enum class MenusPassedByPlace {
+    menus,  // the title screen closes, or its dialog would stay open over the game and its palette never fade
+    count
+};
+extern EventList<MenusPassedBy, MenusPassedByPlace> menus_passed_by;
+
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.
 struct UnitSpoke {

@@ -95,6 +95,7 @@ bool     restart_requested        = false;
 uint32_t local_player_mask        = 1;
 uint32_t local_player_mask_high   = 256;
 int32_t  victory_check_kind       = 8;
+int      campaign_mission         = 0;
 
 namespace {
 
@@ -136,7 +137,7 @@ void choose_game_console_look() {
     const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
     const int           classic = std::min<int>(local_race, 2);
     const int           kind    = local_race_theme(seat, 0, classic);
-    const int           mission = game_menu_calls.current_campaign_mission();
+    const int           mission = campaign_mission;
     const int           draw    = mission > 0 ? 0 : game_rand();
     console_look = choose_console_look(kind, console_look, kind >= 0 && kind <= 2 ? kind : classic, mission,
                                        draw, &look_variant);
@@ -428,7 +429,7 @@ int start_game() {
     }
     set_local_player_ids();
     // The computers of every game, from a map or made in the set-up screens, carry their race's names.
-    game_menu_calls.name_computer_players();
+    game_slots_settled.raise({});
     init_game_sounds(true);
     seed_both_generators();
     choose_game_console_look();

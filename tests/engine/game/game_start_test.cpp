@@ -242,6 +242,20 @@ TEST(ConsoleLook, EachRaceHasThreeLooksTakenInTurnsOrByTheMissionsPlace) {
     }
 }
 
+// A game's start tells the menus once that its slots are settled, so that its computers take their names.
+TEST_F(GameStart, TheMenusHearOnceThatAStartingGamesSlotsAreSettled) {
+    test_support::EventWatch<GameSlotsSettled, GameSlotsSettledPlace> settled(game_slots_settled);
+    EXPECT_TRUE(settled.filled(GameSlotsSettledPlace::menus));
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(settled.heard.size(), 1u);
+    end_game(ready);
+    EXPECT_EQ(settled.heard.size(), 1u) << "the end settles nothing";
+}
+
 // Every start chooses the game's look for the local player's race and starts the music it plays: two
 // games in a row take two looks of the same console, one after the other.
 TEST_F(GameStart, EachGameTakesTheNextLookOfItsRacesConsoleAndItsMusic) {
