@@ -16,6 +16,9 @@ constinit EventList<LoopRestSkipped, LoopRestSkippedPlace>           loop_rest_s
 constinit EventList<ScrollCentred, ScrollCentredPlace>               scroll_centred;
 constinit EventList<GameSlotsSettled, GameSlotsSettledPlace>         game_slots_settled;
 constinit EventList<MenusPassedBy, MenusPassedByPlace>               menus_passed_by;
+constinit EventList<GameRunBeginning, GameRunBeginningPlace>         game_run_beginning;
+constinit EventList<GameLoopPassPumped, GameLoopPassPumpedPlace>     game_loop_pass_pumped;
+constinit GameHoldRecord                                             game_hold_record;
 constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;

@@ -208,6 +208,32 @@ enum class MenusPassedByPlace {
 };
 extern EventList<MenusPassedBy, MenusPassedByPlace> menus_passed_by;
 
+// A game's run begins (begin_game_run), after its set-up and before the wait for every player's first turn:
+// a restored game still says it is one.
+struct GameRunBeginning {};
+enum class GameRunBeginningPlace {
+    intro,  // a game that qualifies for the countdown is held (armed); any other goes without one
+    count
+};
+extern EventList<GameRunBeginning, GameRunBeginningPlace> game_run_beginning;
+
+// A pass of the game loop pumped the window's messages, before it reads the clock and runs its frames.
+struct GameLoopPassPumped {};
+enum class GameLoopPassPumpedPlace {
+    intro,  // the countdown steps, and says in game_hold_record whether it holds this pass
+    count
+};
+extern EventList<GameLoopPassPumped, GameLoopPassPumpedPlace> game_loop_pass_pumped;
+
+// Whether the countdown before a game's first frame holds the loop's pass: no frame runs and the view does
+// not scroll, while the window's messages are still pumped and the screen drawn. The countdown never changes
+// the game: its clock is the motion clock's, and the seconds it held come off only the results' clock of
+// real seconds.
+struct GameHoldRecord {
+    bool held = false;
+};
+extern GameHoldRecord game_hold_record;
+
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.
 struct UnitSpoke {
