@@ -49,6 +49,9 @@ struct GameSettingUp {
     const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
 };
 enum class GameSettingUpPlace {
+    palette,  // the interface colours' table: the palette's nearest entries that do not cycle, or a cycling
+              // one would make the placement box's cells, the minimap's dots and the dialogs' frames shimmer
+              // (`palette_loaded`, before every other place)
     shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
               // when the game is over
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
@@ -216,6 +219,39 @@ enum class GameRunBeginningPlace {
     count
 };
 extern EventList<GameRunBeginning, GameRunBeginningPlace> game_run_beginning;
+
+// A game that ends left the network and its acting player is cleared, before its sound streams stop and its
+// tables are freed.
+struct EndedGameLeftNetwork {};
+enum class EndedGameLeftNetworkPlace {
+    screen,  // the colour cycling stops
+    count
+};
+extern EventList<EndedGameLeftNetwork, EndedGameLeftNetworkPlace> ended_game_left_network;
+
+// A pass of the game loop steps the palette's colour cycling (about every 10 ms of the game clock while the
+// window is active and cycling is on); with `frame_limited` a frame-rate limit paces the presents.
+struct ColourCycleDue {
+    bool frame_limited = false;
+};
+enum class ColourCycleDuePlace {
+    screen,  // one tick of the cycling ranges; limited, the palette's sends only poll the presenter
+    count
+};
+extern EventList<ColourCycleDue, ColourCycleDuePlace> colour_cycle_due;
+
+// The drag box is drawn on the current surface, in the drawing colour: its outline's rectangle.
+struct DragBoxDrawn {
+    int x      = 0;
+    int y      = 0;
+    int width  = 0;
+    int height = 0;
+};
+enum class DragBoxDrawnPlace {
+    screen,  // the rectangle's outline
+    count
+};
+extern EventList<DragBoxDrawn, DragBoxDrawnPlace> drag_box_drawn;
 
 // A pass of the game loop pumped the window's messages, before it reads the clock and runs its frames.
 struct GameLoopPassPumped {};

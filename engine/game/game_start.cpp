@@ -34,7 +34,6 @@
 #include "game/game_players.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
-#include "game/game_screen_calls.h"
 #include "game/game_seed.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -46,7 +45,6 @@
 #include "game/tool_acts.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
-#include "map/light.h"
 #include "map/los.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -164,14 +162,6 @@ void load_game_tables() {
     reset_flingies();
     reset_bullets();
     reset_orders();
-    // The interface colours (the placement box's cells, the minimap's dots, the dialogs' frames) are the
-    // game palette's nearest entries that do not cycle: a cycling one would make them shimmer.
-    game_screen_calls.fill_palette_table(
-        tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
-            return nearest_steady_colour(
-                static_cast<const KovelPaletteEntry*>(palette),
-                red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
-        });
     game_setting_up.raise({GameSettingUp::Stage::palette_loaded, tileset.palette});
     if (!saved_game_restoring) {
         reset_player_counts();
@@ -601,7 +591,7 @@ void end_game(int save_the_replay) {
     game_ending.raise({GameEnding::Stage::view_freed});
     netapi_leave_game(0x40000001);
     clear_acting_player();
-    game_screen_calls.clear_colour_cycling();
+    ended_game_left_network.raise({});
     stop_sound_streams();
     free_trigger_lists();
     game_eud_calls.eud_end_game();
