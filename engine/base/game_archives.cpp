@@ -42,6 +42,10 @@ KovelArchive* expansion_archive() {
     return game_archives.expansion;
 }
 
+bool expansion_data_present() {
+    return game_file_exists(kExpansionCampaigns, nullptr);
+}
+
 bool game_file_exists(const char* name, KovelArchive* archive) {
     void* file = nullptr;
     if (name == nullptr || !kovel_file_open_ex(archive, name, 0, &file)) {

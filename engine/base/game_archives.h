@@ -34,6 +34,11 @@ KovelArchive* expansion_archive();
 // game_file_exists: the file opens from the archive (none: from any archive in the search order).
 bool game_file_exists(const char* name, KovelArchive* archive);
 
+// The expansion's campaign screen, whose file tells that the expansion's data are installed.
+inline constexpr const char* kExpansionCampaigns = "rez\\gluexpcmpgn.bin";
+// expansion_data_present: the expansion's data are installed.
+bool expansion_data_present();
+
 // The game folder (no trailing separator), and a classic file name in a folder, matched without regard to
 // case as the classic file system did.
 std::string game_install_folder();

@@ -4,3 +4,5 @@
 constinit EventList<GameDialogReleased, GameDialogReleasedPlace>       game_dialog_released;
 constinit EventList<GameDialogTakingInput, GameDialogTakingInputPlace> game_dialog_taking_input;
 constinit EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace>     play_stopped_by_dialog;
+constinit EventList<TipsAsked, TipsAskedPlace>                         tips_asked;
+constinit EventList<GameLeftForMenus, GameLeftForMenusPlace>           game_left_for_menus;

@@ -1,6 +1,6 @@
 // What the dialogs over a running game tell the folders above them: one record per happening and one list
-// of listeners each (base/event_list.h). The dialogs raise them and never name who hears; the console places
-// its listeners at start.
+// of listeners each (base/event_list.h). The dialogs raise them and never name who hears; the console and the
+// menus place their listeners at start.
 #pragma once
 
 #include "base/event_list.h"
@@ -31,3 +31,20 @@ enum class PlayStoppedByDialogPlace {
     count
 };
 extern EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace> play_stopped_by_dialog;
+
+// The help menu's tips button was pressed in the game.
+struct TipsAsked {};
+enum class TipsAskedPlace {
+    menus,  // the tips dialog opens over the game
+    count
+};
+extern EventList<TipsAsked, TipsAskedPlace> tips_asked;
+
+// A single-player game is left for the menus' own screens, not the score screen (an expansion game's leave
+// through the game menu or a replay's end): not a multiplayer game's end, a restart or a next mission.
+struct GameLeftForMenus {};
+enum class GameLeftForMenusPlace {
+    menus,  // the menus' loop comes back to the screen an expansion game returns to
+    count
+};
+extern EventList<GameLeftForMenus, GameLeftForMenusPlace> game_left_for_menus;

@@ -5,6 +5,7 @@
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
+#include "dialogs/game_dialog_events.h"
 #include "dialogs/help.h"
 #include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
@@ -34,11 +35,10 @@
 namespace {
 
 // The program states and the menu screen a game's end leads to.
-constexpr int     kStateQuit             = 2;
-constexpr int     kStateMenus            = 4;
-constexpr int     kStateMenusAfterGame   = 6;
-constexpr int     kStateMenusAfterLoss   = 7;
-constexpr int32_t kExpansionReturnScreen = 22;
+constexpr int kStateQuit           = 2;
+constexpr int kStateMenus          = 4;
+constexpr int kStateMenusAfterGame = 6;
+constexpr int kStateMenusAfterLoss = 7;
 // The local player's result code of a draw (the network games' results).
 constexpr int kResultDraw = 3;
 // Saving in a multiplayer game waits this long after the last save, and the end-mission menu's texts change
@@ -257,7 +257,7 @@ bool help_menu_choice(int id) {
             open_help_screen();
             return false;
         case 2:
-            game_menu_calls.open_tips_dialog(true);
+            tips_asked.raise({});
             return false;
         case kIdCancel:
             return go_back(&open_game_menu);
@@ -382,7 +382,7 @@ void end_game_for(int single_player_state) {
         return;
     }
     if (single_player_state == kStateMenus) {
-        game_menu_calls.set_glue_screen(kExpansionReturnScreen);
+        game_left_for_menus.raise({});
     }
     stop_game_loop(single_player_state);
 }

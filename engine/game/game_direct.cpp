@@ -11,10 +11,12 @@
 #include "ai/AiLevel.h"
 #include "base/classic_options.h"
 #include "base/exit_callbacks.h"
+#include "base/game_archives.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
+#include "game/game_events.h"
 #include "game/game_menu_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_setup.h"
@@ -561,7 +563,7 @@ bool start_melee_from_options(const LaunchOptions& o) {
         return roll_back(expansion);
     }
     replay_playing          = false;
-    expansion_mode          = game_menu_calls.expansion_data_present() ? 1 : 0;
+    expansion_mode          = expansion_data_present() ? 1 : 0;
     const bool free_for_all = (o.bench && o.bench_type != "melee") || (o.trainer && o.bench_type == "ffa");
     const int  type         = free_for_all ? kFreeForAllType : kMeleeType;
     if (!is_melee_template(type, 0, 1)) {
@@ -640,7 +642,7 @@ bool start_ums_game(const char* map_path) {
     // As a melee start: with the expansion's data present its maps (their version or era says so) are
     // playable, and the game runs with the expansion's rules.
     replay_playing = false;
-    expansion_mode = game_menu_calls.expansion_data_present() ? 1 : 0;
+    expansion_mode = expansion_data_present() ? 1 : 0;
     clear_map_refusal();
     const uint32_t code = game_menu_calls.start_created_game(
         map_path, local_player_name, game_type_word(kMapSettingsType, 0, 1), current_speed());
@@ -665,7 +667,7 @@ bool start_replay_file(const char* path) {
         return refuse("a direct start is refused in a network game");
     }
     replay_playing      = true;
-    expansion_mode      = game_menu_calls.expansion_data_present() ? 1 : 0;
+    expansion_mode      = expansion_data_present() ? 1 : 0;
     int needs_expansion = 0;
     if (path == nullptr || !raise_replay_named(path, &needs_expansion)) {
         refuse("the replay \"%s\" cannot be played: %s", path != nullptr ? path : "",
@@ -722,7 +724,7 @@ bool start_game_from_options(const LaunchOptions& o) {
         started = start_replay_file(o.replay.c_str());
     } else if (!o.load.empty()) {
         replay_playing = false;
-        expansion_mode = game_menu_calls.expansion_data_present() ? 1 : 0;
+        expansion_mode = expansion_data_present() ? 1 : 0;
         started        = start_saved_game_file(o.load.c_str());
         if (!started) {
             refuse("the saved game \"%s\" cannot be opened: %s", o.load.c_str(), saved_game_error());
@@ -802,7 +804,7 @@ bool direct_start_once(bool menus_shown) {
             // The menus close the title before their first screen; a direct start skips them, so it closes
             // the title itself, or the title's dialog would stay open over the game and its palette would
             // never fade out.
-            game_menu_calls.title_close();
+            menus_passed_by.raise({});
             started_direct = true;
             return false;
         }
@@ -813,7 +815,7 @@ bool direct_start_once(bool menus_shown) {
         if (menus_shown && !game_asked) {
             return true;
         }
-        game_menu_calls.title_close();
+        menus_passed_by.raise({});
         if (!game_asked) {
             start_calls.log_startup_step(
                 "menus",

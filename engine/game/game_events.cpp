@@ -14,6 +14,14 @@ constinit EventList<GameLoopPassBegan, GameLoopPassBeganPlace>       game_loop_p
 constinit EventList<ShownPassBegan, ShownPassBeganPlace>             shown_pass_began;
 constinit EventList<LoopRestSkipped, LoopRestSkippedPlace>           loop_rest_skipped;
 constinit EventList<ScrollCentred, ScrollCentredPlace>               scroll_centred;
+constinit EventList<GameSlotsSettled, GameSlotsSettledPlace>         game_slots_settled;
+constinit EventList<MenusPassedBy, MenusPassedByPlace>               menus_passed_by;
+constinit EventList<GameRunBeginning, GameRunBeginningPlace>         game_run_beginning;
+constinit EventList<GameLoopPassPumped, GameLoopPassPumpedPlace>     game_loop_pass_pumped;
+constinit GameHoldRecord                                             game_hold_record;
+constinit EventList<EndedGameLeftNetwork, EndedGameLeftNetworkPlace> ended_game_left_network;
+constinit EventList<ColourCycleDue, ColourCycleDuePlace>             colour_cycle_due;
+constinit EventList<DragBoxDrawn, DragBoxDrawnPlace>                 drag_box_drawn;
 constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;

@@ -49,6 +49,9 @@ struct GameSettingUp {
     const KovelPaletteEntry* palette = nullptr;  // `palette_loaded`: the game's palette
 };
 enum class GameSettingUpPlace {
+    palette,  // the interface colours' table: the palette's nearest entries that do not cycle, or a cycling
+              // one would make the placement box's cells, the minimap's dots and the dialogs' frames shimmer
+              // (`palette_loaded`, before every other place)
     shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
               // when the game is over
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
@@ -189,6 +192,83 @@ enum class ScrollCentredPlace {
     count
 };
 extern EventList<ScrollCentred, ScrollCentredPlace> scroll_centred;
+
+// A game's slots are settled for its start: the slots' types and races kept and the local player's ids set,
+// before the game's sounds and generators.
+struct GameSlotsSettled {};
+enum class GameSlotsSettledPlace {
+    menus,  // the computers of every game, from a map or made in the set-up screens, take their race's names
+    count
+};
+extern EventList<GameSlotsSettled, GameSlotsSettledPlace> game_slots_settled;
+
+// The program's start passes the menus' first screen by: a game the command line asked for started at once,
+// or the menus are not shown.
+struct MenusPassedBy {};
+enum class MenusPassedByPlace {
+    menus,  // the title screen closes, or its dialog would stay open over the game and its palette never fade
+    count
+};
+extern EventList<MenusPassedBy, MenusPassedByPlace> menus_passed_by;
+
+// A game's run begins (begin_game_run), after its set-up and before the wait for every player's first turn:
+// a restored game still says it is one.
+struct GameRunBeginning {};
+enum class GameRunBeginningPlace {
+    intro,  // a game that qualifies for the countdown is held (armed); any other goes without one
+    count
+};
+extern EventList<GameRunBeginning, GameRunBeginningPlace> game_run_beginning;
+
+// A game that ends left the network and its acting player is cleared, before its sound streams stop and its
+// tables are freed.
+struct EndedGameLeftNetwork {};
+enum class EndedGameLeftNetworkPlace {
+    screen,  // the colour cycling stops
+    count
+};
+extern EventList<EndedGameLeftNetwork, EndedGameLeftNetworkPlace> ended_game_left_network;
+
+// A pass of the game loop steps the palette's colour cycling (about every 10 ms of the game clock while the
+// window is active and cycling is on); with `frame_limited` a frame-rate limit paces the presents.
+struct ColourCycleDue {
+    bool frame_limited = false;
+};
+enum class ColourCycleDuePlace {
+    screen,  // one tick of the cycling ranges; limited, the palette's sends only poll the presenter
+    count
+};
+extern EventList<ColourCycleDue, ColourCycleDuePlace> colour_cycle_due;
+
+// The drag box is drawn on the current surface, in the drawing colour: its outline's rectangle.
+struct DragBoxDrawn {
+    int x      = 0;
+    int y      = 0;
+    int width  = 0;
+    int height = 0;
+};
+enum class DragBoxDrawnPlace {
+    screen,  // the rectangle's outline
+    count
+};
+extern EventList<DragBoxDrawn, DragBoxDrawnPlace> drag_box_drawn;
+
+// A pass of the game loop pumped the window's messages, before it reads the clock and runs its frames.
+struct GameLoopPassPumped {};
+enum class GameLoopPassPumpedPlace {
+    intro,  // the countdown steps, and says in game_hold_record whether it holds this pass
+    count
+};
+extern EventList<GameLoopPassPumped, GameLoopPassPumpedPlace> game_loop_pass_pumped;
+
+// Whether the countdown before a game's first frame holds the loop's pass: no frame runs and the view does
+// not scroll, while the window's messages are still pumped and the screen drawn. The countdown never changes
+// the game: its clock is the motion clock's, and the seconds it held come off only the results' clock of
+// real seconds.
+struct GameHoldRecord {
+    bool held = false;
+};
+extern GameHoldRecord game_hold_record;
 
 // One of the local player's units speaks `sound`: for `ms` (0: the sound's length); with `centre` the
 // centring key goes to the unit and the minimap pings it with the ping kind `ping`.

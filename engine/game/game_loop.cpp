@@ -13,7 +13,6 @@
 #include "game/apply_mutators.h"
 #include "game/colour_cycling_option.h"
 #include "game/game_events.h"
-#include "game/game_intro_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_rich_bases.h"
 #include "game/game_screen_calls.h"
@@ -249,7 +248,7 @@ void refresh_game_visuals() {
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
             last_colour_cycle_ms = now;
             // With a frame-rate limit the palette's change waits for the pacer's present.
-            game_screen_calls.colour_cycle_step(game_view_calls.frame_rate_setting() != 0);
+            colour_cycle_due.raise({game_view_calls.frame_rate_setting() != 0});
         }
     }
 }
@@ -353,7 +352,8 @@ void game_loop_pass(uint32_t* scroll_tick) {
     shell_calls.pump_messages(3);
     // A game held for its countdown runs no frame and does not scroll; its picture is still drawn and
     // shown, and the window's messages still pumped.
-    const bool    held = game_intro_calls.intro_frame();
+    game_loop_pass_pumped.raise({});
+    const bool    held = game_hold_record.held;
     const int32_t now  = game_view_calls.game_clock_ms();
     if (held) {
         // The schedule starts from the release, and a held pass rests as long as a frame would.
@@ -443,7 +443,7 @@ void begin_game_run() {
     // A game held for its countdown is armed now, while a restored game still says it is one; through the
     // wait for every player's first turn below it stays black, and the countdown starts at the loop's first
     // pass.
-    game_intro_calls.intro_arm();
+    game_run_beginning.raise({});
     // Every game starts unpaused; a pause left over is no pause of this game's clock.
     resume_game(false);
     // A restored game goes on in the 100-frame block where it was saved.

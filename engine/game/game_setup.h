@@ -25,6 +25,9 @@ extern bool restart_requested;
 extern uint32_t local_player_mask;
 extern uint32_t local_player_mask_high;
 extern int32_t  victory_check_kind;
+// The campaign mission being played, 0 for none: the campaign's screens choose it, the game's look and the
+// mission-jump code read it.
+extern int campaign_mission;
 
 /*
 ==========

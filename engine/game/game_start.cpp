@@ -34,7 +34,6 @@
 #include "game/game_players.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
-#include "game/game_screen_calls.h"
 #include "game/game_seed.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -46,7 +45,6 @@
 #include "game/tool_acts.h"
 #include "game/victory.h"
 #include "map/Gamemap.h"
-#include "map/light.h"
 #include "map/los.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -95,6 +93,7 @@ bool     restart_requested        = false;
 uint32_t local_player_mask        = 1;
 uint32_t local_player_mask_high   = 256;
 int32_t  victory_check_kind       = 8;
+int      campaign_mission         = 0;
 
 namespace {
 
@@ -136,7 +135,7 @@ void choose_game_console_look() {
     const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
     const int           classic = std::min<int>(local_race, 2);
     const int           kind    = local_race_theme(seat, 0, classic);
-    const int           mission = game_menu_calls.current_campaign_mission();
+    const int           mission = campaign_mission;
     const int           draw    = mission > 0 ? 0 : game_rand();
     console_look = choose_console_look(kind, console_look, kind >= 0 && kind <= 2 ? kind : classic, mission,
                                        draw, &look_variant);
@@ -163,14 +162,6 @@ void load_game_tables() {
     reset_flingies();
     reset_bullets();
     reset_orders();
-    // The interface colours (the placement box's cells, the minimap's dots, the dialogs' frames) are the
-    // game palette's nearest entries that do not cycle: a cycling one would make them shimmer.
-    game_screen_calls.fill_palette_table(
-        tileset.palette, [](void* palette, uint8_t red, uint8_t green, uint8_t blue) {
-            return nearest_steady_colour(
-                static_cast<const KovelPaletteEntry*>(palette),
-                red | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16);
-        });
     game_setting_up.raise({GameSettingUp::Stage::palette_loaded, tileset.palette});
     if (!saved_game_restoring) {
         reset_player_counts();
@@ -428,7 +419,7 @@ int start_game() {
     }
     set_local_player_ids();
     // The computers of every game, from a map or made in the set-up screens, carry their race's names.
-    game_menu_calls.name_computer_players();
+    game_slots_settled.raise({});
     init_game_sounds(true);
     seed_both_generators();
     choose_game_console_look();
@@ -600,7 +591,7 @@ void end_game(int save_the_replay) {
     game_ending.raise({GameEnding::Stage::view_freed});
     netapi_leave_game(0x40000001);
     clear_acting_player();
-    game_screen_calls.clear_colour_cycling();
+    ended_game_left_network.raise({});
     stop_sound_streams();
     free_trigger_lists();
     game_eud_calls.eud_end_game();

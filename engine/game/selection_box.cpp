@@ -7,7 +7,6 @@
 #include "base/shell_calls.h"
 #include "game/cursor_choice.h"
 #include "game/game_events.h"
-#include "game/game_screen_calls.h"
 #include "game/right_click_input.h"
 #include "map/view_services.h"
 #include "port/formats/port_kovelblit.h"
@@ -135,8 +134,7 @@ void draw_selection_box() {
         return;
     }
     drawing_colour = kSelectionBoxColour;
-    game_screen_calls.draw_rect_outline(box.left, box.top, box.right - box.left + 1,
-                                        box.bottom - box.top + 1);
+    drag_box_drawn.raise({box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1});
 }
 
 void erase_selection_box() {

@@ -1,6 +1,9 @@
-// The menus' side of the game's table of calls: each entry the routine of the same name.
+// The menus' side of the game's table of calls, each entry the routine of the same name, and the menus'
+// listeners of what the game and its dialogs tell them.
 #include "game/game_menu_calls.h"
 
+#include "dialogs/game_dialog_events.h"
+#include "game/game_events.h"
 #include "menus/gluLogin.h"
 #include "menus/gluMain.h"
 #include "menus/gluMap.h"
@@ -14,13 +17,24 @@
 constinit const GameMenuCalls game_menu_calls = {
     .front_end_text              = front_end_text,
     .choose_campaign_mission     = choose_campaign_mission,
-    .current_campaign_mission    = [] { return campaign_mission; },
     .setup_single_player_mission = setup_single_player_mission,
-    .expansion_data_present      = expansion_data_present,
     .place_computer_player       = place_computer_player,
-    .name_computer_players       = name_computer_players,
     .start_created_game          = start_created_game,
-    .title_close                 = title_close,
-    .open_tips_dialog            = open_tips_dialog,
-    .set_glue_screen             = set_glue_screen,
 };
+
+namespace {
+
+// The screen the menus come back to after a single-player game left through the game menu.
+constexpr int32_t kExpansionReturnScreen = 22;
+
+[[maybe_unused]] const bool kMenusHear =
+    (game_slots_settled.listen(GameSlotsSettledPlace::menus,
+                               [](const GameSlotsSettled&, void*) { name_computer_players(); }),
+     menus_passed_by.listen(MenusPassedByPlace::menus, [](const MenusPassedBy&, void*) { title_close(); }),
+     tips_asked.listen(TipsAskedPlace::menus, [](const TipsAsked&, void*) { open_tips_dialog(true); }),
+     game_left_for_menus.listen(
+         GameLeftForMenusPlace::menus,
+         [](const GameLeftForMenus&, void*) { set_glue_screen(kExpansionReturnScreen); }),
+     true);
+
+}  // namespace

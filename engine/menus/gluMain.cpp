@@ -145,10 +145,6 @@ bool current_game_data_present() {
     return game_file_exists(expansion_mode != 0 ? kExpansionCampaigns : kClassicCampaigns, nullptr);
 }
 
-bool expansion_data_present() {
-    return game_file_exists(kExpansionCampaigns, nullptr);
-}
-
 bool choose_game_mode(bool multiplayer) {
     const int16_t kept   = dialog_result;
     const int     answer = glue_popup_game_mode();

@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
+#include "base/game_archives.h"  // kExpansionCampaigns, expansion_data_present
+
 struct DialogControl;
 struct DialogEvent;
 
-inline constexpr const char* kMainMenuFile       = "rez\\gluMain.bin";
-inline constexpr const char* kClassicCampaigns   = "rez\\glucmpgn.bin";
-inline constexpr const char* kExpansionCampaigns = "rez\\gluexpcmpgn.bin";
-inline constexpr const char* kVersionText        = "Vantrell-v0.7.3-beta";
+inline constexpr const char* kMainMenuFile     = "rez\\gluMain.bin";
+inline constexpr const char* kClassicCampaigns = "rez\\glucmpgn.bin";
+inline constexpr const char* kVersionText      = "Vantrell-v0.7.3-beta";
 
 // The main menu's answers.
 enum MainMenuAnswer : int {
@@ -30,7 +31,6 @@ int  choose_game_for_answer(int answer, bool expansion);
 bool require_game_data(int text_index, const char* file_name);
 bool require_classic_data();
 bool current_game_data_present();
-bool expansion_data_present();
 bool choose_game_mode(bool multiplayer);
 // open_data_set: the data set of a kind of play (3: single play) switched to the base game's or the
 // expansion's, with expansion_mode set to match; false when that set is not installed or cannot be found.

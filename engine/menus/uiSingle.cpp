@@ -30,8 +30,6 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 
-int campaign_mission = 0;
-
 namespace {
 
 constexpr const char* kTag = "uiSingle.cpp";

@@ -7,10 +7,8 @@
 #include <cstdint>
 
 #include "base/tbl.h"
+#include "game/game_setup.h"  // campaign_mission
 #include "menus/gluPopup.h"
-
-// The campaign mission being played, 0 for none.
-extern int campaign_mission;
 
 struct DialogControl;
 struct DialogEvent;

@@ -1,15 +1,22 @@
-// The countdown's side of the game's table of calls, and what the countdown asks of the parts above it.
-#include "engine/game/game_intro_calls.h"
+// The countdown's listeners of the game's run and loop, and what the countdown asks of the parts above it.
+#include "engine/game/game_events.h"
 #include "engine/sound/snd.h"
 #include "port/front/port_intro.h"
 #include "port/front/port_intro_events.h"
 #include "port/hud/port_hud_state.h"
 #include "port/shell/port_front_nav.h"
 
-constinit const GameIntroCalls game_intro_calls = {
-    .intro_arm   = intro_arm,
-    .intro_frame = intro_frame,
-};
+namespace {
+
+[[maybe_unused]] const bool kCountdownHears =
+    (game_run_beginning.listen(GameRunBeginningPlace::intro,
+                               [](const GameRunBeginning&, void*) { intro_arm(); }),
+     game_loop_pass_pumped.listen(
+         GameLoopPassPumpedPlace::intro,
+         [](const GameLoopPassPumped&, void*) { game_hold_record.held = intro_frame(); }),
+     true);
+
+}  // namespace
 
 IntroCalls intro_calls = {
     .skirmish_from_front = skirmish_from_front,

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "engine/base/program_state.h"
+#include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/net_dialogs.h"
 #include "engine/dialogs/okcancel.h"
 #include "engine/dialogs/snd_dlgs.h"
@@ -15,6 +17,7 @@
 #include "engine/game/selection_box.h"
 #include "engine/game/victory.h"
 #include "engine/map/view_services.h"
+#include "engine/menus/glue.h"
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/PlayerResults.h"
@@ -22,6 +25,7 @@
 #include "engine/shell/classic_registry.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/menu_stage.h"
 
 namespace {
@@ -79,6 +83,33 @@ TEST_F(GameMenu, TheChainGoesBackToItsParentAndTheGameMenuEndsIt) {
     press(kIdCancel);
     EXPECT_EQ(open_modeless_dialog, nullptr);
     EXPECT_FALSE(game_paused);
+}
+
+// The help menu's tips and a single-player game left for the menus' own screens tell the menus once each:
+// the tips open, and the menus' loop comes back to the expansion's return screen.
+TEST_F(GameMenu, TheTipsAndAGameLeftForTheMenusTellTheMenusOnce) {
+    test_support::EventWatch<TipsAsked, TipsAskedPlace>               tips(tips_asked);
+    test_support::EventWatch<GameLeftForMenus, GameLeftForMenusPlace> left(game_left_for_menus);
+    EXPECT_TRUE(tips.filled(TipsAskedPlace::menus));
+    EXPECT_TRUE(left.filled(GameLeftForMenusPlace::menus));
+    open_help_menu();
+    ASSERT_NE(open_modeless_dialog, nullptr);
+    press(2);  // tips
+    EXPECT_EQ(tips.heard.size(), 1u);
+    EXPECT_TRUE(left.heard.empty());
+
+    const int32_t kept_screen    = glue_screen;
+    const uint8_t kept_expansion = expansion_mode;
+    glue_screen                  = 0;
+    expansion_mode               = 0;
+    leave_game();
+    EXPECT_TRUE(left.heard.empty()) << "the classic game's leave shows the score screen";
+    expansion_mode = 1;
+    leave_game();
+    EXPECT_EQ(left.heard.size(), 1u);
+    EXPECT_EQ(glue_screen, 22);
+    glue_screen    = kept_screen;
+    expansion_mode = kept_expansion;
 }
 
 TEST_F(GameMenu, ThePauseIsRenewedAcrossTheChainNotStacked) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/game/colour_cycling_option.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
@@ -335,6 +336,34 @@ TEST_F(GameLoop, AnUnpacedPassSkipsItsRestOnTheGameClockAndEachPassStepsTheView)
     EXPECT_EQ(game_frame_count(), 0u) << "no frame was due";
     EXPECT_EQ(static_cast<int32_t>(game_view_calls.game_clock_ms()), 10000 + 30)
         << "the clock stands where the frame is due";
+}
+
+// A pass's refresh of what is shown tells the screen to step the colour cycling once the game clock moved
+// on by ten milliseconds, with the frame-rate limit's pacing; a pass sooner steps nothing.
+TEST_F(GameLoop, ThePassesRefreshStepsTheColourCyclingEveryTenMilliseconds) {
+    const bool kept_option = colour_cycling_option;
+    colour_cycling_option  = true;
+    test_support::TestSettingsStore settings;
+    set_frame_rate_setting(1);
+    {
+        test_support::EventWatch<ColourCycleDue, ColourCycleDuePlace> due(colour_cycle_due);
+        EXPECT_TRUE(due.filled(ColourCycleDuePlace::screen));
+        clock_now = 50000;
+        refresh_game_visuals();
+        const size_t first = due.heard.size();
+        EXPECT_EQ(first, 1u);
+        clock_now = 50005;
+        refresh_game_visuals();
+        EXPECT_EQ(due.heard.size(), first) << "5 ms later";
+        clock_now = 50020;
+        refresh_game_visuals();
+        EXPECT_EQ(due.heard.size(), first + 1);
+        for (const auto& heard : due.heard) {
+            EXPECT_TRUE(heard.event.frame_limited);
+        }
+    }
+    forget_frame_rate_setting();
+    colour_cycling_option = kept_option;
 }
 
 }  // namespace

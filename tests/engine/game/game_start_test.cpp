@@ -266,6 +266,42 @@ TEST(ConsoleLook, EachRaceHasThreeLooksTakenInTurnsOrByTheMissionsPlace) {
     }
 }
 
+// A game's start tells the menus once that its slots are settled, so that its computers take their names.
+TEST_F(GameStart, TheMenusHearOnceThatAStartingGamesSlotsAreSettled) {
+    test_support::EventWatch<GameSlotsSettled, GameSlotsSettledPlace> settled(game_slots_settled);
+    EXPECT_TRUE(settled.filled(GameSlotsSettledPlace::menus));
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    EXPECT_EQ(settled.heard.size(), 1u);
+    end_game(ready);
+    EXPECT_EQ(settled.heard.size(), 1u) << "the end settles nothing";
+}
+
+// The screen chooses the interface colours from the palette before any other place hears it loaded, and
+// stops the colour cycling once, as the ended game has left the network.
+TEST_F(GameStart, TheScreenChoosesTheColoursFirstAndStopsTheCyclingAsTheGameLeavesTheNetwork) {
+    test_support::EventWatch<GameSettingUp, GameSettingUpPlace>               setting_up(game_setting_up);
+    test_support::EventWatch<EndedGameLeftNetwork, EndedGameLeftNetworkPlace> left(ended_game_left_network);
+    EXPECT_TRUE(setting_up.filled(GameSettingUpPlace::palette));
+    EXPECT_TRUE(left.filled(EndedGameLeftNetworkPlace::screen));
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    const auto loaded = std::find_if(setting_up.heard.begin(), setting_up.heard.end(), [](const auto& heard) {
+        return heard.event.stage == GameSettingUp::Stage::palette_loaded;
+    });
+    ASSERT_NE(loaded, setting_up.heard.end());
+    EXPECT_EQ(loaded->place, GameSettingUpPlace::palette);
+    EXPECT_TRUE(left.heard.empty());
+    end_game(ready);
+    EXPECT_EQ(left.heard.size(), 1u);
+}
+
 // Every start chooses the game's look for the local player's race and starts the music it plays: two
 // games in a row take two looks of the same console, one after the other.
 TEST_F(GameStart, EachGameTakesTheNextLookOfItsRacesConsoleAndItsMusic) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/dialogs/dlg.h"
+#include "engine/game/game_events.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
@@ -15,6 +16,7 @@
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
 
@@ -129,7 +131,19 @@ TEST_F(SelectionBox, ADragHoldsTheMouseDrawsItsBoxAndGivesItBack) {
     std::vector<uint8_t> pixels(640 * 480, 0);
     CBitmap              screen{640, 480, pixels.data()};
     current_surface = &screen;
-    draw_selection_box();
+    {
+        // The screen draws the outline as it hears the box drawn, once, at the box's corners.
+        test_support::EventWatch<DragBoxDrawn, DragBoxDrawnPlace> drawn(drag_box_drawn);
+        EXPECT_TRUE(drawn.filled(DragBoxDrawnPlace::screen));
+        draw_selection_box();
+        EXPECT_EQ(drawn.heard.size(), 1u);
+        if (!drawn.heard.empty()) {
+            EXPECT_EQ(drawn.heard[0].event.x, 50);
+            EXPECT_EQ(drawn.heard[0].event.y, 100);
+            EXPECT_EQ(drawn.heard[0].event.width, 151);
+            EXPECT_EQ(drawn.heard[0].event.height, 61);
+        }
+    }
     current_surface    = nullptr;
     const uint8_t line = pixels[100 * 640 + 50];
     EXPECT_NE(line, 0);

@@ -15,6 +15,7 @@
 #include "engine/base/input_events.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_direct.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
@@ -37,6 +38,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/event_places.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -245,6 +247,28 @@ TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAt
         EXPECT_TRUE(intro_lines.empty());
         EXPECT_FALSE(intro_frame());
     });
+}
+
+// The countdown hears the game's run begin once and each pass of its loop once, and the hold it keeps in
+// the game's record holds the pass: no frame runs while it says so.
+TEST_F(IntroGame, TheCountdownHearsTheRunBeginAndEachPassAndHoldsThePassThroughTheRecord) {
+    test_support::EventWatch<GameRunBeginning, GameRunBeginningPlace>     beginning(game_run_beginning);
+    test_support::EventWatch<GameLoopPassPumped, GameLoopPassPumpedPlace> pumped(game_loop_pass_pumped);
+    EXPECT_TRUE(beginning.filled(GameRunBeginningPlace::intro));
+    EXPECT_TRUE(pumped.filled(GameLoopPassPumpedPlace::intro));
+    ASSERT_NO_FATAL_FAILURE(start_melee());
+    EXPECT_EQ(beginning.heard.size(), 1u);
+    EXPECT_EQ(intro_state(), 1) << "armed by the game run";
+    const uint32_t first_frame = frame_counter;
+    start_clock_               = motion_clock();
+    for (int n = 0; n < 3; ++n) {
+        pass(33);
+    }
+    EXPECT_EQ(pumped.heard.size(), 3u);
+    EXPECT_TRUE(intro_holding());
+    EXPECT_TRUE(game_hold_record.held);
+    EXPECT_EQ(frame_counter, first_frame) << "a held pass runs no frame";
+    EXPECT_EQ(beginning.heard.size(), 1u) << "the passes begin no run";
 }
 
 TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecondsTakenOff) {
