@@ -6,11 +6,13 @@
 #include "base/local_player.h"
 #include "base/state_regions.h"
 #include "motion/CFlingy.h"
+#include "motion/motion_events.h"
 #include "motion/mover_hooks.h"
 #include "port/base/port_alloc.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/sprite_vision_calls.h"
+#include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "world/map_state.h"
@@ -131,12 +133,10 @@ bool refresh_box(CThingy* thingy, int width, int height, bool explored) {
         return sprite->visibility != 0;
     }
     if (explored && replay_playing && replay_reveal_all) {
-        sprite_vision_calls.set_sprite_extended_vision(sprite, true);
+        sprite_visibility_reset.raise({sprite, true});
         return sprite_take_visibility(sprite, 0xFF);
     }
-    if (sprite_vision_calls.extended_grids_made()) {
-        sprite_vision_calls.set_sprite_vision_over_tiles(sprite, r.left, r.top, r.columns, r.rows, explored);
-    }
+    sprite_sight_measured.raise({sprite, r.left, r.top, r.columns, r.rows, explored});
     return sprite_take_visibility(sprite, players_over(r, explored));
 }
 
@@ -360,9 +360,7 @@ bool refresh_unit_visibility(CFlingy* mover) {
     if (is_empty(r) || sprite_pos_x(sprite) < 0 || sprite_pos_y(sprite) < 0) {
         return false;
     }
-    if (sprite_vision_calls.extended_grids_made()) {
-        sprite_vision_calls.set_sprite_vision_over_tiles(sprite, r.left, r.top, 1, 1, false);
-    }
+    sprite_sight_measured.raise({sprite, r.left, r.top, 1, 1, false});
     return sprite_take_visibility(sprite, players_over(r, false));
 }
 

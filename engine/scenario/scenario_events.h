@@ -1,8 +1,8 @@
 // What the scenario reader tells the folders above it as it reads a map's sections: one record per happening
 // and one list of listeners each (base/event_list.h). The reader raises them when a section is read and never
-// names who hears; the menus place their listeners at start, in the places below, which are the order they
-// hear in. Those of a game's load (the forces, the triggers, the view start) change the game, in this order
-// of places as the table of calls they replace ran.
+// names who hears; the menus and the game place their listeners at start, in the places below, which are the
+// order they hear in. The game's listeners (the forces, the triggers and their masks, the view start) change
+// the game; the menus' keep what they show.
 #pragma once
 
 #include <array>

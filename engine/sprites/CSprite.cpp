@@ -17,7 +17,7 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/sprite_draw_events.h"
-#include "sprites/sprite_vision_calls.h"
+#include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 #include "world/map_state.h"
@@ -205,7 +205,7 @@ bool sprite_init(CSprite* sprite, int sprite_id, int x, int y, int player) {
     }
     // Only extended games keep the 128-bit mask beside the classic 8 bits.
     if (draw_order_extended) {
-        sprite_vision_calls.set_sprite_extended_vision(sprite, visible);
+        sprite_visibility_reset.raise({sprite, visible});
     }
     CImage* image = alloc_image();
     if (image == nullptr) {
@@ -461,7 +461,7 @@ void sprite_set_visibility(CSprite* sprite, uint8_t bits) {
     bool    now        = (bits & local) != 0;
     sprite->visibility = bits;
     if (bits == 0 && draw_order_extended) {
-        sprite_vision_calls.set_sprite_extended_vision(sprite, false);
+        sprite_visibility_reset.raise({sprite, false});
     }
     if (was != now) {
         sprite_redraw_for_viewers(sprite, now);
@@ -594,7 +594,7 @@ CSprite* sprite_copy(const CSprite* sprite) {
     copy->width      = sprite->width;
     copy->height     = sprite->height;
     if (draw_order_extended) {
-        sprite_vision_calls.set_sprite_extended_vision(copy, true);
+        sprite_visibility_reset.raise({copy, true});
     }
     list_push_behind_head(remembered_rows[sprite_row_of(normalise_coordinate(copy->y))], copy);
     for (const CImage* from = sprite->last_image; from != nullptr; from = from->prev) {

@@ -12,8 +12,10 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/state_regions.h"
+#include "engine/motion/motion_events.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
+#include "engine/sprites/sprite_vision_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "engine/world/sight_shapes.h"
@@ -374,12 +376,28 @@ bool extended_grids_made() {
 }
 
 constinit const SpriteVisionCalls sprite_vision_calls = {
-    .set_sprite_extended_vision   = &set_sprite_extended_vision,
-    .extended_grids_made          = &extended_grids_made,
-    .set_sprite_vision_over_tiles = &set_sprite_vision_over_tiles,
-    .tile_visible_to_viewers      = &tile_visible_to_viewers,
-    .tile_explored_by_viewers     = &tile_explored_by_viewers,
+    .tile_visible_to_viewers  = &tile_visible_to_viewers,
+    .tile_explored_by_viewers = &tile_explored_by_viewers,
 };
+
+namespace {
+
+// The sprites and the movers below tell of a sprite's visibility reset and of the tiles its sight was
+// measured over: its mask of the extended players follows, the second once the grids are made.
+void reset_sprite_vision(const SpriteVisibilityReset& reset, void*) {
+    set_sprite_extended_vision(reset.sprite, reset.seen_by_all);
+}
+void measure_sprite_vision(const SpriteSightMeasured& measured, void*) {
+    if (extended_grids_made()) {
+        set_sprite_vision_over_tiles(measured.sprite, measured.left, measured.top, measured.columns,
+                                     measured.rows, measured.explored);
+    }
+}
+[[maybe_unused]] const bool kSpriteVisionListenersPlaced =
+    (sprite_visibility_reset.listen(SpriteVisibilityResetPlace::vision, reset_sprite_vision),
+     sprite_sight_measured.listen(SpriteSightMeasuredPlace::vision, measure_sprite_vision), true);
+
+}  // namespace
 
 bool sprite_seen_by_viewers(const CSprite* sprite) {
     const int  slot   = sprite_slot(sprite);

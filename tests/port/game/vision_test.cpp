@@ -13,13 +13,18 @@
 #include "engine/base/engine_capacities.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/motion/CFlingy.h"
+#include "engine/motion/CThingy.h"
+#include "engine/motion/motion_events.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/sprite_vision_calls.h"
+#include "engine/sprites/sprite_vision_events.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/memory_file.h"
 
 namespace {
@@ -227,6 +232,45 @@ TEST_F(ExtendedVision, SpriteAndUnitMasksCombineTheClassicFieldWithTheExtension)
     EXPECT_FALSE(get_unit_parasite_mask(other).has(20));
 }
 
+// The sprites and the movers tell the vision of a sprite's visibility reset and of the tiles its sight was
+// measured over, once each; the vision's listeners set the sprite's mask of the extended players from them.
+TEST_F(ExtendedVision, ASpritesResetAndMeasuredSightAreToldToTheVisionOnceEach) {
+    engine_capacities.sprites = 50;
+    reset_sprites();
+    CSprite* sprite = sprite_from_index(9);
+    ASSERT_NE(sprite, nullptr);
+    test_support::EventWatch<SpriteVisibilityReset, SpriteVisibilityResetPlace> reset(
+        sprite_visibility_reset);
+    test_support::EventWatch<SpriteSightMeasured, SpriteSightMeasuredPlace> measured(sprite_sight_measured);
+    EXPECT_TRUE(reset.filled(SpriteVisibilityResetPlace::vision));
+    EXPECT_TRUE(measured.filled(SpriteSightMeasuredPlace::vision));
+
+    const bool extended_order = draw_order_extended;
+    draw_order_extended       = true;
+    set_sprite_vision_mask(sprite, {~0ull, ~0ull});
+    sprite_set_visibility(sprite, 0);
+    draw_order_extended = extended_order;
+    ASSERT_EQ(reset.heard.size(), 1u);
+    EXPECT_FALSE(reset.heard[0].event.seen_by_all);
+    EXPECT_FALSE(get_sprite_vision_mask(sprite).any()) << "nobody from 8 up sees it";
+
+    // A player of the extended slots sees the tile under the mover: its sprite's mask takes him.
+    reset_extended_vision();
+    apply_unit_sight_extended(pixel(3), pixel(2), false, vision_bit(40), 1);
+    ASSERT_TRUE(tile_visible_to(tile(3, 2), 40));
+    CFlingy mover{};
+    mover.sprite = sprite;
+    sprite->x    = static_cast<decltype(sprite->x)>(pixel(3));
+    sprite->y    = static_cast<decltype(sprite->y)>(pixel(2));
+    refresh_unit_visibility(&mover);
+    ASSERT_EQ(measured.heard.size(), 1u);
+    EXPECT_EQ(std::vector<int>({measured.heard[0].event.left, measured.heard[0].event.top,
+                                measured.heard[0].event.columns, measured.heard[0].event.rows}),
+              std::vector<int>({3, 2, 1, 1}));
+    EXPECT_TRUE(get_sprite_vision_mask(sprite).has(40));
+    EXPECT_EQ(reset.heard.size(), 1u);
+}
+
 // --- saved games
 
 using test_support::File;
@@ -424,9 +468,6 @@ TEST_F(ViewSeenCheck, TheSwitchIsThePresenceOfTheVariable) {
 // The sprites and the movers reach the vision through their table: each entry is the vision's routine of its
 // name (two swapped entries of one type would draw a sprite seen by the wrong players).
 TEST(SpriteVisionCalls, EachEntryIsTheRoutineOfTheVisionAbove) {
-    EXPECT_EQ(sprite_vision_calls.set_sprite_extended_vision, &set_sprite_extended_vision);
-    EXPECT_EQ(sprite_vision_calls.extended_grids_made, &extended_grids_made);
-    EXPECT_EQ(sprite_vision_calls.set_sprite_vision_over_tiles, &set_sprite_vision_over_tiles);
     EXPECT_EQ(sprite_vision_calls.tile_visible_to_viewers, &tile_visible_to_viewers);
     EXPECT_EQ(sprite_vision_calls.tile_explored_by_viewers, &tile_explored_by_viewers);
 }
