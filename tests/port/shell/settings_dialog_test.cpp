@@ -38,6 +38,7 @@
 #include "port/start/port_settings_hooks.h"
 #include "port/view/port_function_keys.h"
 #include "port/window/port_video.h"
+#include "tests/port/front/settings_events_kept.h"
 #include "tests/support/event_places.h"
 #include "tests/support/kit_input.h"
 #include "tests/support/settings_store.h"
@@ -202,23 +203,9 @@ protected:
     test_support::TestSettingsStore settings_;
     SettingsDialogHooks             saved_hooks_;
     SettingsHooks                   saved_table_hooks_;
-    // No listener of the program's own acts on what the dialog's Accept changes here.
-    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
-    test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
-        settings_committed};
-    // Nor does the HUD chooser, the window or the shell hear the dialog: the test's own counters stand there.
-    test_support::EventPlacesKept<SettingsDialogOpened, SettingsDialogOpenedPlace> kept_openings_{
-        settings_dialog_opened};
-    test_support::EventPlacesKept<SettingsHudTabLaying, SettingsHudTabLayingPlace> kept_hud_tabs_{
-        settings_hud_tab_laying};
-    test_support::EventPlacesKept<SettingsHudTabRestored, SettingsHudTabRestoredPlace> kept_hud_restores_{
-        settings_hud_tab_restored};
-    test_support::EventPlacesKept<SettingsDialogAccepted, SettingsDialogAcceptedPlace> kept_accepts_{
-        settings_dialog_accepted};
-    test_support::EventPlacesKept<DisplayChoiceKept, DisplayChoiceKeptPlace> kept_displays_{
-        display_choice_kept};
-    test_support::EventPlacesKept<DisplayChoiceReverted, DisplayChoiceRevertedPlace> kept_reverts_{
-        display_choice_reverted};
+    // No listener of the program's own acts on what the dialog changes here, nor does the HUD chooser,
+    // the window or the shell hear the dialog: the test's own counters stand there.
+    test_support::SettingsEventsKept                                               kept_events_;
     test_support::EventPlacesKept<RestartedCopyStarted, RestartedCopyStartedPlace> kept_restarts_{
         restarted_copy_started};
     bool held_ = false;

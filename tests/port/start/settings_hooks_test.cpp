@@ -14,6 +14,7 @@
 #include "port/start/port_settings_hooks.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
+#include "tests/port/front/settings_events_kept.h"
 #include "tests/support/event_places.h"
 #include "tests/support/settings_store.h"
 
@@ -38,25 +39,11 @@ protected:
         forget_frame_rate_setting();
     }
 
-    test_support::TestSettingsStore                                          store_;
-    test_support::EventPlacesKept<SettingChanged, SettingChangedPlace>       kept_changes_{setting_changed};
-    test_support::EventPlacesKept<SettingsCommitted, SettingsCommittedPlace> kept_commits_{
-        settings_committed};
-    test_support::EventPlacesKept<SettingsDialogOpened, SettingsDialogOpenedPlace> kept_openings_{
-        settings_dialog_opened};
-    test_support::EventPlacesKept<SettingsHudTabLaying, SettingsHudTabLayingPlace> kept_hud_tabs_{
-        settings_hud_tab_laying};
-    test_support::EventPlacesKept<SettingsHudTabRestored, SettingsHudTabRestoredPlace> kept_hud_restores_{
-        settings_hud_tab_restored};
-    test_support::EventPlacesKept<SettingsDialogAccepted, SettingsDialogAcceptedPlace> kept_accepts_{
-        settings_dialog_accepted};
-    test_support::EventPlacesKept<DisplayChoiceKept, DisplayChoiceKeptPlace> kept_displays_{
-        display_choice_kept};
-    test_support::EventPlacesKept<DisplayChoiceReverted, DisplayChoiceRevertedPlace> kept_reverts_{
-        display_choice_reverted};
-    SettingsHooks       saved_settings_;
-    HotkeyHooks         saved_keys_;
-    SettingsDialogHooks saved_dialog_;
+    test_support::TestSettingsStore  store_;
+    test_support::SettingsEventsKept kept_events_;
+    SettingsHooks                    saved_settings_;
+    HotkeyHooks                      saved_keys_;
+    SettingsDialogHooks              saved_dialog_;
 };
 
 TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
