@@ -213,6 +213,14 @@ protected:
             }
             const bool lit = rest_then_click(item);
             if (room_until(holds, 10000)) {
+                // The list closes on a frame drawn after the room followed. The next choice takes its look of
+                // a closed list from two captures in a row that are alike, which a program slowed by a busy
+                // machine can give while this list still shows; that look taken for closed, the list closing
+                // reads as its list drawn, and every item it points at is not there. So the choice ends once
+                // the list shows closed again.
+                pointer_aside();
+                capture_until(
+                    keep, [&](const test_support::Picture& p) { return !list_drawn(p); }, 10000);
                 return true;
             }
             tries_ +=
