@@ -151,6 +151,8 @@ void seed_both_generators() {
 // thingy, flingy, bullet and order tables, then the unit side's.
 void load_game_tables() {
     load_tileset();
+    // The tileset's colour ranges cycle while the game runs (water, lights); the screen takes them now.
+    set_up_tileset_colour_cycles();
     reset_images(false);
     iscript_context = {};
     std::string error;

@@ -30,10 +30,12 @@
 #include "engine/video/font.h"
 #include "engine/video/game_view.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/fight_game.h"
 #include "tests/support/frame_digest.h"
+#include "tools/fixture/fixture_map.h"
 
 namespace {
 
@@ -209,6 +211,53 @@ TEST_F(GameStart, TheMapsForcesAndViewStartAreToldToTheGameOnceEach) {
     EXPECT_EQ(view_start.heard[0].event.row, 0xFFFF);
     EXPECT_EQ(screen_position_x, 0u);
     EXPECT_EQ(screen_position_y, 0u);
+    end_game(ready);
+}
+
+// A started game cycles its tileset's colour ranges (the water, the lights): the screen holds each range of
+// the map's tileset, on, and a step of the game's colour cycling moves their colours while the ground's,
+// outside every range, stays.
+TEST_F(GameStart, AStartedGameCyclesItsTilesetsColours) {
+    clear_colour_cycling();
+    choose_map();
+    enable_game_random(true);
+    const int ready = start_game();
+    enable_game_random(false);
+    ASSERT_EQ(ready, 1);
+    uint8_t   firsts[kColourCycleRanges] = {}, lasts[kColourCycleRanges] = {};
+    const int count = tileset_cycle_ranges(map_tileset_index & 7, firsts, lasts, kColourCycleRanges);
+    ASSERT_GT(count, 0) << "the fixture's map is on a tileset that cycles";
+    for (int i = 0; i < kColourCycleRanges; ++i) {
+        SCOPED_TRACE(i);
+        const ColourCycleRange& range = colour_cycle_ranges[i];
+        if (i < count) {
+            EXPECT_EQ(range.on, 1);
+            EXPECT_GT(range.period, 0);
+            EXPECT_EQ(range.first, firsts[i]);
+            EXPECT_EQ(range.last, lasts[i]);
+        } else {
+            EXPECT_EQ(range.period, 0) << "the list of ranges ends after the tileset's own";
+        }
+    }
+    EXPECT_EQ(tileset_colour_cycles(fixture::kTilesetGroundColour), 0) << "the ground does not cycle";
+    // Each entry a colour of its own, so that a range's move shows (a headless game shows no palette).
+    for (int i = 0; i < kPaletteSize; ++i) {
+        current_palette[i].red   = static_cast<uint8_t>(i);
+        current_palette[i].green = static_cast<uint8_t>(255 - i);
+    }
+    const std::vector<PaletteEntry> before(current_palette, current_palette + kPaletteSize);
+    for (int step = 0; step < colour_cycle_ranges[0].period + 1; ++step) {
+        colour_cycle_step();
+    }
+    bool moved = false;
+    for (int i = firsts[0]; i <= lasts[0]; ++i) {
+        moved = moved ||
+                std::memcmp(&current_palette[i], &before[static_cast<size_t>(i)], sizeof(PaletteEntry)) != 0;
+    }
+    EXPECT_TRUE(moved) << "the first range's colours moved";
+    EXPECT_EQ(std::memcmp(&current_palette[fixture::kTilesetGroundColour],
+                          &before[fixture::kTilesetGroundColour], sizeof(PaletteEntry)),
+              0);
     end_game(ready);
 }
 

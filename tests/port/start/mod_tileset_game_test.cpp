@@ -123,7 +123,7 @@ TEST_F(ModTilesetGame, ReedsMadeNotWalkableTurnTheWorkersAsideAndTheReplayKeepsE
     EXPECT_EQ(modded.mirrored_refs, 0);
     EXPECT_EQ(modded.new_pictures, 16) << "every mini-tile of the step has a new picture";
     EXPECT_EQ(modded.top_pixel, modded.reeds_index);
-    EXPECT_EQ(modded.bottom_pixel, 7) << "the old picture shows through";
+    EXPECT_EQ(modded.bottom_pixel, fixture::kTilesetGroundColour) << "the old picture shows through";
     EXPECT_TRUE(modded.look_changed);
     EXPECT_EQ(classic.reeds_walkable, 16);
     EXPECT_EQ(classic.new_pictures, 0);

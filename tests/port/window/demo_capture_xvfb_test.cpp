@@ -330,7 +330,8 @@ TEST(DemoCaptureUnderXvfb, ADesignChosenInTheSettingsIsDrawnWhereItsLayoutPutsIt
     }
 
     // Left of the deck, where the classic console's panel stood, the map shows: the two pictures differ
-    // there almost everywhere.
+    // there nearly everywhere. The classic minimap's corner reaches into the strip, and the map's ground is
+    // alike where both show it; the console drawn there would make nearly all of it alike.
     const int left = int(ux * q) - 2, top = int(uy * q) + 4;
     ASSERT_GT(left, 8);
     size_t same = 0, all = 0;
@@ -340,7 +341,7 @@ TEST(DemoCaptureUnderXvfb, ADesignChosenInTheSettingsIsDrawnWhereItsLayoutPutsIt
             ++all;
         }
     }
-    EXPECT_LT(same * 10, all) << "the classic console is drawn beside the deck";
+    EXPECT_LT(same * 4, all) << "the classic console is drawn beside the deck";
 
     // Above the deck the game view shows, not the dark of a blank screen.
     size_t dark = 0;
