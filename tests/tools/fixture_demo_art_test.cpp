@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/map/Gamemap.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelbmp.h"
 #include "tools/fixture/fixture_demo_art.h"
@@ -54,6 +55,20 @@ TEST(DemoArt, TheHealthBarsShowInNoneOfTheMarksGreen) {
     ASSERT_FALSE(circle.empty());
     EXPECT_TRUE(mark(circle[0])) << "the circles' colour is the marks' green";
     EXPECT_FALSE(mark(fixture::kArtGround)) << "the ground is not";
+    // A running game cycles its tileset's colour ranges: the ground or a fog shade inside one would take the
+    // range's other colours, the plain tileset's bright greens among them, from frame to frame.
+    for (int tileset = 0; tileset < kTilesetCount; ++tileset) {
+        uint8_t   firsts[8] = {}, lasts[8] = {};
+        const int count = tileset_cycle_ranges(tileset, firsts, lasts, 8);
+        for (int r = 0; r < count; ++r) {
+            const auto cycles = [&](int entry) { return entry >= firsts[r] && entry <= lasts[r]; };
+            EXPECT_FALSE(cycles(fixture::kArtGround)) << "tileset " << tileset << " cycles the ground";
+            for (int shade = 0; shade < fixture::kFogShades; ++shade) {
+                EXPECT_FALSE(cycles(fixture::kArtFog + shade))
+                    << "tileset " << tileset << " cycles fog shade " << shade;
+            }
+        }
+    }
     const std::vector<uint8_t> bars = first_row(file_of(install, "game\\thpbar.pcx"));
     ASSERT_EQ(bars.size(), 19u);
     for (size_t n = 0; n < bars.size(); ++n) {
