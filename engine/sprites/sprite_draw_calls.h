@@ -1,25 +1,15 @@
-// What the sprites' drawing asks of the folders that show the game: the screen's drawing of an image's frame
-// and its dirty cells, the console's status bars (their routine and their rows) and the interface colours.
-// Those folders sit above the sprites, so the sprites never name them: they call these tables, which the
-// screen (video/), the console and the modern layer define with their routines (each entry carries the
-// routine's own name). The entries are constant from the start. The lights hear the drawing on
-// sprite_draw_events.h.
+// What the sprites' drawing asks of the folders that show the game: the console's status bars (their routine
+// and their rows) and the interface colours. Those folders sit above the sprites, so the sprites never name
+// them: they call these tables, which the console and the modern layer define with their routines (each
+// entry carries the routine's own name). The entries are constant from the start. The screen draws the
+// images' frames and the lights hear the drawing on sprite_draw_events.h; the dirty cells the sprites mark
+// and read are the screen's own state below them (base/screen.h).
 #pragma once
 
 #include <cstdint>
 
 struct CImage;
 struct CUnit;
-struct GrpFrame;
-
-struct SpriteScreenCalls {
-    // Draws the image's frame at its screen position through the render routine of its draw function.
-    void (*blit_image_frame)(const CImage* image, const GrpFrame* frame);
-    // Marks every cell the inclusive rectangle touches dirty; whether any cell of the area is dirty.
-    void (*mark_screen_dirty)(int left, int top, int right, int bottom);
-    bool (*screen_area_dirty)(int x, int y, int width, int height);
-};
-extern const SpriteScreenCalls sprite_screen_calls;
 
 struct SpriteConsoleCalls {
     // The status bars' draw routine, as the code address table keeps it under the bars' classic address, so
