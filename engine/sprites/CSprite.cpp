@@ -1325,13 +1325,7 @@ void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int cir
     if (width < 19) {
         width = 19;
     }
-    int height = 5;
-    if (unit != nullptr && sprite_console_calls.unit_bar_has_shields(unit)) {
-        height += 2;
-    }
-    if (unit != nullptr && sprite_console_calls.unit_bar_has_energy(unit)) {
-        height += 6;
-    }
+    const int height = sprite_console_calls.status_bar_rows(unit);
     image_init(bar, kBarImage, sprite, 0, 0);
     image_set_one_frame_size(bar, width, height);
     image_set_draw_function(bar, 11);
