@@ -20,7 +20,7 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
-#include "sprites/iscript.h"
+#include "sprites/iscript_events.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -644,8 +644,12 @@ void play_sound_at(int sound, int x, int y) {
 
 namespace {
 
-// The animation scripts below this folder play their sounds through their hook table; filled before main.
-[[maybe_unused]] const bool kScriptSoundHookSet = (iscript_hooks.play_sound_at = play_sound_at, true);
+// The animation scripts below this folder tell of their sounds; the listener is placed before main.
+[[maybe_unused]] const bool kScriptSoundsHeard =
+    (script_sound_played.listen(
+         ScriptSoundPlayedPlace::sounds,
+         [](const ScriptSoundPlayed& played, void*) { play_sound_at(played.sound, played.x, played.y); }),
+     true);
 
 }  // namespace
 

@@ -1504,9 +1504,7 @@ void image_draw(CImage* image) {
         return;
     }
     if (image->frame >= grp_frame_count(image->grp)) {
-        if (iscript_hooks.report_bad_frame != nullptr) {
-            iscript_hooks.report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
-        }
+        bad_frame_reached.raise({image->image_id, image->frame, grp_frame_count(image->grp)});
         return;
     }
     // The scene recorder names each frame draw by the image and frame it came from.

@@ -4,3 +4,4 @@
 constinit EventList<SpriteDrawPass, SpriteDrawPassPlace>   sprite_draw_pass;
 constinit EventList<ImageShown, ImageShownPlace>           image_shown;
 constinit EventList<ImageFrameDrawn, ImageFrameDrawnPlace> image_frame_drawn;
+constinit EventList<BadFrameReached, BadFrameReachedPlace> bad_frame_reached;

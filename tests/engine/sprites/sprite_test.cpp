@@ -610,4 +610,31 @@ TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
     clear_screen_dirty();
 }
 
+// An image on a frame past its picture's count is never painted: its drawing tells the game's checks of the
+// bad frame, with the image, the frame and the picture's count.
+TEST(SpriteDrawing, AFramePastThePicturesCountIsToldAndNotPainted) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    CSprite* sprite = create_sprite(0, 100, 50, 0);
+    ASSERT_NE(sprite, nullptr);
+    CImage* image = sprite->primary;
+    ASSERT_NE(image, nullptr);
+    const int count = grp_frame_count(image->grp);
+    image->frame    = static_cast<uint16_t>(count);
+    // The game's report stands aside while the test listens: it writes to the error stream in check runs.
+    const auto report = bad_frame_reached.listen(BadFrameReachedPlace::checks, nullptr);
+    EXPECT_NE(report, nullptr) << "the game's checks hear bad frames";
+    {
+        test_support::EventWatch<BadFrameReached, BadFrameReachedPlace> bad(bad_frame_reached);
+        test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
+        image_draw(image);
+        ASSERT_EQ(bad.heard.size(), 1u);
+        EXPECT_EQ(bad.heard[0].event.image_id, image->image_id);
+        EXPECT_EQ(bad.heard[0].event.frame, count);
+        EXPECT_EQ(bad.heard[0].event.frame_count, count);
+        EXPECT_TRUE(drawn.heard.empty());
+    }
+    bad_frame_reached.listen(BadFrameReachedPlace::checks, report);
+}
+
 }  // namespace
