@@ -6,6 +6,7 @@
 CBitmap  screen_bitmap   = {640, kScreenHeight, nullptr};
 CBitmap* current_surface = nullptr;
 uint8_t  drawing_colour  = 0;
+uint8_t  palette_table[kPaletteTableEntries];
 
 namespace {
 

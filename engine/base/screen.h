@@ -25,6 +25,13 @@ extern CBitmap  screen_bitmap;    // the screen at its current size
 extern CBitmap* current_surface;  // where the primitives draw; none between passes
 extern uint8_t  drawing_colour;
 
+// The interface colours: the palette entries that the screen picks for the 26 reference colours when a
+// palette loads (video/vidinimo.h fill_palette_table), which the placement box's cells, the minimap's dots,
+// the dialogs' frames, the box images' outlines and a unit's attack flash draw in. Every drawing folder reads
+// them here, whatever its tier.
+inline constexpr int kPaletteTableEntries = 26;
+extern uint8_t       palette_table[kPaletteTableEntries];
+
 // The screen's size (640 to 1,712 wide, a multiple of 16; 480 high). A change of width marks everything.
 void set_screen_size(int width, int height);
 // The screen's pixel buffer, allocated once for the widest screen (video start); none frees it.

@@ -1,23 +1,26 @@
-// The console's side of the sprites' table of calls: each entry the routine of the same name.
+// The console's side of the sprites' table of calls, its entry the routine of the same name, and the
+// console's listener of the status bars the screen draws.
 #include "sprites/sprite_draw_calls.h"
 
 #include "console/classic_code.h"
 #include "console/statbars.h"
-#include "dialogs/dlg.h"
+#include "video/view_draw_events.h"
+
+// Constant-initialised: the entry is in place before any sprite is drawn, start-up included.
+constinit const SpriteConsoleCalls sprite_console_calls = {
+    .status_bar_rows = status_bar_rows,
+};
 
 namespace {
 
-// Looked up at each draw, as classic data names the routine by its address.
-ImageRoutine status_bar_routine() {
-    return classic_routine_as<ImageRoutine>(kStatusBarRoutine, RoutineKind::kImageRoutine);
+// The routine is looked up at each draw, as classic data names it by its address; none draws nothing.
+void draw_bars(const StatusBarsDrawn& drawn, void*) {
+    if (const auto bars = classic_routine_as<ImageRoutine>(kStatusBarRoutine, RoutineKind::kImageRoutine)) {
+        bars(drawn.image);
+    }
 }
 
-}  // namespace
+[[maybe_unused]] const bool kConsoleHearsTheBars =
+    (status_bars_drawn.listen(StatusBarsDrawnPlace::console, draw_bars), true);
 
-// Constant-initialised: the entries are in place before any sprite is drawn, start-up included.
-constinit const SpriteConsoleCalls sprite_console_calls = {
-    .status_bar_routine   = status_bar_routine,
-    .unit_bar_has_shields = unit_bar_has_shields,
-    .unit_bar_has_energy  = unit_bar_has_energy,
-    .interface_colour     = interface_colour,
-};
+}  // namespace

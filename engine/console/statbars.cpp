@@ -179,6 +179,14 @@ bool unit_bar_has_energy(const CUnit* unit) {
            (unit->status & kUnitHallucination) != 0 || unit->unit_type == kTimedType;
 }
 
+int status_bar_rows(const CUnit* unit) {
+    const bool shielded = unit_bar_has_shields(unit);
+    if (unit_bar_has_energy(unit)) {
+        return (shielded ? kSecondShielded : kSecondPlain) + kPlainRows;
+    }
+    return shielded ? kShieldedRows : kPlainRows;
+}
+
 void draw_status_bars(int x, int y, const FrameRect* rect, const CUnit* unit, int bar_width) {
     if (rect == nullptr || unit == nullptr || rect->width <= 0) {
         return;

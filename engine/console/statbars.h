@@ -28,6 +28,9 @@ int status_bar_second_percent(const CUnit* unit);
 // bar is shown: the local player's spellcasters, hallucinations and timed units.
 bool unit_bar_has_shields(const CUnit* unit);
 bool unit_bar_has_energy(const CUnit* unit);
+// status_bar_rows: the rows of the unit's bar image: 5, 7 with shields, and the second bar's 5 below the
+// first's place for it (11 or 13); 5 for no unit.
+int status_bar_rows(const CUnit* unit);
 
 /*
 ==========

@@ -11,6 +11,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/player_slot.h"
+#include "base/screen.h"
 #include "game/game_events.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -19,8 +20,7 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/CSprite.h"
-#include "sprites/iscript.h"
-#include "sprites/sprite_draw_calls.h"
+#include "sprites/iscript_events.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -231,7 +231,7 @@ void notice_under_attack(CUnit* unit) {
         return;
     }
     unit->last_event_timer  = kAttackFlashDrawings;
-    unit->last_event_colour = sprite_console_calls.interface_colour(kAttackFlashColour);
+    unit->last_event_colour = palette_table[kAttackFlashColour];
     if (attack_notice_cooldown != 0 || unit->attack_notify_timer != 0 || unit->sprite == nullptr) {
         return;
     }
@@ -644,8 +644,12 @@ void play_sound_at(int sound, int x, int y) {
 
 namespace {
 
-// The animation scripts below this folder play their sounds through their hook table; filled before main.
-[[maybe_unused]] const bool kScriptSoundHookSet = (iscript_hooks.play_sound_at = play_sound_at, true);
+// The animation scripts below this folder tell of their sounds; the listener is placed before main.
+[[maybe_unused]] const bool kScriptSoundsHeard =
+    (script_sound_played.listen(
+         ScriptSoundPlayedPlace::sounds,
+         [](const ScriptSoundPlayed& played, void*) { play_sound_at(played.sound, played.x, played.y); }),
+     true);
 
 }  // namespace
 

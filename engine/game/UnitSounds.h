@@ -64,8 +64,8 @@ void player_notice(int player, int sound, int text);
 // the unit's race (the local player's race without a unit).
 void player_race_notice(const CUnit* unit, int text, int player);
 
-// play_sound_at: the script's sound at a map position; the animation scripts reach it through their hook
-// table (sprites/iscript.h).
+// play_sound_at: the script's sound at a map position, as the animation scripts tell it
+// (sprites/iscript_events.h ScriptSoundPlayed).
 void play_sound_at(int sound, int x, int y);
 // play_sound_at_position: a sound at a map point (x in the low 32 bits, y in the high 32): only where the
 // local player (or a replay's viewers) sees the tile, never outside the map; the volume is the largest of

@@ -6,7 +6,7 @@
 
 #include "game/game_loop.h"
 #include "port/base/port_launch_record.h"
-#include "sprites/iscript.h"
+#include "sprites/sprite_draw_events.h"
 
 namespace {
 
@@ -27,8 +27,13 @@ void set_bad_frame_checks(bool on) {
 
 namespace {
 
-// The sprites below this folder report a bad frame through their hook table; filled before main.
-[[maybe_unused]] const bool kBadFrameHookSet = (iscript_hooks.report_bad_frame = report_bad_frame, true);
+// The sprites below this folder tell of a bad frame; the listener is placed before main.
+[[maybe_unused]] const bool kBadFramesHeard =
+    (bad_frame_reached.listen(BadFrameReachedPlace::checks,
+                              [](const BadFrameReached& bad, void*) {
+                                  report_bad_frame(bad.image_id, bad.frame, bad.frame_count);
+                              }),
+     true);
 
 }  // namespace
 

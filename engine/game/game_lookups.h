@@ -8,6 +8,6 @@
 bool bad_frame_checks_on();
 // set_bad_frame_checks: turns the reports on or off (tests; the check runs turn them on).
 void set_bad_frame_checks(bool on);
-// report_bad_frame: a frame at or past its picture's frame count was asked to be drawn; the sprites reach it
-// through their hook table (sprites/iscript.h).
+// report_bad_frame: a frame at or past its picture's frame count was asked to be drawn, as the sprites tell
+// (sprites/sprite_draw_events.h BadFrameReached).
 void report_bad_frame(int image_id, int frame, int frame_count);

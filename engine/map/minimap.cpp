@@ -24,7 +24,6 @@
 #include "sprites/gamepics.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
-#include "sprites/sprite_draw_calls.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -206,8 +205,7 @@ bool local_allied_with(int player) {
 
 uint8_t player_colour(int player) {
     if (minimap_alliance_mode != 0) {
-        return sprite_console_calls.interface_colour(local_allied_with(player) ? kColourAllied
-                                                                               : kColourEnemy);
+        return palette_table[local_allied_with(player) ? kColourAllied : kColourEnemy];
     }
     return static_cast<uint8_t>(player_color_index(player));
 }
@@ -240,7 +238,7 @@ bool unit_drawn(const CUnit* u, uint8_t visibility) {
 
 // The colour of a resource whose look gives none (or that has no look): the interface's.
 uint8_t look_colour() {
-    return sprite_console_calls.interface_colour(kColourResource);
+    return palette_table[kColourResource];
 }
 
 void draw_player_units(int player) {
@@ -281,7 +279,7 @@ void draw_local_units() {
         if ((v & view_unseen_bits) == 0 || minimap_preview) {
             continue;
         }
-        int colour = minimap_dot_colour(player, type, sprite_console_calls.interface_colour(kColourOwn));
+        int colour = minimap_dot_colour(player, type, palette_table[kColourOwn]);
         if (u->last_event_timer != 0) {
             --u->last_event_timer;
             any_unit_blinking = true;
@@ -520,7 +518,7 @@ void minimap_paint_fog() {
         std::fill(minimap_composite.begin(), minimap_composite.end(), 0);
         return;
     }
-    const uint8_t black = sprite_console_calls.interface_colour(kColourUnexplored);
+    const uint8_t black = palette_table[kColourUnexplored];
     for (int i = 0; i < 256; ++i) {
         minimap_colours[1][i] = black;
         minimap_colours[2][i] = shading_table[15 * 256 + i];

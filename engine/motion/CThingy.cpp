@@ -11,10 +11,10 @@
 #include "port/base/port_alloc.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "sprites/sprite_vision_calls.h"
 #include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
+#include "world/extended_fog.h"
 #include "world/map_state.h"
 
 ThingyTable  thingy_table     = {};
@@ -414,8 +414,7 @@ bool tile_rect_hidden_from_local(int left, int top, int columns, int rows) {
             if ((~tile_word_on_map(column, row) & mask) != 0) {
                 return false;
             }
-            if (viewer_watches_others() &&
-                sprite_vision_calls.tile_visible_to_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_visible_to_viewers(row * map_size.width_tiles + column)) {
                 return false;
             }
         }
@@ -439,8 +438,7 @@ bool tile_rect_unexplored_by_local(int left, int top, int columns, int rows) {
             if ((explored & mask) != 0) {
                 continue;
             }
-            if (viewer_watches_others() &&
-                sprite_vision_calls.tile_explored_by_viewers(row * map_size.width_tiles + column)) {
+            if (viewer_watches_others() && tile_explored_by_viewers(row * map_size.width_tiles + column)) {
                 continue;
             }
             return true;

@@ -3,8 +3,8 @@
 #include "motion/CFlingy.h"
 #include "motion/CThingy.h"
 #include "sprites/CSprite.h"
-#include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "sprites/iscript_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 
@@ -75,10 +75,6 @@ CSprite* unit_sprite(const CUnit* unit) {
     return f != nullptr ? f->sprite : nullptr;
 }
 
-int direction_of_vector(int dx, int dy) {
-    return direction_to_point(0, 0, dx, dy);
-}
-
 }  // namespace
 
 void install_mover_script_hooks() {
@@ -92,6 +88,14 @@ void install_mover_script_hooks() {
     iscript_hooks.flingy_set_top_speed        = set_unit_top_speed;
     iscript_hooks.flingy_facing               = unit_facing;
     iscript_hooks.flingy_sprite               = unit_sprite;
-    iscript_hooks.hide_target_marker          = hide_target_marker;
-    iscript_hooks.direction_to                = direction_of_vector;
 }
+
+namespace {
+
+// A script's end of the target marker's showing.
+[[maybe_unused]] const bool kMoversHearTheScripts =
+    (script_marker_hidden.listen(ScriptMarkerHiddenPlace::movers,
+                                 [](const ScriptMarkerHidden&, void*) { hide_target_marker(); }),
+     true);
+
+}  // namespace

@@ -9,13 +9,13 @@
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
+#include "base/screen.h"
 #include "base/state_regions.h"
 #include "platform/files.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
-#include "sprites/sprite_draw_calls.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
 
@@ -633,9 +633,8 @@ void image_update_screen_position(CImage* image) {
 
 void image_invalidate(CImage* image) {
     if (image->grp != nullptr && image->bounds_width > 0 && image->bounds_height > 0) {
-        sprite_screen_calls.mark_screen_dirty(image->screen_x, image->screen_y,
-                                              image->screen_x + image->bounds_width - 1,
-                                              image->screen_y + image->bounds_height - 1);
+        mark_screen_dirty(image->screen_x, image->screen_y, image->screen_x + image->bounds_width - 1,
+                          image->screen_y + image->bounds_height - 1);
     }
 }
 

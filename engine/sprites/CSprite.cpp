@@ -10,6 +10,7 @@
 #include "base/gamedata.h"
 #include "base/local_player.h"
 #include "base/scene_calls.h"
+#include "base/screen.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
 #include "port/svc/svc_presenter.h"
@@ -1324,13 +1325,7 @@ void sprite_show_bars(CSprite* sprite, CUnit* unit, int selection_index, int cir
     if (width < 19) {
         width = 19;
     }
-    int height = 5;
-    if (unit != nullptr && sprite_console_calls.unit_bar_has_shields(unit)) {
-        height += 2;
-    }
-    if (unit != nullptr && sprite_console_calls.unit_bar_has_energy(unit)) {
-        height += 6;
-    }
+    const int height = sprite_console_calls.status_bar_rows(unit);
     image_init(bar, kBarImage, sprite, 0, 0);
     image_set_one_frame_size(bar, width, height);
     image_set_draw_function(bar, 11);
@@ -1509,14 +1504,12 @@ void image_draw(CImage* image) {
         return;
     }
     if (image->frame >= grp_frame_count(image->grp)) {
-        if (iscript_hooks.report_bad_frame != nullptr) {
-            iscript_hooks.report_bad_frame(image->image_id, image->frame, grp_frame_count(image->grp));
-        }
+        bad_frame_reached.raise({image->image_id, image->frame, grp_frame_count(image->grp)});
         return;
     }
     // The scene recorder names each frame draw by the image and frame it came from.
     scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
-    sprite_screen_calls.blit_image_frame(image, &grp_frames(image->grp)[image->frame]);
+    image_frame_drawn.raise({image, &grp_frames(image->grp)[image->frame]});
     scene_calls.set_scene_source(-1, 0, 0, 0);
 }
 
@@ -1533,9 +1526,9 @@ void sprite_draw(CSprite* sprite) {
             }
             continue;
         }
-        bool due = (image->flags & kImageRedraw) != 0 ||
-                   sprite_screen_calls.screen_area_dirty(image->screen_x, image->screen_y,
-                                                         image->bounds_width, image->bounds_height);
+        bool due =
+            (image->flags & kImageRedraw) != 0 ||
+            screen_area_dirty(image->screen_x, image->screen_y, image->bounds_width, image->bounds_height);
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             // A looked image draws through the look's recolour, and the remap is put back right after it.

@@ -11,6 +11,8 @@
 #include "base/local_player.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/direction.h"
+#include "sprites/iscript_events.h"
 #include "sprites/iscript_text.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_units.h"
@@ -74,12 +76,9 @@ void report_missing_layer(const char* operation, bool present) {
     }
 }
 
-// The sound opcodes play through the game's hook; a test of images alone has none, and the script goes on.
+// The sound opcodes tell the game's sounds; a test of images alone has none hearing, and the script goes on.
 void play_script_sound(int sound, int x, int y) {
-    report_missing_layer("play_sound_at", iscript_hooks.play_sound_at != nullptr);
-    if (iscript_hooks.play_sound_at != nullptr) {
-        iscript_hooks.play_sound_at(sound, x, y);
-    }
+    script_sound_played.raise({sound, x, y});
 }
 
 uint32_t total_size() {
@@ -834,10 +833,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 }
                 break;
             case kOp2d:
-                report_missing_layer("hide_target_marker", iscript_hooks.hide_target_marker != nullptr);
-                if (iscript_hooks.hide_target_marker != nullptr) {
-                    iscript_hooks.hide_target_marker();
-                }
+                script_marker_hidden.raise({});
                 break;
             case kOpNobrkcodestart:
                 if (unit != nullptr) {
@@ -921,10 +917,10 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 CSprite* own    = unit != nullptr && iscript_hooks.flingy_sprite != nullptr
                                       ? iscript_hooks.flingy_sprite(unit)
                                       : nullptr;
-                if (target != nullptr && own != nullptr && iscript_hooks.direction_to != nullptr) {
+                if (target != nullptr && own != nullptr) {
                     int dx = normalise_coordinate(target->x) - normalise_coordinate(own->x);
                     int dy = normalise_coordinate(target->y) - normalise_coordinate(own->y);
-                    if (angle_between(iscript_hooks.direction_to(dx, dy), u16(0)) < u16(2)) {
+                    if (angle_between(direction_to_point(0, 0, dx, dy), u16(0)) < u16(2)) {
                         state->pc = op == kOpTrgtarccondjmp ? u16(4) : u32(4);
                     }
                 }

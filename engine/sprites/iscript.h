@@ -122,12 +122,6 @@ struct IscriptObjectHooks {
     // upgrades or its type ask for it), and whether a ground sprite may be placed at a map point.
     bool (*unit_uses_alternate_spark)(const CUnit* unit);
     bool (*position_is_ground)(int x, int y);
-    void (*hide_target_marker)();
-    int (*direction_to)(int dx, int dy);  // the 8-bit direction of a vector
-    // The game's half, filled by game/ before main: the sound opcodes' sound at a map position, and the
-    // report of a frame at or past its picture's frame count (the sprites' drawing asks for it too).
-    void (*play_sound_at)(int sound, int x, int y);
-    void (*report_bad_frame)(int image_id, int frame, int frame_count);
 };
 extern IscriptObjectHooks iscript_hooks;
 

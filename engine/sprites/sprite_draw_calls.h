@@ -1,36 +1,17 @@
-// What the sprites' drawing asks of the folders that show the game: the screen's drawing of an image's frame
-// and its dirty cells, the console's status bars (their routine and their rows) and the interface colours.
-// Those folders sit above the sprites, so the sprites never name them: they call these tables, which the
-// screen (video/), the console and the modern layer define with their routines (each entry carries the
-// routine's own name). The entries are constant from the start. The lights hear the drawing on
-// sprite_draw_events.h.
+// What the sprites' drawing asks of the folders that show the game: the rows of a unit's status bars, the
+// map areas' ground pass and the teams' size. Those folders sit above the sprites, so the sprites never name
+// them: they call these tables, which the console and the modern layer define with their routines (each
+// entry carries the routine's own name). The entries are constant from the start. The screen draws the
+// images' frames and the lights hear the drawing on sprite_draw_events.h; the dirty cells the sprites mark
+// and read and the interface colours are the screen's own state below them (base/screen.h).
 #pragma once
 
-#include <cstdint>
-
-struct CImage;
 struct CUnit;
-struct GrpFrame;
-
-struct SpriteScreenCalls {
-    // Draws the image's frame at its screen position through the render routine of its draw function.
-    void (*blit_image_frame)(const CImage* image, const GrpFrame* frame);
-    // Marks every cell the inclusive rectangle touches dirty; whether any cell of the area is dirty.
-    void (*mark_screen_dirty)(int left, int top, int right, int bottom);
-    bool (*screen_area_dirty)(int x, int y, int width, int height);
-};
-extern const SpriteScreenCalls sprite_screen_calls;
 
 struct SpriteConsoleCalls {
-    // The status bars' draw routine, as the code address table keeps it under the bars' classic address, so
-    // that the console's drawing is reached the way classic data names it; null when the table has none.
-    using ImageDraw = void (*)(CImage* image);
-    ImageDraw (*status_bar_routine)();
-    // The unit's type has shields (the bar is 7 rows, not 5); a second bar of energy.
-    bool (*unit_bar_has_shields)(const CUnit* unit);
-    bool (*unit_bar_has_energy)(const CUnit* unit);
-    // Entry i of the interface colours.
-    uint8_t (*interface_colour)(int i);
+    // The rows of a unit's status bars (5; 7 with shields; 6 more for a second bar of energy or time), which
+    // the console's bars draw from the unit's type and owner, for the bar image's frame.
+    int (*status_bar_rows)(const CUnit* unit);
 };
 extern const SpriteConsoleCalls sprite_console_calls;
 

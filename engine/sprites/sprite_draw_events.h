@@ -1,11 +1,15 @@
-// What the sprites' drawing tells the modern layer's effects above it as a frame's sprites are drawn: one
-// record per happening and one list of listeners each (base/event_list.h). The sprites raise them and never
-// name who hears; the lights place their listeners at start. Nothing that hears these changes the game.
+// What the sprites' drawing tells the screen, the game's checks and the modern layer's effects above it as a
+// frame's sprites are drawn: one record per happening and one list of listeners each (base/event_list.h). The
+// sprites raise them and never name who hears; the screen, the checks and the lights place their listeners at
+// start. Nothing that hears these changes the game.
 #pragma once
 
 #include <cstdint>
 
 #include "base/event_list.h"
+
+struct CImage;
+struct GrpFrame;
 
 // A frame's sprites begin to be drawn, or all of them (the deferred status bars included) have been.
 struct SpriteDrawPass {
@@ -29,3 +33,27 @@ enum class ImageShownPlace {
     count
 };
 extern EventList<ImageShown, ImageShownPlace> image_shown;
+
+// An image's frame is at or past its picture's frame count as it is to be drawn: nothing is drawn.
+struct BadFrameReached {
+    int image_id    = 0;
+    int frame       = 0;
+    int frame_count = 0;
+};
+enum class BadFrameReachedPlace {
+    checks,  // a memory-address map's log of the images it broke, and the check runs' report, once an image
+    count
+};
+extern EventList<BadFrameReached, BadFrameReachedPlace> bad_frame_reached;
+
+// An image's frame is due on the current surface, at the image's screen position and cut to its visible
+// bounds: an image that is not hidden, whose area is marked for a redraw and whose draw filter lets it show.
+struct ImageFrameDrawn {
+    const CImage*   image = nullptr;
+    const GrpFrame* frame = nullptr;
+};
+enum class ImageFrameDrawnPlace {
+    screen,  // the render routine that the image's draw function and flip choose paints the frame
+    count
+};
+extern EventList<ImageFrameDrawn, ImageFrameDrawnPlace> image_frame_drawn;

@@ -17,8 +17,10 @@
 #include "map/terrain_view.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
+#include "sprites/sprite_draw_events.h"
 #include "video/cacheblit.h"
 #include "video/game_view_record.h"
+#include "video/imgrender.h"
 #include "video/vidblit.h"
 #include "video/vidinimo.h"
 #include "video/view_draw_events.h"
@@ -54,6 +56,13 @@ void centre_mouse_after_pause(const TriggerPauseChanged& pause, void*) {
      game_ending.listen(GameEndingPlace::screen, leave_game_view),
      game_run_advanced.listen(GameRunAdvancedPlace::screen, fade_for_run),
      trigger_pause_changed.listen(TriggerPauseChangedPlace::screen, centre_mouse_after_pause), true);
+
+// The sprites' frames are painted as the sprites tell that each is due.
+[[maybe_unused]] const bool kSpriteFramesHeard =
+    (image_frame_drawn.listen(
+         ImageFrameDrawnPlace::screen,
+         [](const ImageFrameDrawn& drawn, void*) { blit_image_frame(drawn.image, drawn.frame); }),
+     true);
 
 // Sprites are listed by the map row (32 pixels) of their position; a picture reaches up to this many rows
 // beyond its sprite's row, so the rows around the view are collected too.

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/screen.h"
 #include "base/slot_looks.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grpblit.h"
-#include "sprites/sprite_draw_calls.h"
 #include "units/record/PlayerTables.h"
 #include "video/vidblit.h"
+#include "video/view_draw_events.h"
 #include "world/light_tables.h"
 #include "world/map_state.h"
 
@@ -66,7 +67,7 @@ void draw_warp_texture(const CImage* image, int x, int y, const GrpFrame* frame,
 // The box outline: the frame rectangle's edges that lie inside the visible part.
 void draw_box_outline(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t kept = drawing_colour;
-    drawing_colour     = sprite_console_calls.interface_colour(kBoxColour);
+    drawing_colour     = palette_table[kBoxColour];
     if (rect->top == 0) {
         draw_hline(x, y, rect->width);
     }
@@ -129,15 +130,10 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
         case 10:
             (flipped ? draw_grp_frame_shadow_flipped : draw_grp_frame_shadow)(x, y, frame, &rect);
             break;
-        case 11: {
-            // The status bars are drawn by the routine the code address table keeps under the bars'
-            // classic address, so that the console's drawing is reached the way classic data names it.
-            const auto bars = sprite_console_calls.status_bar_routine();
-            if (bars != nullptr) {
-                bars(const_cast<CImage*>(image));
-            }
+        case 11:
+            // The status bars are the console's drawing.
+            status_bars_drawn.raise({const_cast<CImage*>(image)});
             break;
-        }
         case 12:
             draw_warp_texture(image, x, y, frame, &rect, flipped);
             break;

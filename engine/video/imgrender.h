@@ -8,5 +8,5 @@ struct GrpFrame;
 
 // blit_image_frame: draws the image's frame at its screen position, cut to its visible bounds, onto the
 // current surface through the render routine its draw function and flip choose. Draw function 11 (status
-// bars) calls the image routine of the code address table at the bars' classic address.
+// bars) tells the console, which draws them (view_draw_events.h StatusBarsDrawn).
 void blit_image_frame(const CImage* image, const GrpFrame* frame);

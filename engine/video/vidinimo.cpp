@@ -18,7 +18,6 @@ PaletteEntry     current_palette[kPaletteSize];
 PaletteEntry     fade_source_palette[kPaletteSize];
 PaletteEntry     target_palette[kPaletteSize];
 ColourCycleRange colour_cycle_ranges[kColourCycleRanges];
-uint8_t          palette_table[kPaletteTableEntries];
 
 namespace {
 

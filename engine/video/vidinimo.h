@@ -8,15 +8,15 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
 #include "port/formats/port_kovelbmp.h"
 
 using PaletteEntry = KovelPaletteEntry;
 
-inline constexpr int kPaletteSize         = 256;
-inline constexpr int kColourCycleRanges   = 8;
-inline constexpr int kMaxFadeSteps        = 10;
-inline constexpr int kFadeStepMs          = 10;
-inline constexpr int kPaletteTableEntries = 26;
+inline constexpr int kPaletteSize       = 256;
+inline constexpr int kColourCycleRanges = 8;
+inline constexpr int kMaxFadeSteps      = 10;
+inline constexpr int kFadeStepMs        = 10;
 
 struct ColourCycleRange {
     uint8_t             on;
@@ -33,7 +33,6 @@ extern PaletteEntry     current_palette[kPaletteSize];
 extern PaletteEntry     fade_source_palette[kPaletteSize];
 extern PaletteEntry     target_palette[kPaletteSize];
 extern ColourCycleRange colour_cycle_ranges[kColourCycleRanges];
-extern uint8_t          palette_table[kPaletteTableEntries];
 
 // fade_target_palette: the colours the screen shows once its fades end (target_palette).
 const PaletteEntry* fade_target_palette();
@@ -64,8 +63,8 @@ void set_colour_cycle_range(int range, int period, int first, int last, const Pa
 void enable_colour_cycle_range(int range);
 void clear_colour_cycling();
 
-// fill_palette_table: the 26-entry table of the palette indices that the matcher picks for the reference
-// colours.
+// fill_palette_table: the interface colours (base/screen.h palette_table), the palette indices that the
+// matcher picks for the reference colours.
 using ColourMatcher = uint8_t (*)(void* context, uint8_t red, uint8_t green, uint8_t blue);
 void fill_palette_table(void* context, ColourMatcher matcher);
 

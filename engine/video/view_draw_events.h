@@ -1,11 +1,13 @@
 // What the game view's redraw tells the folders above it: one record per happening and one list of
 // listeners each (base/event_list.h). The view raises them and never names who hears; the console places its
-// listener at start, the modern view its own. Nothing that hears these changes the game.
+// listeners at start, the modern view its own. Nothing that hears these changes the game.
 #pragma once
 
 #include <cstdint>
 
 #include "base/event_list.h"
+
+struct CImage;
 
 // The game view's picture is drawn into the current surface (terrain, sprites, fog and the drag box, a
 // zoomed view already put back) and the GPU scene's recording of the view is about to end: what is drawn now
@@ -30,3 +32,15 @@ enum class GameViewDrawStepPlace {
     count
 };
 extern EventList<GameViewDrawStep, GameViewDrawStepPlace> game_view_draw_step;
+
+// A selected unit's status-bar image (draw function 11) is drawn onto the current surface: its screen place,
+// visible part and width, and its unit in the image's colouring.
+struct StatusBarsDrawn {
+    CImage* image = nullptr;
+};
+enum class StatusBarsDrawnPlace {
+    console,  // the image routine that the code address table keeps under the bars' classic address draws
+              // the bars, so that the console's drawing is reached the way classic data names it
+    count
+};
+extern EventList<StatusBarsDrawn, StatusBarsDrawnPlace> status_bars_drawn;

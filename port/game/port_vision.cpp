@@ -14,9 +14,9 @@
 #include "engine/base/state_regions.h"
 #include "engine/motion/motion_events.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/sprites/sprite_vision_calls.h"
 #include "engine/sprites/sprite_vision_events.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/world/extended_fog.h"
 #include "engine/world/map_state.h"
 #include "engine/world/sight_shapes.h"
 #include "platform/threads.h"
@@ -52,8 +52,7 @@ plat::InitOnce tables_once;
 // The grids' blocks written since the state hash last read them (grid 0 not visible, 1 not explored).
 uint8_t changed_blocks[2][kGridBlocks];
 
-VisionMask128 viewer_mask = {};
-int           slot_count  = kVisionPlayerCount;
+int slot_count = kVisionPlayerCount;
 
 uint8_t sight_revealed[kSightScratchRoom];
 
@@ -182,6 +181,8 @@ void reset_extended_vision() {
     grids_once.run([] {
         unseen_grid.reset(new VisionMask128[kVisionGridTiles]);
         unexplored_grid.reset(new VisionMask128[kVisionGridTiles]);
+        extended_fog.unseen     = unseen_grid.get();
+        extended_fog.unexplored = unexplored_grid.get();
         register_state_region(unseen_grid.get(), sizeof(VisionMask128) * kVisionGridTiles);
         register_state_region(unexplored_grid.get(), sizeof(VisionMask128) * kVisionGridTiles);
     });
@@ -302,16 +303,6 @@ bool tile_explored_by(int tile, int player) {
            !unexplored_grid[tile].has(player);
 }
 
-bool tile_visible_to_viewers(int tile) {
-    return grids_on() && viewer_mask.any() && tile >= 0 && tile < kVisionGridTiles &&
-           (viewer_mask & ~unseen_grid[tile]).any();
-}
-
-bool tile_explored_by_viewers(int tile) {
-    return grids_on() && viewer_mask.any() && tile >= 0 && tile < kVisionGridTiles &&
-           (viewer_mask & ~unexplored_grid[tile]).any();
-}
-
 VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int rect_h, bool explored) {
     if (!grids_on() || rect_w <= 0 || rect_h <= 0 || rect_x < 0 || rect_y < 0 ||
         rect_x + rect_w > map_size.width_tiles || rect_y + rect_h > map_size.height_tiles) {
@@ -356,8 +347,8 @@ void set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask) {
     const VisionMask128 stored   = without_classic(mask);
     const bool          was_seen = sprite_seen[slot] != 0;
     sprite_masks[slot]           = stored;
-    sprite_seen[slot]            = (viewer_mask & stored).any();
-    if (viewer_mask.any() && (sprite->visibility & replay_viewer_bits) == 0 &&
+    sprite_seen[slot]            = (extended_fog.viewers & stored).any();
+    if (extended_fog.viewers.any() && (sprite->visibility & replay_viewer_bits) == 0 &&
         was_seen != (sprite_seen[slot] != 0)) {
         sprite_redraw_for_viewers(sprite, sprite_seen[slot] != 0);
     }
@@ -374,11 +365,6 @@ void set_sprite_vision_over_tiles(CSprite* sprite, int left, int top, int column
 bool extended_grids_made() {
     return extended_fog_grid() != nullptr;
 }
-
-constinit const SpriteVisionCalls sprite_vision_calls = {
-    .tile_visible_to_viewers  = &tile_visible_to_viewers,
-    .tile_explored_by_viewers = &tile_explored_by_viewers,
-};
 
 namespace {
 
@@ -403,7 +389,7 @@ bool sprite_seen_by_viewers(const CSprite* sprite) {
     const int  slot   = sprite_slot(sprite);
     const bool cached = slot >= 0 && sprite_seen[slot] != 0;
     if (view_seen_check_mode()) {
-        const bool recomputed = slot >= 0 && (viewer_mask & sprite_masks[slot]).any();
+        const bool recomputed = slot >= 0 && (extended_fog.viewers & sprite_masks[slot]).any();
         const bool differs    = recomputed != cached;
         ++seen_check_asked;
         seen_check_differ += differs;
@@ -421,7 +407,7 @@ VisionMask128* extended_sprite_masks() {
 
 void refresh_sprite_seen_flags() {
     for (int i = 0; i < kVisionSpriteRoom; ++i) {
-        sprite_seen[i] = (viewer_mask & sprite_masks[i]).any();
+        sprite_seen[i] = (extended_fog.viewers & sprite_masks[i]).any();
     }
 }
 
@@ -450,11 +436,11 @@ void reset_view_seen_check_counts() {
 }
 
 void set_extended_viewers(bool all) {
-    viewer_mask = {};
+    extended_fog.viewers = {};
     if (all) {
         for (int slot = 8; slot < slot_count; ++slot) {
             if (slot != 11) {
-                viewer_mask = viewer_mask | vision_bit(slot);
+                extended_fog.viewers = extended_fog.viewers | vision_bit(slot);
             }
         }
     }
@@ -462,7 +448,7 @@ void set_extended_viewers(bool all) {
 }
 
 VisionMask128 extended_viewer_mask() {
-    return viewer_mask;
+    return extended_fog.viewers;
 }
 
 // --- units
@@ -553,14 +539,14 @@ void merge_unit_vision_marks(CUnit* unit, const CUnit* from) {
 }
 
 bool unit_detected_by_viewers(const CUnit* unit) {
-    return viewer_mask.any() && (viewer_mask & get_unit_visibility_mask(unit)).any();
+    return extended_fog.viewers.any() && (extended_fog.viewers & get_unit_visibility_mask(unit)).any();
 }
 
 bool unit_seen_by_viewers(const CUnit* unit) {
-    if (!viewer_mask.any() || unit == nullptr) {
+    if (!extended_fog.viewers.any() || unit == nullptr) {
         return false;
     }
-    VisionMask128 seen = viewer_mask & get_sprite_vision_mask(unit->sprite);
+    VisionMask128 seen = extended_fog.viewers & get_sprite_vision_mask(unit->sprite);
     if (unit->status & kUnitCloakedBits) {
         seen = seen & get_unit_visibility_mask(unit);
     }

@@ -1,7 +1,9 @@
 // Vision of the extended player slots (8..64) of games with more than the classic players.
 //
 // The classic 8-bit fields that say who sees what cannot hold players past 7, so each gets a 128-bit
-// extension beside it: two per-tile grids beside the TileFlags fog bytes, a mask per sprite beside its
+// extension beside it: two per-tile grids beside the TileFlags fog bytes (kept with the viewers' mask in the
+// world's record below the movers, engine/world/extended_fog.h, which this vision makes and writes), a mask
+// per sprite beside its
 // visibility byte, masks per unit beside its detection word and its watcher and blind bytes, and a mask per
 // player beside the 32-bit shared-vision word. Every accessor combines the classic field with its
 // extension, so the rest of the engine asks one question (does player p see this) whatever p is. With
@@ -15,25 +17,11 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/world/extended_fog.h"
 #include "port/data/port_record_extent.h"
 
 struct CSprite;
 struct CUnit;
-
-struct VisionMask128 {
-    uint64_t low;
-    uint64_t high;
-
-    bool operator==(const VisionMask128&) const = default;
-    bool any() const { return (low | high) != 0; }
-    bool has(int player) const {
-        return player >= 0 && player < 128 &&
-               ((player < 64 ? low >> player : high >> (player - 64)) & 1) != 0;
-    }
-    VisionMask128 operator&(const VisionMask128& o) const { return {low & o.low, high & o.high}; }
-    VisionMask128 operator|(const VisionMask128& o) const { return {low | o.low, high | o.high}; }
-    VisionMask128 operator~() const { return {~low, ~high}; }
-};
 
 // The mask of one player (none outside 0..127).
 inline VisionMask128 vision_bit(int player) {
@@ -44,7 +32,6 @@ inline VisionMask128 vision_bit(int player) {
                        : VisionMask128{0, uint64_t{1} << (player - 64)};
 }
 
-inline constexpr int      kVisionGridTiles   = 1024 * 1024;
 inline constexpr int      kVisionSpriteRoom  = 385506;
 inline constexpr int      kVisionUnitRoom    = 262145;  // table indices 1 .. 262,144
 inline constexpr int      kVisionPlayerCount = 65;
@@ -68,10 +55,10 @@ void reveal_extended_grids(bool explored_too);
 // apply_unit_sight_extended: the extended half of a unit's sight (players 8..127 of `players`).
 void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& players, int range);
 
+// Whether the player sees or has explored the tile; the viewers' questions are the world's
+// (tile_visible_to_viewers, tile_explored_by_viewers).
 bool tile_visible_to(int tile, int player);
 bool tile_explored_by(int tile, int player);
-bool tile_visible_to_viewers(int tile);
-bool tile_explored_by_viewers(int tile);
 // tile_rect_hidden_players: the players 8..127 for whom at least one tile of the rectangle is visible
 // (explored, with `explored`); none for an empty rectangle or without grids.
 VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int rect_h, bool explored);
@@ -96,7 +83,8 @@ bool          sprite_visible_to(const CSprite* sprite, int player);
 VisionMask128 get_sprite_vision_mask(const CSprite* sprite);
 void          set_sprite_vision_mask(CSprite* sprite, const VisionMask128& mask);
 // set_sprite_extended_vision: the sprite's mask set to every player or to none; set_sprite_vision_over_tiles:
-// to tile_rect_hidden_players of the rectangle (the sprites' table of vision calls names both).
+// to tile_rect_hidden_players of the rectangle (as the sprites and the movers tell of a reset and of a
+// measured sight).
 void set_sprite_extended_vision(CSprite* sprite, bool seen_by_all);
 void set_sprite_vision_over_tiles(CSprite* sprite, int left, int top, int columns, int rows, bool explored);
 // sprite_seen_by_viewers: the cached answer. With VANTRELL_VIEW_SEEN_CHECK set (read once, presence only)

@@ -1,6 +1,7 @@
 // The status bars over the fixture's bar colours (colour n of "game\thpbar.pcx" is palette index 200 + n):
 // the lengths in whole boxes, the rows of plain and shielded bars with their dividers and slant, the second
-// bar's energy and time left, and the image renderer reaching the bars through the code address table.
+// bar's energy and time left, the bar image's rows, and the image renderer reaching the bars through the code
+// address table.
 #include "engine/console/statbars.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,15 @@
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
+#include "engine/sprites/sprite_draw_calls.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/video/imgrender.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/view_draw_events.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_console.h"
@@ -188,9 +192,40 @@ TEST_F(StatusBars, TheRendererDrawsTheBarImageThroughTheCodeTable) {
     frame.height = 5;
     std::fill(screen_.begin(), screen_.end(), uint8_t{0});
     current_surface = &screen_bitmap;
-    blit_image_frame(&image, &frame);
+    {
+        // The screen tells the console once, with the bar image, and the console's routine draws.
+        test_support::EventWatch<StatusBarsDrawn, StatusBarsDrawnPlace> drawn(status_bars_drawn);
+        EXPECT_TRUE(drawn.filled(StatusBarsDrawnPlace::console));
+        blit_image_frame(&image, &frame);
+        ASSERT_EQ(drawn.heard.size(), 1u);
+        EXPECT_EQ(drawn.heard[0].event.image, &image);
+    }
     current_surface = nullptr;
     EXPECT_EQ(row(1), "i00i00i00i00i00i00i00i");
+}
+
+// The bar image a selected unit's sprite carries is as high as the bars the console draws for the unit.
+TEST_F(StatusBars, TheBarImageHasTheRowsOfTheUnitsBars) {
+    EXPECT_EQ(sprite_console_calls.status_bar_rows, &status_bar_rows);
+    const CUnit soldier = hand_unit(kSoldier, 0, 100);
+    const CUnit caster  = hand_unit(kFlyer, 0, 100);
+    const CUnit tank    = hand_unit(kTank, 1, 100);
+    CUnit       ghost   = hand_unit(kTank, 0, 100);
+    ghost.status |= kUnitHallucination;
+    const struct {
+        const char*  what;
+        const CUnit* unit;
+        int          rows;
+    } cases[] = {
+        {"no unit", nullptr, 5},
+        {"plain", &soldier, 5},
+        {"shielded", &tank, 7},
+        {"a local spellcaster's second bar", &caster, 11},
+        {"a local shielded hallucination's second bar", &ghost, 13},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(status_bar_rows(c.unit), c.rows) << c.what;
+    }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
+#include "engine/sprites/iscript_events.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/svc/svc_units.h"
 #include "engine/world/map_state.h"
 #include "tests/engine/sprites/image_scene.h"
+#include "tests/support/event_watch.h"
 
 namespace {
 
@@ -280,8 +282,12 @@ TEST_F(ThingyTest, ScriptsSpawnThingiesAndFlingiesAndHideTheMarker) {
     show_target_marker(50, 50);
     ASSERT_TRUE(target_marker.shown);
 
+    // The spawner's script tells the movers once that the marker's showing ends.
+    test_support::EventWatch<ScriptMarkerHidden, ScriptMarkerHiddenPlace> hidden(script_marker_hidden);
+    EXPECT_TRUE(hidden.filled(ScriptMarkerHiddenPlace::movers));
     CThingy* spawner = create_thingy(kSpawnerSprite, 200, 300, 2);
     ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(hidden.heard.size(), 1u);
     // The script ran while the spawner's sprite was made: the next record holds its sprite, at the offset.
     CThingy* made = thingy_by_index(thingy_table, thingy_index(thingy_table, spawner) - 1);
     ASSERT_NE(made, nullptr);

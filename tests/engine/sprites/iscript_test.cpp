@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/UnitSounds.h"
-#include "engine/game/game_lookups.h"
+#include "engine/sprites/iscript_events.h"
 #include "tests/engine/sprites/image_scene.h"
 
 namespace {
@@ -396,22 +395,24 @@ CSprite* make_thingy_sprite(int sprite_id, int x, int y, int player) {
     return create_sprite(sprite_id, x, y, player);
 }
 
-// The sound opcodes reach the game's sounds through the sprites' own hook table, which the game fills before
-// main, with the sprite's position; the drawing's report of a bad frame goes the same way.
-TEST(Iscript, SoundOpcodesPlayThroughTheGamesHook) {
-    EXPECT_EQ(iscript_hooks.play_sound_at, &play_sound_at);
-    EXPECT_EQ(iscript_hooks.report_bad_frame, &report_bad_frame);
+// The sound opcodes tell the game's sounds, whose listener the game places before main, with the sprite's
+// position, one sound at each opcode.
+TEST(Iscript, SoundOpcodesAreToldToTheGamesSounds) {
     test_scene::Scene scene;
     scene.load(script_with(".anim Init start\nstart: playsnd 9\n wait 1\n playsnd 12\n wait 1\n"));
     static std::vector<std::array<int, 3>> heard;
     heard.clear();
-    const auto filled           = iscript_hooks.play_sound_at;
-    iscript_hooks.play_sound_at = [](int sound, int x, int y) { heard.push_back({sound, x, y}); };
-    CSprite* sprite             = create_sprite(0, 200, 300, 0);
+    // The game's own listener stands aside, so that nothing plays while the test listens in its place.
+    const auto filled = script_sound_played.listen(ScriptSoundPlayedPlace::sounds,
+                                                   [](const ScriptSoundPlayed& played, void*) {
+                                                       heard.push_back({played.sound, played.x, played.y});
+                                                   });
+    EXPECT_NE(filled, nullptr) << "the game hears the scripts' sounds";
+    CSprite* sprite = create_sprite(0, 200, 300, 0);
     ASSERT_NE(sprite, nullptr);
     sprite_step_images(sprite);
     sprite_step_images(sprite);
-    iscript_hooks.play_sound_at                    = filled;
+    script_sound_played.listen(ScriptSoundPlayedPlace::sounds, filled);
     const std::vector<std::array<int, 3>> expected = {{9, 200, 300}, {12, 200, 300}};
     EXPECT_EQ(heard, expected);
     sprite_free(sprite);

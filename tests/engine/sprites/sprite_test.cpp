@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/screen.h"
 #include "engine/map/los.h"
 #include "engine/motion/saved_objects.h"
+#include "engine/sprites/grp.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
 #include "tests/engine/sprites/image_scene.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -542,6 +546,95 @@ TEST(DrawOrder, VisibilityDigestFoldsTheMarkedSpritesRows) {
     remove_selection_marks();
     EXPECT_EQ(image_pool_free_count(kPoolSelection), 80);
     EXPECT_EQ(selected->flags & (kSpriteSelectionCircle | kSpriteTeamCircleMask), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A sprite's drawing tells the screen each frame that is due, once, with the image and its frame, and the
+// screen paints it where the image stands; a hidden image, or one whose cells are clean and that asks no
+// redraw, tells nothing.
+TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    image_view      = ImageView{0, 0, 640, 480};
+    CSprite* sprite = create_sprite(0, 100, 50, 0);
+    ASSERT_NE(sprite, nullptr);
+    CImage* image = sprite->primary;
+    ASSERT_NE(image, nullptr);
+    struct Case {
+        const char* name;
+        bool        hidden;
+        bool        redraw;
+        bool        cells_dirty;
+        bool        drawn;
+    };
+    const Case cases[] = {
+        {"asks a redraw", false, true, false, true},
+        {"under dirty cells", false, false, true, true},
+        {"clean and not asking", false, false, false, false},
+        {"hidden", true, true, true, false},
+    };
+    constexpr uint8_t    kFill = 0xEE;
+    std::vector<uint8_t> pixels(640 * 480);
+    CBitmap              surface{640, 480, pixels.data()};
+    CBitmap* const       kept = current_surface;
+    current_surface           = &surface;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(pixels.begin(), pixels.end(), kFill);
+        clear_screen_dirty();
+        if (c.cells_dirty) {
+            mark_screen_dirty(image->screen_x, image->screen_y, image->screen_x, image->screen_y);
+        }
+        image->flags =
+            static_cast<uint16_t>(c.hidden ? image->flags | kImageHidden : image->flags & ~kImageHidden);
+        image->flags =
+            static_cast<uint16_t>(c.redraw ? image->flags | kImageRedraw : image->flags & ~kImageRedraw);
+        test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
+        EXPECT_TRUE(drawn.filled(ImageFrameDrawnPlace::screen));
+        sprite_draw(sprite);
+        ASSERT_EQ(drawn.heard.size(), c.drawn ? 1u : 0u);
+        // Row 1 of the frame starts with a solid pixel at the image's screen place.
+        const uint8_t at = pixels[static_cast<size_t>(image->screen_y + 1) * 640 + image->screen_x];
+        if (c.drawn) {
+            EXPECT_EQ(drawn.heard[0].event.image, image);
+            EXPECT_EQ(drawn.heard[0].event.frame, &grp_frames(image->grp)[image->frame]);
+            EXPECT_NE(at, kFill);
+        } else {
+            EXPECT_EQ(at, kFill);
+        }
+    }
+    current_surface = kept;
+    clear_screen_dirty();
+}
+
+// An image on a frame past its picture's count is never painted: its drawing tells the game's checks of the
+// bad frame, with the image, the frame and the picture's count.
+TEST(SpriteDrawing, AFramePastThePicturesCountIsToldAndNotPainted) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    CSprite* sprite = create_sprite(0, 100, 50, 0);
+    ASSERT_NE(sprite, nullptr);
+    CImage* image = sprite->primary;
+    ASSERT_NE(image, nullptr);
+    const int count = grp_frame_count(image->grp);
+    image->frame    = static_cast<uint16_t>(count);
+    // The game's report stands aside while the test listens: it writes to the error stream in check runs.
+    const auto report = bad_frame_reached.listen(BadFrameReachedPlace::checks, nullptr);
+    EXPECT_NE(report, nullptr) << "the game's checks hear bad frames";
+    {
+        test_support::EventWatch<BadFrameReached, BadFrameReachedPlace> bad(bad_frame_reached);
+        test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
+        image_draw(image);
+        ASSERT_EQ(bad.heard.size(), 1u);
+        EXPECT_EQ(bad.heard[0].event.image_id, image->image_id);
+        EXPECT_EQ(bad.heard[0].event.frame, count);
+        EXPECT_EQ(bad.heard[0].event.frame_count, count);
+        EXPECT_TRUE(drawn.heard.empty());
+    }
+    bad_frame_reached.listen(BadFrameReachedPlace::checks, report);
 }
 
 }  // namespace

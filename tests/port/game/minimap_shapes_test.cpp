@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
 #include "tests/support/data_folder.h"
@@ -236,6 +237,10 @@ TEST(MinimapShapes, ColourHooksChainAndTheDotsComeFromTheHudDesign) {
 
     const int32_t saved_local = local_player_slot;
     local_player_slot         = 0;
+    // Player 3 is an enemy here, whatever a game played before left in the alliances.
+    uint8_t* const toward_three = player_alliance_entry(0, 3);
+    const uint8_t  kept_toward  = *toward_three;
+    *toward_three               = 0;
     EXPECT_EQ(minimap_dot_colour(0, 0, 18), 18) << "own unset: the game's colour";
     EXPECT_EQ(minimap_dot_colour(11, 0, 25), 42) << "player 11 is neutral";
     EXPECT_EQ(minimap_dot_colour(3, 0, 60), 60) << "an enemy without a dot colour";
@@ -243,6 +248,7 @@ TEST(MinimapShapes, ColourHooksChainAndTheDotsComeFromTheHudDesign) {
     replay_playing = true;
     EXPECT_EQ(minimap_dot_colour(11, 0, 25), 25) << "a replay keeps the game's colours";
     replay_playing    = false;
+    *toward_three     = kept_toward;
     local_player_slot = saved_local;
     minimap_dots      = {};
     // The program's list again: the HUD design's hook alone, as start-up registered it.

@@ -17,10 +17,10 @@
 #include "engine/motion/CThingy.h"
 #include "engine/motion/motion_events.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/sprites/sprite_vision_calls.h"
 #include "engine/sprites/sprite_vision_events.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/world/extended_fog.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/data_folder.h"
@@ -465,11 +465,36 @@ TEST_F(ViewSeenCheck, TheSwitchIsThePresenceOfTheVariable) {
     }
 }
 
-// The sprites and the movers reach the vision through their table: each entry is the vision's routine of its
-// name (two swapped entries of one type would draw a sprite seen by the wrong players).
-TEST(SpriteVisionCalls, EachEntryIsTheRoutineOfTheVisionAbove) {
-    EXPECT_EQ(sprite_vision_calls.tile_visible_to_viewers, &tile_visible_to_viewers);
-    EXPECT_EQ(sprite_vision_calls.tile_explored_by_viewers, &tile_explored_by_viewers);
+// The vision's grids and viewers are the world's record, which the movers read below the vision: a watching
+// seat's view of a rectangle no classic player it watches sees follows the extended players' sight, the
+// not-visible grid and the not-explored one each.
+TEST_F(ExtendedVision, TheMoversSeeARectangleThroughTheViewersGridsInTheWorld) {
+    EXPECT_EQ(extended_fog.unseen, extended_fog_grid());
+    EXPECT_EQ(extended_fog.unexplored, extended_unexplored_grid());
+    set_extended_slot_count(20);
+    set_extended_viewers(true);
+    EXPECT_EQ(extended_fog.viewers, extended_viewer_mask());
+    const uint32_t kept_unseen = view_unseen_bits, kept_unexplored = view_unexplored_bits;
+    const uint8_t  kept_viewers = replay_viewer_bits;
+    const bool     kept_reveal  = replay_reveal_all;
+    set_watching_viewers(0);
+    EXPECT_TRUE(tile_rect_hidden_from_local(5, 5, 1, 1));
+    EXPECT_TRUE(tile_rect_unexplored_by_local(5, 5, 1, 1));
+    apply_unit_sight_extended(pixel(5), pixel(5), false, vision_bit(12), 1);
+    EXPECT_FALSE(tile_rect_hidden_from_local(5, 5, 1, 1));
+    EXPECT_FALSE(tile_rect_unexplored_by_local(5, 5, 1, 1));
+    reset_extended_visibility();
+    EXPECT_TRUE(tile_rect_hidden_from_local(5, 5, 1, 1)) << "no longer seen";
+    EXPECT_FALSE(tile_rect_unexplored_by_local(5, 5, 1, 1)) << "still explored";
+    // A player's own view reads its classic bits alone, whatever the extended players see.
+    set_local_viewer(0);
+    apply_unit_sight_extended(pixel(5), pixel(5), false, vision_bit(12), 1);
+    EXPECT_TRUE(tile_visible_to_viewers(tile(5, 5)));
+    EXPECT_TRUE(tile_rect_hidden_from_local(5, 5, 1, 1));
+    view_unseen_bits     = kept_unseen;
+    view_unexplored_bits = kept_unexplored;
+    replay_viewer_bits   = kept_viewers;
+    replay_reveal_all    = kept_reveal;
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 
 #include "engine/ai/MilitaryStrength.h"
 #include "engine/base/local_player.h"
+#include "engine/base/screen.h"
 #include "engine/game/UnitSounds.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CThingy.h"
-#include "engine/sprites/sprite_draw_calls.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
@@ -220,7 +220,7 @@ TEST_F(WeaponEffects, TheUnderAttackAlertSoundsOncePerIntervalForTheLocalPlayers
     EXPECT_EQ(far->attack_notify_timer, 0);
     // The hit unit alone blinks on the minimap, in the colour the minimap gives enemies.
     EXPECT_EQ(mine->last_event_timer, 20);
-    EXPECT_EQ(mine->last_event_colour, sprite_console_calls.interface_colour(20));
+    EXPECT_EQ(mine->last_event_colour, palette_table[20]);
     EXPECT_EQ(near->last_event_timer, 0);
     mine->last_event_timer = 3;
     unit_take_weapon_damage(mine, 256, kTestWeapon, 1, 0, attacker, 1);

@@ -1,0 +1,5 @@
+#include "sprites/iscript_events.h"
+
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<ScriptSoundPlayed, ScriptSoundPlayedPlace>   script_sound_played;
+constinit EventList<ScriptMarkerHidden, ScriptMarkerHiddenPlace> script_marker_hidden;
