@@ -14,7 +14,6 @@
 #include "sprites/sprite_vision_calls.h"
 #include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 ThingyTable  thingy_table     = {};

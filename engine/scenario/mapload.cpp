@@ -13,7 +13,6 @@
 #include "port/svc/svc_modes.h"
 #include "scenario/scenario_events.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/core/CUnitStartUnits.h"
 #include "units/core/DatTables.h"
 #include "units/mods/ModRaces.h"

@@ -17,7 +17,6 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;

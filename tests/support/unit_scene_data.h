@@ -34,7 +34,6 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
@@ -290,7 +289,6 @@ public:
         release_unit_table();
         free_pathing_data();
         set_map_terrain(nullptr);
-        set_unit_pathing_services(nullptr);  // the pathfinder's tests install fakes of their own
         enable_game_random(false);
         reset_engine_capacities();
         // No map stays loaded: a 1,024-tile side would make a later test's game an extended one.

@@ -13,7 +13,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"

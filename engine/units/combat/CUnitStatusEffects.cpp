@@ -17,7 +17,6 @@
 #include "sprites/iscript.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"

@@ -14,7 +14,6 @@
 #include "sprites/direction.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"

@@ -12,7 +12,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitRequirements.h"

@@ -12,7 +12,6 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitMindSpells.h"
 #include "units/combat/CUnitTargeting.h"

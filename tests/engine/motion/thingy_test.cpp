@@ -13,7 +13,6 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_units.h"
 #include "engine/world/map_state.h"
 #include "tests/engine/sprites/image_scene.h"
 
