@@ -164,7 +164,7 @@ void load_game_tables() {
     reset_orders();
     game_setting_up.raise({GameSettingUp::Stage::palette_loaded, tileset.palette});
     if (!saved_game_restoring) {
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
     }
     load_dat_tables(saved_game_restoring);
     load_units_dat();

@@ -19,6 +19,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/ai/Teams.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -374,7 +375,7 @@ private:
         reset_orders();
     }
     void reset_players() {
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         reset_player_resources();
         // The computer players start fresh as in a new game, without script files: an earlier test's
         // running threads, town step countdown or records would otherwise act in this game's frames.
