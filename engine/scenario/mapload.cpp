@@ -162,7 +162,7 @@ int load_map_game_data() {
     return read_scenario_game_data(current_map_path);
 }
 
-void create_start_units() {
+void create_start_units(bool map_settings) {
     if (saved_game_restoring) {
         return;
     }
@@ -171,7 +171,7 @@ void create_start_units() {
     if (is_team_game()) {
         place_team_start_units(team_start_layout());
     } else {
-        place_start_units();
+        place_start_units(map_settings);
     }
     map_view_start_chosen.raise({view_start_column, view_start_row});
 }
