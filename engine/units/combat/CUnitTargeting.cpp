@@ -18,7 +18,6 @@
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/combat/combat_calls.h"
 #include "units/combat/combat_events.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitOrders.h"
