@@ -216,6 +216,25 @@ int force_leader_slot(int force) {
     return leader;
 }
 
+TeamSupplyStarts team_supply_starts() {
+    TeamSupplyStarts teams;
+    teams.team_game = is_team_game();
+    if (!teams.team_game) {
+        return teams;
+    }
+    for (int team = 1; team <= 4; ++team) {
+        const int leader        = team_leader_of(team);
+        teams.leaders[team - 1] = leader;
+        if (leader == 255) {
+            continue;
+        }
+        for (int r = 0; r < 3; ++r) {
+            teams.race_counts[team - 1][r] = team_race_count(team, r);
+        }
+    }
+    return teams;
+}
+
 int team_race_count(int team, int race) {
     const int size = players_per_team();
     if (team < 1 || size == 0) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "units/core/CUnitStartUnits.h"
+#include "units/record/PlayerTables.h"
 
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];
@@ -56,6 +57,9 @@ int choose_force_to_fill();
 int force_leader_slot(int force);
 // team_race_count: how many of team `team`'s slots had `race` at the game start.
 int team_race_count(int team, int race);
+// team_supply_starts: the teams' leaders and their starts' races, for the supply of a new game's players
+// (reset_player_counts); the races are counted only for a team game's teams that have a leader.
+TeamSupplyStarts team_supply_starts();
 
 // The competitors: `cursor` is kept by the caller; the end is the player count (8, or the extended count).
 int first_competitor(int32_t* cursor);

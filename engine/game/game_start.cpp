@@ -56,6 +56,7 @@
 #include "motion/COrder.h"
 #include "motion/CThingy.h"
 #include "net/PlayerResults.h"
+#include "net/game_settings.h"
 #include "net/net_glue.h"
 #include "net/net_player.h"
 #include "net/net_record.h"
@@ -166,7 +167,7 @@ void load_game_tables() {
     reset_orders();
     game_setting_up.raise({GameSettingUp::Stage::palette_loaded, tileset.palette});
     if (!saved_game_restoring) {
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
     }
     load_dat_tables(saved_game_restoring);
     load_units_dat();
@@ -502,7 +503,7 @@ int start_game() {
     install_classic_view();
     reset_scroll_state();
     game_setting_up.raise({GameSettingUp::Stage::map_read});
-    create_start_units();
+    create_start_units(uses_map_settings());
     if (!saved_game_restoring) {
         init_ai_players();
     }

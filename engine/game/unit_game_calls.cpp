@@ -9,11 +9,6 @@
 
 namespace {
 
-// The table's entry asks about the game being played, which the routine reads without a settings record.
-bool uses_this_games_map_settings() {
-    return uses_map_settings();
-}
-
 // A selection the local player chose goes to the other machines as a command; one refused (the turn is
 // full) leaves the local selection as it stands.
 void selection_heard(const SelectionChanged& change, void*) {
@@ -50,6 +45,5 @@ void blinding_heard(const UnitSightBlinded&, void*) {
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitGameCalls unit_game_calls = {
-    .uses_map_settings    = uses_this_games_map_settings,
     .command_turn_counter = command_turn_counter,
 };

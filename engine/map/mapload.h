@@ -78,8 +78,9 @@ int load_map_by_index(int ignored, ScenarioHeader* header);
 // load_map_game_data: the map's game data for the game being started (the replay's stored scenario while
 // one plays); 1 or 0.
 int load_map_game_data();
-// create_start_units: the starting units of a new game, then the view goes to the view start.
-void create_start_units();
+// create_start_units: the starting units of a new game, then the view goes to the view start;
+// `map_settings`: the game's template keeps the map's own settings (its start units are the map's).
+void create_start_units(bool map_settings);
 
 // capture_map_settings: the tables from the columns; apply_map_settings: the columns from the tables.
 void capture_map_settings();

@@ -12,7 +12,6 @@
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 FlingyDat       flingy_dat        = {};

@@ -11,7 +11,6 @@
 #include "port/base/port_alloc.h"
 #include "port/formats/port_formats.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 
 OrderPool order_pool = {};
 

@@ -13,7 +13,6 @@
 #include "sprites/iscript.h"
 #include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/extended_fog.h"
 #include "world/map_state.h"
 

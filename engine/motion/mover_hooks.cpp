@@ -6,7 +6,6 @@
 #include "sprites/iscript.h"
 #include "sprites/iscript_events.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 
 namespace {
 

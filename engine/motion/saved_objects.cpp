@@ -16,7 +16,6 @@
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 namespace {

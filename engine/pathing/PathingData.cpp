@@ -6,11 +6,11 @@
 
 #include "base/engine_capacities.h"
 #include "pathing/Sai_path.h"
+#include "pathing/path_units.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "pathing/sai_PathCreate.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 PathingLimits pathing_limits          = {};
@@ -44,12 +44,7 @@ int32_t clamp_tile(int32_t pixel, int32_t tiles) {
 }
 
 bool unit_position(const CUnit* unit, int32_t* x, int32_t* y) {
-    if (unit == nullptr || !unit_pathing().position(unit, x, y)) {
-        return false;
-    }
-    *x = normalise_coordinate(*x);
-    *y = normalise_coordinate(*y);
-    return true;
+    return unit_path_position(unit, x, y);
 }
 
 }  // namespace
@@ -233,7 +228,7 @@ bool unit_can_reach_point(const CUnit* unit, int32_t x, int32_t y) {
     if (unit == nullptr) {
         return false;
     }
-    if (!unit_pathing().has_ground_pathing(unit)) {
+    if (!unit_on_ground_layer(unit)) {
         return true;
     }
     return unit_region_group_matches(unit, normalise_coordinate(x), normalise_coordinate(y));

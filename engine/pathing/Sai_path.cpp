@@ -6,7 +6,8 @@
 
 #include "base/engine_capacities.h"
 #include "pathing/PathingData.h"
-#include "svc/svc_units.h"
+#include "pathing/path_units.h"
+#include "units/record/CUnit.h"
 
 PathSearchCounters path_search_counters = {};
 
@@ -360,7 +361,7 @@ void prepare_pools() {
 
 bool unit_extents_of(CUnit* unit, int32_t out[4]) {
     UnitExtents e{};
-    if (unit == nullptr || !unit_pathing().type_extents(unit_pathing().unit_type(unit), &e)) {
+    if (unit == nullptr || !unit_type_extents(unit->unit_type, &e)) {
         return false;
     }
     out[0] = -e.left;
@@ -605,15 +606,14 @@ bool GetClosestReachable(PathSearch* s) {
         aim_y = s->waypoint_y;
     }
     if (final) {
-        const UnitPathingServices& u      = unit_pathing();
-        CUnit*                     target = nullptr;
+        CUnit* target = nullptr;
         if (s->unit != nullptr) {
-            target = u.move_target_unit(s->unit);
+            target = s->unit->move_target_unit;
             if (target == nullptr) {
-                target = u.blocking_unit_at_point(s->unit, s->waypoint_x, s->waypoint_y);
+                target = blocking_unit_at_point(s->unit, s->waypoint_x, s->waypoint_y);
             }
             if (target != nullptr) {
-                int type = u.unit_type(target);
+                int type = target->unit_type;
                 if (type >= 194 && type <= 199) {
                     target = nullptr;
                 }
@@ -622,9 +622,8 @@ bool GetClosestReachable(PathSearch* s) {
         UnitExtents te{};
         int32_t     tx;
         int32_t     ty;
-        if (target != nullptr && u.position(target, &tx, &ty) && u.type_extents(u.unit_type(target), &te)) {
-            tx                = normalise_coordinate(tx);
-            ty                = normalise_coordinate(ty);
+        if (target != nullptr && unit_path_position(target, &tx, &ty) &&
+            unit_type_extents(target->unit_type, &te)) {
             s->target_unit    = target;
             s->target_box[0]  = tx - te.left - s->unit_extents[2] - 1;
             s->target_box[1]  = ty - te.top - s->unit_extents[3] - 1;
@@ -703,13 +702,11 @@ int32_t as_path_distance(int64_t d) {
 int32_t unit_path_distance(CUnit* unit, int32_t x, int32_t y) {
     int32_t ux;
     int32_t uy;
-    if (unit == nullptr || !unit_pathing().position(unit, &ux, &uy)) {
+    if (!unit_path_position(unit, &ux, &uy)) {
         return 0x7FFE;
     }
-    ux               = normalise_coordinate(ux);
-    uy               = normalise_coordinate(uy);
     int32_t straight = point_distance(ux, uy, x, y);
-    if (!unit_pathing().has_ground_pathing(unit)) {
+    if (!unit_on_ground_layer(unit)) {
         return straight;
     }
     uint16_t ru = region_at(ux, uy);

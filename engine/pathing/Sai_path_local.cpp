@@ -12,7 +12,6 @@
 #include "pathing/Sai_path.h"
 #include "pathing/Sai_path_local.h"
 #include "pathing/sai_ContoursCreate.h"
-#include "svc/svc_units.h"
 #include "units/finder/UnitFinder.h"
 
 namespace {

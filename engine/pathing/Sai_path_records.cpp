@@ -9,9 +9,11 @@
 #include "base/step_times.h"
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path.h"
+#include "pathing/path_events.h"
+#include "pathing/path_units.h"
 #include "port/base/port_alloc.h"
 #include "sprites/direction.h"
-#include "svc/svc_units.h"
+#include "units/record/CUnit.h"
 
 PathRecord* path_records         = nullptr;
 int32_t     path_record_capacity = 0;
@@ -37,16 +39,11 @@ int32_t next_free_of(int32_t number) {
 }
 
 bool position_of(const CUnit* unit, int32_t* x, int32_t* y) {
-    if (!unit_pathing().position(unit, x, y)) {
-        return false;
-    }
-    *x = normalise_coordinate(*x);
-    *y = normalise_coordinate(*y);
-    return true;
+    return unit_path_position(unit, x, y);
 }
 
 PathRecord* record_of(const CUnit* unit) {
-    return path_record_at(unit_pathing().path_record(unit));
+    return path_record_at(unit_path_record_number(unit));
 }
 
 void store_point(PathRecord& r, int i, uint32_t p) {
@@ -143,12 +140,12 @@ void free_path_record(int32_t number) {
 }
 
 void release_path_record(CUnit* unit) {
-    int32_t number = unit_pathing().path_record(unit);
+    int32_t number = unit_path_record_number(unit);
     if (number == 0) {
         return;
     }
     free_path_record(number);
-    unit_pathing().set_path_record(unit, 0);
+    set_unit_path_record(unit, 0);
 }
 
 int path_delay_tick(CUnit* unit) {
@@ -186,13 +183,10 @@ bool path_waypoint_still_valid(CUnit* unit, int32_t, int32_t) {
     if (d == 0) {
         return false;
     }
-    int32_t wx;
-    int32_t wy;
-    if (unit_pathing().keeps_waypoint(unit) ||
-        (unit_pathing().next_waypoint(unit, &wx, &wy) && pack_point(wx, wy) == r->waypoint)) {
+    if (pack_point(unit->next_waypoint_x, unit->next_waypoint_y) == r->waypoint) {
         return true;
     }
-    int angle = direction_difference(unit_pathing().facing(unit), unit_pathing().movement_direction(unit));
+    int angle = direction_difference(unit->facing, unit->velocity_direction);
     if (d > 16 || 2 * d >= angle) {
         return true;
     }
@@ -239,15 +233,12 @@ namespace {
 
 // The unit's waypoint from its record, with the path flags that the movement code reads.
 bool hand_out_waypoint(CUnit* unit, const PathRecord& r, int32_t* waypoint_x, int32_t* waypoint_y) {
-    const UnitPathingServices& u = unit_pathing();
-    *waypoint_x                  = point_x(r.waypoint);
-    *waypoint_y                  = point_y(r.waypoint);
-    int32_t nx;
-    int32_t ny;
-    if (u.next_waypoint(unit, &nx, &ny) && nx == *waypoint_x && ny == *waypoint_y) {
-        u.set_path_flags(unit, static_cast<uint8_t>(u.path_flags(unit) & ~kPathFollowing));
+    *waypoint_x = point_x(r.waypoint);
+    *waypoint_y = point_y(r.waypoint);
+    if (unit->next_waypoint_x == *waypoint_x && unit->next_waypoint_y == *waypoint_y) {
+        unit->path_flags = static_cast<uint8_t>(unit->path_flags & ~kPathFollowing);
     } else if (point_distance(*waypoint_x, *waypoint_y, r.destination_x, r.destination_y) < 16) {
-        u.set_path_flags(unit, static_cast<uint8_t>(u.path_flags(unit) | kPathNearEnd));
+        unit->path_flags = static_cast<uint8_t>(unit->path_flags | kPathNearEnd);
     }
     return true;
 }
@@ -256,8 +247,7 @@ bool hand_out_waypoint(CUnit* unit, const PathRecord& r, int32_t* waypoint_x, in
 
 bool unit_path_update(CUnit* unit, int32_t* waypoint_x, int32_t* waypoint_y, int32_t target_x,
                       int32_t target_y) {
-    const UnitPathingServices& u = unit_pathing();
-    u.set_path_flags(unit, static_cast<uint8_t>((u.path_flags(unit) & ~kPathNearEnd) | kPathFollowing));
+    unit->path_flags = static_cast<uint8_t>((unit->path_flags & ~kPathNearEnd) | kPathFollowing);
     int32_t x;
     int32_t y;
     if (!position_of(unit, &x, &y)) {
@@ -269,8 +259,7 @@ bool unit_path_update(CUnit* unit, int32_t* waypoint_x, int32_t* waypoint_y, int
         // A unit that has not left its record's start has not reached the waypoint it was given, whoever asks
         // again (the movement code asks twice in the frame a fresh record is made): moving past it would
         // send the unit straight at the next point, across whatever the path went round.
-        if (x == r->start_x && y == r->start_y &&
-            (x != point_x(r->waypoint) || y != point_y(r->waypoint))) {
+        if (x == r->start_x && y == r->start_y && (x != point_x(r->waypoint) || y != point_y(r->waypoint))) {
             return hand_out_waypoint(unit, *r, waypoint_x, waypoint_y);
         }
         ++r->point_index;
@@ -309,25 +298,25 @@ bool unit_path_update(CUnit* unit, int32_t* waypoint_x, int32_t* waypoint_y, int
         }
     }
     if (s.take_path_end && (s.waypoint_x != target_x || s.waypoint_y != target_y)) {
-        u.set_move_target_point(unit, s.waypoint_x, s.waypoint_y);
-        uint32_t flags = u.movement_flags(unit) & ~kMoveDestinationUnreachable;
+        path_ended_short.raise(PathEndedShort{unit, s.waypoint_x, s.waypoint_y});
+        uint32_t status = unit->status & ~kUnitMoveGaveUp;
         if (s.destination_unreachable) {
-            flags |= kMoveDestinationUnreachable;
+            status |= kUnitMoveGaveUp;
         }
-        u.set_movement_flags(unit, flags);
-        target_x = s.waypoint_x;
-        target_y = s.waypoint_y;
+        unit->status = status;
+        target_x     = s.waypoint_x;
+        target_y     = s.waypoint_y;
     }
     int     regions = s.region_count;
     int     points  = s.point_count;
     int32_t number  = take_path_record(&regions, &points);
     if (number == 0) {
-        u.set_path_record(unit, 0);
+        set_unit_path_record(unit, 0);
         return false;
     }
     PathRecord& r = path_records[number - 1];
     fill_record(r, unit, s, regions, points, target_x, target_y);
-    u.set_path_record(unit, number);
+    set_unit_path_record(unit, number);
     return hand_out_waypoint(unit, r, waypoint_x, waypoint_y);
 }
 
@@ -337,7 +326,7 @@ void set_straight_path(CUnit* unit, int32_t waypoint_x, int32_t waypoint_y, int3
     int     regions = 1;
     int     points  = 1;
     int32_t number  = take_path_record(&regions, &points);
-    unit_pathing().set_path_record(unit, number);
+    set_unit_path_record(unit, number);
     if (number == 0) {
         return;
     }
@@ -363,26 +352,26 @@ bool unit_path_step(CUnit* unit, int32_t target_x, int32_t target_y) {
     if (path_waypoint_still_valid(unit, target_x, target_y)) {
         return true;
     }
-    const UnitPathingServices& u = unit_pathing();
-    if (u.movement_flags(unit) & kMoveUsesPathfinder) {
+    // A unit taking part in ground collision walks the pathfinder's paths among the other units.
+    if (unit->status & kUnitGroundCollision) {
         int32_t        wx;
         int32_t        wy;
         const uint64_t begun = step_time_begin();
         const bool     found = unit_path_update(unit, &wx, &wy, target_x, target_y);
         step_time_end(kStepPathing, begun);
         if (!found) {
-            if (u.path_record(unit) == 0) {
+            if (unit_path_record_number(unit) == 0) {
                 return false;
             }
             PathRecord* r = record_of(unit);
             wx            = point_x(r->waypoint);
             wy            = point_y(r->waypoint);
         }
-        u.set_next_waypoint(unit, wx, wy);
+        set_unit_next_waypoint(unit, wx, wy);
         path_waypoint_still_valid(unit, target_x, target_y);
         return true;
     }
-    u.set_next_waypoint(unit, target_x, target_y);
+    set_unit_next_waypoint(unit, target_x, target_y);
     set_straight_path(unit, target_x, target_y, target_x, target_y);
     return true;
 }

@@ -8,8 +8,9 @@
 
 #include "pathing/Sai_path_local.h"
 #include "pathing/Sai_path_rows.h"
+#include "pathing/path_units.h"
 #include "pathing/sai_ContoursCreate.h"
-#include "svc/svc_units.h"
+#include "units/record/CUnit.h"
 
 // --- the window lists ----------------------------------------------------------------------------------
 
@@ -98,14 +99,13 @@ struct UnitGather {
 };
 
 void add_unit_edges(void* data, const CUnit* unit) {
-    auto*                      gather = static_cast<UnitGather*>(data);
-    LocalWalker&               walker = *gather->walker;
-    const UnitPathingServices& u      = unit_pathing();
-    int32_t                    x;
-    int32_t                    y;
-    UnitExtents                e{};
-    if (!gather->fits || unit == walker.mover || !u.position(unit, &x, &y) ||
-        !u.type_extents(u.unit_type(unit), &e)) {
+    auto*        gather = static_cast<UnitGather*>(data);
+    LocalWalker& walker = *gather->walker;
+    int32_t      x;
+    int32_t      y;
+    UnitExtents  e{};
+    if (!gather->fits || unit == walker.mover || !unit_path_position(unit, &x, &y) ||
+        !unit_type_extents(unit->unit_type, &e)) {
         return;
     }
     int32_t left   = x - e.left;
@@ -157,8 +157,8 @@ bool gather_window_segments(LocalWalker& walker) {
     if (walker.mover != nullptr) {
         int32_t    margin = reach + 2;
         UnitGather gather{&walker, true};
-        unit_pathing().visit_blocking_units(walker.mover, walker.target, win[0] - margin, win[1] - margin,
-                                            win[2] + margin, win[3] + margin, add_unit_edges, &gather);
+        visit_blocking_units(walker.mover, walker.target, win[0] - margin, win[1] - margin, win[2] + margin,
+                             win[3] + margin, add_unit_edges, &gather);
         if (!gather.fits) {
             return false;
         }

@@ -7,8 +7,8 @@
 
 #include "pathing/PathingData.h"
 #include "pathing/Sai_path_rows.h"
+#include "pathing/path_units.h"
 #include "port/base/port_alloc.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 uint32_t contour_generation = 0;
@@ -416,7 +416,7 @@ bool set_walker_offsets_for_unit(ContourSet& set, int32_t unit_type_or_size) {
         return true;
     }
     UnitExtents e{};
-    if (!unit_pathing().type_extents(unit_type_or_size, &e)) {
+    if (!unit_type_extents(unit_type_or_size, &e)) {
         return false;
     }
     set_offsets_of(set, e.left, e.top, e.right, e.bottom);

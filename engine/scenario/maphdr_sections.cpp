@@ -26,7 +26,6 @@
 #include "scenario/scenario_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/core/CUnitInit.h"

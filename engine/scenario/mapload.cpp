@@ -13,7 +13,6 @@
 #include "port/svc/svc_modes.h"
 #include "scenario/scenario_events.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/core/CUnitStartUnits.h"
 #include "units/core/DatTables.h"
 #include "units/mods/ModRaces.h"
@@ -163,7 +162,7 @@ int load_map_game_data() {
     return read_scenario_game_data(current_map_path);
 }
 
-void create_start_units() {
+void create_start_units(bool map_settings) {
     if (saved_game_restoring) {
         return;
     }
@@ -172,7 +171,7 @@ void create_start_units() {
     if (is_team_game()) {
         place_team_start_units(team_start_layout());
     } else {
-        place_start_units();
+        place_start_units(map_settings);
     }
     map_view_start_chosen.raise({view_start_column, view_start_row});
 }

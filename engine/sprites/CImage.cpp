@@ -17,7 +17,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 
 ImagesDat        images_dat                                            = {};
 int              image_count                                           = kClassicImageCount;

@@ -20,7 +20,6 @@
 #include "sprites/sprite_draw_events.h"
 #include "sprites/sprite_vision_events.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 SpritesDat sprites_dat         = {};

@@ -15,7 +15,6 @@
 #include "sprites/iscript_events.h"
 #include "sprites/iscript_text.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "world/map_state.h"
 
 Iscript            iscript         = {};

@@ -28,7 +28,6 @@
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/group.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
@@ -239,7 +238,6 @@ DemoInstallSession::~DemoInstallSession() {
     set_view_services(nullptr);
     release_unit_table();
     set_map_terrain(nullptr);
-    set_unit_pathing_services(nullptr);
     enable_game_random(false);
     reset_engine_capacities();
     free_game_templates(0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/status.h"
@@ -48,7 +49,7 @@ protected:
         console_unload();
         kovel_archive_close(archive_);
         reset_leaderboard(false);
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         reset_player_resources();
         local_race       = 0;
         replay_playing   = false;

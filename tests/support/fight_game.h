@@ -33,7 +33,6 @@
 #include "engine/net/net_glue.h"
 #include "engine/shell/engine_main.h"
 #include "engine/sprites/CImage.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/record/CUnit.h"
@@ -272,7 +271,6 @@ protected:
         set_game_clock(nullptr);
         release_unit_table();
         set_map_terrain(nullptr);
-        set_unit_pathing_services(nullptr);
         enable_game_random(false);
         reset_engine_capacities();
         free_image_tables();

@@ -19,6 +19,7 @@
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
+#include "engine/ai/Teams.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
 #include "engine/game/victory.h"
@@ -34,7 +35,6 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
@@ -290,7 +290,6 @@ public:
         release_unit_table();
         free_pathing_data();
         set_map_terrain(nullptr);
-        set_unit_pathing_services(nullptr);  // the pathfinder's tests install fakes of their own
         enable_game_random(false);
         reset_engine_capacities();
         // No map stays loaded: a 1,024-tile side would make a later test's game an extended one.
@@ -376,7 +375,7 @@ private:
         reset_orders();
     }
     void reset_players() {
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         reset_player_resources();
         // The computer players start fresh as in a new game, without script files: an earlier test's
         // running threads, town step countdown or records would otherwise act in this game's frames.

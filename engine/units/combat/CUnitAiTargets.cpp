@@ -11,7 +11,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitSpells.h"

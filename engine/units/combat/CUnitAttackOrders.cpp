@@ -139,6 +139,24 @@ void clamp_point_for_type(int type, int32_t* x, int32_t* y) {
     }
 }
 
+CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life) {
+    clamp_point_for_type(type, &x, &y);
+    CUnit* u = create_unit_with_subunit(type, x, y, kNeutralPlayer);
+    if (u == nullptr) {
+        report_unit_error(player);
+        return nullptr;
+    }
+    u->status |= kUnitNeverObstacle;
+    if (u->sprite != nullptr) {
+        u->sprite->elevation = 11;
+    }
+    finish_unit(u);
+    if (u->death_timer == 0 || u->death_timer > life) {
+        u->death_timer = life;
+    }
+    return u;
+}
+
 bool unit_attack_unit_step(CUnit* u) {
     CUnit* t = u->order_target_unit;
     if (!unit_can_attack_unit(u, t, true)) {

@@ -16,10 +16,14 @@ void face_point(CUnit* unit, int32_t x, int32_t y);
 void follow_target(CUnit* unit);
 int  unit_at_move_target(const CUnit* unit);
 void clamp_point_for_type(int type, int32_t* x, int32_t* y);
-bool unit_attack_unit_step(CUnit* unit);
-bool unit_turret_attack_step(CUnit* unit);
-bool attack_move_engage(CUnit* unit, int order);
-void attack_move_acquire(CUnit* unit, int order);
+// create_effect_unit: a neutral unit of an effect type at the point (clamped to the map for the type),
+// never an obstacle, finished, living at most `life` frames; a failed creation shows the pending creation
+// error to the player and gives null.
+CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life);
+bool   unit_attack_unit_step(CUnit* unit);
+bool   unit_turret_attack_step(CUnit* unit);
+bool   attack_move_engage(CUnit* unit, int order);
+void   attack_move_acquire(CUnit* unit, int order);
 
 void order_guard_start(CUnit* unit);
 void order_guard(CUnit* unit);

@@ -7,7 +7,6 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"

@@ -15,6 +15,7 @@
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/record/record_events.h"
 #include "world/map_state.h"
 
 namespace {
@@ -166,3 +167,14 @@ void unit_pay_cloak_drain(CUnit* u) {
     }
     unit_spend_energy(u, drain);
 }
+
+namespace {
+
+// A new unit table: the cloak list links records of the old one, so it is let go.
+void let_cloak_list_go(const UnitTableResetting&, void*) {
+    clear_cloak_list();
+}
+[[maybe_unused]] const bool kTableResettingHeard =
+    (unit_table_resetting.listen(UnitTableResettingPlace::cloak_list, let_cloak_list_go), true);
+
+}  // namespace

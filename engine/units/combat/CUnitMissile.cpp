@@ -13,7 +13,6 @@
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
-#include "units/combat/combat_calls.h"
 #include "units/combat/combat_events.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"

@@ -2,24 +2,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/game_random.h"
 #include "base/player_messages.h"
 #include "map/Gamemap.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
+#include "motion/approx_distance.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/combat/combat_calls.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
@@ -522,7 +522,7 @@ int unit_heal_step(CUnit* healer, CUnit* t) {
         return 0;
     }
     if (t->being_healed != 0) {
-        CUnit* other = combat_calls.find_heal_target(healer);
+        CUnit* other = find_heal_target(healer);
         if (other == nullptr) {
             return 0;
         }
@@ -616,7 +616,7 @@ void order_heal_wait(CUnit* u) {
     }
     if (u->order_timer == 0) {
         u->order_timer = 15;
-        set_order_target_unit(u, combat_calls.find_heal_target(u));
+        set_order_target_unit(u, find_heal_target(u));
     }
 }
 
@@ -638,7 +638,7 @@ void order_heal_move(CUnit* u) {
         return;
     }
     u->order_timer = 15;
-    CUnit* found   = combat_calls.find_heal_target(u);
+    CUnit* found   = find_heal_target(u);
     if (found == nullptr) {
         return;
     }
@@ -654,7 +654,7 @@ void order_heal_idle(CUnit* u) {
     if (u->ai != nullptr && unit_ai_notices.ai_unit_has_work(u)) {
         return;
     }
-    if (CUnit* t = combat_calls.find_heal_target(u)) {
+    if (CUnit* t = find_heal_target(u)) {
         give_heal_order(u, t);
         return;
     }
@@ -675,4 +675,67 @@ void order_heal_finish(CUnit* u) {
         sprite_play_animation(u->sprite, 12, false);
     }
     start_next_order(u);
+}
+
+namespace {
+
+bool healable(CUnit* healer, CUnit* u) {
+    return u->being_healed == 0 && !(u->status & kUnitHallucination) && unit_can_heal_target(healer, u);
+}
+
+bool heal_test(CUnit* u, void* data) {
+    return healable(static_cast<CUnit*>(data), u);
+}
+
+}  // namespace
+
+CUnit* find_heal_target(CUnit* healer) {
+    if (tech_use_allowed(34, healer->owner, healer) == 0) {
+        return nullptr;
+    }
+    if (healer->ai == nullptr) {  // a human player's healer takes the nearest
+        return find_nearest_unit_in_radius(healer, 160, heal_test, healer);
+    }
+    std::vector<CUnit*> candidates;
+    CUnit*              h = nullptr;
+    for (CUnit* u = first_player_unit(healer->owner); u != nullptr; u = u->player_next) {
+        if (unit_is_dying(u) || u->sprite == nullptr || (u->sprite->flags & kSpriteHidden) ||
+            !(u->status & kUnitCompleted) || !healable(healer, u)) {
+            continue;
+        }
+        if (h == nullptr && u->unit_type == 34) {
+            h = u;
+        }
+        if (units_dat.flags[u->unit_type] & kTypeOrganic) {
+            candidates.push_back(u);
+        }
+    }
+    // Units another healer of the owner is already ordered to heal are struck, looking from H onward.
+    for (CUnit* u = h; u != nullptr; u = u->player_next) {
+        CUnit* target = nullptr;
+        if (u->order_id == 176) {
+            target = u->order_target_unit;
+        } else if (u->order_queue_head != nullptr && u->order_queue_head->order_id == 176) {
+            target = u->order_queue_head->target_unit;
+        }
+        for (CUnit*& c : candidates) {
+            if (c != nullptr && c == target) {
+                c = nullptr;
+                break;
+            }
+        }
+    }
+    CUnit*  best   = nullptr;
+    int32_t best_d = 0;
+    for (CUnit* c : candidates) {
+        if (c == nullptr || healer->sprite == nullptr) {
+            continue;
+        }
+        const int32_t d = approx_distance(c->sprite->x, healer->sprite->x, c->sprite->y, healer->sprite->y);
+        if (best == nullptr || d < best_d) {
+            best   = c;
+            best_d = d;
+        }
+    }
+    return best;
 }

@@ -41,6 +41,10 @@ bool unit_face_cast_target(CUnit* unit, int32_t range);
 bool unit_is_spellcaster(const CUnit* unit);
 
 bool unit_can_heal_target(const CUnit* healer, const CUnit* target);
+// find_heal_target: the unit the healer goes to heal on its own: the nearest healable unit within 160 for a
+// player's healer; for a computer's, the nearest organic unit of its owner that no other healer of the owner
+// is ordered to heal; null when none, or when the owner may not heal.
+CUnit* find_heal_target(CUnit* healer);
 // unit_heal_step: 0 may not heal, 1 healed, 2 lacks the energy, 3 out of reach.
 int unit_heal_step(CUnit* healer, CUnit* target);
 

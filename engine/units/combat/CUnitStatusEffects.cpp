@@ -17,7 +17,6 @@
 #include "sprites/iscript.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitDetection.h"
@@ -27,7 +26,6 @@
 #include "units/combat/CUnitSpells.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
-#include "units/combat/combat_calls.h"
 #include "units/combat/combat_events.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitInit.h"
@@ -423,7 +421,7 @@ void apply_spawn_from_target(CUnit* source, CUnit* target) {
 }
 
 void create_cover_area(int32_t x, int32_t y, int player) {
-    combat_calls.create_effect_unit(kCoverType, x, y, player, kCoverLife);
+    create_effect_unit(kCoverType, x, y, player, kCoverLife);
 }
 
 void apply_consume(CUnit* source, CUnit* target) {

@@ -15,7 +15,6 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitTargeting.h"

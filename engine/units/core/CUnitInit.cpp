@@ -40,6 +40,7 @@
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitRefIndex.h"
 #include "units/record/UnitsDat.h"
+#include "units/record/record_events.h"
 #include "world/map_state.h"
 
 uint16_t unit_creation_error = 0;
@@ -877,3 +878,14 @@ void destroy_unit_and_subunit(CUnit* u) {
 }
 
 void unit_system_shutdown() {}
+
+namespace {
+
+// A holder lets a unit go: the holder no longer names it.
+void release_unit(const UnitHolderReleasing& releasing, void*) {
+    forget_unit(releasing.holder, releasing.unit);
+}
+[[maybe_unused]] const bool kHolderReleasingHeard =
+    (unit_holder_releasing.listen(UnitHolderReleasingPlace::references, release_unit), true);
+
+}  // namespace

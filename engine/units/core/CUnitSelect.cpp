@@ -26,6 +26,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/record/record_events.h"
 #include "world/map_state.h"
 
 namespace {
@@ -1005,3 +1006,15 @@ void set_selection_double_click(bool double_click) {
 bool selection_double_click() {
     return double_click_start;
 }
+
+namespace {
+
+// The players' relations changed: the selection circles take the colours of the new relations.
+void recolour_selection_circles(const PlayerRelationsSet&, void*) {
+    redraw_selection_colours();
+}
+[[maybe_unused]] const bool kRelationsSetHeard =
+    (player_relations_set.listen(PlayerRelationsSetPlace::selection_circles, recolour_selection_circles),
+     true);
+
+}  // namespace

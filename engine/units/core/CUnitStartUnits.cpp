@@ -17,7 +17,6 @@
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_game_calls.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -140,11 +139,11 @@ void save_slot_types_and_races() {
     kept_local_slot = local_player_slot;
 }
 
-int start_units_value(int slot) {
+int start_units_value(int slot, bool map_settings) {
     const int choice = game_start_units_choice;
     // A map-settings game places the map's units, except for a slot whose race the player chose: its map
     // units were left out, so it starts as a melee slot does.
-    if (unit_game_calls.uses_map_settings() && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
+    if (map_settings && slot >= 0 && slot < 8 && slot_units_removed(slot)) {
         return 2;
     }
     return choice == 1 || choice == 2 ? choice : 0;
@@ -216,13 +215,13 @@ CUnit* place_start_spawnling(CUnit* building) {
     return s;
 }
 
-void place_start_units() {
+void place_start_units(bool map_settings) {
     const int last = extended_players_enabled ? kMaxPlayerSlots - 1 : 7;
     for (int slot = last; slot >= 0; --slot) {
         if (slot == kNeutralSlot || !slot_gets_units(slot)) {
             continue;
         }
-        const int value = start_units_value(slot);
+        const int value = start_units_value(slot, map_settings);
         int32_t   x     = 0;
         int32_t   y     = 0;
         if ((value == 1 || value == 2) && start_location(slot, &x, &y)) {

@@ -23,8 +23,9 @@ inline constexpr int kSpawnlingType = 35;
 
 // save_slot_types_and_races: keeps the local slot and the types and races of slots 0 to 7.
 void save_slot_types_and_races();
-// start_units_value: what the game gives the slot: 2 main building and workers, 1 workers, 0 nothing.
-int start_units_value(int slot);
+// start_units_value: what the game gives the slot: 2 main building and workers, 1 workers, 0 nothing;
+// `map_settings`: the game's template keeps the map's own settings, which the game's description holds.
+int start_units_value(int slot, bool map_settings);
 
 // place_completed_unit: a unit made at the point, completed and moved to a free spot; null (and nothing left
 // behind) when there is none.
@@ -36,8 +37,9 @@ CUnit* place_start_building(int type, int slot);
 CUnit* place_start_supply_unit(int slot);
 // place_start_spawnling: a spawnling beside the building, tied to it; null when there is no spot.
 CUnit* place_start_spawnling(CUnit* building);
-// place_start_units: the start units of every slot (not a team game).
-void place_start_units();
+// place_start_units: the start units of every slot (not a team game), `map_settings` as for
+// start_units_value.
+void place_start_units(bool map_settings);
 // The teams of a team game as the game's set-up made them, given to the start units by the caller: how many
 // teams and members each (0 members: a team count the game refused), each team's leader slot (255: none) and
 // whether a human or a computer plays in it (team n at index n - 1).

@@ -366,8 +366,7 @@ extern EventList<UnitTablesReading, UnitTablesReadingPlace> unit_tables_reading;
 // made now, before the unit finder is emptied (the power grid's memory is taken first, as it always was).
 struct UnitTablesRead {};
 enum class UnitTablesReadPlace {
-    power_fields,      // races: the power field's shape from its picture, the power list emptied
-    pathing_services,  // movement: the unit services the pathing below the units calls
+    power_fields,  // races: the power field's shape from its picture, the power list emptied
     count
 };
 extern EventList<UnitTablesRead, UnitTablesReadPlace> unit_tables_read;

@@ -1,9 +1,10 @@
-// What the units ask of the game above them, the kind of game being played, and of the network layer beside
-// it, the turns its command stream sent. The game's folder sits above the units and steps them, so the units
-// never name it or the network layer: they call this table, which the game defines with its routines and the
-// network layer's (each entry carries the routine's own name). What the units tell the command stream and
-// the game (a selection changed, a group recalled, a unit blinded) goes out on their events (unit_events.h).
-// The entries are constant from the start, and every call does exactly what the routine called by name did.
+// What the units ask of the network layer above them: the turns its command stream sent. The game's folder
+// sits above the units and steps them, so the units never name it or the network layer: they call this
+// table, which the game defines with the network layer's routine (the entry carries the routine's own name).
+// Whether the game keeps the map's own settings comes in the call of the start units. What the units tell the
+// command stream and the game (a selection changed, a group recalled, a unit blinded) goes out on their
+// events (unit_events.h). The entries are constant from the start, and every call does exactly what the
+// routine called by name did.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 struct CUnit;
 
 struct UnitGameCalls {
-    // The game's template keeps the map's own settings (no victory rule, start units or lock of its own).
-    bool (*uses_map_settings)();
     // The turns the command stream sent so far, the hotkey groups' and remembered selections' stamps.
     uint32_t (*command_turn_counter)();
 };

@@ -7,6 +7,7 @@
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -734,5 +735,16 @@ namespace {
              }
          }),
      true);
+
+}  // namespace
+
+namespace {
+
+// A worker's timed state ended: a worker that waits to harvest tries again.
+void worker_back_to_harvest(const WorkerEffectEnded& ended, void*) {
+    retry_waiting_harvester(ended.worker);
+}
+[[maybe_unused]] const bool kWorkerEffectEndedHeard =
+    (worker_effect_ended.listen(WorkerEffectEndedPlace::harvest, worker_back_to_harvest), true);
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitSpells.h"
 #include "units/core/AiUnitRecord.h"
 #include "units/core/CUnitRequirements.h"
@@ -105,18 +104,6 @@ int32_t sprite_distance(const CUnit* a, const CUnit* b) {
     return approx_distance(a->sprite->x, b->sprite->x, a->sprite->y, b->sprite->y);
 }
 
-bool healable(CUnit* healer, CUnit* u) {
-    return u->being_healed == 0 && !(u->status & kUnitHallucination) && unit_can_heal_target(healer, u);
-}
-
-bool heal_test(CUnit* u, void* data) {
-    return healable(static_cast<CUnit*>(data), u);
-}
-
-bool computer_controlled(const CUnit* u) {
-    return u->ai != nullptr;
-}
-
 struct AddonSearch {
     CUnit*  building;
     int32_t col;
@@ -203,57 +190,6 @@ CUnit* find_return_depot(CUnit* worker) {
                 best   = d;
                 best_d = dist;
             }
-        }
-    }
-    return best;
-}
-
-CUnit* find_heal_target(CUnit* healer) {
-    if (tech_use_allowed(34, healer->owner, healer) == 0) {
-        return nullptr;
-    }
-    if (!computer_controlled(healer)) {
-        return find_nearest_unit_in_radius(healer, 160, heal_test, healer);
-    }
-    std::vector<CUnit*> candidates;
-    CUnit*              h = nullptr;
-    for (CUnit* u = first_player_unit(healer->owner); u != nullptr; u = u->player_next) {
-        if (unit_is_dying(u) || u->sprite == nullptr || (u->sprite->flags & kSpriteHidden) ||
-            !(u->status & kUnitCompleted) || !healable(healer, u)) {
-            continue;
-        }
-        if (h == nullptr && u->unit_type == 34) {
-            h = u;
-        }
-        if (units_dat.flags[u->unit_type] & kTypeOrganic) {
-            candidates.push_back(u);
-        }
-    }
-    // Units another healer of the owner is already ordered to heal are struck, looking from H onward.
-    for (CUnit* u = h; u != nullptr; u = u->player_next) {
-        CUnit* target = nullptr;
-        if (u->order_id == 176) {
-            target = u->order_target_unit;
-        } else if (u->order_queue_head != nullptr && u->order_queue_head->order_id == 176) {
-            target = u->order_queue_head->target_unit;
-        }
-        for (CUnit*& c : candidates) {
-            if (c != nullptr && c == target) {
-                c = nullptr;
-                break;
-            }
-        }
-    }
-    CUnit*  best   = nullptr;
-    int32_t best_d = 0;
-    for (CUnit* c : candidates) {
-        if (c == nullptr || healer->sprite == nullptr) {
-            continue;
-        }
-        const int32_t d = sprite_distance(c, healer);
-        if (best == nullptr || d < best_d) {
-            best   = c;
-            best_d = d;
         }
     }
     return best;

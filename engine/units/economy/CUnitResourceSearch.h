@@ -11,7 +11,6 @@ struct CUnit;
 CUnit* find_mineral_field_near(CUnit* worker, int32_t x, int32_t y);
 CUnit* find_free_mineral_field_near(CUnit* worker, int32_t x, int32_t y, bool wide);
 CUnit* find_return_depot(CUnit* worker);
-CUnit* find_heal_target(CUnit* healer);
 CUnit* find_abandoned_addon(CUnit* building);
 CUnit* find_powerup_picker(CUnit* powerup);
 CUnit* find_unit_of_type_in_rect(int16_t left, int16_t top, int16_t right, int16_t bottom, int type);

@@ -6,7 +6,6 @@
 #include "motion/approx_distance.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "units/finder/UnitFinderEdges.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

@@ -13,11 +13,12 @@
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
 #include "pathing/Sai_path.h"
+#include "pathing/path_events.h"
+#include "pathing/path_units.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
-#include "svc/svc_units.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
@@ -28,21 +29,10 @@
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
-CUnit* path_also_avoid_unit = nullptr;
-bool   path_movers_block    = false;
-
 namespace {
-
-constexpr uint16_t kSpawnlingType      = 35;
-constexpr uint16_t kHarvestOrder       = 82;  // the order of a worker taking its load
-constexpr uint16_t kReturnHarvestOrder = 84;
 
 int32_t wrap(int64_t value) {
     return normalise_coordinate(static_cast<int32_t>(static_cast<uint32_t>(value)));
-}
-
-bool is_door_type(int type) {
-    return type >= 205 && type <= 208;
 }
 
 void position_of(const CUnit* u, int32_t* x, int32_t* y) {
@@ -53,14 +43,6 @@ void position_of(const CUnit* u, int32_t* x, int32_t* y) {
         *x = wrap(u->position_x);
         *y = wrap(u->position_y);
     }
-}
-
-// A ground obstacle for the mover (null: for anyone), moving or not.
-bool ground_obstacle_for(const CUnit* q, const CUnit* mover) {
-    if (!unit_on_ground_layer(q) || (q->status & kUnitNeverObstacle) || is_door_type(q->unit_type)) {
-        return false;
-    }
-    return mover == nullptr || (q != mover && unit_blocks_unit(q, mover));
 }
 
 bool box_in_map(int type, int32_t x, int32_t y) {
@@ -83,41 +65,10 @@ bool box_on_walkable(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 
 }  // namespace
 
-bool unit_on_ground_layer(const CUnit* unit) {
-    return (unit->path_flags & 0x1) != 0;
-}
-
-bool unit_blocks_unit(const CUnit* obstacle, const CUnit* mover) {
-    if ((obstacle->status & kUnitNoEnemyObstacle) && !players_allied(mover->owner, obstacle->owner)) {
-        return false;
-    }
-    const bool grounded_building = (obstacle->status & kUnitGroundedBuilding) != 0;
-    if (mover->unit_type == kSpawnlingType) {
-        return grounded_building;
-    }
-    if (obstacle->unit_type == kSpawnlingType) {
-        return false;
-    }
-    if (mover->status & kUnitHarvesting) {
-        return grounded_building ||
-               ((obstacle->status & kUnitHarvesting) && obstacle->order_id == kHarvestOrder &&
-                mover->order_id != kReturnHarvestOrder);
-    }
-    return true;
-}
-
-bool unit_is_path_obstacle(const CUnit* unit, const CUnit* mover) {
-    const bool standing = unit->position_x == unit->move_target_x && unit->position_y == unit->move_target_y;
-    if (!standing && unit != path_also_avoid_unit && !path_movers_block) {
-        return false;
-    }
-    return ground_obstacle_for(unit, mover);
-}
-
 namespace {
 
 bool keep_ground_obstacle(CUnit* q, void* data) {
-    return ground_obstacle_for(q, static_cast<const CUnit*>(data));
+    return unit_is_ground_obstacle(q, static_cast<const CUnit*>(data));
 }
 
 }  // namespace
@@ -196,7 +147,7 @@ CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y) {
     int32_t area = -1;
     for (CUnit** at = list; *at != nullptr; ++at) {
         CUnit* q = *at;
-        if (!ground_obstacle_for(q, unit)) {
+        if (!unit_is_ground_obstacle(q, unit)) {
             continue;
         }
         const UnitBounds& e = units_dat.bounds[q->unit_type];
@@ -485,196 +436,18 @@ int clip_segments(ClipSegment* segments, int count, const FinderRect& rect) {
     return kept;
 }
 
-// --- the pathfinder's routines
+// --- the pathfinder's word
 
 namespace {
 
-bool service_position(const CUnit* u, int32_t* x, int32_t* y) {
-    if (u == nullptr) {
-        return false;
-    }
-    *x = wrap(u->position_x);
-    *y = wrap(u->position_y);
-    return true;
+// A unit's new path ends short of its target: the path's end becomes the point the unit moves to.
+void path_ended_short_heard(const PathEndedShort& ended, void*) {
+    set_move_target_point(ended.unit, ended.x, ended.y);
 }
-
-int service_unit_type(const CUnit* u) {
-    return u != nullptr ? u->unit_type : -1;
-}
-
-bool service_type_extents(int type, UnitExtents* out) {
-    if (type < 0 || type >= kUnitTypeRoom || type >= unit_type_count()) {
-        return false;
-    }
-    const UnitBounds& b = units_dat.bounds[type];
-    *out                = UnitExtents{b.left, b.up, b.right, b.down};
-    return true;
-}
-
-bool service_ground(const CUnit* u) {
-    return unit_on_ground_layer(u);
-}
-
-// The pathfinder's movement flags are the unit's status bits (0x80000 gave up short of the target, 0x100000
-// moves on the ground among other units).
-uint32_t service_movement_flags(const CUnit* u) {
-    return u->status;
-}
-
-void service_set_movement_flags(CUnit* u, uint32_t flags) {
-    u->status = flags;
-}
-
-uint8_t service_path_flags(const CUnit* u) {
-    return u->path_flags;
-}
-
-void service_set_path_flags(CUnit* u, uint8_t flags) {
-    u->path_flags = flags;
-}
-
-int32_t service_path_record(const CUnit* u) {
-    const PathRecord* first = path_record_at(1);
-    if (u->path == nullptr || first == nullptr) {
-        return 0;
-    }
-    return static_cast<int32_t>(u->path - first) + 1;
-}
-
-void service_set_path_record(CUnit* u, int32_t number) {
-    u->path = number > 0 ? path_record_at(number) : nullptr;
-}
-
-bool service_next_waypoint(const CUnit* u, int32_t* x, int32_t* y) {
-    *x = u->next_waypoint_x;
-    *y = u->next_waypoint_y;
-    return true;
-}
-
-void service_set_next_waypoint(CUnit* u, int32_t x, int32_t y) {
-    flingy_set_next_waypoint(unit_flingy(u), x, y);
-}
-
-// No movement state keeps its waypoint against the path's choice: the pathfinder decides.
-bool service_keeps_waypoint(const CUnit*) {
-    return false;
-}
-
-uint8_t service_facing(const CUnit* u) {
-    return u->facing;
-}
-
-uint8_t service_heading(const CUnit* u) {
-    return u->velocity_direction;
-}
-
-void service_set_move_target_point(CUnit* u, int32_t x, int32_t y) {
-    set_move_target_point(u, x, y);
-}
-
-CUnit* service_move_target_unit(const CUnit* u) {
-    return u->move_target_unit;
-}
-
-CUnit* service_blocking_unit_at_point(CUnit* mover, int32_t x, int32_t y) {
-    CUnit** list  = find_units_in_rect(FinderRect{x, y, x, y});
-    CUnit*  found = nullptr;
-    for (CUnit** at = list; *at != nullptr && found == nullptr; ++at) {
-        if (ground_obstacle_for(*at, mover)) {
-            found = *at;
-        }
-    }
-    finder_pop_result();
-    return found;
-}
-
-struct BlockingVisit {
-    const CUnit* mover;
-    const CUnit* target;
-    void (*visit)(void* data, const CUnit* unit);
-    void*                      data;
-    std::vector<const CUnit*>* seen;  // the check mode's copy of what was visited
-};
-
-bool blocks_walk(const CUnit* q, const BlockingVisit& v) {
-    return q == v.target || unit_is_path_obstacle(q, v.mover);
-}
-
-void visit_if_blocking(void* data, CUnit* q) {
-    auto* v = static_cast<BlockingVisit*>(data);
-    if (blocks_walk(q, *v)) {
-        if (v->seen != nullptr) {
-            v->seen->push_back(q);
-        }
-        v->visit(v->data, q);
-    }
-}
-
-void service_visit_blocking_units(CUnit* mover, const CUnit* target, int32_t left, int32_t top, int32_t right,
-                                  int32_t bottom, void (*visit)(void* data, const CUnit* unit), void* data) {
-    std::vector<const CUnit*> seen;
-    const bool                check = finder_check_mode();
-    BlockingVisit             v{mover, target, visit, data, check ? &seen : nullptr};
-    finder_edge_query(left, top, right, bottom, visit_if_blocking, &v);
-    if (!check) {
-        return;
-    }
-    // The plain answer: every registered unit whose registered box meets the rectangle, in the order of its
-    // left edge; a unit the walk missed or added is a fault of the edge query.
-    std::vector<std::pair<int32_t, const CUnit*>> plain;
-    // Read in place: the walk writes no record, and asking by index would count each as written.
-    for (uint32_t index = 1;
-         unit_table.records != nullptr && index <= static_cast<uint32_t>(unit_table.capacity); ++index) {
-        CUnit*  q = &unit_table.records[index];
-        int32_t p[4];
-        if (!finder_unit_positions(q, p)) {
-            continue;
-        }
-        const int32_t l = finder_edge_at(kFinderAxisX, p[0]).value;
-        const int32_t r = finder_edge_at(kFinderAxisX, p[1]).value;
-        const int32_t t = finder_edge_at(kFinderAxisY, p[2]).value;
-        const int32_t b = finder_edge_at(kFinderAxisY, p[3]).value;
-        if (l <= right && r >= left && t <= bottom && b >= top && blocks_walk(q, v)) {
-            plain.emplace_back(p[0], q);
-        }
-    }
-    std::sort(plain.begin(), plain.end());
-    bool same = plain.size() == seen.size();
-    for (size_t i = 0; same && i < seen.size(); ++i) {
-        same = plain[i].second == seen[i];
-    }
-    if (!same) {
-        finder_check_log("a contour walk's grid", static_cast<int32_t>(plain.size()));
-    }
-}
-
-const UnitPathingServices kUnitServices = {
-    service_position,
-    service_unit_type,
-    service_type_extents,
-    service_ground,
-    service_movement_flags,
-    service_set_movement_flags,
-    service_path_flags,
-    service_set_path_flags,
-    service_path_record,
-    service_set_path_record,
-    service_next_waypoint,
-    service_set_next_waypoint,
-    service_keeps_waypoint,
-    service_facing,
-    service_heading,
-    service_set_move_target_point,
-    service_move_target_unit,
-    service_blocking_unit_at_point,
-    service_visit_blocking_units,
-};
+[[maybe_unused]] const bool kPathEndedShortHeard =
+    (path_ended_short.listen(PathEndedShortPlace::move_target, path_ended_short_heard), true);
 
 }  // namespace
-
-void install_unit_pathing_services() {
-    set_unit_pathing_services(&kUnitServices);
-}
 
 namespace {
 
@@ -684,14 +457,5 @@ void entered_finder_heard(const UnitEnteredFinder& entered, void*) {
 }
 [[maybe_unused]] const bool kEnteredFinderHeard =
     (unit_entered_finder.listen(UnitEnteredFinderPlace::overlap_checks, entered_finder_heard), true);
-
-}  // namespace
-
-namespace {
-
-[[maybe_unused]] const bool kTablesHeard =
-    (unit_tables_read.listen(UnitTablesReadPlace::pathing_services,
-                             [](const UnitTablesRead&, void*) { install_unit_pathing_services(); }),
-     true);
 
 }  // namespace

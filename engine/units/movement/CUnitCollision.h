@@ -1,14 +1,14 @@
 // Which unit is an obstacle to which, the position tests of placement and movement, and the flagging of
 // units that a newly placed unit covers.
 //
-// Ground units do not pass through each other, but not every pair blocks: units that are not obstacles to
-// their enemies, harvesting workers that walk through each other, the swarm race's spawnlings that only
-// buildings stop. One rule (`unit_blocks_unit`) decides every pair, and every test here goes through it, so
-// that the pathfinder, the placement search and the overlap checks agree on what blocks.
+// Which unit blocks which is the pathfinder's rule (pathing/path_units.h: `unit_blocks_unit`), and every
+// test here goes through it, so that the pathfinder, the placement search and the overlap checks agree on
+// what blocks.
 #pragma once
 
 #include <cstdint>
 
+#include "pathing/path_units.h"
 #include "units/finder/UnitFinder.h"
 
 struct CUnit;
@@ -16,17 +16,6 @@ struct CUnit;
 // What unit_obstacle_at answers where terrain or the map edge blocks: a value no unit record has.
 inline CUnit* const kTerrainObstacle = reinterpret_cast<CUnit*>(~static_cast<uintptr_t>(0));
 
-// The pathfinder's also-avoid unit and its moving-units-are-obstacles switch: set only around one path
-// request (and while units_blocking_in_rect filters), cleared right after it.
-extern CUnit* path_also_avoid_unit;
-extern bool   path_movers_block;
-
-// unit_blocks_unit: whether the obstacle blocks the mover.
-bool unit_blocks_unit(const CUnit* obstacle, const CUnit* mover);
-// unit_on_ground_layer: path_flags bit 0.
-bool unit_on_ground_layer(const CUnit* unit);
-// unit_is_path_obstacle: a fixed obstacle when a path is made for the mover (null: for anyone).
-bool unit_is_path_obstacle(const CUnit* unit, const CUnit* mover);
 // units_blocking_in_rect: the units of get_units_in_rect that are obstacles on the ground for the mover,
 // moving or not; a finder list the caller releases.
 CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover);
@@ -103,7 +92,3 @@ struct ClipSegment {
 // clip_segments: each segment clipped to the rectangle (bounds inclusive, Cohen-Sutherland); segments
 // wholly outside are dropped and the list compacted in order. Returns the new count.
 int clip_segments(ClipSegment* segments, int count, const FinderRect& rect);
-
-// install_unit_pathing_services: hands the pathfinder the unit table's routines (positions, extents,
-// flags, path records, waypoints and the blocking units from the finder).
-void install_unit_pathing_services();

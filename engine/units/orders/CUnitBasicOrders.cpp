@@ -12,7 +12,6 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitMindSpells.h"
 #include "units/combat/CUnitTargeting.h"
@@ -108,24 +107,6 @@ bool image_has_animation(const CUnit* u, int animation) {
 //======================================================================================================
 // area effects of projectiles
 //======================================================================================================
-CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life) {
-    clamp_point_for_type(type, &x, &y);
-    CUnit* u = create_unit_with_subunit(type, x, y, kNeutralPlayer);
-    if (u == nullptr) {
-        report_unit_error(player);
-        return nullptr;
-    }
-    u->status |= kUnitNeverObstacle;
-    if (u->sprite != nullptr) {
-        u->sprite->elevation = 11;
-    }
-    finish_unit(u);
-    if (u->death_timer == 0 || u->death_timer > life) {
-        u->death_timer = life;
-    }
-    return u;
-}
-
 void create_area_effect_unit(int32_t x, int32_t y, int player) {
     create_effect_unit(kAreaEffectType, x, y, player, 360);
 }

@@ -8,11 +8,8 @@
 
 struct CUnit;
 
-// create_effect_unit: a neutral unit of an effect type at the point (clamped to the map for the type),
-// never an obstacle, finished, living at most `life` frames; a failed creation shows the pending creation
-// error to the player and gives null.
-CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life);
-void   create_area_effect_unit(int32_t x, int32_t y, int player);
+// create_area_effect_unit: the area effect's unit (create_effect_unit, units/combat/CUnitAttackOrders.h).
+void create_area_effect_unit(int32_t x, int32_t y, int player);
 // The landing of the stun (sprite 514) and freeze (sprite 361) projectiles on every unit within 48 pixels.
 void burst_ensnaring_effect(int32_t x, int32_t y, CUnit* source);
 void burst_freezing_effect(int32_t x, int32_t y, CUnit* source);

@@ -7,6 +7,7 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitStatusEffects.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
@@ -153,5 +154,25 @@ namespace {
                                       }
                                   }),
      true);
+
+}  // namespace
+
+namespace {
+
+// A mine buried itself or rose: it finishes the burrow as any burrowing unit does.
+void mine_burrow(const MineBurrowChanged& changed, void*) {
+    if (changed.buried) {
+        unit_finish_burrow(changed.mine);
+    } else {
+        unit_finish_unburrow(changed.mine);
+    }
+}
+// A burrowed unit was attacked: it rises to meet the attacker.
+void rise_to_attacker(const BurrowedUnitAttacked& attacked, void*) {
+    unit_unburrow(attacked.unit);
+}
+[[maybe_unused]] const bool kCombatBurrowHeard =
+    (mine_burrow_changed.listen(MineBurrowChangedPlace::burrow, mine_burrow),
+     burrowed_unit_attacked.listen(BurrowedUnitAttackedPlace::burrow, rise_to_attacker), true);
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "base/player_slot.h"
 #include "map/Creep.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_units.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/core/CUnitDeath.h"
 #include "units/core/CUnitInit.h"

@@ -15,10 +15,11 @@
 #include "port/data/port_mutator_game.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
+#include "sprites/gamepics.h"
 #include "svc/svc_unit_parts.h"
 #include "units/record/CUnit.h"
+#include "units/record/player_outcomes.h"
 #include "units/record/record_events.h"
-#include "units/record/unit_record_calls.h"
 
 uint32_t player_unit_counts[kCountTableRows][kClassicPlayerSlots]   = {};
 uint32_t player_score_rows[kScoreRows][kClassicPlayerSlots]         = {};
@@ -313,7 +314,7 @@ void record_unit_death(CUnit* unit, int killer) {
     add_to(player_row_entry(player_unit_count_row(count_table_ref(kCountLost), type), owner), 1);
     const int slot_count = extended_players_enabled ? kMaxPlayerSlots : 8;
     if (killer == owner || killer < 0 || killer >= slot_count || killer == kNeutralPlayer ||
-        unit_record_calls.player_no_longer_counts(killer)) {
+        player_no_longer_counts(killer)) {
         return;
     }
     if ((g & kGroupUnit) || type == 35 || type == 36) {
@@ -360,21 +361,21 @@ int32_t player_supply_free_for_type(int unit_type, int player) {
     return limit - player_supply_used(race, player);
 }
 
-void reset_player_counts() {
+void reset_player_counts(const TeamSupplyStarts& teams) {
     std::memset(player_score_rows, 0, sizeof player_score_rows);
     std::memset(player_unit_counts, 0, sizeof player_unit_counts);
     std::memset(extended_score_table(), 0, sizeof extended_scores.data);
     std::memset(extended_unit_count_table(), 0, sizeof extended_counts.data);
     std::memset(mod_unit_count_table(), 0, sizeof mod_counts.data);
     const int32_t m = game_mutators_on() ? mutator_supply_cap() : 400;
-    if (unit_record_calls.is_team_game()) {
+    if (teams.team_game) {
         for (int team = 1; team <= 4; ++team) {
-            const int leader = unit_record_calls.team_leader_of(team);
+            const int leader = teams.leaders[team - 1];
             if (leader == 255) {
                 continue;
             }
             for (int r = 0; r < 3; ++r) {
-                const int64_t v = static_cast<int64_t>(m) * unit_record_calls.team_race_count(team, r);
+                const int64_t v                = static_cast<int64_t>(m) * teams.race_counts[team - 1][r];
                 *stat(race_row(r) + 2, leader) = static_cast<uint32_t>(v < m ? m : v);
             }
         }
@@ -571,7 +572,7 @@ namespace {
 void load_picture_bytes(const char* name, uint8_t* out, size_t size) {
     int32_t width  = 0;
     int32_t height = 0;
-    unit_record_calls.load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
+    load_pcx_fatal(name, nullptr, out, static_cast<uint32_t>(size), &width, &height);
     if (static_cast<size_t>(width) * static_cast<size_t>(height) < size) {
         fatal_error_code(name, kGameDataWrongLength);
     }

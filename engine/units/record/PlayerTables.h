@@ -88,8 +88,16 @@ int32_t player_supply_available(int race, int player);
 int32_t player_supply_max_for_type(int unit_type, int player);
 int32_t player_supply_free_for_type(int unit_type, int player);
 
-// reset_player_counts: the counts, scores and supply of a new game.
-void reset_player_counts();
+// A team game's supply as the teams give it at a game's start: in a team game each team's leader (255: the
+// team has none) holds the supply maximum of all the team's starts, so many times the one start's maximum
+// as the team's starts had each race. A game without teams gives each player the one start's maximum.
+struct TeamSupplyStarts {
+    bool team_game         = false;
+    int  leaders[4]        = {255, 255, 255, 255};  // teams 1..4
+    int  race_counts[4][3] = {};  // per team, the starts of each race (a leader's team only)
+};
+// reset_player_counts: the counts, scores and supply of a new game, the supply maxima by the teams.
+void reset_player_counts(const TeamSupplyStarts& teams);
 // reset_unit_availability: every player may make every type.
 void reset_unit_availability();
 // unit_type_available: the availability byte (mod types: available).

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/Teams.h"
 #include "engine/game/game_setup.h"
 #include "engine/menus/gluCreat.h"
 #include "engine/menus/gluLogin.h"
@@ -453,7 +454,7 @@ protected:
     }
     void TearDown() override {
         clear_player_outcomes();
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         // The melee game's start units would leave later map loads placing only neutral units.
         game_start_units_choice = 0;
         fight_game::FightGameOn<CreateGame>::TearDown();
@@ -547,7 +548,7 @@ TEST_F(CustomGame, ACustomGameFromTheCreateScreenEndsInTheScoreScreenSortedByRes
         EXPECT_GT(game.frames, 0) << "the melee rule decides once the game runs";
 
         // The figures counted are the test's own, by slot: the player's total is the lowest.
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         size_t                   computer = 0;
         std::vector<std::string> computer_names;
         for (int slot = 0; slot < 8; ++slot) {

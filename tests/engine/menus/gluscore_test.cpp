@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/dialogs/okcancel.h"
@@ -93,7 +94,7 @@ protected:
         std::memset(player_minerals, 0, sizeof player_minerals);
         std::memset(player_gas, 0, sizeof player_gas);
         std::memset(player_slots, 0, sizeof player_slots);
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         saved_multi_     = glue_multiplayer;
         glue_multiplayer = 0;
     }
@@ -103,7 +104,7 @@ protected:
         std::memcpy(player_gas, saved_resources_ + 12, sizeof player_gas);
         std::memcpy(player_minerals_total, saved_resources_ + 24, sizeof player_minerals_total);
         std::memcpy(player_gas_total, saved_resources_ + 36, sizeof player_gas_total);
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         forget_score_players();
         glue_multiplayer  = saved_multi_;
         local_player_slot = saved_local_;
@@ -244,7 +245,7 @@ protected:
         std::memcpy(saved_slots_, player_slots, sizeof saved_slots_);
         saved_local_ = local_player_slot;
         std::memset(player_slots, 0, sizeof player_slots);
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         clear_player_outcomes();
         std::memset(player_minerals_total, 0, sizeof player_minerals_total);
         std::memset(player_gas_total, 0, sizeof player_gas_total);
@@ -270,7 +271,7 @@ protected:
         forget_score_players();
         reset_drop_vote();
         clear_player_outcomes();
-        reset_player_counts();
+        reset_player_counts(team_supply_starts());
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         local_player_slot = saved_local_;
         std::memcpy(net_acting_slot, saved_acting_, sizeof saved_acting_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/Teams.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_loop.h"
@@ -402,7 +403,7 @@ TEST_F(CampaignGame, FromTheLoginThroughTheBriefingAndTheWonMissionToTheScoreAnd
     // The mission is played and won by its trigger: the score screen counts up and Continue leads to the
     // next mission's room. The figures counted are the test's own: whatever score a game left goes first.
     play_until_won();
-    reset_player_counts();
+    reset_player_counts(team_supply_starts());
     *player_minerals_total_entry(player_minerals_total, local_player_slot) = 0;
     *player_gas_total_entry(player_gas_total, local_player_slot)           = 0;
     player_score_rows[kScoreUnitScore][local_player_slot]                  = 20;
@@ -428,7 +429,7 @@ TEST_F(CampaignGame, FromTheLoginThroughTheBriefingAndTheWonMissionToTheScoreAnd
     EXPECT_EQ(program_state, 1);
     EXPECT_EQ(profile().classic_progress[kCampaignVelkar], 2u) << "the progress is in the profile";
     clear_player_outcomes();
-    reset_player_counts();
+    reset_player_counts(team_supply_starts());
 }
 
 }  // namespace

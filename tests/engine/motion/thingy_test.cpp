@@ -14,7 +14,6 @@
 #include "engine/sprites/direction.h"
 #include "engine/sprites/iscript_events.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/svc/svc_units.h"
 #include "engine/world/map_state.h"
 #include "tests/engine/sprites/image_scene.h"
 #include "tests/support/event_watch.h"

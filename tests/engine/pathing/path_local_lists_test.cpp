@@ -7,11 +7,11 @@
 #include "engine/pathing/Sai_path.h"
 #include "engine/pathing/Sai_path_local.h"
 #include "engine/pathing/sai_ContoursCreate.h"
-#include "engine/svc/svc_units.h"
-#include "tests/support/path_test_map.h"
-
-using test_support::BuiltPathMap;
-using test_support::PathTestMap;
+#include "engine/units/finder/UnitFinder.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -94,65 +94,57 @@ TEST(PathWindowLists, RefusesTheSegmentPastTheRoom) {
 
 // --- units in the window lists -----------------------------------------------------------------------------
 
+using unit_scene::kSoldier;
+using unit_scene::kWorker;
+
 struct StandingUnit {
     int32_t x;
     int32_t y;
 };
-std::vector<StandingUnit> standing;
 
-const CUnit* as_unit(const StandingUnit& u) {
-    return reinterpret_cast<const CUnit*>(&u);
-}
-const StandingUnit& as_standing(const CUnit* u) {
-    return *reinterpret_cast<const StandingUnit*>(u);
-}
-
-bool unit_position(const CUnit* u, int32_t* x, int32_t* y) {
-    *x = as_standing(u).x;
-    *y = as_standing(u).y;
-    return true;
-}
-int unit_type_of(const CUnit*) {
-    return 0;
-}
-bool extents_of(int, UnitExtents* out) {
-    *out = UnitExtents{2, 2, 2, 2};
-    return true;
-}
-void visit_units(CUnit*, const CUnit*, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                 void (*visit)(void*, const CUnit*), void* data) {
-    for (const StandingUnit& u : standing) {
-        if (u.x + 2 >= left && u.x - 2 <= right && u.y + 2 >= top && u.y - 2 <= bottom) {
-            visit(data, as_unit(u));
+// A game whose standing units are soldiers of a 5 x 5 box (2 to each side), each placed exactly where the
+// test says and standing there; the mover is a worker of the scene's own box.
+class Crowd {
+public:
+    Crowd() {
+        scene_.start();
+        units_dat.bounds[kSoldier] = UnitBounds{2, 2, 2, 2};
+    }
+    CUnit* place(int type, int32_t x, int32_t y) {
+        CUnit* u = create_unit(type, x, y, 0);
+        EXPECT_NE(u, nullptr);
+        if (u == nullptr) {
+            return nullptr;
+        }
+        if (u->sprite->x != x || u->sprite->y != y) {
+            unit_remove_from_finder(u);
+            move_unit_to(u, x, y);
+            unit_add_to_finder(u);
+        }
+        u->move_target_x = u->position_x;
+        u->move_target_y = u->position_y;
+        return u;
+    }
+    void stand(const std::vector<StandingUnit>& units) {
+        for (const StandingUnit& u : units) {
+            place(kSoldier, u.x, u.y);
+            standing.push_back(u);
         }
     }
-}
+    std::vector<StandingUnit> standing;
 
-UnitPathingServices crowd_services() {
-    UnitPathingServices s  = unit_pathing();
-    s.position             = unit_position;
-    s.unit_type            = unit_type_of;
-    s.type_extents         = extents_of;
-    s.visit_blocking_units = visit_units;
-    return s;
-}
-
-struct CrowdScope {
-    UnitPathingServices services = crowd_services();
-    CrowdScope() { set_unit_pathing_services(&services); }
-    ~CrowdScope() {
-        set_unit_pathing_services(nullptr);
-        standing.clear();
-    }
+private:
+    unit_scene::Scene scene_;
 };
 
 TEST(PathWindowLists, UnitsAddTheirBoxEdgesWithInnerCorners) {
-    CrowdScope   scope;
-    StandingUnit mover{0, 0};
-    standing = {{160, 160}, {500, 500}};
+    Crowd  crowd;
+    CUnit* mover = crowd.place(kWorker, 1000, 1000);
+    ASSERT_NE(mover, nullptr);
+    crowd.stand({{160, 160}, {500, 500}});
     OwnedSet owned({});
     auto     walker = walker_over(*owned.set);
-    walker->mover   = reinterpret_cast<CUnit*>(&mover);
+    walker->mover   = mover;
     ASSERT_TRUE(gather_window_segments(*walker));
     struct Edge {
         int     list;
@@ -178,7 +170,7 @@ TEST(PathWindowLists, UnitsAddTheirBoxEdgesWithInnerCorners) {
 const int32_t kTinyUnit[4] = {-1, -1, 1, 1};
 
 // Every step of the path keeps the mover's box off every standing unit's box.
-void expect_steps_clear_of_units(const PathSearch& s) {
+void expect_steps_clear_of_units(const PathSearch& s, const std::vector<StandingUnit>& standing) {
     int32_t x = s.source_x;
     int32_t y = s.source_y;
     for (int i = 0; i < s.point_count; ++i) {
@@ -196,11 +188,10 @@ void expect_steps_clear_of_units(const PathSearch& s) {
 }
 
 TEST(PathWindowLists, CrowdedWindowShrinksAndThePathStillAvoidsEveryUnit) {
-    PathTestMap  map(32, 24);
-    BuiltPathMap built(map);
-    ASSERT_TRUE(built.built);
-    CrowdScope   scope;
-    StandingUnit mover{300, 300};
+    Crowd  crowd;  // on the scene's open ground and its regions
+    CUnit* mover = crowd.place(kWorker, 300, 300);
+    ASSERT_NE(mover, nullptr);
+    std::vector<StandingUnit> standing;
     // A 15 x 15 crowd, 10 pixels apart, no two on one line: more box edges per direction than the lists hold
     // at full reach. The lane at x 300 stays open.
     for (int i = 0; i < 15; ++i) {
@@ -208,23 +199,24 @@ TEST(PathWindowLists, CrowdedWindowShrinksAndThePathStillAvoidsEveryUnit) {
             standing.push_back({245 + i * 10, 245 + j * 10 + i});
         }
     }
+    crowd.stand(standing);
     {
         OwnedSet owned({});
         auto     walker       = walker_over(*owned.set);
-        walker->mover         = reinterpret_cast<CUnit*>(&mover);
+        walker->mover         = mover;
         const int32_t full[4] = {236, 236, 364, 364};
         std::copy(full, full + 4, walker->window);
         ASSERT_FALSE(gather_window_segments(*walker));
     }
     PathSearch s;
     init_search_for_points(&s, 300, 300, 300, 470, kTinyUnit);
-    s.unit          = reinterpret_cast<CUnit*>(&mover);
+    s.unit          = mover;
     s.source_region = region_at(300, 300);
     ASSERT_TRUE(local_path_search(&s, kRegionNoNext, 300, 470));
     // Through the lane and out below the crowd (the open list's budget may end the stretch short of the aim).
     ASSERT_GT(s.point_count, 1);
     EXPECT_GT(point_y(s.points[s.point_count - 1]), 401);
-    expect_steps_clear_of_units(s);
+    expect_steps_clear_of_units(s, standing);
 }
 
 // --- the strip map -----------------------------------------------------------------------------------------

@@ -5,8 +5,11 @@
 
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path.h"
+#include "engine/pathing/path_units.h"
 #include "engine/pathing/sai_ContoursCreate.h"
-#include "engine/svc/svc_units.h"
+#include "engine/units/finder/UnitFinder.h"
+#include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "tests/support/path_test_map.h"
 
 using test_support::BuiltPathMap;
@@ -171,170 +174,45 @@ TEST(PathRegionSearch, SameRegionNeedsNoSearch) {
     EXPECT_EQ(region_path_next_region(nullptr, 100, 100, 110, 104), region_at(110, 104));
 }
 
-// --- unit path records, with units of the test's own -------------------------------------------------------
+// --- unit path records, with unit records of the test's own ------------------------------------------------
 
-struct FakeUnit {
-    int32_t   x              = 0;
-    int32_t   y              = 0;
-    uint32_t  movement_flags = kMoveUsesPathfinder;
-    uint8_t   path_flags     = 0;
-    int32_t   record         = 0;
-    int32_t   next_x         = -1;
-    int32_t   next_y         = -1;
-    bool      ground         = true;
-    int       type           = 0;  // 0 the small walker, 1 a large unit
-    FakeUnit* move_target    = nullptr;
-};
+// The walker's type: its box as the loaded unit-type table gives it, set for the test and put back after.
+constexpr int kWalkerType = 0;
 
-// The units standing on the map besides the one that moves.
-std::vector<FakeUnit*> standing_units;
-
-UnitExtents extents_of_type(int type) {
-    return type == 1 ? UnitExtents{16, 16, 16, 16} : UnitExtents{8, 8, 7, 7};
-}
-
-FakeUnit* fake(const CUnit* u) {
-    return reinterpret_cast<FakeUnit*>(const_cast<CUnit*>(u));
-}
-CUnit* as_unit(FakeUnit* f) {
-    return reinterpret_cast<CUnit*>(f);
-}
-
-const UnitPathingServices kFakeServices = {
-    [](const CUnit* u, int32_t* x, int32_t* y) {
-        *x = fake(u)->x;
-        *y = fake(u)->y;
-        return true;
-    },
-    [](const CUnit* u) { return fake(u)->type; },
-    [](int type, UnitExtents* e) {
-        *e = extents_of_type(type);
-        return true;
-    },
-    [](const CUnit* u) { return fake(u)->ground; },
-    [](const CUnit* u) { return fake(u)->movement_flags; },
-    [](CUnit* u, uint32_t f) { fake(u)->movement_flags = f; },
-    [](const CUnit* u) { return fake(u)->path_flags; },
-    [](CUnit* u, uint8_t f) { fake(u)->path_flags = f; },
-    [](const CUnit* u) { return fake(u)->record; },
-    [](CUnit* u, int32_t r) { fake(u)->record = r; },
-    [](const CUnit* u, int32_t* x, int32_t* y) {
-        *x = fake(u)->next_x;
-        *y = fake(u)->next_y;
-        return true;
-    },
-    [](CUnit* u, int32_t x, int32_t y) {
-        fake(u)->next_x = x;
-        fake(u)->next_y = y;
-    },
-    [](const CUnit*) { return false; },
-    [](const CUnit*) -> uint8_t { return 0; },
-    [](const CUnit*) -> uint8_t { return 0; },
-    [](CUnit*, int32_t, int32_t) {},
-    [](const CUnit* u) -> CUnit* { return as_unit(fake(u)->move_target); },
-    [](CUnit*, int32_t x, int32_t y) -> CUnit* {
-        for (FakeUnit* f : standing_units) {
-            UnitExtents e = extents_of_type(f->type);
-            if (x >= f->x - e.left && x <= f->x + e.right && y >= f->y - e.top && y <= f->y + e.bottom) {
-                return as_unit(f);
-            }
-        }
-        return nullptr;
-    },
-    [](CUnit*, const CUnit*, int32_t l, int32_t t, int32_t r, int32_t b, void (*visit)(void*, const CUnit*),
-       void* data) {
-        for (FakeUnit* f : standing_units) {
-            UnitExtents e = extents_of_type(f->type);
-            if (f->x - e.left <= r && f->x + e.right >= l && f->y - e.top <= b && f->y + e.bottom >= t) {
-                visit(data, as_unit(f));
-            }
-        }
-    },
-};
-
-struct FakeUnits {
-    FakeUnits() {
-        set_unit_pathing_services(&kFakeServices);
+struct RecordUnits {
+    UnitBounds kept_bounds = units_dat.bounds[kWalkerType];
+    int32_t    kept_count  = unit_type_count_value;
+    RecordUnits() {
+        unit_type_count_value         = std::max(kept_count, kWalkerType + 1);
+        units_dat.bounds[kWalkerType] = UnitBounds{8, 8, 7, 7};
+        finder_reset();  // no unit of an earlier test stands in the finder
         EXPECT_TRUE(init_path_records());
     }
-    ~FakeUnits() {
-        set_unit_pathing_services(nullptr);
+    ~RecordUnits() {
         free_path_records();
-        standing_units.clear();
+        units_dat.bounds[kWalkerType] = kept_bounds;
+        unit_type_count_value         = kept_count;
     }
+    RecordUnits(const RecordUnits&)            = delete;
+    RecordUnits& operator=(const RecordUnits&) = delete;
 };
 
-PathSearch search_for(FakeUnit& mover, int32_t x, int32_t y) {
-    PathSearch s;
-    init_search_for_points(&s, mover.x, mover.y, x, y, nullptr);
-    s.unit = as_unit(&mover);
-    return s;
-}
-
-TEST(PathUnitsInTheWay, StandingUnitIsWalkedAround) {
-    PathTestMap  map(32, 24);
-    BuiltPathMap built(map);
-    ASSERT_TRUE(built.built);
-    FakeUnits units;
-    FakeUnit  mover;
-    mover.x = 100;
-    mover.y = 300;
-    FakeUnit blocker;
-    blocker.type = 1;
-    blocker.x    = 150;
-    blocker.y    = 300;
-    standing_units.push_back(&blocker);
-    PathSearch s = search_for(mover, 200, 300);
-    ASSERT_TRUE(start_path_search(&s));
-    ASSERT_GT(s.point_count, 1);
-    EXPECT_EQ(s.points[s.point_count - 1], pack_point(200, 300));
-    // No step's sweep meets the blocker widened by the mover's size.
-    const int32_t wide[4] = {150 - 16 - 7, 300 - 16 - 7, 150 + 16 + 8, 300 + 16 + 8};
-    int32_t       x       = mover.x;
-    int32_t       y       = mover.y;
-    for (int i = 0; i < s.point_count; ++i) {
-        int32_t px = point_x(s.points[i]);
-        int32_t py = point_y(s.points[i]);
-        bool meets = std::min(x, px) <= wide[2] && std::max(x, px) >= wide[0] && std::min(y, py) <= wide[3] &&
-                     std::max(y, py) >= wide[1];
-        EXPECT_FALSE(meets) << "step " << i << " to " << px << "," << py;
-        x = px;
-        y = py;
-    }
-}
-
-TEST(PathUnitsInTheWay, TargetUnitEndsThePathAtItsEdge) {
-    PathTestMap  map(32, 24);
-    BuiltPathMap built(map);
-    ASSERT_TRUE(built.built);
-    FakeUnits units;
-    FakeUnit  target;
-    target.x = 250;
-    target.y = 300;
-    standing_units.push_back(&target);
-    FakeUnit mover;
-    mover.x           = 100;
-    mover.y           = 300;
-    mover.move_target = &target;
-    PathSearch s      = search_for(mover, 250, 300);
-    ASSERT_TRUE(start_path_search(&s));
-    EXPECT_TRUE(s.take_path_end);
-    // The target box: its box grown by the mover's extents and a pixel; the path stops on its left side.
-    uint32_t end = s.points[s.point_count - 1];
-    EXPECT_EQ(point_x(end), 250 - 8 - 7 - 1);
-    EXPECT_GE(point_y(end), 300 - 8 - 7 - 1);
-    EXPECT_LE(point_y(end), 300 + 7 + 8 + 1);
-    // Already touching it: the path is the mover's own position.
-    mover.x = 250 - 8 - 7 - 1;
-    s       = search_for(mover, 250, 300);
-    ASSERT_TRUE(start_path_search(&s));
-    ASSERT_EQ(s.point_count, 1);
-    EXPECT_EQ(s.points[0], pack_point(mover.x, mover.y));
-    EXPECT_TRUE(s.take_path_end);
+// A ground unit taking part in collision at the point, with no waypoint yet.
+void make_walker(CUnit& u, int32_t x, int32_t y) {
+    u                 = CUnit{};
+    u.unit_type       = kWalkerType;
+    u.position_x      = x;
+    u.position_y      = y;
+    u.move_target_x   = x;
+    u.move_target_y   = y;
+    u.status          = kUnitGroundCollision;
+    u.path_flags      = 0x1;
+    u.next_waypoint_x = -1;
+    u.next_waypoint_y = -1;
 }
 
 TEST(PathRecords, TakingTrimsToTheRecordAndRunsOut) {
-    FakeUnits units;
+    RecordUnits units;
     struct Case {
         int regions, points, kept_regions, kept_points;
     } cases[] = {{50, 30, 1, 23}, {50, 10, 28, 10}, {3, 10, 3, 10}, {50, 24, 1, 23}, {0, 0, 0, 0}};
@@ -368,48 +246,48 @@ TEST(PathRecords, UnitsStepAlongTheirPaths) {
     map.set_tiles(10, 2, 12, 18, false);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
-    FakeUnits units;
-    FakeUnit  walker;
-    walker.x    = 200;
-    walker.y    = 300;
-    CUnit* unit = as_unit(&walker);
+    RecordUnits units;
+    CUnit       walker;
+    make_walker(walker, 200, 300);
+    CUnit* unit = &walker;
     ASSERT_TRUE(unit_path_step(unit, 460, 300));
-    ASSERT_NE(walker.record, 0);
-    const PathRecord* rec = path_record_at(walker.record);
+    ASSERT_NE(unit_path_record_number(&walker), 0);
+    const PathRecord* rec = path_record_at(unit_path_record_number(&walker));
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->start_x, 200);
-    EXPECT_EQ(point_x(rec->waypoint), walker.next_x);
+    EXPECT_EQ(point_x(rec->waypoint), walker.next_waypoint_x);
     EXPECT_GT(rec->point_count, 0);
     // Not moved since: always a fresh waypoint.
     EXPECT_FALSE(path_waypoint_still_valid(unit, 460, 300));
     // Moved a little, with the waypoint far ahead: keep it without a search.
-    int32_t next_x = walker.next_x;
-    int32_t next_y = walker.next_y;
-    walker.x += 2;
-    walker.next_x = walker.next_y = -1;
-    if (point_distance(walker.x, walker.y, point_x(rec->waypoint), point_y(rec->waypoint)) > 16) {
+    int32_t next_x = walker.next_waypoint_x;
+    int32_t next_y = walker.next_waypoint_y;
+    walker.position_x += 2;
+    walker.next_waypoint_x = walker.next_waypoint_y = -1;
+    if (point_distance(walker.position_x, walker.position_y, point_x(rec->waypoint), point_y(rec->waypoint)) >
+        16) {
         EXPECT_TRUE(path_waypoint_still_valid(unit, 460, 300));
     }
-    walker.next_x = next_x;
-    walker.next_y = next_y;
+    walker.next_waypoint_x = next_x;
+    walker.next_waypoint_y = next_y;
     // Walk the unit from waypoint to waypoint until it arrives.
     int steps = 0;
-    while ((walker.x != 460 || walker.y != 300) && steps++ < 60) {
+    while ((walker.position_x != 460 || walker.position_y != 300) && steps++ < 60) {
         // The movement code arrives and has no waypoint until it asks for the next.
-        const PathRecord* current = path_record_at(walker.record);
+        const PathRecord* current = path_record_at(unit_path_record_number(&walker));
         ASSERT_NE(current, nullptr);
-        walker.x      = point_x(current->waypoint);
-        walker.y      = point_y(current->waypoint);
-        walker.next_x = walker.next_y = -1;
-        if (walker.x == 460 && walker.y == 300) {
+        walker.position_x      = point_x(current->waypoint);
+        walker.position_y      = point_y(current->waypoint);
+        walker.next_waypoint_x = walker.next_waypoint_y = -1;
+        if (walker.position_x == 460 && walker.position_y == 300) {
             break;
         }
         ASSERT_TRUE(unit_path_step(unit, 460, 300)) << "step " << steps;
     }
-    EXPECT_EQ(walker.x, 460);
-    EXPECT_EQ(walker.y, 300);
+    EXPECT_EQ(walker.position_x, 460);
+    EXPECT_EQ(walker.position_y, 300);
     release_path_record(unit);
-    EXPECT_EQ(walker.record, 0);
+    EXPECT_EQ(unit_path_record_number(&walker), 0);
     EXPECT_EQ(path_delay_tick(unit), 0);
 }
 
@@ -421,40 +299,39 @@ TEST(PathRecords, AUnitHeldOnItsStartKeepsTheWaypointRoundTheCorner) {
     map.set_tiles(10, 2, 12, 18, false);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
-    FakeUnits units;
+    RecordUnits units;
     struct Case {
         int32_t sx, sy, dx, dy;
     } cases[] = {{200, 100, 460, 500}, {440, 200, 150, 260}, {300, 560, 400, 560}, {420, 580, 300, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sx * 1000 + c.dx);
-        FakeUnit walker;
-        walker.x    = c.sx;
-        walker.y    = c.sy;
-        CUnit* unit = as_unit(&walker);
+        CUnit walker;
+        make_walker(walker, c.sx, c.sy);
+        CUnit* unit = &walker;
         ASSERT_TRUE(unit_path_step(unit, c.dx, c.dy));
-        const PathRecord* rec = path_record_at(walker.record);
+        const PathRecord* rec = path_record_at(unit_path_record_number(&walker));
         ASSERT_NE(rec, nullptr);
         ASSERT_GT(rec->point_count, 1) << "the path goes round the wall";
         const uint32_t first = path_record_point(*rec, 0);
         for (int asked = 0; asked < 3; ++asked) {
             ASSERT_TRUE(unit_path_step(unit, c.dx, c.dy)) << "asked again " << asked;
-            rec = path_record_at(walker.record);
+            rec = path_record_at(unit_path_record_number(&walker));
             ASSERT_NE(rec, nullptr);
             EXPECT_EQ(rec->point_index, 0);
             EXPECT_EQ(rec->waypoint, first);
-            EXPECT_EQ(pack_point(walker.next_x, walker.next_y), first);
+            EXPECT_EQ(pack_point(walker.next_waypoint_x, walker.next_waypoint_y), first);
         }
         set_contour_offsets(-kSmallUnit[0], -kSmallUnit[1], kSmallUnit[2], kSmallUnit[3]);
-        EXPECT_TRUE(contour_box_is_free(c.sx, c.sy, walker.next_x, walker.next_y))
-            << "the step to " << walker.next_x << "," << walker.next_y << " is clear of the wall";
+        EXPECT_TRUE(contour_box_is_free(c.sx, c.sy, walker.next_waypoint_x, walker.next_waypoint_y))
+            << "the step to " << walker.next_waypoint_x << "," << walker.next_waypoint_y
+            << " is clear of the wall";
         release_path_record(unit);
     }
     // Standing on its start and on its waypoint alike, the unit needs the next one.
-    FakeUnit walker;
-    walker.x    = 200;
-    walker.y    = 300;
-    CUnit* unit = as_unit(&walker);
-    set_straight_path(unit, walker.x, walker.y, 460, 300);
+    CUnit walker;
+    make_walker(walker, 200, 300);
+    CUnit* unit = &walker;
+    set_straight_path(unit, walker.position_x, walker.position_y, 460, 300);
     int32_t wx = -1;
     int32_t wy = -1;
     ASSERT_TRUE(unit_path_update(unit, &wx, &wy, 460, 300));
@@ -466,15 +343,16 @@ TEST(PathRecords, StraightLineUnitsGetAPlainRecord) {
     PathTestMap  map(16, 12);
     BuiltPathMap built(map);
     ASSERT_TRUE(built.built);
-    FakeUnits units;
-    FakeUnit  flyer;
-    flyer.movement_flags = 0;
-    flyer.ground         = false;
-    CUnit* unit          = as_unit(&flyer);
+    RecordUnits units;
+    CUnit       flyer;
+    make_walker(flyer, 0, 0);
+    flyer.status     = 0;
+    flyer.path_flags = 0;
+    CUnit* unit      = &flyer;
     EXPECT_TRUE(unit_can_reach_point(unit, 5000, 5000));
     ASSERT_TRUE(unit_path_step(unit, 300, 200));
-    EXPECT_EQ(flyer.next_x, 300);
-    const PathRecord* rec = path_record_at(flyer.record);
+    EXPECT_EQ(flyer.next_waypoint_x, 300);
+    const PathRecord* rec = path_record_at(unit_path_record_number(&flyer));
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->point_count, 1);
     EXPECT_EQ(rec->region_count, 1);

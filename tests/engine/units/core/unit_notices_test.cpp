@@ -407,9 +407,8 @@ TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
     ASSERT_EQ(reading.heard.size(), 2u);
     EXPECT_EQ(reading.heard[0].place, UnitTablesReadingPlace::air_push);
     EXPECT_EQ(reading.heard[1].place, UnitTablesReadingPlace::unit_step);
-    ASSERT_EQ(read.heard.size(), 2u);
+    ASSERT_EQ(read.heard.size(), 1u);
     EXPECT_EQ(read.heard[0].place, UnitTablesReadPlace::power_fields);
-    EXPECT_EQ(read.heard[1].place, UnitTablesReadPlace::pathing_services);
     EXPECT_EQ(power_sources.head, nullptr) << "the last game's power list is gone";
     EXPECT_FALSE(power_sources.dirty);
     EXPECT_EQ(unit_step_state.order_stagger, 10) << "the unit step starts again";

@@ -9,6 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/game/game_setup.h"
 #include "engine/map/mapload.h"
+#include "engine/net/game_settings.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
@@ -92,7 +93,7 @@ TEST_F(StartUnits, EachRaceGetsItsBuildingAndWorkers) {
           {3, kSlotComputerGame, kRaceSkor, 4, 1400, 1400}});
     seat({{3, kSlotClosed, kRaceSkor, 4, 1400, 1400}});  // a closed seat gets nothing
     game_start_units_choice = 2;
-    place_start_units();
+    place_start_units(uses_map_settings());
     auto by = units_by_owner_and_type();
     ASSERT_EQ(of(by, 0, kHall).size(), 1u);
     ASSERT_EQ(of(by, 1, kPsionicHall).size(), 1u);
@@ -152,8 +153,9 @@ TEST_F(StartUnits, WhatTheGameGivesEachSlot) {
         if (c.race_chosen) {
             mark_slot_units_removed(0);
         }
-        EXPECT_EQ(start_units_value(0), c.value) << int(c.choice) << c.map_rules << c.race_chosen;
-        place_start_units();
+        EXPECT_EQ(start_units_value(0, uses_map_settings()), c.value)
+            << int(c.choice) << c.map_rules << c.race_chosen;
+        place_start_units(uses_map_settings());
         auto by = units_by_owner_and_type();
         EXPECT_EQ(of(by, 0, kHall).size(), static_cast<size_t>(c.halls)) << int(c.choice);
         EXPECT_EQ(of(by, 0, kWorker).size(), static_cast<size_t>(c.workers)) << int(c.choice);

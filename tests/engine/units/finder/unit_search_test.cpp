@@ -5,7 +5,6 @@
 
 #include "engine/motion/approx_distance.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/finder/UnitSearch.h"

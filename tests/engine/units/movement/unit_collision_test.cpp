@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/motion/COrder.h"
+#include "engine/pathing/path_units.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/svc/svc_units.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitShow.h"
@@ -229,21 +229,21 @@ TEST(UnitCollision, ThePathfinderSeesStandingBlockersFromTheFinder) {
         walking->move_target_x += 50;
         target->move_target_x += 50;
         Seen seen;
-        unit_pathing().visit_blocking_units(mover, target, 300, 300, 600, 600, remember, &seen);
+        visit_blocking_units(mover, target, 300, 300, 600, 600, remember, &seen);
         EXPECT_EQ(seen.units, (std::vector<const CUnit*>{standing, target}));
         path_movers_block = true;
         seen.units.clear();
-        unit_pathing().visit_blocking_units(mover, nullptr, 300, 300, 600, 600, remember, &seen);
+        visit_blocking_units(mover, nullptr, 300, 300, 600, 600, remember, &seen);
         path_movers_block = false;
         EXPECT_EQ(seen.units, (std::vector<const CUnit*>{standing, walking, target}));
         // The rectangle is inclusive on every side: a box touching it counts.
         seen.units.clear();
-        unit_pathing().visit_blocking_units(mover, nullptr, 407, 300, 407, 392, remember, &seen);
+        visit_blocking_units(mover, nullptr, 407, 300, 407, 392, remember, &seen);
         EXPECT_EQ(seen.units, (std::vector<const CUnit*>{standing}));
-        EXPECT_EQ(unit_pathing().blocking_unit_at_point(mover, 401, 399), standing);
+        EXPECT_EQ(blocking_unit_at_point(mover, 401, 399), standing);
         int32_t x = 0;
         int32_t y = 0;
-        EXPECT_TRUE(unit_pathing().position(standing, &x, &y));
+        EXPECT_TRUE(unit_path_position(standing, &x, &y));
         EXPECT_EQ(x, 400);
         EXPECT_EQ(finder_check_differences(), 0u);
     }
