@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/game/game_eud.h"
+
 struct Trigger;
 struct TriggerCondition;
 struct TriggerAction;
@@ -135,6 +137,11 @@ int eud_expand_player(uint32_t player, uint32_t* members);
 // The deaths condition and the set-deaths action of memory-address games (the player already expanded).
 uint32_t eud_read_deaths(uint32_t player, uint32_t unit);
 void     eud_write_deaths(uint32_t player, uint32_t unit, uint32_t value, int modifier);
+// eud_condition_deaths: a deaths condition's sum over its player group, read under its mask.
+// eud_set_deaths: a set-deaths action written to each member of its player group under its mask until the
+// triggers stop; modifier 0 sets, 1 adds, -1 subtracts.
+uint32_t eud_condition_deaths(const TriggerCondition* condition);
+void     eud_set_deaths(const TriggerAction* action, int modifier);
 // The engine's death counter of a unit category (230 men, 231 buildings, 232 factories), or null.
 uint32_t* eud_category_deaths_slot(uint32_t player, uint32_t unit);
 
@@ -155,7 +162,7 @@ void          eud_reset_accesses();
 
 // --- memory-address mode ----------------------------------------------------------------------------------
 
-enum : uint32_t { kEudKindDeaths = 1, kEudKindSetDeaths = 2 };
+// The mode itself, its kinds and its stop are the game's record of the mode (engine/game/game_eud.h).
 
 // eud_start_game: at every game start, before the map and its triggers are loaded.
 void eud_start_game();
@@ -164,21 +171,9 @@ void eud_end_game();
 // eud_scan_trigger / eud_after_triggers_read: reading a map's trigger section. eud_scan_restored_triggers:
 // a restored saved game's lists of players 0 to 7 scanned the same way, so that it comes back in the mode
 // the saved game had.
-void     eud_scan_trigger(const Trigger* trigger);
-void     eud_after_triggers_read();
-void     eud_scan_restored_triggers();
-void     eud_reset_kinds();
-uint32_t eud_kinds();
-// eud_mode: the game is a memory-address game.
-bool eud_mode();
-void eud_set_mode(bool on);
-// eud_blocks_saving: the game's map writes memory, so it cannot be saved.
-bool eud_blocks_saving();
-// eud_triggers_stopped: an access could not be served and the triggers stopped for the rest of the game.
-bool eud_triggers_stopped();
-// eud_reset_game_state: every game's set-up: no memory-address mode and no kinds until its triggers are
-// read, and triggers that run.
-void eud_reset_game_state();
+void eud_scan_trigger(const Trigger* trigger);
+void eud_after_triggers_read();
+void eud_scan_restored_triggers();
 void eud_not_served(uint32_t address, bool write);
 void eud_pointer_not_served(uint32_t value, bool write);
 // eud_say_once: true the first time a key is seen in this game (it is then remembered).

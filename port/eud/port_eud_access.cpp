@@ -252,6 +252,28 @@ void eud_write_deaths(uint32_t player, uint32_t unit, uint32_t value, int modifi
     eud_write_dword(kEudDeathsBase + unit * 48 + player * 4, value, modifier);
 }
 
+uint32_t eud_condition_deaths(const TriggerCondition* condition) {
+    eud_set_condition_mask(condition);
+    uint32_t  members[kMaxGroupMembers];
+    const int count = eud_expand_player(condition->player, members);
+    uint32_t  n     = 0;
+    for (int i = 0; i < count; ++i) {
+        n += eud_read_deaths(members[i], condition->unit);
+    }
+    eud_clear_mask();
+    return n;
+}
+
+void eud_set_deaths(const TriggerAction* action, int modifier) {
+    uint32_t  members[kMaxGroupMembers];
+    const int n = eud_expand_player(action->player, members);
+    eud_set_action_mask(action);
+    for (int i = 0; i < n && !eud_triggers_stopped(); ++i) {
+        eud_write_deaths(members[i], action->unit, action->number, modifier);
+    }
+    eud_clear_mask();
+}
+
 void eud_set_condition_mask(const TriggerCondition* condition) {
     mask_on = mask_letters(condition->mask);
     mask    = mask_on ? condition->location : 0;
