@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event_list.h"
 #include "engine/game/game_eud.h"
 
 struct Trigger;
@@ -283,20 +284,55 @@ std::shared_ptr<PortEudBacking> eud_pool_head_backing(int pool, int head);
 // field); not served when either is not.
 PortEudRead eud_read_dword_joined(uint32_t address);
 
-// --- what the memory map asks of the console ------------------------------------------------------------
+// --- the command cards, and what the memory map tells the console ----------------------------------------
 
-// The command-cards item and the line that says the triggers stopped are the console's, above the memory
-// map: it calls this table, which the console's side of the map (port/console/port_eud_cards.h) defines with
-// its routines (each entry carries the routine's own name). The entries are constant from the start.
-struct EudConsoleCalls {
-    void (*eud_fill_command_cards)(uint8_t* storage);
-    void (*eud_reset_command_cards)();
-    uint32_t (*eud_remembered_buttons)(uint32_t set);
-    bool (*eud_command_card_write)(uint32_t position, uint32_t value);
-    void (*eud_rebuild_remembered_cards)();
-    void (*show_text_line)(const char* text, uint32_t milliseconds);
+// The command-cards item: one row of 12 bytes (count, buttons pointer, connected set) per button set.
+inline constexpr uint32_t kEudCommandCardSets = 250;
+inline constexpr uint32_t kEudCommandCardRow  = 12;
+// eud_remembered_buttons: the buttons pointer a map wrote into a set's row that names no engine record (0
+// when none); such a pointer reads back as the map wrote it, and the console rebuilds the set from it.
+uint32_t eud_remembered_buttons(uint32_t set);
+// eud_forget_remembered_buttons: at every game's start and end, no set keeps a pointer of the last map.
+void eud_forget_remembered_buttons();
+
+// The button sets and the message lines are the console's, above the memory map: the map tells the console
+// through these events, whose listeners the console places at start (port/console/port_eud_cards.h).
+
+// The command-cards item joined the map: its rows are due.
+struct EudCommandCardsAdded {
+    uint8_t* rows = nullptr;  // kEudCommandCardSets rows of kEudCommandCardRow bytes
 };
-extern const EudConsoleCalls eud_console_calls;
+enum class EudCommandCardsAddedPlace {
+    console,  // the rows from the console's button sets, with no buttons pointer (the engine's arrays have no
+              // classic address)
+    count
+};
+extern EventList<EudCommandCardsAdded, EudCommandCardsAddedPlace> eud_command_cards_added;
+
+// The mode was set up for a game, or taken down at its end: the map's own trigger lists are dropped and no
+// set keeps a remembered pointer.
+struct EudModeReset {};
+enum class EudModeResetPlace {
+    console,  // the button sets that maps made give way to the built-in ones
+    count
+};
+extern EventList<EudModeReset, EudModeResetPlace> eud_mode_reset;
+
+// A trigger pass ended and the free lists the map took over were rebuilt.
+struct EudPassApplied {};
+enum class EudPassAppliedPlace {
+    console,  // every set with a remembered pointer is rebuilt from the button records the map left there
+    count
+};
+extern EventList<EudPassApplied, EudPassAppliedPlace> eud_pass_applied;
+
+// An access could not be served and the triggers stopped for the rest of the game.
+struct EudTriggersStopped {};
+enum class EudTriggersStoppedPlace {
+    console,  // the message lines say so (kEudStopText) for ten seconds
+    count
+};
+extern EventList<EudTriggersStopped, EudTriggersStoppedPlace> eud_stopped_triggers;
 
 // --- restoring changed data -----------------------------------------------------------------------------
 

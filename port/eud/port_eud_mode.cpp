@@ -11,6 +11,12 @@
 #include "port/base/port_log.h"
 #include "port/eud/port_eud.h"
 
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<EudCommandCardsAdded, EudCommandCardsAddedPlace> eud_command_cards_added;
+constinit EventList<EudModeReset, EudModeResetPlace>                 eud_mode_reset;
+constinit EventList<EudPassApplied, EudPassAppliedPlace>             eud_pass_applied;
+constinit EventList<EudTriggersStopped, EudTriggersStoppedPlace>     eud_stopped_triggers;
+
 namespace {
 
 const PortLogChannel kEudLog = {"vantrell_eud.log", kLogFresh, ""};
@@ -38,7 +44,7 @@ bool addresses_memory(uint32_t player, uint32_t unit) {
 void stop_triggers() {
     eud_game_record.triggers_stopped = true;
     eud_log("frame %u: the triggers stop", frame_counter);
-    eud_console_calls.show_text_line(kEudStopText, 10000);
+    eud_stopped_triggers.raise({});
 }
 
 // The common reaction to an access that failed: said once, then the triggers stop unless continue holds.
@@ -158,14 +164,16 @@ void eud_start_game() {
     flag_map = v == "map";
     eud_drop_trigger_lists();
     eud_reset_accesses();
-    eud_console_calls.eud_reset_command_cards();
+    eud_forget_remembered_buttons();
+    eud_mode_reset.raise({});
     access_dumps = 0;
 }
 
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
-    eud_console_calls.eud_reset_command_cards();
+    eud_forget_remembered_buttons();
+    eud_mode_reset.raise({});
     // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
     eud_clear_items();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
