@@ -1,5 +1,5 @@
 #include "game/game_lookups.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 
 #include <cstdio>
 #include <vector>
@@ -39,9 +39,9 @@ namespace {
 
 void report_bad_frame(int image_id, int frame, int frame_count) {
     // A memory-address map may have rewritten the frame tables: its log says which images it broke.
-    if (game_eud_calls.eud_mode() && image_id >= 0) {
-        game_eud_calls.eud_log_undrawn_image(static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
-                                             static_cast<uint32_t>(frame_count));
+    if (image_id >= 0) {
+        image_frame_missing.raise({static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
+                                   static_cast<uint32_t>(frame_count)});
     }
     if (!bad_frame_checks_on() || image_id < 0) {
         return;

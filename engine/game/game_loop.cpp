@@ -61,6 +61,9 @@ int32_t frame_time_ms[kGameSpeeds] = {kClassicFrameTimeMs[0], kClassicFrameTimeM
 int32_t lag_limit_ms[kGameSpeeds]  = {501, 333, 249, 201, 168, 144, 126};
 int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
 
+// Constant-initialised: the clock runs at its own pace until the view speeds it up.
+constinit GameClockRecord game_clock_record;
+
 namespace {
 
 // The scroll step runs once more than this many milliseconds have passed.
@@ -260,8 +263,8 @@ void request_vision_frame() {
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
     const int32_t pass_start = static_cast<int32_t>(game_view_calls.game_clock_ms());
-    const int32_t deadline = ms_after(pass_start, kCatchUpDeadlineMs * game_view_calls.clock_speed_factor());
-    frame_stop_reason      = kStopRanAll;
+    const int32_t deadline   = ms_after(pass_start, kCatchUpDeadlineMs * game_clock_record.speed_factor);
+    frame_stop_reason        = kStopRanAll;
     show_rich_announcement();
     int  count   = 0;
     bool ran_any = false;

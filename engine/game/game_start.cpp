@@ -26,7 +26,7 @@
 #include "game/allyfltr.h"
 #include "game/apply_mutators.h"
 #include "game/game_direct.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
@@ -475,7 +475,7 @@ int start_game() {
     // game type's melee scripts already act on it.
     init_ai();
     // Before the tables and the map: what the last memory-address game changed is put back first.
-    game_eud_calls.eud_start_game();
+    game_tables_loading.raise({});
     // The mod races go to the slots once their classic races are settled, before the start units.
     assign_mod_races();
     load_game_tables();
@@ -518,7 +518,7 @@ int start_game() {
         return fail_setup(98, saved_game_error());
     }
     if (saved_game_restoring) {
-        game_eud_calls.eud_scan_restored_triggers();
+        triggers_read.raise({TriggersRead::Stage::restored});
     }
     // The map, or the saved game's tables, are in place: the mutators scale times, research and lift fog.
     apply_mutators(saved_game_restoring);
@@ -597,7 +597,7 @@ void end_game(int save_the_replay) {
     ended_game_left_network.raise({});
     stop_sound_streams();
     free_trigger_lists();
-    game_eud_calls.eud_end_game();
+    ended_game_triggers_freed.raise({});
     free_tileset();
     free_pathing_data();
     free_ai();

@@ -1,18 +1,24 @@
 // What the game and its screen ask of the modern view's clock above them: the game clock its loop schedules
-// frames by, with the fast-forward factor, and the rest between passes; the frame-rate limit that says when
-// a present is due. The clock and the pacer read the host's counter, its sleep and the display's refresh, so
-// these stay a port the view fills with its routines (each entry carries the routine's own name). The
-// entries are constant from the start, and every call does exactly what the routine called by name did.
-// What the game tells the view goes through its events instead (game_events.h, video/view_draw_events.h).
+// frames by and the rest between passes; the frame-rate limit that says when a present is due. The clock and
+// the pacer read the host's counter, its sleep and the display's refresh, so these stay a port the view fills
+// with its routines (each entry carries the routine's own name). The entries are constant from the start, and
+// every call does exactly what the routine called by name did. What the game tells the view goes through its
+// events instead (game_events.h, video/view_draw_events.h); the clock's fast-forward factor is data, in the
+// game's record of the clock below.
 #pragma once
 
 #include <cstdint>
 
+// The view's game clock as the game reads it: the view sets it as it changes.
+struct GameClockRecord {
+    int32_t speed_factor = 1;  // the fast-forward factor (1..8): the game clock runs this many times as fast
+};
+extern GameClockRecord game_clock_record;
+
 struct GameViewCalls {
     // --- the game clock and the loop's rest (port_frame_clock.h)
-    // The game clock in milliseconds (32-bit, wrapping); its fast-forward factor (1..8).
+    // The game clock in milliseconds (32-bit, wrapping).
     uint32_t (*game_clock_ms)();
-    int32_t (*clock_speed_factor)();
     // Rests up to 1 ms, never past the next game frame `ms_to_frame` from now; true when it rested.
     bool (*rest_until_next_frame)(int32_t ms_to_frame);
 

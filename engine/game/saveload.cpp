@@ -1,5 +1,5 @@
 #include "game/saveload.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 
 #include <sys/stat.h>
 
@@ -932,7 +932,7 @@ int save_game(uint32_t identifier, const char* name, int with_commands) {
         return 0;
     }
     // A map that writes memory changes what no saved game keeps.
-    if (game_eud_calls.eud_blocks_saving()) {
+    if (eud_blocks_saving()) {
         refuse("a map that writes memory cannot be saved");
         return 0;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/classic_files.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
 #include "net/TurnBuffer.h"
@@ -254,7 +254,7 @@ int find_saved_game_by_id(uint32_t identifier, char* out_path, size_t out_length
 }
 
 bool can_request_save() {
-    if (game_eud_calls.eud_blocks_saving()) {
+    if (eud_blocks_saving()) {
         return false;
     }
     return !multiplayer_game || !requested_before ||

@@ -1,5 +1,5 @@
 #include "game/trigaction_units.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 
 #include <algorithm>
 #include <cstring>
@@ -630,18 +630,12 @@ int action_set_score(TriggerAction* a) {
 
 int action_set_deaths(TriggerAction* a) {
     const uint32_t unit = a->unit;
-    if (game_eud_calls.eud_mode()) {
+    if (eud_mode()) {
         if (a->modifier < 7 || a->modifier > 9) {
             return 1;
         }
-        const int modifier = a->modifier == 7 ? 0 : a->modifier == 8 ? 1 : -1;
-        uint32_t  members[kMaxGroupMembers];
-        const int n = game_eud_calls.eud_expand_player(a->player, members);
-        game_eud_calls.eud_set_action_mask(a);
-        for (int i = 0; i < n && !game_eud_calls.eud_triggers_stopped(); ++i) {
-            game_eud_calls.eud_write_deaths(members[i], unit, a->number, modifier);
-        }
-        game_eud_calls.eud_clear_mask();
+        // A memory-address game writes the dword the numbers name in the classic memory, under the mask.
+        eud_deaths_set.raise({a, a->modifier == 7 ? 0 : a->modifier == 8 ? 1 : -1});
         return 1;
     }
     for_each_writable_slot(a->player, [&](int slot) {

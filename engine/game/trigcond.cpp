@@ -1,4 +1,5 @@
 #include "game/trigcond.h"
+#include "game/game_eud.h"
 #include "game/game_eud_calls.h"
 
 #include <algorithm>
@@ -549,17 +550,9 @@ int condition_opponents(TriggerCondition* c) {
 }
 
 int condition_deaths(TriggerCondition* c) {
-    if (game_eud_calls.eud_mode()) {
+    if (eud_mode()) {
         // A memory-address game reads the dword the numbers name in the classic memory, under the mask.
-        game_eud_calls.eud_set_condition_mask(c);
-        uint32_t  members[kMaxGroupMembers];
-        const int count = game_eud_calls.eud_expand_player(c->player, members);
-        uint32_t  n     = 0;
-        for (int i = 0; i < count; ++i) {
-            n += game_eud_calls.eud_read_deaths(members[i], c->unit);
-        }
-        game_eud_calls.eud_clear_mask();
-        return trigger_compare(n, c->comparison, c->amount) ? 1 : 0;
+        return trigger_compare(game_eud_calls.eud_condition_deaths(c), c->comparison, c->amount) ? 1 : 0;
     }
     return trigger_compare(deaths_for_player(c->player, c->unit), c->comparison, c->amount) ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 #include "game/victory.h"
-#include "game/game_eud_calls.h"
+#include "game/game_eud.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -286,12 +286,12 @@ bool read_triggers_section(const uint8_t* body, uint32_t size) {
     for (uint32_t at = 0, index = 0; at < size; at += kTriggerSize, ++index) {
         Trigger trigger;
         std::memcpy(&trigger, body + at, sizeof(trigger));
-        game_eud_calls.eud_scan_trigger(&trigger);
+        triggers_read.raise({TriggersRead::Stage::read, &trigger});
         remap_trigger_players(&trigger);
         add_trigger_for_players(&trigger);
         add_trigger_for_extended_players(&trigger, static_cast<int>(index));
     }
-    game_eud_calls.eud_after_triggers_read();
+    triggers_read.raise({TriggersRead::Stage::section_read});
     return true;
 }
 
@@ -311,9 +311,7 @@ void free_trigger_list(int slot) {
     if (list == nullptr) {
         return;
     }
-    if (game_eud_calls.eud_mode()) {
-        game_eud_calls.eud_clear_trigger_list(static_cast<uint32_t>(slot));
-    }
+    trigger_list_freeing.raise({slot});
     for (TriggerNode* node = list->head; node != nullptr;) {
         TriggerNode* next = node->next;
         if (node == current_node) {
@@ -424,7 +422,7 @@ void run_trigger_actions(TriggerNode* node) {
             return;
         }
         // A routine may have freed the list this node is in (a player who left); then nothing of it is read.
-        if (current_node != node || game_eud_calls.eud_triggers_stopped()) {
+        if (current_node != node || eud_triggers_stopped()) {
             return;
         }
         ++trigger.current_action;
@@ -467,29 +465,28 @@ void run_triggers(uint32_t frame_ms) {
     invalidate_unit_count_snapshot();
     bool    walked = false;
     int32_t cursor;
-    if (game_eud_calls.eud_mode()) {
+    if (eud_mode()) {
         // The map's own view of the lists: they live in its memory, where its triggers may rewrite them.
-        game_eud_calls.eud_build_trigger_lists();
-        walked = game_eud_calls.eud_node_count() > 0;
-        for (int c = first_competitor(&cursor); c < 8 && !game_eud_calls.eud_triggers_stopped();
+        eud_trigger_pass.raise({EudTriggerPass::Stage::began});
+        walked = eud_game_record.trigger_nodes > 0;
+        for (int c = first_competitor(&cursor); c < 8 && !eud_triggers_stopped();
              c     = next_competitor(&cursor)) {
             current_player = c;
-            game_eud_calls.eud_run_list(static_cast<uint32_t>(c), run_trigger_node);
+            eud_trigger_pass.raise({EudTriggerPass::Stage::list_due, static_cast<uint32_t>(c)});
             current_node = nullptr;
         }
         // What the map did to the free lists and command cards in its memory reaches the engine's.
-        game_eud_calls.eud_after_trigger_pass();
+        eud_trigger_pass.raise({EudTriggerPass::Stage::ended});
     } else {
-        for (int c = first_competitor(&cursor);
-             c < trigger_player_count() && !game_eud_calls.eud_triggers_stopped();
-             c = next_competitor(&cursor)) {
+        for (int c = first_competitor(&cursor); c < trigger_player_count() && !eud_triggers_stopped();
+             c     = next_competitor(&cursor)) {
             current_player    = c;
             TriggerList* list = trigger_list_of(c);
             if (list == nullptr || list->head == nullptr) {
                 continue;
             }
             walked = true;
-            for (TriggerNode* node = list->head; node != nullptr && !game_eud_calls.eud_triggers_stopped();) {
+            for (TriggerNode* node = list->head; node != nullptr && !eud_triggers_stopped();) {
                 // The next link is taken first: an action may end this player's game and free the list.
                 TriggerNode* next = node->next;
                 run_trigger_node(node);
@@ -578,7 +575,7 @@ void init_victory_state(bool restoring) {
     victory_state.pass_countdown = 1;
     current_player               = trigger_player_count();
     current_node                 = nullptr;
-    game_eud_calls.eud_reset_game_state();
+    eud_reset_game_state();
 }
 
 void resume_game_from_trigger() {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/console/classic_code.h"
-#include "engine/console/msglines.h"
 #include "engine/console/statbtn.h"
 #include "engine/game/game_loop.h"
 #include "platform/little_endian.h"
@@ -21,10 +20,10 @@
 namespace {
 
 constexpr uint32_t kCommandCards = 0x5187E8;
-constexpr uint32_t kSetRow       = 12;
+constexpr uint32_t kSetRow       = kEudCommandCardRow;
+static_assert(kEudCommandCardSets == kButtonSetCount, "one row of the command-cards item per button set");
 
-std::array<uint32_t, kButtonSetCount> remembered{};
-bool                                  cards_made = false;
+bool cards_made = false;
 
 // What each rebuilt set was last given, so that an unchanged card is not installed again every pass.
 struct Installed {
@@ -90,7 +89,6 @@ void eud_fill_command_cards(uint8_t* storage) {
 }
 
 void eud_reset_command_cards() {
-    remembered.fill(0);
     for (Installed& i : installed) {
         i = Installed{};
     }
@@ -100,25 +98,8 @@ void eud_reset_command_cards() {
     }
 }
 
-uint32_t eud_remembered_buttons(uint32_t set) {
-    return set < kButtonSetCount ? remembered[set] : 0;
-}
-
-bool eud_command_card_write(uint32_t position, uint32_t value) {
-    const uint32_t set = position / kSetRow;
-    if (position % kSetRow != 4 || set >= kButtonSetCount) {
-        return false;
-    }
-    if (!eud_classic_to_pointer(value).ok) {
-        remembered[set] = value;
-        return true;
-    }
-    remembered[set] = 0;
-    return false;
-}
-
 void eud_rebuild_command_card(uint32_t set) {
-    const uint32_t                      p      = remembered[set];
+    const uint32_t                      p      = eud_remembered_buttons(set);
     const PortEudRead                   header = eud_read_dword(kCommandCards + kSetRow * set);
     const uint32_t                      count  = header.served ? header.value & 0xFFFF : 0;
     std::vector<uint8_t>                bytes(static_cast<size_t>(count) * kClassicButtonSize);
@@ -169,18 +150,8 @@ void eud_rebuild_command_card(uint32_t set) {
 
 void eud_rebuild_remembered_cards() {
     for (uint32_t set = 0; set < kButtonSetCount; ++set) {
-        if (remembered[set] != 0) {
+        if (eud_remembered_buttons(set) != 0) {
             eud_rebuild_command_card(set);
         }
     }
 }
-
-// Constant-initialised: the entries are in place before any map's triggers run.
-constinit const EudConsoleCalls eud_console_calls = {
-    .eud_fill_command_cards       = eud_fill_command_cards,
-    .eud_reset_command_cards      = eud_reset_command_cards,
-    .eud_remembered_buttons       = eud_remembered_buttons,
-    .eud_command_card_write       = eud_command_card_write,
-    .eud_rebuild_remembered_cards = eud_rebuild_remembered_cards,
-    .show_text_line               = show_text_line,
-};

@@ -1,7 +1,8 @@
 // The console's side of memory-address maps: the command-cards item of the classic memory map served from
-// the console's button sets and rebuilt from the button records a map points them at, the classic code
-// table's look-ups of a record's condition and action, and the console's entries of the memory map's table
-// of calls (port/eud/port_eud.h).
+// the console's button sets and rebuilt from the button records a map points them at, and the classic code
+// table's look-ups of a record's condition and action. The console does these as it hears the memory map's
+// events (port/eud/port_eud.h), its listeners placed with the console's tables of calls
+// (port_console_state_calls.cpp).
 #pragma once
 
 #include <cstdint>
@@ -19,15 +20,11 @@ uint32_t eud_function_address(ClassicRoutine routine, RoutineKind kind);
 // eud_fill_command_cards: the command-cards item's 250 rows of 12 bytes from the engine's sets (count,
 // buttons pointer 0: the engine's arrays have no 1.16.1 address, connected set).
 void eud_fill_command_cards(uint8_t* storage);
-// eud_reset_command_cards: at every game's start and end: no remembered pointer, and the sets that maps
-// made give way to the built-in ones again.
+// eud_reset_command_cards: at every game's start and end: the sets that maps made give way to the built-in
+// ones again.
 void eud_reset_command_cards();
-// eud_remembered_buttons: the buttons pointer a map wrote into a set's row that names no engine array.
-uint32_t eud_remembered_buttons(uint32_t set);
-// eud_command_card_write: a 4-byte write at a position of the command-cards item; true when it is a set's
-// buttons pointer that names no engine array (then it is remembered and nothing else is written).
-bool eud_command_card_write(uint32_t position, uint32_t value);
-// eud_rebuild_command_card: the set from the map's button records at its remembered pointer;
+// eud_rebuild_command_card: the set from the map's button records at its remembered pointer
+// (eud_remembered_buttons);
 // eud_rebuild_remembered_cards: every set with a remembered pointer so, after each trigger pass.
 void eud_rebuild_command_card(uint32_t set);
 void eud_rebuild_remembered_cards();

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/event_list.h"
+#include "engine/game/game_eud.h"
+
 struct Trigger;
 struct TriggerCondition;
 struct TriggerAction;
@@ -135,6 +138,11 @@ int eud_expand_player(uint32_t player, uint32_t* members);
 // The deaths condition and the set-deaths action of memory-address games (the player already expanded).
 uint32_t eud_read_deaths(uint32_t player, uint32_t unit);
 void     eud_write_deaths(uint32_t player, uint32_t unit, uint32_t value, int modifier);
+// eud_condition_deaths: a deaths condition's sum over its player group, read under its mask.
+// eud_set_deaths: a set-deaths action written to each member of its player group under its mask until the
+// triggers stop; modifier 0 sets, 1 adds, -1 subtracts.
+uint32_t eud_condition_deaths(const TriggerCondition* condition);
+void     eud_set_deaths(const TriggerAction* action, int modifier);
 // The engine's death counter of a unit category (230 men, 231 buildings, 232 factories), or null.
 uint32_t* eud_category_deaths_slot(uint32_t player, uint32_t unit);
 
@@ -155,7 +163,7 @@ void          eud_reset_accesses();
 
 // --- memory-address mode ----------------------------------------------------------------------------------
 
-enum : uint32_t { kEudKindDeaths = 1, kEudKindSetDeaths = 2 };
+// The mode itself, its kinds and its stop are the game's record of the mode (engine/game/game_eud.h).
 
 // eud_start_game: at every game start, before the map and its triggers are loaded.
 void eud_start_game();
@@ -164,21 +172,9 @@ void eud_end_game();
 // eud_scan_trigger / eud_after_triggers_read: reading a map's trigger section. eud_scan_restored_triggers:
 // a restored saved game's lists of players 0 to 7 scanned the same way, so that it comes back in the mode
 // the saved game had.
-void     eud_scan_trigger(const Trigger* trigger);
-void     eud_after_triggers_read();
-void     eud_scan_restored_triggers();
-void     eud_reset_kinds();
-uint32_t eud_kinds();
-// eud_mode: the game is a memory-address game.
-bool eud_mode();
-void eud_set_mode(bool on);
-// eud_blocks_saving: the game's map writes memory, so it cannot be saved.
-bool eud_blocks_saving();
-// eud_triggers_stopped: an access could not be served and the triggers stopped for the rest of the game.
-bool eud_triggers_stopped();
-// eud_reset_game_state: every game's set-up: no memory-address mode and no kinds until its triggers are
-// read, and triggers that run.
-void eud_reset_game_state();
+void eud_scan_trigger(const Trigger* trigger);
+void eud_after_triggers_read();
+void eud_scan_restored_triggers();
 void eud_not_served(uint32_t address, bool write);
 void eud_pointer_not_served(uint32_t value, bool write);
 // eud_say_once: true the first time a key is seen in this game (it is then remembered).
@@ -288,20 +284,55 @@ std::shared_ptr<PortEudBacking> eud_pool_head_backing(int pool, int head);
 // field); not served when either is not.
 PortEudRead eud_read_dword_joined(uint32_t address);
 
-// --- what the memory map asks of the console ------------------------------------------------------------
+// --- the command cards, and what the memory map tells the console ----------------------------------------
 
-// The command-cards item and the line that says the triggers stopped are the console's, above the memory
-// map: it calls this table, which the console's side of the map (port/console/port_eud_cards.h) defines with
-// its routines (each entry carries the routine's own name). The entries are constant from the start.
-struct EudConsoleCalls {
-    void (*eud_fill_command_cards)(uint8_t* storage);
-    void (*eud_reset_command_cards)();
-    uint32_t (*eud_remembered_buttons)(uint32_t set);
-    bool (*eud_command_card_write)(uint32_t position, uint32_t value);
-    void (*eud_rebuild_remembered_cards)();
-    void (*show_text_line)(const char* text, uint32_t milliseconds);
+// The command-cards item: one row of 12 bytes (count, buttons pointer, connected set) per button set.
+inline constexpr uint32_t kEudCommandCardSets = 250;
+inline constexpr uint32_t kEudCommandCardRow  = 12;
+// eud_remembered_buttons: the buttons pointer a map wrote into a set's row that names no engine record (0
+// when none); such a pointer reads back as the map wrote it, and the console rebuilds the set from it.
+uint32_t eud_remembered_buttons(uint32_t set);
+// eud_forget_remembered_buttons: at every game's start and end, no set keeps a pointer of the last map.
+void eud_forget_remembered_buttons();
+
+// The button sets and the message lines are the console's, above the memory map: the map tells the console
+// through these events, whose listeners the console places at start (port/console/port_eud_cards.h).
+
+// The command-cards item joined the map: its rows are due.
+struct EudCommandCardsAdded {
+    uint8_t* rows = nullptr;  // kEudCommandCardSets rows of kEudCommandCardRow bytes
 };
-extern const EudConsoleCalls eud_console_calls;
+enum class EudCommandCardsAddedPlace {
+    console,  // the rows from the console's button sets, with no buttons pointer (the engine's arrays have no
+              // classic address)
+    count
+};
+extern EventList<EudCommandCardsAdded, EudCommandCardsAddedPlace> eud_command_cards_added;
+
+// The mode was set up for a game, or taken down at its end: the map's own trigger lists are dropped and no
+// set keeps a remembered pointer.
+struct EudModeReset {};
+enum class EudModeResetPlace {
+    console,  // the button sets that maps made give way to the built-in ones
+    count
+};
+extern EventList<EudModeReset, EudModeResetPlace> eud_mode_reset;
+
+// A trigger pass ended and the free lists the map took over were rebuilt.
+struct EudPassApplied {};
+enum class EudPassAppliedPlace {
+    console,  // every set with a remembered pointer is rebuilt from the button records the map left there
+    count
+};
+extern EventList<EudPassApplied, EudPassAppliedPlace> eud_pass_applied;
+
+// An access could not be served and the triggers stopped for the rest of the game.
+struct EudTriggersStopped {};
+enum class EudTriggersStoppedPlace {
+    console,  // the message lines say so (kEudStopText) for ten seconds
+    count
+};
+extern EventList<EudTriggersStopped, EudTriggersStoppedPlace> eud_stopped_triggers;
 
 // --- restoring changed data -----------------------------------------------------------------------------
 

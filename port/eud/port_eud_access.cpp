@@ -1,6 +1,7 @@
 // Serving memory reads and writes through the classic memory map: dwords under the mask state and the
 // modifiers of the set-deaths action, byte writes into an item, and the deaths condition and action of
 // memory-address games.
+#include <array>
 #include <cstring>
 
 #include "engine/game/game_loop.h"
@@ -15,6 +16,23 @@ namespace {
 
 bool     mask_on = false;
 uint32_t mask    = 0;
+
+std::array<uint32_t, kEudCommandCardSets> remembered{};
+
+// A 4-byte write at a position of the command-cards item: true when it is a set's buttons pointer that names
+// no engine record (then it is remembered and nothing else is written); any other pointer clears it.
+bool remember_card_write(uint32_t position, uint32_t value) {
+    const uint32_t set = position / kEudCommandCardRow;
+    if (position % kEudCommandCardRow != 4 || set >= kEudCommandCardSets) {
+        return false;
+    }
+    if (!eud_classic_to_pointer(value).ok) {
+        remembered[set] = value;
+        return true;
+    }
+    remembered[set] = 0;
+    return false;
+}
 
 constexpr uint32_t kRingSize = 256;
 PortEudAccess      ring[kRingSize];
@@ -66,10 +84,10 @@ bool eud_read_bytes(uint32_t address, uint8_t* out, uint32_t count) {
         // A set's remembered buttons pointer reads as the map wrote it.
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t at = position + i;
-            if (at % 12 >= 4 && at % 12 < 8 && at < item->size) {
-                const uint32_t p = eud_console_calls.eud_remembered_buttons(at / 12);
+            if (at % kEudCommandCardRow >= 4 && at % kEudCommandCardRow < 8 && at < item->size) {
+                const uint32_t p = eud_remembered_buttons(at / kEudCommandCardRow);
                 if (p != 0) {
-                    out[i] = static_cast<uint8_t>(p >> (8 * (at % 12 - 4)));
+                    out[i] = static_cast<uint8_t>(p >> (8 * (at % kEudCommandCardRow - 4)));
                 }
             }
         }
@@ -109,8 +127,7 @@ bool eud_write_bytes(uint32_t address, const uint8_t* bytes, uint32_t offset, ui
     }
     const uint32_t at = static_cast<uint32_t>(position);
     const uint32_t n  = count < item->size - at ? count : item->size - at;
-    if (item->command_cards && n == 4 &&
-        eud_console_calls.eud_command_card_write(at, plat::read_le32(bytes))) {
+    if (item->command_cards && n == 4 && remember_card_write(at, plat::read_le32(bytes))) {
         return true;
     }
     if (item->storage != nullptr) {
@@ -252,6 +269,28 @@ void eud_write_deaths(uint32_t player, uint32_t unit, uint32_t value, int modifi
     eud_write_dword(kEudDeathsBase + unit * 48 + player * 4, value, modifier);
 }
 
+uint32_t eud_condition_deaths(const TriggerCondition* condition) {
+    eud_set_condition_mask(condition);
+    uint32_t  members[kMaxGroupMembers];
+    const int count = eud_expand_player(condition->player, members);
+    uint32_t  n     = 0;
+    for (int i = 0; i < count; ++i) {
+        n += eud_read_deaths(members[i], condition->unit);
+    }
+    eud_clear_mask();
+    return n;
+}
+
+void eud_set_deaths(const TriggerAction* action, int modifier) {
+    uint32_t  members[kMaxGroupMembers];
+    const int n = eud_expand_player(action->player, members);
+    eud_set_action_mask(action);
+    for (int i = 0; i < n && !eud_triggers_stopped(); ++i) {
+        eud_write_deaths(members[i], action->unit, action->number, modifier);
+    }
+    eud_clear_mask();
+}
+
 void eud_set_condition_mask(const TriggerCondition* condition) {
     mask_on = mask_letters(condition->mask);
     mask    = mask_on ? condition->location : 0;
@@ -265,6 +304,14 @@ void eud_set_action_mask(const TriggerAction* action) {
 void eud_clear_mask() {
     mask_on = false;
     mask    = 0;
+}
+
+uint32_t eud_remembered_buttons(uint32_t set) {
+    return set < kEudCommandCardSets ? remembered[set] : 0;
+}
+
+void eud_forget_remembered_buttons() {
+    remembered.fill(0);
 }
 
 uint32_t eud_access_count() {

@@ -1,29 +1,68 @@
-// The memory-address mode's side of the game's table of calls: each entry the routine of the same name.
+// The memory-address mode's side of the game: the routine of the game's table of calls, and the mode's
+// listeners of what the game tells it (engine/game/game_eud.h), each doing the mode's step of that moment.
 #include "engine/game/game_eud_calls.h"
 
+#include "engine/game/game_eud.h"
+#include "engine/game/victory.h"
 #include "port/eud/port_eud.h"
 
-// Constant-initialised: the entries are in place before any code of the game runs.
+// Constant-initialised: the entry is in place before any code of the game runs.
 constinit const GameEudCalls game_eud_calls = {
-    .eud_start_game             = eud_start_game,
-    .eud_end_game               = eud_end_game,
-    .eud_reset_game_state       = eud_reset_game_state,
-    .eud_scan_trigger           = eud_scan_trigger,
-    .eud_after_triggers_read    = eud_after_triggers_read,
-    .eud_scan_restored_triggers = eud_scan_restored_triggers,
-    .eud_mode                   = eud_mode,
-    .eud_expand_player          = eud_expand_player,
-    .eud_read_deaths            = eud_read_deaths,
-    .eud_write_deaths           = eud_write_deaths,
-    .eud_set_condition_mask     = eud_set_condition_mask,
-    .eud_set_action_mask        = eud_set_action_mask,
-    .eud_clear_mask             = eud_clear_mask,
-    .eud_build_trigger_lists    = eud_build_trigger_lists,
-    .eud_clear_trigger_list     = eud_clear_trigger_list,
-    .eud_node_count             = eud_node_count,
-    .eud_run_list               = eud_run_list,
-    .eud_after_trigger_pass     = eud_after_trigger_pass,
-    .eud_triggers_stopped       = eud_triggers_stopped,
-    .eud_blocks_saving          = eud_blocks_saving,
-    .eud_log_undrawn_image      = eud_log_undrawn_image,
+    .eud_condition_deaths = eud_condition_deaths,
 };
+
+namespace {
+
+void hear_triggers_read(const TriggersRead& read, void*) {
+    switch (read.stage) {
+        case TriggersRead::Stage::read:
+            eud_scan_trigger(read.trigger);
+            break;
+        case TriggersRead::Stage::section_read:
+            eud_after_triggers_read();
+            break;
+        case TriggersRead::Stage::restored:
+            eud_scan_restored_triggers();
+            break;
+    }
+}
+
+void hear_trigger_pass(const EudTriggerPass& pass, void*) {
+    switch (pass.stage) {
+        case EudTriggerPass::Stage::began:
+            eud_build_trigger_lists();
+            break;
+        case EudTriggerPass::Stage::list_due:
+            eud_run_list(pass.list, run_trigger_node);
+            break;
+        case EudTriggerPass::Stage::ended:
+            eud_after_trigger_pass();
+            break;
+    }
+}
+
+// Placed before main: the game's first set-up already hears the mode. This file is linked with the game's
+// table above, so the listeners come with it.
+[[maybe_unused]] const bool kModeHearsTheGame =
+    (game_tables_loading.listen(GameTablesLoadingPlace::memory_map,
+                                [](const GameTablesLoading&, void*) { eud_start_game(); }),
+     ended_game_triggers_freed.listen(EndedGameTriggersFreedPlace::memory_map,
+                                      [](const EndedGameTriggersFreed&, void*) { eud_end_game(); }),
+     triggers_read.listen(TriggersReadPlace::memory_map, hear_triggers_read),
+     trigger_list_freeing.listen(TriggerListFreeingPlace::memory_map,
+                                 [](const TriggerListFreeing& freeing, void*) {
+                                     if (eud_mode()) {
+                                         eud_clear_trigger_list(static_cast<uint32_t>(freeing.slot));
+                                     }
+                                 }),
+     eud_trigger_pass.listen(EudTriggerPassPlace::memory_map, hear_trigger_pass),
+     eud_deaths_set.listen(EudDeathsSetPlace::memory_map,
+                           [](const EudDeathsSet& set, void*) { eud_set_deaths(set.action, set.modifier); }),
+     image_frame_missing.listen(ImageFrameMissingPlace::memory_map,
+                                [](const ImageFrameMissing& missing, void*) {
+                                    eud_log_undrawn_image(missing.image_id, missing.frame,
+                                                          missing.frame_count);
+                                }),
+     true);
+
+}  // namespace

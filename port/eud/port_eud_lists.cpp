@@ -15,7 +15,6 @@ constexpr uint32_t kLists = 8;
 
 alignas(16) uint8_t heads[kLists * 12];
 std::vector<uint64_t> node_words;  // the node storage, 8-byte aligned: 8 + N x 2,416 bytes
-uint32_t              node_total   = 0;
 uint32_t              node_used    = 0;
 bool                  built        = false;
 uint32_t              running_node = 0;
@@ -82,8 +81,8 @@ uint8_t* eud_trigger_node_storage() {
 }
 
 void eud_reset_trigger_lists(uint32_t nodes) {
-    node_total = nodes;
-    node_used  = 0;
+    eud_game_record.trigger_nodes = nodes;
+    node_used                     = 0;
     node_words.assign((8 + static_cast<size_t>(nodes) * kEudNodeStride + 7) / 8, 0);
     for (uint32_t list = 0; list < kLists; ++list) {
         empty_head(list);
@@ -96,7 +95,7 @@ bool eud_trigger_lists_built() {
 }
 
 uint32_t eud_node_count() {
-    return node_total;
+    return eud_game_record.trigger_nodes;
 }
 
 uint32_t eud_running_node() {
@@ -104,7 +103,7 @@ uint32_t eud_running_node() {
 }
 
 void eud_append_trigger(uint32_t list, const Trigger* trigger) {
-    if (list >= kLists || node_used >= node_total) {
+    if (list >= kLists || node_used >= eud_game_record.trigger_nodes) {
         return;
     }
     const uint32_t k    = node_used++;
@@ -117,7 +116,7 @@ void eud_append_trigger(uint32_t list, const Trigger* trigger) {
     std::memcpy(node + 8, trigger, sizeof(Trigger));
     if (last == own_last_field(list)) {
         plat::write_le32(head + 8, at);
-    } else if (last - kEudTriggerNodes < node_total * kEudNodeStride) {
+    } else if (last - kEudTriggerNodes < eud_game_record.trigger_nodes * kEudNodeStride) {
         plat::write_le32(storage() + 8 + (last - kEudTriggerNodes) + 4, at);
     }
     plat::write_le32(head + 4, at);
@@ -226,11 +225,11 @@ void eud_set_node_bound(uint32_t nodes) {
 }
 
 void eud_drop_trigger_lists() {
-    built        = false;
-    running_node = 0;
-    node_total   = 0;
-    node_used    = 0;
-    trace_lines  = 0;
+    built                         = false;
+    running_node                  = 0;
+    eud_game_record.trigger_nodes = 0;
+    node_used                     = 0;
+    trace_lines                   = 0;
     node_words.clear();
     std::memset(heads, 0, sizeof heads);
 }

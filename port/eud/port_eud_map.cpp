@@ -316,10 +316,10 @@ void add_empty(uint32_t address, uint32_t size, const char* name) {
     item.served_empty = 1;
 }
 
-// The command-card rows: writable, remembered buttons pointers kept aside (port_eud_cards).
+// The command-card rows: writable, remembered buttons pointers kept aside (eud_remembered_buttons).
 void add_command_cards(const EudFixedRow& row) {
     uint8_t* rows = eud_private_block(row.size);
-    eud_console_calls.eud_fill_command_cards(rows);
+    eud_command_cards_added.raise({rows});
     PortEudItem& item  = add(row.address, rows, row.size, row.name, false);
     item.command_cards = 1;
 }

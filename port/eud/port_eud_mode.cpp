@@ -11,13 +11,16 @@
 #include "port/base/port_log.h"
 #include "port/eud/port_eud.h"
 
+// Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
+constinit EventList<EudCommandCardsAdded, EudCommandCardsAddedPlace> eud_command_cards_added;
+constinit EventList<EudModeReset, EudModeResetPlace>                 eud_mode_reset;
+constinit EventList<EudPassApplied, EudPassAppliedPlace>             eud_pass_applied;
+constinit EventList<EudTriggersStopped, EudTriggersStoppedPlace>     eud_stopped_triggers;
+
 namespace {
 
 const PortLogChannel kEudLog = {"vantrell_eud.log", kLogFresh, ""};
 
-bool                    mode       = false;
-uint32_t                kinds      = 0;
-bool                    stopped    = false;
 bool                    flag_trace = false;
 bool                    flag_cont  = false;
 bool                    flag_dat   = false;
@@ -39,9 +42,9 @@ bool addresses_memory(uint32_t player, uint32_t unit) {
 }
 
 void stop_triggers() {
-    stopped = true;
+    eud_game_record.triggers_stopped = true;
     eud_log("frame %u: the triggers stop", frame_counter);
-    eud_console_calls.show_text_line(kEudStopText, 10000);
+    eud_stopped_triggers.raise({});
 }
 
 // The common reaction to an access that failed: said once, then the triggers stop unless continue holds.
@@ -50,7 +53,7 @@ void react(bool new_key) {
         eud_log_recent_accesses();
         eud_log_current_trigger();
     }
-    if ((flag_cont && said.size() < kContinueKeys) || stopped) {
+    if ((flag_cont && said.size() < kContinueKeys) || eud_game_record.triggers_stopped) {
         return;
     }
     stop_triggers();
@@ -110,45 +113,15 @@ bool eud_map() {
     return flag_map;
 }
 
-bool eud_mode() {
-    return mode;
-}
-
-void eud_set_mode(bool on) {
-    mode = on;
-}
-
-uint32_t eud_kinds() {
-    return kinds;
-}
-
-void eud_reset_kinds() {
-    kinds = 0;
-}
-
-bool eud_blocks_saving() {
-    return mode && (kinds & kEudKindSetDeaths) != 0;
-}
-
-bool eud_triggers_stopped() {
-    return stopped;
-}
-
-void eud_reset_game_state() {
-    mode    = false;
-    kinds   = 0;
-    stopped = false;
-}
-
 void eud_scan_trigger(const Trigger* trigger) {
     for (const TriggerCondition& c : trigger->conditions) {
         if (c.type == 15 && c.comparison < 12 && addresses_memory(c.player, c.unit)) {
-            kinds |= kEudKindDeaths;
+            eud_game_record.kinds |= kEudKindDeaths;
         }
     }
     for (const TriggerAction& a : trigger->actions) {
         if (a.type == 45 && a.modifier < 12 && addresses_memory(a.player, a.unit)) {
-            kinds |= kEudKindSetDeaths;
+            eud_game_record.kinds |= kEudKindSetDeaths;
         }
     }
 }
@@ -156,8 +129,8 @@ void eud_scan_trigger(const Trigger* trigger) {
 // The mode comes from the triggers alone, the map's or, in a restored game, the saved ones: the program
 // keeps no rules word of its own yet, and the triggers are the same on every copy and in the replay.
 void eud_after_triggers_read() {
-    if (kinds != 0 && !mode) {
-        mode = true;
+    if (eud_game_record.kinds != 0 && !eud_game_record.mode) {
+        eud_game_record.mode = true;
         eud_snapshot_data();
     }
 }
@@ -172,10 +145,10 @@ void eud_scan_restored_triggers() {
 }
 
 void eud_start_game() {
-    mode  = false;
-    kinds = 0;
+    eud_game_record.mode  = false;
+    eud_game_record.kinds = 0;
     said.clear();
-    stopped = false;
+    eud_game_record.triggers_stopped = false;
     eud_clear_mask();
     const char*       value = std::getenv("VANTRELL_EUD");
     const std::string v     = value != nullptr ? value : "";
@@ -184,21 +157,23 @@ void eud_start_game() {
     eud_restore_changed_data();
     eud_clear_items();
     eud_build_items();
-    if (mode) {
+    if (eud_game_record.mode) {
         eud_snapshot_data();
     }
     flag_dat = v == "dat";
     flag_map = v == "map";
     eud_drop_trigger_lists();
     eud_reset_accesses();
-    eud_console_calls.eud_reset_command_cards();
+    eud_forget_remembered_buttons();
+    eud_mode_reset.raise({});
     access_dumps = 0;
 }
 
 void eud_end_game() {
     eud_restore_changed_data();
     eud_drop_trigger_lists();
-    eud_console_calls.eud_reset_command_cards();
+    eud_forget_remembered_buttons();
+    eud_mode_reset.raise({});
     // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
     eud_clear_items();
     // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
@@ -231,7 +206,7 @@ void eud_pointer_not_served(uint32_t value, bool write) {
 }
 
 void eud_log_undrawn_image(uint32_t image_id, uint32_t frame, uint32_t frame_count) {
-    if (mode && eud_say_once((uint64_t{5} << 40) + image_id)) {
+    if (eud_game_record.mode && eud_say_once((uint64_t{5} << 40) + image_id)) {
         eud_log("frame %u: image %u on frame %u of a group of %u, not drawn", frame_counter, image_id, frame,
                 frame_count);
     }

@@ -419,5 +419,5 @@ void eud_after_trigger_pass() {
             eud_rebuild_free_list(pool);
         }
     }
-    eud_console_calls.eud_rebuild_remembered_cards();
+    eud_pass_applied.raise({});
 }

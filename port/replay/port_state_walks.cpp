@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "engine/base/record_number.h"
-#include "engine/game/game_eud_calls.h"
+#include "engine/game/game_eud.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
@@ -1076,7 +1076,7 @@ void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity
     if (records == nullptr || capacity <= 0) {
         return;
     }
-    if (game_eud_calls.eud_mode()) {
+    if (eud_mode()) {
         all_slots(out, capacity);
         return;
     }

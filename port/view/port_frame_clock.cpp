@@ -10,6 +10,7 @@
 #include "engine/base/local_player.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/game_view_calls.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/rest.h"
@@ -53,7 +54,6 @@ uint64_t       counter_frequency = 0;
 // --- the game clock ---
 GameClockFn replacement  = nullptr;
 uint32_t    skipped_ms   = 0;
-int32_t     speed_factor = 1;
 uint32_t    extra_ms     = 0;
 uint32_t    last_reading = 0;
 
@@ -274,7 +274,8 @@ uint32_t game_clock_ms() {
     if (replacement != nullptr) {
         return static_cast<uint32_t>(replacement()) + skipped_ms;
     }
-    const uint32_t reading = clock_reading_ms();
+    const uint32_t reading      = clock_reading_ms();
+    const int32_t  speed_factor = game_clock_record.speed_factor;
     if (speed_factor >= 2) {
         extra_ms += static_cast<uint32_t>(speed_factor - 1) * (reading - last_reading);
         last_reading = reading;
@@ -283,16 +284,18 @@ uint32_t game_clock_ms() {
 }
 
 void set_clock_speed_factor(int32_t factor) {
-    const uint32_t reading = clock_reading_ms();
+    const uint32_t reading      = clock_reading_ms();
+    int32_t&       speed_factor = game_clock_record.speed_factor;
     if (speed_factor > 1) {
         extra_ms += static_cast<uint32_t>(speed_factor - 1) * (reading - last_reading);
     }
+    // The game's record holds the factor: the game loop's catch-up deadline stretches with it.
     speed_factor = factor <= 0 ? 1 : std::min(factor, 8);
     last_reading = clock_reading_ms();
 }
 
 int32_t clock_speed_factor() {
-    return speed_factor;
+    return game_clock_record.speed_factor;
 }
 
 // --- the rest -------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/console/classic_code.h"
+#include "engine/console/msglines.h"
 #include "engine/console/statbtn.h"
 #include "engine/game/victory.h"
 #include "engine/map/mapstr.h"
@@ -26,6 +27,7 @@
 #include "port/eud/port_eud.h"
 #include "port/eud/port_eud_tables.h"
 #include "tests/support/eud_scene.h"
+#include "tests/support/event_watch.h"
 
 namespace {
 
@@ -312,6 +314,40 @@ TEST_F(EudPools, TheCodeTablesLookupIsExactAndKeepsToTheKind) {
     }
     EXPECT_EQ(eud_function_address(as_classic_routine(&act_stop), RoutineKind::kButtonAction), 0x4A2000u);
     EXPECT_EQ(eud_function_address(as_classic_routine(&act_move), RoutineKind::kButtonAction), 0u);
+}
+
+// The console hears the memory map's events in its place from the start: the command-cards item's rows come
+// from the console's button sets, and the triggers' stop shows its line once.
+TEST_F(EudPools, TheConsoleFillsTheCardsRowsAndShowsTheStoppedTriggersLine) {
+    using test_support::EventWatch;
+    EXPECT_TRUE((EventWatch<EudCommandCardsAdded, EudCommandCardsAddedPlace>(eud_command_cards_added)
+                     .filled(EudCommandCardsAddedPlace::console)));
+    EXPECT_TRUE(
+        (EventWatch<EudModeReset, EudModeResetPlace>(eud_mode_reset).filled(EudModeResetPlace::console)));
+    EXPECT_TRUE((EventWatch<EudPassApplied, EudPassAppliedPlace>(eud_pass_applied)
+                     .filled(EudPassAppliedPlace::console)));
+    EXPECT_TRUE((EventWatch<EudTriggersStopped, EudTriggersStoppedPlace>(eud_stopped_triggers)
+                     .filled(EudTriggersStoppedPlace::console)));
+
+    const ButtonSet* soldier = button_set(static_cast<uint16_t>(kSoldier));
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(read(kCommandCards + kEudCommandCardRow * kSoldier) & 0xFFFF,
+              static_cast<uint32_t>(soldier->count));
+    EXPECT_EQ(read(kCommandCards + kEudCommandCardRow * kSoldier + 4), 0u)
+        << "the engine's arrays have no address";
+
+    clear_text_lines();
+    EventWatch<EudTriggersStopped, EudTriggersStoppedPlace> stopped(eud_stopped_triggers);
+    eud_not_served(0x00401000, false);
+    eud_not_served(0x00402000, false);
+    EXPECT_TRUE(eud_triggers_stopped());
+    EXPECT_EQ(stopped.heard.size(), 1u) << "the triggers stop once";
+    const char* lines[16] = {};
+    const int   n         = get_message_lines(lines, 16);
+    EXPECT_EQ(
+        std::count_if(lines, lines + n,
+                      [](const char* line) { return line != nullptr && std::string(line) == kEudStopText; }),
+        1);
 }
 
 }  // namespace

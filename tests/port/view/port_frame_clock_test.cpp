@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/game/game_loop.h"
+#include "engine/game/game_view_calls.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "port/base/port_json.h"
@@ -86,6 +87,7 @@ TEST_F(FrameClockTest, SpeedFactorRunsTheClockFasterAndKeepsItsValue) {
     EXPECT_EQ(clock_speed_factor(), 1);
     set_clock_speed_factor(20);
     EXPECT_EQ(clock_speed_factor(), 8);
+    EXPECT_EQ(game_clock_record.speed_factor, 8) << "the game's loop reads the factor from its record";
     set_clock_speed_factor(-3);
     EXPECT_EQ(clock_speed_factor(), 1);
 
