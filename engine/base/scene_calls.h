@@ -1,9 +1,13 @@
-// What the engine's drawing tells the scene recorder: each terrain tile, picture, glyph, line and fog grid
-// it draws, and where a game view's drawing begins and ends, so that the GPU can draw the same scene. The
-// recorder is the modern layer's (port/scene), above every folder that draws, so those folders never name
-// it: they call this table, which the recorder defines with its routines (each entry carries the routine's
-// own name). The entries are constant from the start. A `record_` entry answers true when the recorder took
-// the drawing, which the engine then leaves out of its own picture; nothing here is game state.
+// What the engine's drawing asks of the scene recorder and hands it: each terrain tile, picture, glyph, line
+// and fog grid it draws, the image it draws next, a picture freed, and where a game view's recording begins,
+// so that the GPU can draw the same scene. The recorder is the modern layer's (port/scene), above every
+// folder that draws, so those folders never name it: they call this table, which the recorder defines with
+// its routines (each entry carries the routine's own name). The entries are constant from the start. A
+// `record_` entry answers true when the recorder took the drawing, which the engine then leaves out of its
+// own picture; nothing here is game state. The ends of the view's stages and of the screen's layers and a
+// tileset's load the recorder hears as the drawing's events (video/view_draw_events.h, video/screen_events.h,
+// map/map_events.h); the tiles drawn and the view's vision serial the terrain view keeps
+// (map/terrain_view.h).
 #pragma once
 
 #include <cstdint>
@@ -13,27 +17,17 @@ struct GrpFrame;
 
 struct SceneCalls {
     // --- frame control
-    // --------------------------------------------------------------------------------------- begin_scene: a
-    // recording starts (the mode set, the presenter active, the tileset known): true, and the engine redraws
-    // the whole game view. The view's end, the ends after the terrain and after the sprites, and the end of
-    // the layer compositor with the game view layer's mask (one byte per pixel).
+    // begin_scene: a recording starts (the mode set, the presenter active, the tileset known): true, and the
+    // engine redraws the whole game view.
     bool (*begin_scene)();
-    void (*end_scene_view)();
-    void (*scene_after_terrain)();
-    void (*scene_after_sprites)();
-    void (*finish_scene_frame)(const uint8_t* mask, int width, int height);
     // The GPU draws the scene; the same while a recording runs.
     bool (*scene_on_gpu)();
     bool (*scene_recording_on_gpu)();
 
     // --- the terrain
-    // -----------------------------------------------------------------------------------------
-    void (*reset_scene_tileset)();
     bool (*record_scene_tile)(uint32_t tile_word, int column, int row);
     bool (*record_scene_tile_edge)(int column, int row, const GrpFrame* frame, int edge_index);
-    uint32_t (*scene_tile_count)();
     bool (*scene_view_unchanged)();
-    uint32_t (*scene_vision_serial)();
     bool (*gpu_fog_light_on)();
     bool (*record_scene_fog)(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                              const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch,
@@ -41,8 +35,7 @@ struct SceneCalls {
     bool (*record_scene_star_picture)(const uint8_t* pixels, int x, int y, int width, int height);
 
     // --- pictures, glyphs, bitmaps and lines
-    // ------------------------------------------------------------------- set_scene_source: the image draw
-    // names the image and frame drawn next (image id -1 clears).
+    // set_scene_source: the image draw names the image and frame drawn next (image id -1 clears).
     void (*set_scene_source)(int image_id, int frame, int grp_width, int grp_height);
     // forget_scene_picture: a GRP picture block is freed, so a later block at its address is decoded anew.
     void (*forget_scene_picture)(const void* grp_block);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/fatal_error.h"
-#include "base/scene_calls.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
 #include "map/light.h"
@@ -281,8 +280,6 @@ bool load_tileset_files(std::string* error) {
                           tileset.megatile_count, tileset.picture_refs, tileset.minitile_pictures)) {
         summarise_megatiles();
     }
-    scene_calls.reset_scene_tileset();
-
     tileset_palette_loaded.raise({tileset.palette});
     for (int i = 0; i < 256; ++i) {
         const KovelPaletteEntry& c = tileset.palette[i];

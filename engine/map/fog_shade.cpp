@@ -61,7 +61,7 @@ uint8_t tile_level(int index) {
 void make_key(uint32_t* key) {
     const uintptr_t flags      = reinterpret_cast<uintptr_t>(map_tile_flags.data());
     const uint32_t  values[16] = {game_frame_count(),
-                                  scene_calls.scene_vision_serial(),
+                                  view_vision_serial,
                                   view_tile_x,
                                   view_tile_y,
                                   static_cast<uint32_t>(cache_columns + 3),

@@ -87,6 +87,8 @@ struct TilesetPaletteLoaded {
     const KovelPaletteEntry* palette = nullptr;
 };
 enum class TilesetPaletteLoadedPlace {
+    scene,   // the scene recorder counts the loaded tileset's megatiles and minitiles for the GPU's terrain,
+             // and the terrain it kept is drawn again
     screen,  // they become the screen's palette
     count
 };

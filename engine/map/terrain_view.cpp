@@ -27,6 +27,10 @@ int32_t  cache_rows      = 14;
 uint16_t cache_tile_x    = 0;
 uint16_t cache_tile_y    = 0;
 
+// Only what is shown reads these two; no game state follows them.
+uint32_t view_tiles_drawn   = 0;
+uint32_t view_vision_serial = 0;
+
 namespace {
 
 // Set by init_view_limits at game start: only a running game's view refreshes its window's tiles itself.
@@ -239,6 +243,7 @@ void redraw_map_rect(int tile_x, int tile_y, int width, int height) {
 void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_y) {
     // The cache is drawn even while the GPU draws the terrain from the recorded ring: the rows of the view
     // under a cover shape (the console's see-through parts) are copied from it onto the screen.
+    ++view_tiles_drawn;
     scene_calls.record_scene_tile(value, tile_x, tile_y);
     if (tile_cache.buffer == nullptr) {
         return;

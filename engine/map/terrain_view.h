@@ -23,6 +23,11 @@ extern int32_t  cache_columns;
 extern int32_t  cache_rows;
 extern uint16_t cache_tile_x;
 extern uint16_t cache_tile_y;
+// The tiles drawn into the cache since the start, which the pass-keep check counts over a pass; and the
+// view's vision serial, which changes whenever what the terrain and the fog were drawn from changed without
+// a move of the view (a restored snapshot, a new tileset), so that what was kept of them is drawn again.
+extern uint32_t view_tiles_drawn;
+extern uint32_t view_vision_serial;
 
 // set_terrain_view_size: the cache window for a screen `width` wide with a game view `height` high: one
 // more tile than the view needs each way, the ring's pitch and size following. False (nothing changed)

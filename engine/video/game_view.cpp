@@ -164,10 +164,10 @@ void cell_refresh(void*, const LayerArea*) {
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
     const bool kept_terrain = scene_calls.scene_on_gpu() && scene_calls.scene_view_unchanged();
     if (!kept_terrain || pass_keep_check_on()) {
-        const uint32_t before = scene_calls.scene_tile_count();
+        const uint32_t before = view_tiles_drawn;
         refresh_view_tiles();
         if (kept_terrain) {
-            log_pass_keep_check("cell_refresh", scene_calls.scene_tile_count() - before);
+            log_pass_keep_check("cell_refresh", view_tiles_drawn - before);
         }
     }
     if (whole) {
@@ -188,11 +188,10 @@ void cell_refresh(void*, const LayerArea*) {
     } else {
         copy_dirty_terrain();
     }
-    scene_calls.scene_after_terrain();
+    game_view_draw_step.raise({GameViewDrawStep::Stage::terrain_copied});
     draw_all_sprites();
     // The building placement box lies over the units; zoomed, it goes into the off-screen view with them.
     game_view_draw_step.raise({GameViewDrawStep::Stage::sprites_drawn});
-    scene_calls.scene_after_sprites();
     // The space tileset's stars show only where the terrain is empty; the fog shades all of it last.
     if (map_tileset_index == 1) {
         draw_star_field(!whole);
@@ -207,7 +206,6 @@ void cell_refresh(void*, const LayerArea*) {
     // were marked when a line came or went, so the terrain under a gone line is copied again. Drawn before
     // the recording ends, the GPU scene takes their letters as it takes the drag box's lines.
     game_view_drawn.raise({});
-    scene_calls.end_scene_view();
 }
 
 bool screen_changed() {

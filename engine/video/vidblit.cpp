@@ -13,6 +13,7 @@
 #include "port/base/port_alloc.h"
 #include "video/cacheblit.h"
 #include "video/game_view_record.h"
+#include "video/screen_events.h"
 #include "video/video_window_calls.h"
 #include "video/vidinimo.h"
 
@@ -276,7 +277,7 @@ void compose_screen_layers() {
         int            mask_width  = 0;
         int            mask_height = 0;
         const uint8_t* mask        = pixel_mask_bytes(frame_mask(), &mask_width, &mask_height);
-        scene_calls.finish_scene_frame(mask, mask_width, mask_height);
+        screen_layers_drawn.raise({mask, mask_width, mask_height});
         if (overlays != nullptr) {
             present_dirty_around_overlays();
         } else {

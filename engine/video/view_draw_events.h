@@ -15,20 +15,25 @@ struct CImage;
 struct GameViewDrawn {};
 enum class GameViewDrawnPlace {
     console,  // the message lines
+    scene,    // the scene recorder's recording of the view ends, published there in the map mode; after the
+              // message lines, so that it takes their letters too
     count
 };
 extern EventList<GameViewDrawn, GameViewDrawnPlace> game_view_drawn;
 
-// The game view is being drawn, in three stages: `begun` before anything of it is drawn or recorded (the
-// whole view is then drawn while game_view_record.zoom_installed says so); `sprites_drawn` once the units and
-// their sprites are, before the fog; `fog_drawn` once the fog shaded the view, before the drag box.
+// The game view is being drawn, in four stages: `begun` before anything of it is drawn or recorded (the
+// whole view is then drawn while game_view_record.zoom_installed says so); `terrain_copied` once the terrain
+// is copied onto the view, before the sprites; `sprites_drawn` once the units and their sprites are, before
+// the fog; `fog_drawn` once the fog shaded the view, before the drag box.
 struct GameViewDrawStep {
-    enum class Stage : uint8_t { begun, sprites_drawn, fog_drawn };
+    enum class Stage : uint8_t { begun, terrain_copied, sprites_drawn, fog_drawn };
     Stage stage = Stage::begun;
 };
 enum class GameViewDrawStepPlace {
-    view,  // the zoomed off-screen view goes in place (`begun`), the placement box is drawn into it
-           // (`sprites_drawn`) and it is resampled into the screen, the classic view put back (`fog_drawn`)
+    view,   // the zoomed off-screen view goes in place (`begun`), the placement box is drawn into it
+            // (`sprites_drawn`) and it is resampled into the screen, the classic view put back (`fog_drawn`)
+    scene,  // the scene recorder publishes a recording of the terrain mode once the terrain is copied, one of
+            // the sprites mode once the sprites are; after the view, so that the placement box is in it
     count
 };
 extern EventList<GameViewDrawStep, GameViewDrawStepPlace> game_view_draw_step;

@@ -1,24 +1,21 @@
-// The recorder's side of the engine's table of scene calls: each entry the routine of the same name.
+// The recorder's side of the engine's table of scene calls, each entry the routine of the same name, and the
+// recorder's listeners of what the engine's drawing tells it.
 #include "engine/base/scene_calls.h"
 
+#include "engine/map/map_events.h"
+#include "engine/video/screen_events.h"
+#include "engine/video/view_draw_events.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"
 
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
     .begin_scene               = begin_scene,
-    .end_scene_view            = end_scene_view,
-    .scene_after_terrain       = scene_after_terrain,
-    .scene_after_sprites       = scene_after_sprites,
-    .finish_scene_frame        = finish_scene_frame,
     .scene_on_gpu              = scene_on_gpu,
     .scene_recording_on_gpu    = scene_recording_on_gpu,
-    .reset_scene_tileset       = reset_scene_tileset,
     .record_scene_tile         = record_scene_tile,
     .record_scene_tile_edge    = record_scene_tile_edge,
-    .scene_tile_count          = scene_tile_count,
     .scene_view_unchanged      = scene_view_unchanged,
-    .scene_vision_serial       = scene_vision_serial,
     .gpu_fog_light_on          = gpu_fog_light_on,
     .record_scene_fog          = record_scene_fog,
     .record_scene_star_picture = record_scene_star_picture,
@@ -30,3 +27,32 @@ constinit const SceneCalls scene_calls = {
     .record_scene_bitmap       = record_scene_bitmap,
     .record_scene_line         = record_scene_line,
 };
+
+namespace {
+
+void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
+    switch (drawing.stage) {
+        case GameViewDrawStep::Stage::terrain_copied:
+            scene_after_terrain();
+            break;
+        case GameViewDrawStep::Stage::sprites_drawn:
+            scene_after_sprites();
+            break;
+        case GameViewDrawStep::Stage::begun:
+        case GameViewDrawStep::Stage::fog_drawn:
+            break;
+    }
+}
+
+[[maybe_unused]] const bool kRecorderHearsTheDrawing =
+    (game_view_draw_step.listen(GameViewDrawStepPlace::scene, follow_view_drawing),
+     game_view_drawn.listen(GameViewDrawnPlace::scene, [](const GameViewDrawn&, void*) { end_scene_view(); }),
+     screen_layers_drawn.listen(ScreenLayersDrawnPlace::scene,
+                                [](const ScreenLayersDrawn& drawn, void*) {
+                                    finish_scene_frame(drawn.mask, drawn.width, drawn.height);
+                                }),
+     tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::scene,
+                                   [](const TilesetPaletteLoaded&, void*) { reset_scene_tileset(); }),
+     true);
+
+}  // namespace

@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "port/base/port_start_hooks.h"
-#include "port/scene/port_scene_window_calls.h"
+#include "port/scene/port_scene_events.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ uint64_t check_scene_frame(const PortSceneList& list, const uint8_t* gpu_map, ui
         ++stats.mismatched;
     }
     if (stats.frames <= 16 || stats.frames % 256 == 0 || (differ != 0 && stats.mismatched <= 16)) {
-        scene_window_calls.write_render_log();
+        scene_check_noted.raise({});
     }
     return differ;
 }

@@ -20,6 +20,7 @@
 #include "port/formats/port_kovelblit.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks_events.h"
+#include "port/scene/port_scene_events.h"
 #include "port/scene/port_scene_view_calls.h"
 #include "port/scene/port_scene_window_calls.h"
 #include "port/scene/port_terrain_rings.h"
@@ -951,7 +952,7 @@ bool begin_scene() {
     scene_window_calls.frame_size(&frame_width, &frame_height);
     if (rec.published && rec.out.list.viewMask != nullptr && frame_width == rec.out.list.screenWidth &&
         frame_height == rec.out.list.screenHeight) {
-        scene_window_calls.cover_from_bitmap(rec.out.list.viewMask, rec.out.list.screenRows, false);
+        untaken_scene_dropped.raise({rec.out.list.viewMask, rec.out.list.screenRows});
     }
     rec.start = Clock::now();
     ++rec.scene_serial;
@@ -1014,7 +1015,7 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
     // it takes it now, so that the first pass after a width change (often the view's only redraw while
     // nothing moves) is published instead of being passed over as a mask of another size.
     if (mask != nullptr && width == screen_bitmap.width && height == screen_bitmap.height) {
-        scene_window_calls.set_frame_width(width);
+        screen_mask_arrived.raise({width});
     }
     int frame_width  = 0;
     int frame_height = 0;
@@ -1022,7 +1023,7 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
     // The mask covers the frame pixel for pixel; one of another size says nothing about this frame.
     if (mask != nullptr && (width != frame_width || height != frame_height || width != screen_bitmap.width ||
                             height != screen_bitmap.height)) {
-        scene_window_calls.clear_cover_mask();
+        scene_mask_refused.raise({});
         mask = nullptr;
     }
     const bool was_recording = rec.recording;
@@ -1034,7 +1035,7 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
     }
     rec.recording = false;
     if (mask != nullptr) {
-        scene_window_calls.cover_from_bitmap(mask, std::min<int>(game_view_height, height), rec.published);
+        scene_frame_masked.raise({mask, std::min<int>(game_view_height, height), rec.published});
         // A zoomed view's cover keeps only the pixels that still show the resampled view: what was drawn over
         // it afterwards and not recorded is the frame's own.
         if (rec.published && rec.out.list.renderView != 0) {

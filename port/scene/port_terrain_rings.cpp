@@ -66,8 +66,6 @@ struct Rings {
 
     uint32_t tileset_serial = 0;
     uint32_t ring_serial    = 0;
-    uint32_t vision_serial  = 0;
-    uint32_t tile_count     = 0;
     int32_t  megatiles      = -1;
     int32_t  minitiles      = 0;
 
@@ -131,7 +129,6 @@ uint32_t edge_frame_word(const GrpFrame* frame, int edge_index) {
 }  // namespace
 
 bool record_scene_tile(uint32_t tile_word, int column, int row) {
-    ++r.tile_count;
     if (gpu_scene_mode() <= 0 || column < 0 || row < 0) {
         return false;
     }
@@ -157,10 +154,6 @@ bool record_scene_tile_edge(int column, int row, const GrpFrame* frame, int edge
     cell->edge      = scene_frame_image(frame);
     cell->edgeFrame = edge_frame_word(frame, edge_index);
     return drawing_answer();
-}
-
-uint32_t scene_tile_count() {
-    return r.tile_count;
 }
 
 PortSceneSlot* scene_ring_cell(int column, int row) {
@@ -219,7 +212,7 @@ bool scene_view_unchanged() {
     ViewState s;
     std::memset(&s, 0, sizeof s);
     s.frame         = game_frame_count();
-    s.vision_serial = r.vision_serial;
+    s.vision_serial = view_vision_serial;
     s.tile_x        = view_tile_x;
     s.tile_y        = view_tile_y;
     view_size(&s.width, &s.height);
@@ -290,14 +283,14 @@ bool refresh_render_view_ring() {
     const int       height    = r.render_h;
     RenderViewKept& k         = r.render_kept;
     const bool      unchanged = k.valid && k.ring_serial == r.ring_serial && k.frame == game_frame_count() &&
-                           k.vision_serial == r.vision_serial && k.tile_x == tile_x && k.tile_y == tile_y &&
-                           k.width == width && k.height == height && !r.render_touched;
+                           k.vision_serial == view_vision_serial && k.tile_x == tile_x &&
+                           k.tile_y == tile_y && k.width == width && k.height == height && !r.render_touched;
     const bool checking = unchanged && pass_keep_check_on();
     if (unchanged && !checking) {
         return true;
     }
     const bool same_serial = k.valid && k.ring_serial == r.ring_serial;
-    k = RenderViewKept{r.ring_serial, game_frame_count(), r.vision_serial, tile_x, tile_y, width, height,
+    k = RenderViewKept{r.ring_serial, game_frame_count(), view_vision_serial, tile_x, tile_y, width, height,
                        true};
     r.render_touched = false;
     set_ring_size(width, height);
@@ -379,7 +372,7 @@ void reset_scene_tileset() {
         static_cast<int32_t>(std::min<size_t>(any ? mini_max + 1 : 0, tileset.minitile_pictures.size() / 64));
     ++r.tileset_serial;
     ++r.ring_serial;
-    ++r.vision_serial;
+    ++view_vision_serial;
     clear_scene_images();
     std::fill(r.rings[0].cells.begin(), r.rings[0].cells.end(), kEmptySceneSlot);
     r.rings[0].dirty_first = 0;
@@ -404,11 +397,7 @@ uint32_t scene_ring_serial() {
 }
 
 void bump_scene_vision() {
-    ++r.vision_serial;
-}
-
-uint32_t scene_vision_serial() {
-    return r.vision_serial;
+    ++view_vision_serial;
 }
 
 namespace {

@@ -31,8 +31,7 @@ inline constexpr PortSceneSlot kEmptySceneSlot = {0, 0xFFFFFFFFu, -1, 0};
 // record_scene_tile: a terrain tile drawn at (column, row) with its tile word; the drawing answer.
 bool record_scene_tile(uint32_t tile_word, int column, int row);
 // record_scene_tile_edge: the creep edge frame (entry `edge_index` of the edge table) over a tile.
-bool     record_scene_tile_edge(int column, int row, const GrpFrame* frame, int edge_index);
-uint32_t scene_tile_count();
+bool record_scene_tile_edge(int column, int row, const GrpFrame* frame, int edge_index);
 // scene_ring_cell: the current ring's cell of a tile (grown to the view, its changed range widened); null
 // for negative coordinates.
 PortSceneSlot* scene_ring_cell(int column, int row);
@@ -76,5 +75,6 @@ int32_t  scene_megatile_count();  // -1 until a tileset was counted
 int32_t  scene_minitile_count();
 uint32_t scene_tileset_serial();
 uint32_t scene_ring_serial();
-void     bump_scene_vision();
-uint32_t scene_vision_serial();
+// bump_scene_vision: a new view vision serial (the map's terrain view keeps it), so that the kept terrain
+// and fog are drawn again.
+void bump_scene_vision();

@@ -8,7 +8,6 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/base/shell_calls.h"
 #include "engine/base/step_times.h"
 #include "engine/console/cur.h"
 #include "engine/game/game_direct.h"
@@ -39,6 +38,7 @@
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_launch_options.h"
 #include "port/start/port_run_report.h"
+#include "port/start/port_start_events.h"
 #include "port/view/port_frame_clock.h"
 
 namespace {
@@ -266,7 +266,7 @@ bool DemoInstallSession::open(const std::string& folder, std::string* error) {
     if (!load_image_tables(&load_game_file_bytes, nullptr, kImageIdsWithExpansion, error)) {
         return false;
     }
-    shell_calls.load_mod_data();
+    demo_images_read.raise({});
     if (!load_game_templates()) {
         *error = "the demo install's game types do not load";
         return false;

@@ -1132,6 +1132,8 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
         case GameViewDrawStep::Stage::begun:
             prepare_render_view();
             break;
+        case GameViewDrawStep::Stage::terrain_copied:
+            break;
         case GameViewDrawStep::Stage::sprites_drawn:
             draw_placebox_into_zoom();
             break;

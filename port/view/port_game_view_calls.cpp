@@ -1,5 +1,5 @@
-// The view's side of the game's, the scene recorder's and the window's tables of calls: each entry the
-// routine of the same name.
+// The view's side of the game's, the scene recorder's and the window's tables of calls, each entry the
+// routine of the same name, and the view's listeners of what the window's presents tell it.
 #include "engine/game/game_view_calls.h"
 
 #include "port/scene/port_scene_view_calls.h"
@@ -8,6 +8,7 @@
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_frame_stats.h"
 #include "port/view/port_game_view.h"
+#include "port/window/port_present_events.h"
 #include "port/window/port_window_view_calls.h"
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
@@ -23,11 +24,23 @@ constinit const SceneViewCalls scene_view_calls = {
 };
 
 constinit const PresentViewCalls present_view_calls = {
-    .game_render_view_image    = game_render_view_image,
-    .camera_view               = camera_view,
-    .clock_stamp_shown         = clock_stamp_shown,
-    .set_rest_input_descriptor = set_rest_input_descriptor,
-    .perf_count_present        = perf_count_present,
-    .perf_step                 = perf_step,
-    .current_view_width        = current_view_width,
+    .game_render_view_image = game_render_view_image,
+    .camera_view            = camera_view,
+    .current_view_width     = current_view_width,
 };
+
+namespace {
+
+[[maybe_unused]] const bool kViewHearsThePresents =
+    (present_going_on.listen(PresentGoingOnPlace::stats,
+                             [](const PresentGoingOn&, void*) { perf_step(false); }),
+     frame_shown.listen(FrameShownPlace::clock, [](const FrameShown&, void*) { clock_stamp_shown(); }),
+     present_made.listen(
+         PresentMadePlace::stats,
+         [](const PresentMade& made, void*) { perf_count_present(made.present_ms, made.scene_ms); }),
+     window_input_set.listen(
+         WindowInputSetPlace::clock,
+         [](const WindowInputSet& set, void*) { set_rest_input_descriptor(set.descriptor); }),
+     true);
+
+}  // namespace

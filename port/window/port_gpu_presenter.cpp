@@ -26,6 +26,7 @@
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_present_effects_calls.h"
 #include "port/window/port_present_view.h"
+#include "port/window/port_presenter_events.h"
 
 // The presenter's shaders, compiled into the program from port/window/shaders.
 extern const plat::gpu::ShaderTable kPresenterShaders;
@@ -79,7 +80,7 @@ void gpu_debug_message(void*, bool error, const char* message) {
 }
 
 void release_size_objects() {
-    present_effects_calls.release_bloom_targets();
+    presenter_size_released.raise({});
     release_on_presenter(presenter.indexTexture, gpu::release_texture);
     release_on_presenter(presenter.frameTexture, gpu::release_texture);
     release_on_presenter(presenter.indexUpload, gpu::release_transfer_buffer);
@@ -234,7 +235,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         create_video_pipelines(vs);
     }
     // The post effects' pipelines are made when the effects are first on; their tunables exist from here.
-    present_effects_calls.register_effect_tunables();
+    gpu_presenter_started.raise({});
     release_on_presenter(vs, gpu::release_shader);
     release_on_presenter(compose, gpu::release_shader);
     release_on_presenter(scale, gpu::release_shader);
@@ -289,7 +290,7 @@ void stop_gpu_presenter() {
     release_on_presenter(presenter.windowShotTexture, gpu::release_texture);
     release_on_presenter(presenter.windowShotDownload, gpu::release_transfer_buffer);
     release_size_objects();
-    present_effects_calls.release_post_pipelines();
+    gpu_presenter_stopping.raise({});
     release_on_presenter(presenter.groundTexture, gpu::release_texture);
     presenter.groundTextureWidth = presenter.groundTextureHeight = 0;
     release_on_presenter(presenter.composeFullPipeline, gpu::release_graphics_pipeline);
@@ -587,7 +588,7 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     view.coverScale    = 1.0f;
     const bool effects = present_effects_calls.ensure_post_effects(width, height);
     if (effects) {
-        present_effects_calls.run_post_effects(cb, width, height, view);
+        post_effects_due.raise({cb, width, height, &view});
     }
 
     if (hd_frame && hd_frame_texture() != nullptr) {

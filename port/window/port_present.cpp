@@ -258,7 +258,7 @@ void present_frame() {
         request_flag = true;
     }
     start_calls.startup_first_frame();
-    present_view_calls.perf_step(false);
+    present_going_on.raise({});
     create_frame_texture();
     const auto*    palette  = reinterpret_cast<const uint8_t*>(frame_store.palette);
     double         scene_ms = -1;
@@ -312,14 +312,14 @@ void present_frame() {
             // No swapchain picture now (a minimised window, say): the same frame is tried next pass.
             request_flag = true;
         } else {
-            present_view_calls.clock_stamp_shown();
+            frame_shown.raise({});
         }
         flush_presenter_command_buffer();
     } else {
         present_with_renderer();
-        present_view_calls.clock_stamp_shown();
+        frame_shown.raise({});
     }
-    present_view_calls.perf_count_present(ms_since(open), scene_ms);
+    present_made.raise({ms_since(open), scene_ms});
 }
 
 void request_present() {

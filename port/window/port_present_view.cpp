@@ -10,6 +10,7 @@
 #include "port/hd/port_hd_renderer.h"
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_present_effects_calls.h"
+#include "port/window/port_presenter_events.h"
 #include "port/window/port_window_view_calls.h"
 
 namespace gpu = plat::gpu;
@@ -266,7 +267,7 @@ ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
 void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects) {
     if (effects && present_effects_calls.effects_active()) {
-        present_effects_calls.draw_post_frame(cb, pass, rect, view);
+        post_frame_due.raise({cb, pass, &rect, &view});
         return;
     }
     PortGpuPresenter& p = gpu_presenter();

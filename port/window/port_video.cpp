@@ -21,6 +21,7 @@
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
 #include "port/window/port_present.h"
+#include "port/window/port_present_events.h"
 #include "port/window/port_presenter_choice.h"
 #include "port/window/port_window_view_calls.h"
 
@@ -413,7 +414,7 @@ void setup_video_window(void* native) {
     create_frame_texture();
     SDL_ShowCursor(SDL_DISABLE);
     // The loop's rest wakes for the window's input as well as for its timer.
-    present_view_calls.set_rest_input_descriptor(plat::window_input_descriptor(window));
+    window_input_set.raise({plat::window_input_descriptor(window)});
 
     if (!hidden && !background) {
         if (env_is("VANTRELL_WINDOW", "windowed")) {
@@ -466,7 +467,7 @@ void stop_video_window() {
     drop_frame_palette();
     set_frame_size_listener(nullptr);
     set_confine_listener(nullptr);
-    present_view_calls.set_rest_input_descriptor(-1);
+    window_input_set.raise({-1});
     plat::set_pointer_speed_hook(nullptr);
     fullscreen    = false;
     front_running = false;

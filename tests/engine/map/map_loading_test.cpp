@@ -825,6 +825,7 @@ TEST_F(MapLoading, TheBriefingTheColoursAndTheTilesetsPaletteAreToldOnceEach) {
     test_support::EventWatch<TilesetPaletteLoaded, TilesetPaletteLoadedPlace> palette(tileset_palette_loaded);
     EXPECT_TRUE(briefing.filled(MapBriefingReadPlace::ready_room));
     EXPECT_TRUE(colours.filled(MapColoursReadPlace::score_screen));
+    EXPECT_TRUE(palette.filled(TilesetPaletteLoadedPlace::scene));
     EXPECT_TRUE(palette.filled(TilesetPaletteLoadedPlace::screen));
 
     open_game_data();
@@ -843,7 +844,10 @@ TEST_F(MapLoading, TheBriefingTheColoursAndTheTilesetsPaletteAreToldOnceEach) {
     ASSERT_EQ(load_whole_map(path, &header), 1);
     ASSERT_EQ(colours.heard.size(), 1u);
     EXPECT_EQ(colours.heard[0].event.colours, plan.colours);
-    ASSERT_EQ(palette.heard.size(), 1u);
+    // One load, heard by the scene recorder first and then by the screen.
+    ASSERT_EQ(palette.heard.size(), 2u);
+    EXPECT_EQ(palette.heard[0].place, TilesetPaletteLoadedPlace::scene);
+    EXPECT_EQ(palette.heard[1].place, TilesetPaletteLoadedPlace::screen);
     EXPECT_EQ(palette.heard[0].event.palette, tileset.palette);
     EXPECT_EQ(briefing.heard.size(), 1u) << "a game's load reads no briefing";
 }

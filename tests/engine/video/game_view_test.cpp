@@ -378,10 +378,10 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
     }
 }
 
-// Each drawing of the game view tells the view its three steps once, in order, and the view's own listener
-// puts the zoomed view in place at the first and the classic one back at the last: the record says the zoom
-// was on and nothing is left installed.
-TEST_F(GameViewDrawing, EachDrawingTellsTheViewItsThreeStepsInOrder) {
+// Each drawing of the game view tells the view and then the scene recorder its four steps once, in order, and
+// the view's own listener puts the zoomed view in place at the first and the classic one back at the last:
+// the record says the zoom was on and nothing is left installed.
+TEST_F(GameViewDrawing, EachDrawingTellsTheViewItsFourStepsInOrder) {
     start(640, 320, 256);
     update_view_pass();
     set_zoom_now(2);
@@ -389,14 +389,17 @@ TEST_F(GameViewDrawing, EachDrawingTellsTheViewItsThreeStepsInOrder) {
     {
         test_support::EventWatch<GameViewDrawStep, GameViewDrawStepPlace> watch(game_view_draw_step);
         EXPECT_TRUE(watch.filled(GameViewDrawStepPlace::view));
+        EXPECT_TRUE(watch.filled(GameViewDrawStepPlace::scene));
         compose_screen_layers();
-        ASSERT_EQ(watch.heard.size(), 3u);
-        const GameViewDrawStep::Stage expected[] = {GameViewDrawStep::Stage::begun,
-                                                    GameViewDrawStep::Stage::sprites_drawn,
-                                                    GameViewDrawStep::Stage::fog_drawn};
-        for (size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(watch.heard[i].place, GameViewDrawStepPlace::view) << i;
-            EXPECT_EQ(watch.heard[i].event.stage, expected[i]) << i;
+        const GameViewDrawStep::Stage expected[] = {
+            GameViewDrawStep::Stage::begun, GameViewDrawStep::Stage::terrain_copied,
+            GameViewDrawStep::Stage::sprites_drawn, GameViewDrawStep::Stage::fog_drawn};
+        ASSERT_EQ(watch.heard.size(), 8u);
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(watch.heard[i].place,
+                      i % 2 == 0 ? GameViewDrawStepPlace::view : GameViewDrawStepPlace::scene)
+                << i;
+            EXPECT_EQ(watch.heard[i].event.stage, expected[i / 2]) << i;
         }
     }
     EXPECT_TRUE(game_view_record.zoom_on);

@@ -15,7 +15,9 @@
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
+#include "port/window/port_presenter_events.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/presenter_texture.h"
 
@@ -282,6 +284,33 @@ protected:
     PortEffectTunables           kept_;
     std::vector<gpu::Buffer*>    buffers_;
 };
+
+// The effects hear each of the presenter's events at their place; a present runs the bloom and the light map
+// once only while the effects are on, with the frame's size.
+TEST_F(GpuPostEffects, TheEffectsHearThePresentersEvents) {
+    test_support::EventWatch<GpuPresenterStarted, GpuPresenterStartedPlace> started(gpu_presenter_started);
+    test_support::EventWatch<PresenterSizeReleased, PresenterSizeReleasedPlace> released(
+        presenter_size_released);
+    test_support::EventWatch<GpuPresenterStopping, GpuPresenterStoppingPlace> stopping(
+        gpu_presenter_stopping);
+    test_support::EventWatch<PostEffectsDue, PostEffectsDuePlace> due(post_effects_due);
+    test_support::EventWatch<PostFrameDue, PostFrameDuePlace>     frame(post_frame_due);
+    EXPECT_TRUE(started.filled(GpuPresenterStartedPlace::effects));
+    EXPECT_TRUE(released.filled(PresenterSizeReleasedPlace::effects));
+    EXPECT_TRUE(stopping.filled(GpuPresenterStoppingPlace::effects));
+    EXPECT_TRUE(due.filled(PostEffectsDuePlace::effects));
+    EXPECT_TRUE(frame.filled(PostFrameDuePlace::effects));
+    effect_tunables().effects = 0;
+    present(test_indexes(16, 8), nullptr, 16, 8);
+    EXPECT_TRUE(due.heard.empty()) << "the effects are off";
+    effect_tunables().effects = 1;
+    present(test_indexes(16, 8), nullptr, 16, 8);
+    ASSERT_EQ(due.heard.size(), 1u);
+    EXPECT_EQ(due.heard[0].event.width, 16);
+    EXPECT_EQ(due.heard[0].event.height, 8);
+    EXPECT_NE(post_effects().postOutput, nullptr) << "the bloom's targets were made for the frame";
+    effect_tunables().effects = 0;
+}
 
 TEST_F(GpuPostEffects, TheChainHalvesDownToOneTexelAndExistsWithThePipelines) {
     // Nothing is made while the effects are off.

@@ -43,10 +43,12 @@
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_start_events.h"
 #include "port/svc/svc_control.h"
 #include "port/svc/svc_moddata.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/no_display.h"
 #include "tests/support/settings_store.h"
@@ -130,6 +132,25 @@ protected:
 };
 
 const std::vector<uint8_t> kZeros(20, 0);
+
+// A demo install's images read, the shell loads the active mod's data into the tables, as the program's
+// start does once its images are read.
+TEST_F(ModData, ADemoInstallsImagesReadLoadTheActiveModsData) {
+    test_support::EventWatch<DemoImagesRead, DemoImagesReadPlace> read(demo_images_read);
+    EXPECT_TRUE(read.filled(DemoImagesReadPlace::shell));
+    mods_.add("top", R"({"id": "top", "name": "Top", "data": "./"})");
+    std::string error;
+    ASSERT_TRUE(
+        plat::write_file_atomic(mods_ / "top/types.json", R"({"units": {"a": {"base": 0}}})", &error));
+    mods_.use("top");
+    installed_modes();
+    const size_t before = log().size();
+    demo_images_read.raise({});
+    EXPECT_EQ(read.heard.size(), 1u);
+    EXPECT_NE(log().substr(before).find("mods: top's data: 1 units"), std::string::npos)
+        << log().substr(before);
+    EXPECT_NE(fingerprint(), kZeros);
+}
 
 TEST_F(ModData, TheLoadLogsWhatItLoadedOrWhyNotAndKeepsTheClassicDataOnFailure) {
     mods_.add("lib", R"({"id": "lib", "name": "Library", "version": "1.4", "data": "./"})");

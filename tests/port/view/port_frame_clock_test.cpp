@@ -11,6 +11,8 @@
 #include "port/base/port_json.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_frame_rate.h"
+#include "port/window/port_present_events.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/settings_store.h"
 
@@ -210,6 +212,31 @@ TEST_F(FrameClockTest, GameStampsCountGapsAtThreeNominalsAndTwenty) {
     clock_stamp_game_frame();
     clock_summary(&summary, 480, nullptr, 0, nullptr, 0);
     EXPECT_EQ(summary.gaps, 2u);
+}
+
+// The view hears what the window's presents tell it: a shown frame is the clock's stamp, and the present's
+// step, its count and the window's input descriptor each have the view's listener in place.
+TEST_F(FrameClockTest, TheViewHearsThePresentsEvents) {
+    test_support::EventWatch<FrameShown, FrameShownPlace>         shown_watch(frame_shown);
+    test_support::EventWatch<PresentGoingOn, PresentGoingOnPlace> going_on(present_going_on);
+    test_support::EventWatch<PresentMade, PresentMadePlace>       made(present_made);
+    test_support::EventWatch<WindowInputSet, WindowInputSetPlace> input(window_input_set);
+    EXPECT_TRUE(shown_watch.filled(FrameShownPlace::clock));
+    EXPECT_TRUE(going_on.filled(PresentGoingOnPlace::stats));
+    EXPECT_TRUE(made.filled(PresentMadePlace::stats));
+    EXPECT_TRUE(input.filled(WindowInputSetPlace::clock));
+    clock_start();
+    for (int frame = 0; frame < 3; ++frame) {
+        frame_shown.raise({});
+        advance_ms(25);
+    }
+    ClockSummary summary;
+    float        shown[8] = {};
+    clock_summary(&summary, 480, nullptr, 0, shown, 8);
+    EXPECT_EQ(summary.recent_shown_copied, 2);
+    EXPECT_FLOAT_EQ(shown[1], 25);
+    clock_stop();
+    EXPECT_EQ(shown_watch.heard.size(), 3u);
 }
 
 TEST_F(FrameClockTest, ShownFramesPerGameFrameAndRecentIntervals) {

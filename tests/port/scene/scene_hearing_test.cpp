@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/map/Gamemap.h"
+#include "engine/map/map_events.h"
+#include "engine/map/terrain_view.h"
+#include "engine/video/screen_events.h"
+#include "engine/video/view_draw_events.h"
+#include "port/scene/port_scene_recorder.h"
+#include "port/scene/port_terrain_rings.h"
+#include "tests/port/scene/scene_stage.h"
+
+namespace {
+
+using scene_test::Stage;
+
+// What the recorder hears at its own place of an event, the other places left out.
+template <class Event, class Place>
+void hear_at_scene(const EventList<Event, Place>& list, const Event& event) {
+    const auto listener = list.listener_at(Place::scene);
+    ASSERT_NE(listener, nullptr);
+    listener(event, list.context_at(Place::scene));
+}
+
+// The recording of each mode is published where its drawing tells the recorder that its part is drawn: the
+// terrain once it is copied, the sprites once they are drawn, the map once the view is, the screen once its
+// layers are, under their mask; a step before its mode's publishes nothing.
+TEST(SceneHearing, EachModePublishesAsItsPartOfTheDrawingIsTold) {
+    enum class Told { terrain_copied, sprites_drawn, view_drawn, layers_drawn };
+    const struct {
+        int  mode;
+        Told told;
+        bool published;
+    } cases[] = {
+        {kSceneModeTerrain, Told::terrain_copied, true}, {kSceneModeSprites, Told::terrain_copied, false},
+        {kSceneModeSprites, Told::sprites_drawn, true},  {kSceneModeMap, Told::sprites_drawn, false},
+        {kSceneModeMap, Told::view_drawn, true},         {kSceneModeScreen, Told::view_drawn, false},
+        {kSceneModeScreen, Told::layers_drawn, true},
+    };
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    for (const auto& c : cases) {
+        Stage stage(c.mode, false);
+        ASSERT_TRUE(begin_scene()) << c.mode;
+        switch (c.told) {
+            case Told::terrain_copied:
+                hear_at_scene(game_view_draw_step, GameViewDrawStep{GameViewDrawStep::Stage::terrain_copied});
+                break;
+            case Told::sprites_drawn:
+                hear_at_scene(game_view_draw_step, GameViewDrawStep{GameViewDrawStep::Stage::sprites_drawn});
+                break;
+            case Told::view_drawn:
+                hear_at_scene(game_view_drawn, GameViewDrawn{});
+                break;
+            case Told::layers_drawn:
+                hear_at_scene(screen_layers_drawn,
+                              ScreenLayersDrawn{mask.data(), scene_test::kWidth, scene_test::kHeight});
+                break;
+        }
+        EXPECT_EQ(take_scene_list() != nullptr, c.published) << c.mode << " " << static_cast<int>(c.told);
+    }
+}
+
+// A loaded tileset has the recorder count its megatiles again, and the terrain and fog it kept are drawn
+// anew: the view's vision serial moves on.
+TEST(SceneHearing, ALoadedTilesetCountsItsTilesAgainAndRedrawsWhatWasKept) {
+    Stage          stage(kSceneModeScreen, false);
+    const uint32_t serial = view_vision_serial;
+    hear_at_scene(tileset_palette_loaded, TilesetPaletteLoaded{tileset.palette});
+    EXPECT_NE(view_vision_serial, serial);
+    EXPECT_GE(scene_megatile_count(), 0);
+    const uint32_t tiles = view_tiles_drawn;
+    draw_tile_to_cache(0, 0, 0, 0);
+    EXPECT_EQ(view_tiles_drawn, tiles + 1) << "the terrain view counts the tiles it draws";
+}
+
+}  // namespace
