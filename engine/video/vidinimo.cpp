@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/screen.h"
 #include "game/game_events.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
@@ -22,7 +23,6 @@ uint8_t          palette_table[kPaletteTableEntries];
 
 namespace {
 
-bool        faded_out         = false;
 bool        video_is_running  = false;
 bool        refresh_pending   = false;
 uint32_t    readers_elsewhere = 0;
@@ -188,10 +188,10 @@ void palette_fade_step(int steps) {
 }
 
 void palette_fade_out(int steps) {
-    if (faded_out) {
+    if (screen_faded_out()) {
         return;
     }
-    faded_out = true;
+    set_screen_faded_out(true);
     fill_black(target_palette);
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
@@ -199,19 +199,15 @@ void palette_fade_out(int steps) {
 }
 
 void palette_fade_in(int steps) {
-    if (!faded_out) {
+    if (!screen_faded_out()) {
         return;
     }
-    faded_out = false;
+    set_screen_faded_out(false);
     fill_black(current_palette);
     apply_palette();
     screen_stale.raise({ScreenStale::When::now});
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
-}
-
-bool palette_faded_out() {
-    return faded_out;
 }
 
 void pause_grey_palette() {

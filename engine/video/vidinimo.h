@@ -46,7 +46,6 @@ void present_palette(const PaletteEntry* entries, int first, int count);
 void palette_fade_out(int steps);
 void palette_fade_in(int steps);
 void palette_fade_step(int steps);
-bool palette_faded_out();
 void grey_palette();
 // The pause's grey and its end: pause_grey_palette keeps the colours and shows them grey by their brightness;
 // resume_palette_from_grey fades from the grey back to the kept colours over `steps` steps, ending on them.
