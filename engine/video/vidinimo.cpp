@@ -354,15 +354,6 @@ bool video_running() {
     return video_is_running;
 }
 
-void centre_dialog_window(void* window) {
-    int width = 0, height = 0, screen_w = 0, screen_h = 0;
-    if (window == nullptr || !video_window_calls.window_size(window, &width, &height)) {
-        return;
-    }
-    video_window_calls.screen_resolution(&screen_w, &screen_h);
-    video_window_calls.move_window(window, (screen_w - width) / 2, (screen_h - height) / 2);
-}
-
 namespace {
 
 // The minimap's script shapes, below the screen, take the nearest colour of the palette shown through the

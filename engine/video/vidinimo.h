@@ -82,7 +82,6 @@ enum ScreenReader : uint32_t { kScreenReadByStream = 1, kScreenReadByRoomPicture
 void set_screen_read_elsewhere(ScreenReader reader, bool read);
 bool screen_read_elsewhere();
 bool video_running();
-void centre_dialog_window(void* window);
 
 // Where present_palette hands its entries; tests read what the presenter would have received.
 using PaletteSink = void (*)(const PaletteEntry* entries, int first, int count);
