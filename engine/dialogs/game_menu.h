@@ -123,8 +123,9 @@ void options_dialog_finish(DialogControl* dialog);
 // The events every option dialog of the options menu answers alike: set-up and close through the helpers
 // above, its controls' handlers (`handlers`, `handler_count` of them) when it opens, OK or Cancel through
 // apply and finish. A dialog's own step on OK or Cancel comes first, when options_dialog_activating says
-// the event is that one; a dialog whose change waits takes it when options_dialog_settled says the half
-// second after the change (the snapshot's delay, counted in timer events) ended with this event.
+// the event is that one. A dialog whose change waits hands every event to options_dialog_settled first: it
+// counts the snapshot's delay down on the timer events, and says on the one that ends the half second after
+// the change that the dialog takes the change now.
 int  options_dialog_event(DialogControl* dialog, DialogEvent* event, const ControlProc* handlers,
                           int handler_count);
 bool options_dialog_activating(const DialogEvent* event);
