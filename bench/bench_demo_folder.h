@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/screen.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
@@ -74,7 +75,7 @@ inline bool open_demo_game(benchmark::State& state, DemoInstallSession& session,
 inline void open_demo_view(std::vector<uint8_t>* screen, int width) {
     screen->assign(static_cast<size_t>(kMaxScreenWidth) * kScreenHeight, 0);
     set_screen_buffer(screen->data());
-    if (palette_faded_out()) {
+    if (screen_faded_out()) {
         palette_fade_in(0);
     }
     settings_set_number("vantrell", "zoomMax", 4);

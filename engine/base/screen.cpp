@@ -14,6 +14,7 @@ uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];
 // While a surface larger than the screen stands in for it (the zoomed render view), every cell counts as
 // dirty: that surface is drawn whole each time, and the grid has no cells for it.
 bool surface_all_dirty = false;
+bool faded_out         = false;
 
 }  // namespace
 
@@ -104,4 +105,12 @@ void mark_whole_screen_dirty() {
 
 const uint8_t* screen_dirty_cells() {
     return dirty_cells;
+}
+
+bool screen_faded_out() {
+    return faded_out;
+}
+
+void set_screen_faded_out(bool faded) {
+    faded_out = faded;
 }

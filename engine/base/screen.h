@@ -52,3 +52,9 @@ void mark_whole_screen_dirty();
 // screen_dirty_cells: the grid, kDirtyCellsPerRow bytes a row for kDirtyCellRows rows (1 where dirty), as the
 // compositor hands the changed cells to the presenter and the frame mask.
 const uint8_t* screen_dirty_cells();
+
+// screen_faded_out: the screen is faded to black, between screens. The palette's fades (video/vidinimo.h)
+// keep it; the screen's compositor shows black while it is, a network error's box waits for a dialog to
+// show in and the fatal error's dialog does not open.
+bool screen_faded_out();
+void set_screen_faded_out(bool faded_out);

@@ -46,6 +46,7 @@ void* movie_begin(const char* file, uint32_t flags, CBitmap* picture, uint16_t* 
     return h;
 }
 
+// One step of the movie; true when the picture changed, `ended` once it played to its end.
 bool movie_advance(void* video, int force, bool* ended) {
     int status = 0;
     *ended     = kovel_video_play_continue(static_cast<VideoHandle*>(video), force, &status) == 0;
@@ -55,9 +56,6 @@ bool movie_advance(void* video, int force, bool* ended) {
 void movie_end(void* video) {
     kovel_video_play_end(static_cast<VideoHandle*>(video));
 }
-
-const DialogVideoCalls  kMovieCalls = {movie_begin, movie_advance, movie_end};
-const DialogVideoCalls* video_calls = &kMovieCalls;
 
 bool in_rect(const DlgRect& r, int x, int y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -115,23 +113,23 @@ void open_overlays(DialogControl* control) {
         }
         uint16_t width = e->picture.width, height = e->picture.height;
         if (width == 0 && height == 0) {
-            void* probe = video_calls->begin(e->file, kVideoFlags, nullptr, &width, &height);
+            void* probe = movie_begin(e->file, kVideoFlags, nullptr, &width, &height);
             if (probe == nullptr) {
                 fatal_errorf("Could not load \"%s\"", e->file);
             }
-            video_calls->end(probe);
+            movie_end(probe);
         }
         e->picture.width  = width;
         e->picture.height = height;
         e->picture.data = static_cast<uint8_t*>(kovel_alloc(std::max(1, width * height), kTag, __LINE__, 0));
         std::fill_n(e->picture.data, std::max(1, width * height), uint8_t{0});
         const uint32_t flags = kVideoFlags | ((e->flags & kOverlayVideoFlag) != 0 ? kVideoOption : 0);
-        e->video             = video_calls->begin(e->file, flags, &e->picture, &width, &height);
+        e->video             = movie_begin(e->file, flags, &e->picture, &width, &height);
         if (e->video == nullptr) {
             fatal_errorf("Could not load \"%s\"", e->file);
         }
         bool ended = false;
-        video_calls->advance(e->video, 1, &ended);
+        movie_advance(e->video, 1, &ended);
     }
     a.text_format = static_cast<uint8_t>(control->flags >> 20);
     control->draw = animated_button_draw;
@@ -142,7 +140,7 @@ void free_overlays(DialogControl* control) {
     AnimatedArea& a = control->anim;
     for (DialogOverlay* e = a.first; e != nullptr; e = e->next) {
         if (e->video != nullptr) {
-            video_calls->end(e->video);
+            movie_end(e->video);
         }
         e->video = nullptr;
         if (e->picture.data != nullptr) {
@@ -295,10 +293,6 @@ void draw_animated_text(DialogControl* control) {
 }
 
 }  // namespace
-
-void set_dialog_video_calls(const DialogVideoCalls* calls) {
-    video_calls = calls != nullptr ? calls : &kMovieCalls;
-}
 
 // --- push buttons and the shared press behaviour --------------------------------------------------------
 void button_track_press(DialogControl* control, DialogEvent* event) {
@@ -510,9 +504,9 @@ void animated_button_step(DialogControl* control, uint16_t) {
         DialogOverlay* e = *at;
         if (e->video != nullptr) {
             bool ended = false;
-            changed |= video_calls->advance(e->video, 0, &ended);
+            changed |= movie_advance(e->video, 0, &ended);
             if (ended) {
-                video_calls->end(e->video);
+                movie_end(e->video);
                 e->video = nullptr;
                 if (e->picture.data != nullptr) {
                     kovel_free(e->picture.data, kTag, __LINE__, 0);

@@ -475,14 +475,6 @@ void label_right_draw(DialogControl* c, int x, int y, const DlgRect* clip);
 void animated_button_draw(DialogControl* c, int x, int y, const DlgRect* clip);
 void animated_button_text_draw(DialogControl* c, int x, int y, const DlgRect* clip);
 
-// The video of type-14 elements: the video interface's movies (tests may give their own; null restores).
-struct DialogVideoCalls {
-    void* (*begin)(const char* file, uint32_t flags, CBitmap* picture, uint16_t* width, uint16_t* height);
-    bool (*advance)(void* video, int force, bool* ended);  // true when the picture changed
-    void (*end)(void* video);
-};
-void set_dialog_video_calls(const DialogVideoCalls* calls);
-
 int  edit_box_proc(DialogControl* control, DialogEvent* event);
 void edit_box_draw(DialogControl* c, int x, int y, const DlgRect* clip);
 void edit_box_set_text(DialogControl* control, const char* text);

@@ -158,7 +158,7 @@ int fatal_error_dialog_proc(DialogControl* dialog, DialogEvent* event) {
 }  // namespace
 
 void show_fatal_dialog(const char* message, const char* detail) {
-    if (palette_faded_out()) {
+    if (screen_faded_out()) {
         return;
     }
     play_stopped_by_dialog.raise({});

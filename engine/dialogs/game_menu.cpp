@@ -643,14 +643,21 @@ void options_dialog_finish(DialogControl* dialog) {
     open_options_menu();
 }
 
-int options_dialog_event(DialogControl* dialog, DialogEvent* event, const OptionsDialogKind& kind) {
-    if (event->type == kEventTimer) {
-        auto* snapshot = static_cast<OptionsSnapshot*>(dialog->user);
-        if (kind.settled != nullptr && snapshot != nullptr && snapshot->delay != 0 &&
-            --snapshot->delay == 0) {
-            kind.settled(dialog);
-        }
-    } else if (event->type == kEventUser) {
+bool options_dialog_activating(const DialogEvent* event) {
+    return event->type == kEventUser && event->user_code == kUserActivate;
+}
+
+bool options_dialog_settled(DialogControl* dialog, const DialogEvent* event) {
+    if (event->type != kEventTimer) {
+        return false;
+    }
+    auto* snapshot = static_cast<OptionsSnapshot*>(dialog->user);
+    return snapshot != nullptr && snapshot->delay != 0 && --snapshot->delay == 0;
+}
+
+int options_dialog_event(DialogControl* dialog, DialogEvent* event, const ControlProc* handlers,
+                         int handler_count) {
+    if (event->type == kEventUser) {
         switch (event->user_code) {
             case kUserInit:
                 options_dialog_init(dialog);
@@ -659,12 +666,11 @@ int options_dialog_event(DialogControl* dialog, DialogEvent* event, const Option
                 options_dialog_close(dialog);
                 break;
             case kUserActivate:
-                kind.activated(dialog);
                 options_dialog_apply(dialog);
                 options_dialog_finish(dialog);
                 return 1;
             case kUserOpen:
-                dialog_set_control_handlers(dialog, kind.handlers, kind.handler_count);
+                dialog_set_control_handlers(dialog, handlers, handler_count);
                 break;
             default:
                 break;

@@ -9,8 +9,7 @@
 
 #include <cstdint>
 
-struct DialogControl;
-struct DialogEvent;
+#include "dialogs/dlg.h"
 
 // The in-game menu files, by the routine that opens them.
 inline constexpr const char* kGameMenuFile       = "rez\\gamemenu.bin";
@@ -122,12 +121,12 @@ void options_dialog_close(DialogControl* dialog);
 void options_dialog_finish(DialogControl* dialog);
 
 // The events every option dialog of the options menu answers alike: set-up and close through the helpers
-// above, its controls' handlers when it opens, OK or Cancel through `activated` then apply and finish, and
-// the half second after a change (the snapshot's delay, counted in timer events) ending in `settled`.
-struct OptionsDialogKind {
-    int (*const* handlers)(DialogControl* control, DialogEvent* event);  // the dialog's ControlProc table
-    int handler_count;
-    void (*settled)(DialogControl* dialog);    // nullptr: no change of this dialog waits
-    void (*activated)(DialogControl* dialog);  // before the record is restored or kept
-};
-int options_dialog_event(DialogControl* dialog, DialogEvent* event, const OptionsDialogKind& kind);
+// above, its controls' handlers (`handlers`, `handler_count` of them) when it opens, OK or Cancel through
+// apply and finish. A dialog's own step on OK or Cancel comes first, when options_dialog_activating says
+// the event is that one. A dialog whose change waits hands every event to options_dialog_settled first: it
+// counts the snapshot's delay down on the timer events, and says on the one that ends the half second after
+// the change that the dialog takes the change now.
+int  options_dialog_event(DialogControl* dialog, DialogEvent* event, const ControlProc* handlers,
+                          int handler_count);
+bool options_dialog_activating(const DialogEvent* event);
+bool options_dialog_settled(DialogControl* dialog, const DialogEvent* event);

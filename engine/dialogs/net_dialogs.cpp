@@ -170,8 +170,10 @@ void latency_activated(DialogControl* dialog) {
 }
 
 int latency_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    static const OptionsDialogKind kind{kLatencyHandlers, kLatencyButtons, nullptr, &latency_activated};
-    return options_dialog_event(dialog, event, kind);
+    if (options_dialog_activating(event)) {
+        latency_activated(dialog);
+    }
+    return options_dialog_event(dialog, event, kLatencyHandlers, kLatencyButtons);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include "base/exit_callbacks.h"
 #include "base/local_player.h"
 #include "dialogs/dlg.h"
+#include "dialogs/game_menu.h"
+#include "dialogs/ingame_dialogs.h"
 #include "dialogs/modeless.h"
 #include "dialogs/opt_dlgs.h"
-#include "dialogs/game_menu.h"
 #include "game/game_setup.h"
-#include "dialogs/ingame_dialogs.h"
 #include "net/TurnBuffer.h"
 #include "port/base/port_registry.h"
 #include "port/replay/port_replay.h"
@@ -112,8 +112,12 @@ void sound_settled(DialogControl* dialog) {
 }
 
 int sound_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    static const OptionsDialogKind kind{kSoundHandlers, 6, &sound_settled, &take_volumes};
-    return options_dialog_event(dialog, event, kind);
+    if (options_dialog_settled(dialog, event)) {
+        sound_settled(dialog);
+    } else if (options_dialog_activating(event)) {
+        take_volumes(dialog);
+    }
+    return options_dialog_event(dialog, event, kSoundHandlers, 6);
 }
 
 // --- the speed dialog
@@ -189,8 +193,10 @@ void speed_activated(DialogControl* dialog) {
 }
 
 int speed_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    static const OptionsDialogKind kind{kSpeedHandlers, 4, nullptr, &speed_activated};
-    return options_dialog_event(dialog, event, kind);
+    if (options_dialog_activating(event)) {
+        speed_activated(dialog);
+    }
+    return options_dialog_event(dialog, event, kSpeedHandlers, 4);
 }
 
 }  // namespace

@@ -111,8 +111,12 @@ void open_video_dialog() {
 }
 
 int video_dialog_proc(DialogControl* dialog, DialogEvent* event) {
-    static const OptionsDialogKind kind{kVideoHandlers, kHandlerEntries, &take_gamma, &video_activated};
-    return options_dialog_event(dialog, event, kind);
+    if (options_dialog_settled(dialog, event)) {
+        take_gamma(dialog);
+    } else if (options_dialog_activating(event)) {
+        video_activated(dialog);
+    }
+    return options_dialog_event(dialog, event, kVideoHandlers, kHandlerEntries);
 }
 
 bool colour_cycling_enabled() {

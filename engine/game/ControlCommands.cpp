@@ -12,6 +12,7 @@
 #include "game/allyfltr.h"
 #include "game/cheats.h"
 #include "game/game_direct.h"
+#include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -26,7 +27,6 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_player.h"
-#include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "port/svc/svc_modes.h"
 #include "units/combat/CUnitDetection.h"
@@ -133,7 +133,7 @@ void run_pause(const uint8_t*, int) {
     }
     clock_resync = true;
     pause_game();
-    net_screen_calls.pause_grey_palette();
+    command_pause_changed.raise({.paused = true});
     use_pause(acting_seat);
     char        line[128];
     std::string text = get_network_text(kPauseText) != nullptr ? get_network_text(kPauseText) : "";
@@ -157,7 +157,7 @@ void run_resume(const uint8_t*, int) {
     clock_resync = true;
     resume_game(true);
     // The grey colours fade back to the ones the pause took; the fade ends on them, so nothing stays grey.
-    net_screen_calls.resume_palette_from_grey(kResumeFadeSteps);
+    command_pause_changed.raise({.paused = false, .fade_steps = kResumeFadeSteps});
     show_named_line(kResumeText, acting_name());
 }
 

@@ -26,6 +26,7 @@ constinit EventList<UnitSpoke, UnitSpokePlace>                       unit_spoke;
 constinit EventList<TransmissionStarted, TransmissionStartedPlace>   transmission_started;
 constinit EventList<GameRunAdvanced, GameRunAdvancedPlace>           game_run_advanced;
 constinit EventList<TriggerPauseChanged, TriggerPauseChangedPlace>   trigger_pause_changed;
+constinit EventList<CommandPauseChanged, CommandPauseChangedPlace>   command_pause_changed;
 constinit EventList<LeaderboardSizeAsked, LeaderboardSizeAskedPlace> leaderboard_size_asked;
 constinit EventList<GameMenuAsked, GameMenuAskedPlace>               game_menu_asked;
 constinit EventList<EndDialogDue, EndDialogDuePlace>                 end_dialog_due;

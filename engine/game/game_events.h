@@ -329,6 +329,19 @@ enum class TriggerPauseChangedPlace {
 };
 extern EventList<TriggerPauseChanged, TriggerPauseChangedPlace> trigger_pause_changed;
 
+// A player's pause command paused the game (`paused`), or a resume command lifted the pause, the colours to
+// come back over `fade_steps` steps of the palette's fade.
+struct CommandPauseChanged {
+    bool paused     = false;
+    int  fade_steps = 0;
+};
+enum class CommandPauseChangedPlace {
+    screen,  // the colours are kept and shown grey by their brightness; at the resume they fade from the grey
+             // back to the kept ones, ending on them
+    count
+};
+extern EventList<CommandPauseChanged, CommandPauseChangedPlace> command_pause_changed;
+
 // The local player asked for the leaderboard's other size (its game key).
 struct LeaderboardSizeAsked {};
 enum class LeaderboardSizeAskedPlace {

@@ -11,6 +11,7 @@
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
+#include "base/screen.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "net/CommandExec.h"
@@ -24,7 +25,6 @@
 #include "net/net_lobby.h"
 #include "net/net_menu_calls.h"
 #include "net/net_player.h"
-#include "net/net_screen_calls.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
 #include "net/netapi.h"
@@ -524,7 +524,7 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
 }
 
 bool network_error_can_show() {
-    return !net_screen_calls.palette_faded_out() && net_menu_calls.dialog_open();
+    return !screen_faded_out() && net_menu_calls.dialog_open();
 }
 
 void show_network_error_box(const char* text, const char* detail, bool in_game) {

@@ -39,6 +39,14 @@ void choose_interface_colours(const GameSettingUp& setting_up, void*) {
      drag_box_drawn.listen(
          DragBoxDrawnPlace::screen,
          [](const DragBoxDrawn& box, void*) { draw_rect_outline(box.x, box.y, box.width, box.height); }),
+     command_pause_changed.listen(CommandPauseChangedPlace::screen,
+                                  [](const CommandPauseChanged& changed, void*) {
+                                      if (changed.paused) {
+                                          pause_grey_palette();
+                                      } else {
+                                          resume_palette_from_grey(changed.fade_steps);
+                                      }
+                                  }),
      true);
 
 }  // namespace

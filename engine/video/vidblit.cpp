@@ -234,7 +234,7 @@ void compose_screen_layers() {
         return;
     }
     current_surface = &screen_bitmap;
-    if (palette_faded_out()) {
+    if (screen_faded_out()) {
         std::memset(screen_bitmap.data, 0, static_cast<size_t>(screen_bitmap.width) * screen_bitmap.height);
         if (screen_bitmap.width != last_screen_width) {
             last_screen_width     = screen_bitmap.width;

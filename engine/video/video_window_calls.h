@@ -1,9 +1,9 @@
 // What the screen asks of the program's window and presenter above it: whether a presenter is there and
 // draws on the GPU, the present held back, the palette sent with a present, the frame's pixels and width
-// with its change count, the mouse put at a screen point, and the game window's set-up, state, size and
-// place among the displays. The window shows what the screen draws, so the screen never names it: it calls
-// this table, which the window defines with its routines (each entry carries the routine's own name). The
-// entries are constant from the start, and every call does exactly what the routine called by name did.
+// with its change count, the mouse put at a screen point, and the game window's set-up and state. The
+// window shows what the screen draws, so the screen never names it: it calls this table, which the window
+// defines with its routines (each entry carries the routine's own name). The entries are constant from the
+// start, and every call does exactly what the routine called by name did.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +38,5 @@ struct VideoWindowCalls {
     bool (*game_window_minimised)();
     void (*minimise_window)();
     void (*release_presenter_display)();
-    bool (*window_size)(void* window, int* width, int* height);
-    void (*move_window)(void* window, int x, int y);
-    void (*screen_resolution)(int* width, int* height);
 };
 extern const VideoWindowCalls video_window_calls;

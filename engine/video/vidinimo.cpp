@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/screen.h"
 #include "game/game_events.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
@@ -21,7 +22,6 @@ ColourCycleRange colour_cycle_ranges[kColourCycleRanges];
 
 namespace {
 
-bool        faded_out         = false;
 bool        video_is_running  = false;
 bool        refresh_pending   = false;
 uint32_t    readers_elsewhere = 0;
@@ -187,10 +187,10 @@ void palette_fade_step(int steps) {
 }
 
 void palette_fade_out(int steps) {
-    if (faded_out) {
+    if (screen_faded_out()) {
         return;
     }
-    faded_out = true;
+    set_screen_faded_out(true);
     fill_black(target_palette);
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
@@ -198,19 +198,15 @@ void palette_fade_out(int steps) {
 }
 
 void palette_fade_in(int steps) {
-    if (!faded_out) {
+    if (!screen_faded_out()) {
         return;
     }
-    faded_out = false;
+    set_screen_faded_out(false);
     fill_black(current_palette);
     apply_palette();
     screen_stale.raise({ScreenStale::When::now});
     std::memcpy(fade_source_palette, current_palette, sizeof current_palette);
     palette_fade_step(steps);
-}
-
-bool palette_faded_out() {
-    return faded_out;
 }
 
 void pause_grey_palette() {
@@ -355,15 +351,6 @@ bool screen_can_draw() {
 
 bool video_running() {
     return video_is_running;
-}
-
-void centre_dialog_window(void* window) {
-    int width = 0, height = 0, screen_w = 0, screen_h = 0;
-    if (window == nullptr || !video_window_calls.window_size(window, &width, &height)) {
-        return;
-    }
-    video_window_calls.screen_resolution(&screen_w, &screen_h);
-    video_window_calls.move_window(window, (screen_w - width) / 2, (screen_h - height) / 2);
 }
 
 namespace {

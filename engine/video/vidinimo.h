@@ -45,7 +45,6 @@ void present_palette(const PaletteEntry* entries, int first, int count);
 void palette_fade_out(int steps);
 void palette_fade_in(int steps);
 void palette_fade_step(int steps);
-bool palette_faded_out();
 void grey_palette();
 // The pause's grey and its end: pause_grey_palette keeps the colours and shows them grey by their brightness;
 // resume_palette_from_grey fades from the grey back to the kept colours over `steps` steps, ending on them.
@@ -82,7 +81,6 @@ enum ScreenReader : uint32_t { kScreenReadByStream = 1, kScreenReadByRoomPicture
 void set_screen_read_elsewhere(ScreenReader reader, bool read);
 bool screen_read_elsewhere();
 bool video_running();
-void centre_dialog_window(void* window);
 
 // Where present_palette hands its entries; tests read what the presenter would have received.
 using PaletteSink = void (*)(const PaletteEntry* entries, int first, int count);

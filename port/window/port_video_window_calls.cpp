@@ -22,7 +22,4 @@ constinit const VideoWindowCalls video_window_calls = {
     .game_window_minimised         = game_window_minimised,
     .minimise_window               = minimise_window,
     .release_presenter_display     = release_presenter_display,
-    .window_size                   = window_size,
-    .move_window                   = move_window,
-    .screen_resolution             = screen_resolution,
 };

@@ -102,30 +102,3 @@ void release_presenter_display() {
         SDL_SetWindowFullscreen(w, 0);
     }
 }
-
-bool window_size(void* window, int* width, int* height) {
-    if (window == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0) {
-        return false;
-    }
-    SDL_GetWindowSize(static_cast<SDL_Window*>(window), width, height);
-    return true;
-}
-
-void move_window(void* window, int x, int y) {
-    if (window != nullptr && SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_SetWindowPosition(static_cast<SDL_Window*>(window), x, y);
-    }
-}
-
-void screen_resolution(int* width, int* height) {
-    SDL_DisplayMode mode{};
-    auto*           w     = static_cast<SDL_Window*>(plat::main_window_handle());
-    const int       index = w != nullptr ? SDL_GetWindowDisplayIndex(w) : 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDesktopDisplayMode(index < 0 ? 0 : index, &mode) != 0) {
-        *width  = 0;
-        *height = 0;
-        return;
-    }
-    *width  = mode.w;
-    *height = mode.h;
-}

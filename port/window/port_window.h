@@ -1,5 +1,5 @@
 // The game window as the engine's start-up and video code see it: made once at start (hidden until video
-// set-up shows it), its icons, whether it exists or is minimised, and its place among the displays.
+// set-up shows it), its icons, and whether it exists or is minimised.
 #pragma once
 
 // create_game_window: the game window with the caption, its messages going to the engine's window
@@ -13,6 +13,3 @@ bool game_window_minimised();
 void minimise_window();
 // release_presenter_display: gives the display back (leaves fullscreen) at a fatal error or the end.
 void release_presenter_display();
-bool window_size(void* window, int* width, int* height);
-void move_window(void* window, int x, int y);
-void screen_resolution(int* width, int* height);

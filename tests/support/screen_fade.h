@@ -4,6 +4,7 @@
 // faded-out screen composes to all zero: a test that reads screen pixels starts faded in, whatever ran
 // before it in the same process.
 
+#include "engine/base/screen.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 
@@ -13,7 +14,7 @@ namespace test_support {
 // the fade composes nothing (an earlier test's buffer or layers may be gone).
 inline void start_faded_in() {
     set_screen_buffer(nullptr);
-    if (palette_faded_out()) {
+    if (screen_faded_out()) {
         palette_fade_in(0);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/screen.h"
 #include "engine/dialogs/game_menu.h"
 #include "engine/video/vidinimo.h"
 #include "platform/window.h"
@@ -82,7 +83,7 @@ TEST_F(FatalDialog, ShowsItsTextsAndOnlyEnterClosesIt) {
 
 TEST_F(FatalDialog, NothingShowsWhileTheScreenIsFadedOut) {
     palette_fade_out(1);
-    ASSERT_TRUE(palette_faded_out());
+    ASSERT_TRUE(screen_faded_out());
     passes           = 0;
     dialog_idle_hook = &escape_then_enter;
     show_fatal_dialog("hidden", "hidden");

@@ -8,6 +8,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/game/ControlCommands.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/game_setup.h"
 #include "engine/game/pause.h"
@@ -16,6 +17,7 @@
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/little_endian.h"
 
 namespace {
@@ -143,11 +145,16 @@ void                      record_presented(const PaletteEntry* entries, int firs
     }
 }
 
+// The commands tell the screen of the pause and its end, which greys the colours and fades them back.
 TEST_F(ControlCommands, PauseGreysThePaletteAndResumeFadesItBack) {
+    test_support::EventWatch<CommandPauseChanged, CommandPauseChangedPlace> changed(command_pause_changed);
+    EXPECT_TRUE(changed.filled(CommandPauseChangedPlace::screen));
     std::memset(current_palette, 0, sizeof current_palette);
     current_palette[1] = {200, 100, 0, 0};
     run({0x10});
     ASSERT_TRUE(game_paused);
+    ASSERT_EQ(changed.heard.size(), 1u);
+    EXPECT_TRUE(changed.heard[0].event.paused);
     const uint8_t grey = static_cast<uint8_t>((77 * 200 + 151 * 100) / 256);
     EXPECT_EQ(current_palette[1].red, grey);
     EXPECT_EQ(current_palette[1].green, grey);
@@ -174,6 +181,9 @@ TEST_F(ControlCommands, PauseGreysThePaletteAndResumeFadesItBack) {
     EXPECT_EQ(presented.back().blue, 0);
     run({0x11});
     EXPECT_FALSE(game_paused);
+    ASSERT_EQ(changed.heard.size(), 2u) << "a second pause and a second resume tell nothing";
+    EXPECT_FALSE(changed.heard[1].event.paused);
+    EXPECT_EQ(changed.heard[1].event.fade_steps, 3);
 }
 
 TEST_F(ControlCommands, NetworkPausesNeedARunningGameAHumanSeatAndPausesLeft) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/screen.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/effects.h"
 #include "engine/menus/gluLogin.h"
@@ -199,7 +200,7 @@ protected:
         glue_multiplayer = 0;
         kovel_set_base_path(old_base_.c_str());
         free_glue_texts(0);  // read from this test's archive
-        if (palette_faded_out()) {
+        if (screen_faded_out()) {
             palette_fade_in(0);  // the menus leave the screen faded out for whatever comes next
         }
         kovel_archive_close(archive_);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/base/screen.h"
 #include "engine/menus/gluPopup.h"
 #include "engine/menus/glue.h"
 #include "engine/shell/init.h"
@@ -17,7 +18,7 @@ class GlueSlides : public DialogStage {
 protected:
     void TearDown() override {
         glue_screen_leave();  // the slide state, as a screen's end leaves it
-        if (palette_faded_out()) {
+        if (screen_faded_out()) {
             palette_fade_in(0);
         }
         DialogStage::TearDown();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/base/local_player.h"
+#include "engine/base/screen.h"
 #include "engine/dialogs/end_dialogs.h"
 #include "engine/game/game_direct.h"
 #include "engine/game/game_loop.h"
@@ -83,7 +84,7 @@ protected:
         replay_playing = false;
         free_replay_map_data();
         // The menus leave the screen faded out; it comes back while the pictures it shows still exist.
-        if (palette_faded_out()) {
+        if (screen_faded_out()) {
             palette_fade_in(0);
         }
         fight_game::FightGameOn<glue_stage::GlueStage>::TearDown();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/screen.h"
 #include "platform/clock.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(Palette, FadeOutAndInFollowTheirSteps) {
     for (const PaletteEntry& e : sends[0]) {
         ASSERT_EQ(e.red | e.green | e.blue, 0);
     }
-    EXPECT_TRUE(palette_faded_out());
+    EXPECT_TRUE(screen_faded_out());
     palette_fade_out(5);
     EXPECT_EQ(sends.size(), 1u);
 
@@ -86,7 +87,7 @@ TEST_F(Palette, FadeOutAndInFollowTheirSteps) {
     EXPECT_EQ(sends[6][7].red, 100);
     EXPECT_EQ(sends[6][7].blue, 25);
     EXPECT_EQ(sends[11][7].green, 100);
-    EXPECT_FALSE(palette_faded_out());
+    EXPECT_FALSE(screen_faded_out());
     EXPECT_GE(took, 95u) << "ten steps of 10 ms each";
 }
 

@@ -13,18 +13,18 @@ namespace {
 
 TEST(ScreenHearsTheRun, TheLoopsEndFadesThePaletteOutAndTheFirstFramesFadeItIn) {
     EXPECT_NE(game_run_advanced.listener_at(GameRunAdvancedPlace::screen), nullptr);
-    const bool was_out   = palette_faded_out();
+    const bool was_out   = screen_faded_out();
     const bool was_shown = cursor_shown();
     if (was_out) {
         game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
     }
-    ASSERT_FALSE(palette_faded_out());
+    ASSERT_FALSE(screen_faded_out());
     game_run_advanced.raise({GameRunAdvanced::Stage::loop_ended});
-    EXPECT_TRUE(palette_faded_out()) << "the loop's end fades the palette out";
+    EXPECT_TRUE(screen_faded_out()) << "the loop's end fades the palette out";
     game_run_advanced.raise({GameRunAdvanced::Stage::stopped});
-    EXPECT_TRUE(palette_faded_out()) << "the stop leaves it faded out";
+    EXPECT_TRUE(screen_faded_out()) << "the stop leaves it faded out";
     game_run_advanced.raise({GameRunAdvanced::Stage::first_frames_ran});
-    EXPECT_FALSE(palette_faded_out()) << "the next game's first frames fade it in";
+    EXPECT_FALSE(screen_faded_out()) << "the next game's first frames fade it in";
 
     if (was_out) {
         palette_fade_out(0);
