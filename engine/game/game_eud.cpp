@@ -9,7 +9,6 @@ constinit EventList<TriggersRead, TriggersReadPlace>                     trigger
 constinit EventList<TriggerListFreeing, TriggerListFreeingPlace>         trigger_list_freeing;
 constinit EventList<EudTriggerPass, EudTriggerPassPlace>                 eud_trigger_pass;
 constinit EventList<EudDeathsSet, EudDeathsSetPlace>                     eud_deaths_set;
-constinit EventList<ImageFrameMissing, ImageFrameMissingPlace>           image_frame_missing;
 
 bool eud_mode() {
     return eud_game_record.mode;

@@ -112,15 +112,3 @@ enum class EudDeathsSetPlace {
     count
 };
 extern EventList<EudDeathsSet, EudDeathsSetPlace> eud_deaths_set;
-
-// An image is on a frame past its picture's frame count (it is not drawn).
-struct ImageFrameMissing {
-    uint32_t image_id    = 0;
-    uint32_t frame       = 0;
-    uint32_t frame_count = 0;
-};
-enum class ImageFrameMissingPlace {
-    memory_map,  // in a memory-address game, its log says which images the map broke, once per image
-    count
-};
-extern EventList<ImageFrameMissing, ImageFrameMissingPlace> image_frame_missing;

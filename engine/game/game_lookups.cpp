@@ -38,11 +38,6 @@ namespace {
 }  // namespace
 
 void report_bad_frame(int image_id, int frame, int frame_count) {
-    // A memory-address map may have rewritten the frame tables: its log says which images it broke.
-    if (image_id >= 0) {
-        image_frame_missing.raise({static_cast<uint32_t>(image_id), static_cast<uint32_t>(frame),
-                                   static_cast<uint32_t>(frame_count)});
-    }
     if (!bad_frame_checks_on() || image_id < 0) {
         return;
     }

@@ -41,7 +41,8 @@ struct BadFrameReached {
     int frame_count = 0;
 };
 enum class BadFrameReachedPlace {
-    checks,  // a memory-address map's log of the images it broke, and the check runs' report, once an image
+    memory_map,  // a memory-address game's log says which images the map broke, once per image
+    checks,      // the check runs' report, once per image
     count
 };
 extern EventList<BadFrameReached, BadFrameReachedPlace> bad_frame_reached;

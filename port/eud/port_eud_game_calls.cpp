@@ -4,6 +4,7 @@
 
 #include "engine/game/game_eud.h"
 #include "engine/game/victory.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "port/eud/port_eud.h"
 
 // Constant-initialised: the entry is in place before any code of the game runs.
@@ -58,11 +59,15 @@ void hear_trigger_pass(const EudTriggerPass& pass, void*) {
      eud_trigger_pass.listen(EudTriggerPassPlace::memory_map, hear_trigger_pass),
      eud_deaths_set.listen(EudDeathsSetPlace::memory_map,
                            [](const EudDeathsSet& set, void*) { eud_set_deaths(set.action, set.modifier); }),
-     image_frame_missing.listen(ImageFrameMissingPlace::memory_map,
-                                [](const ImageFrameMissing& missing, void*) {
-                                    eud_log_undrawn_image(missing.image_id, missing.frame,
-                                                          missing.frame_count);
-                                }),
+     // A memory-address map may have rewritten the frame tables: its log says which images it broke.
+     bad_frame_reached.listen(BadFrameReachedPlace::memory_map,
+                              [](const BadFrameReached& bad, void*) {
+                                  if (bad.image_id >= 0) {
+                                      eud_log_undrawn_image(static_cast<uint32_t>(bad.image_id),
+                                                            static_cast<uint32_t>(bad.frame),
+                                                            static_cast<uint32_t>(bad.frame_count));
+                                  }
+                              }),
      true);
 
 }  // namespace

@@ -622,19 +622,27 @@ TEST(SpriteDrawing, AFramePastThePicturesCountIsToldAndNotPainted) {
     const int count = grp_frame_count(image->grp);
     image->frame    = static_cast<uint16_t>(count);
     // The game's report stands aside while the test listens: it writes to the error stream in check runs.
-    const auto report = bad_frame_reached.listen(BadFrameReachedPlace::checks, nullptr);
+    // It is put back however the test ends, or a failed run would leave the checks deaf for the tests after.
+    struct PutBack {
+        EventList<BadFrameReached, BadFrameReachedPlace>::Listener report;
+        ~PutBack() { bad_frame_reached.listen(BadFrameReachedPlace::checks, report); }
+    };
+    const PutBack put_back{bad_frame_reached.listen(BadFrameReachedPlace::checks, nullptr)};
+    const auto    report = put_back.report;
     EXPECT_NE(report, nullptr) << "the game's checks hear bad frames";
-    {
-        test_support::EventWatch<BadFrameReached, BadFrameReachedPlace> bad(bad_frame_reached);
-        test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
-        image_draw(image);
-        ASSERT_EQ(bad.heard.size(), 1u);
-        EXPECT_EQ(bad.heard[0].event.image_id, image->image_id);
-        EXPECT_EQ(bad.heard[0].event.frame, count);
-        EXPECT_EQ(bad.heard[0].event.frame_count, count);
-        EXPECT_TRUE(drawn.heard.empty());
+    test_support::EventWatch<BadFrameReached, BadFrameReachedPlace> bad(bad_frame_reached);
+    test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
+    image_draw(image);
+    // The watch hears the event at each listener place, in their order.
+    ASSERT_EQ(bad.heard.size(), static_cast<size_t>(BadFrameReachedPlace::count));
+    for (const auto& heard : bad.heard) {
+        EXPECT_EQ(heard.event.image_id, image->image_id);
+        EXPECT_EQ(heard.event.frame, count);
+        EXPECT_EQ(heard.event.frame_count, count);
     }
-    bad_frame_reached.listen(BadFrameReachedPlace::checks, report);
+    EXPECT_EQ(bad.heard.front().place, BadFrameReachedPlace::memory_map);
+    EXPECT_EQ(bad.heard.back().place, BadFrameReachedPlace::checks);
+    EXPECT_TRUE(drawn.heard.empty());
 }
 
 }  // namespace

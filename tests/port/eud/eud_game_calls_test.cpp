@@ -10,6 +10,7 @@
 
 #include "engine/game/game_eud.h"
 #include "engine/game/victory.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "platform/little_endian.h"
 #include "port/eud/port_eud.h"
 #include "tests/support/eud_scene.h"
@@ -40,8 +41,8 @@ TEST(GameEudCalls, TheQuestionIsTheModesRoutineAndTheModeHearsEveryEvent) {
                      .filled(EudTriggerPassPlace::memory_map)));
     EXPECT_TRUE(
         (EventWatch<EudDeathsSet, EudDeathsSetPlace>(eud_deaths_set).filled(EudDeathsSetPlace::memory_map)));
-    EXPECT_TRUE((EventWatch<ImageFrameMissing, ImageFrameMissingPlace>(image_frame_missing)
-                     .filled(ImageFrameMissingPlace::memory_map)));
+    EXPECT_TRUE((EventWatch<BadFrameReached, BadFrameReachedPlace>(bad_frame_reached)
+                     .filled(BadFrameReachedPlace::memory_map)));
 }
 
 class GameEudEvents : public eud_scene::EudScene {};

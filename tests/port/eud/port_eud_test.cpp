@@ -15,12 +15,12 @@
 #include "engine/ai/AiTowns.h"
 #include "engine/ai/SAI_Banker.h"
 #include "engine/ai/TAI_Captain.h"
-#include "engine/game/game_lookups.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapstr.h"
 #include "engine/sprites/iscript.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -263,14 +263,14 @@ TEST_F(EudScene, AnAccessNoItemServesIsLoggedOnceAndStopsTheTriggersOnce) {
 
 TEST_F(EudScene, AnImagePastItsFramesIsLoggedOnceAndOnlyInAMemoryAddressGame) {
     const uint32_t lines = eud_log_line_count();
-    report_bad_frame(40, 9, 3);
+    bad_frame_reached.raise({40, 9, 3});
     EXPECT_EQ(eud_last_log_line(),
               "frame " + std::to_string(frame_counter) + ": image 40 on frame 9 of a group of 3, not drawn");
-    report_bad_frame(40, 10, 3);
-    report_bad_frame(-1, 10, 3);
+    bad_frame_reached.raise({40, 10, 3});
+    bad_frame_reached.raise({-1, 10, 3});
     EXPECT_EQ(eud_log_line_count(), lines + 1);
     eud_set_mode(false);
-    report_bad_frame(41, 9, 3);
+    bad_frame_reached.raise({41, 9, 3});
     EXPECT_EQ(eud_log_line_count(), lines + 1);
 }
 
