@@ -7,6 +7,8 @@
 
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/finder/UnitFinder.h"
+#include "engine/units/movement/CUnitMoveCommands.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene_data.h"
@@ -36,6 +38,31 @@ inline CUnit* seen_unit(int type, int x, int y, int player = 0) {
     EXPECT_NE(u, nullptr);
     if (u != nullptr) {
         u->sprite->visibility = 0xFF;
+    }
+    return u;
+}
+
+// placed_unit: a new unit put exactly at the point (placement would move it off another unit).
+inline CUnit* placed_unit(int type, int32_t x, int32_t y, int player = 0) {
+    CUnit* u = create_unit(type, x, y, player);
+    EXPECT_NE(u, nullptr);
+    if (u == nullptr) {
+        return nullptr;
+    }
+    if (u->sprite->x != x || u->sprite->y != y) {
+        unit_remove_from_finder(u);
+        move_unit_to(u, x, y);
+        unit_add_to_finder(u);
+    }
+    return u;
+}
+
+// standing_unit: a placed unit standing where it is (its move target is where it stands).
+inline CUnit* standing_unit(int type, int32_t x, int32_t y, int player = 0) {
+    CUnit* u = placed_unit(type, x, y, player);
+    if (u != nullptr) {
+        u->move_target_x = u->position_x;
+        u->move_target_y = u->position_y;
     }
     return u;
 }

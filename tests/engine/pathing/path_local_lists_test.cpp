@@ -110,25 +110,11 @@ public:
         scene_.start();
         units_dat.bounds[kSoldier] = UnitBounds{2, 2, 2, 2};
     }
-    CUnit* place(int type, int32_t x, int32_t y) {
-        CUnit* u = create_unit(type, x, y, 0);
-        EXPECT_NE(u, nullptr);
-        if (u == nullptr) {
-            return nullptr;
-        }
-        if (u->sprite->x != x || u->sprite->y != y) {
-            unit_remove_from_finder(u);
-            move_unit_to(u, x, y);
-            unit_add_to_finder(u);
-        }
-        u->move_target_x = u->position_x;
-        u->move_target_y = u->position_y;
-        return u;
-    }
-    void stand(const std::vector<StandingUnit>& units) {
-        for (const StandingUnit& u : units) {
-            place(kSoldier, u.x, u.y);
-            standing.push_back(u);
+    CUnit* place(int type, int32_t x, int32_t y) { return unit_scene::standing_unit(type, x, y); }
+    void   stand(const std::vector<StandingUnit>& units) {
+          for (const StandingUnit& u : units) {
+              place(kSoldier, u.x, u.y);
+              standing.push_back(u);
         }
     }
     std::vector<StandingUnit> standing;

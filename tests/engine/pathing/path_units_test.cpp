@@ -18,23 +18,6 @@ namespace {
 
 using namespace unit_scene;
 
-// A unit made and placed exactly at the point, standing there (its move target is where it stands).
-CUnit* standing_unit(int type, int32_t x, int32_t y) {
-    CUnit* u = create_unit(type, x, y, 0);
-    EXPECT_NE(u, nullptr);
-    if (u == nullptr) {
-        return nullptr;
-    }
-    if (u->sprite->x != x || u->sprite->y != y) {
-        unit_remove_from_finder(u);
-        move_unit_to(u, x, y);
-        unit_add_to_finder(u);
-    }
-    u->move_target_x = u->position_x;
-    u->move_target_y = u->position_y;
-    return u;
-}
-
 // Stands in for the movement's place, keeping what it hears and passing it on to the movement.
 class EndedShortWatch {
 public:

@@ -17,21 +17,6 @@ namespace {
 
 using namespace unit_scene;
 
-// A unit made and then put exactly at the point (placement would move it off another unit).
-CUnit* put(int type, int x, int y) {
-    CUnit* u = create_unit(type, x, y, 0);
-    EXPECT_NE(u, nullptr);
-    if (u == nullptr) {
-        return nullptr;
-    }
-    if (u->sprite->x != x || u->sprite->y != y) {
-        unit_remove_from_finder(u);
-        move_unit_to(u, x, y);
-        unit_add_to_finder(u);
-    }
-    return u;
-}
-
 bool overlaps_blocker(const CUnit* unit, int32_t x, int32_t y) {
     CUnit** list  = find_units_in_rect(unit_spot_box(unit, x, y));
     bool    found = false;
@@ -45,8 +30,8 @@ bool overlaps_blocker(const CUnit* unit, int32_t x, int32_t y) {
 TEST(FreeSpots, TheFirstRingSpotBesideABlockerAndSpotsAroundACrowd) {
     Scene scene;
     scene.start();
-    CUnit*  standing = put(kSoldier, 500, 500);  // box 492 .. 507
-    CUnit*  newcomer = put(kSoldier, 100, 100);
+    CUnit*  standing = placed_unit(kSoldier, 500, 500);  // box 492 .. 507
+    CUnit*  newcomer = placed_unit(kSoldier, 100, 100);
     int32_t x        = 0;
     int32_t y        = 0;
     // Rings of half size 8 + 7 + 2 = 17: the walk starts on the bottom edge (y 520), one unit width in
@@ -60,7 +45,7 @@ TEST(FreeSpots, TheFirstRingSpotBesideABlockerAndSpotsAroundACrowd) {
     // inside the default square.
     for (int dy = -48; dy <= 48; dy += 16) {
         for (int dx = -48; dx <= 48; dx += 16) {
-            put(kSoldier, 800 + dx, 800 + dy);
+            placed_unit(kSoldier, 800 + dx, 800 + dy);
         }
     }
     for (int i = 0; i < 6; ++i) {
@@ -68,22 +53,22 @@ TEST(FreeSpots, TheFirstRingSpotBesideABlockerAndSpotsAroundACrowd) {
         EXPECT_FALSE(overlaps_blocker(newcomer, x, y)) << x << "," << y;
         EXPECT_GE(x, 800 - 128);
         EXPECT_LE(x, 800 + 127);
-        put(kSoldier, x, y);  // the next search must find another spot
+        placed_unit(kSoldier, x, y);  // the next search must find another spot
     }
 }
 
 TEST(FreeSpots, FlyersIgnoreGroundUnitsAndTheBottomRowIsNeverUsed) {
     Scene scene;
     scene.start();
-    put(kSoldier, 600, 600);
-    CUnit* flyer = put(kFlyer, 100, 100);
+    placed_unit(kSoldier, 600, 600);
+    CUnit* flyer = placed_unit(kFlyer, 100, 100);
     flyer->status |= kUnitInAir;
     int32_t x = 0;
     int32_t y = 0;
     ASSERT_TRUE(find_free_spot_for_unit(flyer, 600, 600, &x, &y, nullptr, 1, 0));
     EXPECT_EQ(x, 600);
     EXPECT_EQ(y, 600);
-    CUnit* walker = put(kWorker, 100, 100);
+    CUnit* walker = placed_unit(kWorker, 100, 100);
     ASSERT_TRUE(find_free_spot_for_unit(walker, 600, map_size.height_pixels - 20, &x, &y, nullptr, 1, 0));
     EXPECT_LT(y + units_dat.bounds[kWorker].down, map_size.height_pixels - 32);
 }
@@ -91,11 +76,11 @@ TEST(FreeSpots, FlyersIgnoreGroundUnitsAndTheBottomRowIsNeverUsed) {
 TEST(FreeSpots, FailuresLeaveTheNoRoomError) {
     Scene scene;
     scene.start();
-    CUnit*  walker = put(kWorker, 100, 100);
+    CUnit*  walker = placed_unit(kWorker, 100, 100);
     int32_t x      = 0;
     int32_t y      = 0;
     // A search rectangle the rings outgrow on all four sides while every spot in it is taken.
-    put(kHall, 336, 336);  // 288 .. 383
+    placed_unit(kHall, 336, 336);  // 288 .. 383
     set_requirement_error(0);
     const FinderRect tight{320, 320, 350, 350};
     EXPECT_FALSE(find_free_spot_for_unit(walker, 336, 336, &x, &y, &tight, 1, 0));
@@ -118,8 +103,8 @@ TEST(FreeSpots, FailuresLeaveTheNoRoomError) {
 TEST(FreeSpots, WhichFoundUnitBlocksPlacement) {
     Scene scene;
     scene.start();
-    CUnit* found   = put(kSoldier, 300, 300);
-    CUnit* placing = put(kSoldier, 600, 600);
+    CUnit* found   = placed_unit(kSoldier, 300, 300);
+    CUnit* placing = placed_unit(kSoldier, 600, 600);
     struct Case {
         const char* what;
         uint32_t    found_status;
