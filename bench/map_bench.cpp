@@ -8,6 +8,7 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/maphdr.h"
 #include "engine/map/mapload.h"
+#include "engine/net/game_settings.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
 #include "tools/fixture/fixture_map.h"
@@ -72,7 +73,7 @@ void load_map(benchmark::State& state, bool large) {
         ScenarioHeader header{};
         std::string    error;
         if (load_map_for_game(path.c_str(), &header, false) == 0 || !load_tileset_files(&error) ||
-            load_map_game_data() == 0) {
+            load_map_game_data(uses_map_settings()) == 0) {
             state.SkipWithError("the map did not load");
             return;
         }

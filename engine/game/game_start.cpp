@@ -37,6 +37,7 @@
 #include "game/game_seed.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
+#include "game/map_listeners.h"
 #include "game/pause_allowance.h"
 #include "game/saved_game_events.h"
 #include "game/saveload.h"
@@ -97,6 +98,9 @@ int32_t  victory_check_kind       = 8;
 int      campaign_mission         = 0;
 
 namespace {
+
+// The game hears what a map tells as it loads from before the first game starts.
+[[maybe_unused]] const bool kMapListenersPlaced = (place_map_listeners(), true);
 
 // A failed step raises its game error in the fatal form; the set-up then gives up.
 int fail_setup(int code, const char* text = nullptr) {
@@ -492,7 +496,7 @@ int start_game() {
         free_trigger_lists();
         game_start_units_choice = current_game_template()->starting_units;
     }
-    if (!saved_game_restoring && load_map_game_data() == 0) {
+    if (!saved_game_restoring && load_map_game_data(uses_map_settings()) == 0) {
         if (map_load_error_reported) {
             return 0;
         }

@@ -1,5 +1,7 @@
 #include "game/selection_box.h"
 
+#include "base/game_flags.h"
+
 #include <algorithm>
 
 #include "base/input_handlers.h"
@@ -16,7 +18,6 @@
 namespace {
 
 struct SelectionBox {
-    bool    shown;
     int16_t left, top, right, bottom;
     int16_t start_x, start_y;
 };
@@ -84,14 +85,14 @@ void on_selection_drag_start(DialogEvent* event) {
 }
 
 void update_selection_box(int x, int y) {
-    if (box.shown) {
+    if (selection_box_held) {
         mark_box_dirty();
     }
-    box.shown  = true;
-    box.left   = static_cast<int16_t>(std::min<int>(box.start_x, x));
-    box.right  = static_cast<int16_t>(std::max<int>(box.start_x, x));
-    box.top    = static_cast<int16_t>(std::min<int>(box.start_y, y));
-    box.bottom = static_cast<int16_t>(std::max<int>(box.start_y, y));
+    selection_box_held = true;
+    box.left           = static_cast<int16_t>(std::min<int>(box.start_x, x));
+    box.right          = static_cast<int16_t>(std::max<int>(box.start_x, x));
+    box.top            = static_cast<int16_t>(std::min<int>(box.start_y, y));
+    box.bottom         = static_cast<int16_t>(std::max<int>(box.start_y, y));
     mark_box_dirty();
 }
 
@@ -130,7 +131,7 @@ void draw_selection_box() {
         erase_selection_box();
         return;
     }
-    if (!box.shown) {
+    if (!selection_box_held) {
         return;
     }
     drawing_colour = kSelectionBoxColour;
@@ -138,16 +139,16 @@ void draw_selection_box() {
 }
 
 void erase_selection_box() {
-    if (box.shown) {
+    if (selection_box_held) {
         erase_selection_box_quiet();
         restore_game_handlers();
     }
 }
 
 void erase_selection_box_quiet() {
-    if (box.shown) {
+    if (selection_box_held) {
         mark_box_dirty();
-        box.shown = false;
+        selection_box_held = false;
     }
 }
 
@@ -156,9 +157,9 @@ void erase_selection_box_quiet(DialogEvent*) {
 }
 
 bool selection_box_shown() {
-    return box.shown;
+    return selection_box_held;
 }
 
 bool selection_box_dragging() {
-    return box.shown;
+    return selection_box_held;
 }

@@ -10,7 +10,6 @@
 #include "base/player_slot.h"
 #include "base/program_state.h"
 #include "base/slot_looks.h"
-#include "map/map_game_calls.h"
 #include "map/map_players.h"
 #include "map/mapload.h"
 #include "platform/files.h"
@@ -466,8 +465,12 @@ bool path_given(const char* path) {
     return true;
 }
 
-const ScenarioSectionList& game_data_list(const ScenarioVersion* version) {
-    return version->lists[map_game_calls.uses_map_settings() ? kMapSettingsList : kMeleeList];
+bool reading_with_map_settings = false;
+
+// The game-data list of a read, its game's settings noted for the sections it runs.
+const ScenarioSectionList& game_data_list(const ScenarioVersion* version, bool map_settings) {
+    reading_with_map_settings = map_settings;
+    return version->lists[map_settings ? kMapSettingsList : kMeleeList];
 }
 
 // No start location for any player before a map's game data is read: each UNIT section of it adds its
@@ -478,6 +481,14 @@ void clear_start_locations() {
 }
 
 }  // namespace
+
+bool game_data_keeps_map_settings() {
+    return reading_with_map_settings;
+}
+
+void note_game_data_settings(bool map_settings) {
+    reading_with_map_settings = map_settings;
+}
 
 int read_scenario_header(const char* path, ScenarioHeader* header) {
     clear_map_refusal();
@@ -509,7 +520,7 @@ int read_scenario_header(const char* path, ScenarioHeader* header) {
     return result;
 }
 
-int read_scenario_game_data(const char* path) {
+int read_scenario_game_data(const char* path, bool map_settings) {
     clear_map_refusal();
     if (!path_given(path)) {
         return 0;
@@ -523,7 +534,7 @@ int read_scenario_game_data(const char* path) {
     const ScenarioVersion* version = find_scenario_version(data, size, &header);
     int                    result  = 0;
     if (version != nullptr) {
-        const ScenarioSectionList& list = game_data_list(version);
+        const ScenarioSectionList& list = game_data_list(version, map_settings);
         slot_looks.save_default_player_colours();
         note_map_being_read(path);
         reset_extended_players();
@@ -535,7 +546,8 @@ int read_scenario_game_data(const char* path) {
     return result;
 }
 
-int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, ScenarioHeader* header) {
+int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, ScenarioHeader* header,
+                              bool map_settings) {
     if (data == nullptr) {
         kovel_set_last_error(kInvalidParameter);
         return 0;
@@ -556,7 +568,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
         return run_section_list(data, size, list.entries, list.count, header);
     }
     if (kind == kReadGameData) {
-        const ScenarioSectionList& list = game_data_list(version);
+        const ScenarioSectionList& list = game_data_list(version, map_settings);
         slot_looks.save_default_player_colours();
         clear_start_locations();
         return run_section_list(data, size, list.entries, list.count, nullptr);

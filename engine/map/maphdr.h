@@ -115,8 +115,16 @@ void               clear_map_refusal();
 
 // The readers. Each returns 1 or 0; a path or header that is missing sets the last error 87.
 int read_scenario_header(const char* path, ScenarioHeader* header);
-int read_scenario_game_data(const char* path);
-int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, ScenarioHeader* header);
+// A game-data read takes `map_settings`: the game's template keeps the map's own settings (no victory rule,
+// start units or lock of its own), which chooses the map's section list and what its sections place.
+int read_scenario_game_data(const char* path, bool map_settings);
+int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, ScenarioHeader* header,
+                              bool map_settings);
+// game_data_keeps_map_settings: while a game's data is read (and after, until the next read), whether that
+// game keeps the map's own settings, as its reader was told. note_game_data_settings sets it for a section
+// handler run alone, outside a read.
+bool game_data_keeps_map_settings();
+void note_game_data_settings(bool map_settings);
 // read_scenario_briefing: the briefing list of the current map; the map archive stays open.
 int read_scenario_briefing();
 // read_scenario_chk: the raw scenario bytes of the map at path in a new block (release it with

@@ -76,8 +76,8 @@ void        set_map_path(const char* path, bool keep_mission);
 int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_mission);
 int load_map_by_index(int ignored, ScenarioHeader* header);
 // load_map_game_data: the map's game data for the game being started (the replay's stored scenario while
-// one plays); 1 or 0.
-int load_map_game_data();
+// one plays); 1 or 0. `map_settings`: the game's template keeps the map's own settings.
+int load_map_game_data(bool map_settings);
 // create_start_units: the starting units of a new game, then the view goes to the view start;
 // `map_settings`: the game's template keeps the map's own settings (its start units are the map's).
 void create_start_units(bool map_settings);

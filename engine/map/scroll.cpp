@@ -14,7 +14,6 @@
 #include "base/screen.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
-#include "map/map_game_calls.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
 #include "platform/little_endian.h"
@@ -423,7 +422,7 @@ void scroll_step() {
             row = kScrollSpeeds - 1;
         }
     } else {
-        if (map_game_calls.selection_box_shown() || dialog_input_held) {
+        if (selection_box_held || dialog_input_held) {
             return;
         }
         int32_t drag_x = 0, drag_y = 0;

@@ -13,7 +13,6 @@
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/map_calls.h"
-#include "map/map_game_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
@@ -253,7 +252,7 @@ int read_map_sprites(const ScenarioSectionRef* section, uint32_t size, void*) {
             create_thingy(number, x, y, owner);
             continue;
         }
-        if (map_game_calls.uses_map_settings() || owner == 11) {
+        if (game_data_keeps_map_settings() || owner == 11) {
             CUnit* unit = create_map_unit(number, x, y, owner);
             if (unit != nullptr && (flags & 0x8000)) {
                 disable_doodad_now(unit);
@@ -351,7 +350,7 @@ int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
         if (game_start_units_choice != 0 && !is_placed_without_start_units(type, owner)) {
             continue;
         }
-        if (map_game_calls.uses_map_settings() && slot_units_removed(owner) &&
+        if (game_data_keeps_map_settings() && slot_units_removed(owner) &&
             (units_dat.group_flags[type] & 0x80) == 0) {
             continue;
         }
@@ -483,7 +482,7 @@ namespace {
 // The common gate: only a game that takes its rules from the map reads them, and only at their exact size.
 bool settings_body(const ScenarioSectionRef* section, uint32_t size, uint32_t exact, bool sets_error,
                    std::vector<uint8_t>* body) {
-    if (!map_game_calls.uses_map_settings() || size != exact || !copy_body(section, body)) {
+    if (!game_data_keeps_map_settings() || size != exact || !copy_body(section, body)) {
         if (sets_error) {
             kovel_set_last_error(kInvalidParameter);
         }

@@ -94,7 +94,8 @@ int load_map_for_game(const char* path, ScenarioHeader* header, bool keep_missio
     std::memset(header, 0, sizeof(*header));
     int read = 0;
     if (replay_playing && replay_scenario_data != nullptr) {
-        read = read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadHeader, header);
+        read =
+            read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadHeader, header, false);
     } else if (path != nullptr && *path != 0) {
         read = read_scenario_header(path, header);
     }
@@ -149,17 +150,18 @@ int load_map_by_index(int, ScenarioHeader* header) {
     return load_map_for_game(mission_map_paths[current_mission_index], header, true);
 }
 
-int load_map_game_data() {
+int load_map_game_data(bool map_settings) {
     // Each map sets its own view start; one without the viewer's start location must not keep the last map's.
     view_start_column = 0xFFFF;
     view_start_row    = 0xFFFF;
     if (replay_playing && replay_scenario_data != nullptr) {
-        return read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadGameData, nullptr);
+        return read_scenario_from_memory(replay_scenario_data, replay_scenario_size, kReadGameData, nullptr,
+                                         map_settings);
     }
     if (current_map_path[0] == 0) {
         return 0;
     }
-    return read_scenario_game_data(current_map_path);
+    return read_scenario_game_data(current_map_path, map_settings);
 }
 
 void create_start_units(bool map_settings) {

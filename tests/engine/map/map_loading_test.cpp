@@ -18,6 +18,7 @@
 #include "engine/map/mapload.h"
 #include "engine/map/mapstr.h"
 #include "engine/menus/gluRdy.h"
+#include "engine/net/game_settings.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/scenario/scenario_events.h"
 #include "engine/shell/engine_main.h"
@@ -107,7 +108,7 @@ protected:
             ADD_FAILURE() << error;
             return 0;
         }
-        return load_map_game_data();
+        return load_map_game_data(uses_map_settings());
     }
 
     test_support::TempFolder            tmp_;
@@ -510,7 +511,7 @@ TEST_F(MapLoading, ALargeMapsTileFlagsAndTheNarrowestMaps) {
     ASSERT_EQ(load_map_for_game(narrow_path.c_str(), &header, false), 1);
     std::string error;
     ASSERT_TRUE(load_tileset_files(&error)) << error;
-    read_scenario_game_data(narrow_path.c_str());
+    read_scenario_game_data(narrow_path.c_str(), uses_map_settings());
     EXPECT_EQ(map_tile_flags[0] & kTileEdgeBlocked, kTileEdgeBlocked);
     EXPECT_EQ(map_tile_flags[2] & kTileEdgeBlocked, kTileEdgeBlocked);
     EXPECT_EQ(map_tile_flags[3] & kTileEdgeBlocked, 0u) << "nothing past the map's three tiles";
@@ -652,8 +653,8 @@ TEST_F(MapLoading, StringsFormsReplaysAndTheRawScenario) {
     replay_scenario_size = size;
     EXPECT_EQ(load_map_for_game("maps\\gone.kxm", &header, false), 1);
     EXPECT_STREQ(game_map_name, "Fixture Lowlands");
-    EXPECT_EQ(read_scenario_from_memory(raw, size, 3, &header), 0) << "an unknown read kind";
-    EXPECT_EQ(read_scenario_from_memory(nullptr, size, kReadHeader, &header), 0);
+    EXPECT_EQ(read_scenario_from_memory(raw, size, 3, &header, false), 0) << "an unknown read kind";
+    EXPECT_EQ(read_scenario_from_memory(nullptr, size, kReadHeader, &header, false), 0);
     replay_playing       = false;
     replay_scenario_data = nullptr;
     replay_scenario_size = 0;
@@ -725,13 +726,15 @@ TEST_F(MapLoading, AMapThatGivesTheRulesWritesItsSettings) {
 
     // The same sections are refused in a game that does not take its rules from the map.
     game_settings.game_template[8] = 1;  // melee
+    EXPECT_TRUE(game_data_keeps_map_settings()) << "as the read of the map's game data was told";
     ScenarioSectionRef ref{units.data() + units.size(), units.data(), section_tag("UNIS"), 4048};
     kovel_set_last_error(0);
+    note_game_data_settings(false);
     EXPECT_EQ(read_map_unit_settings(&ref, 4048, nullptr), 0);
     EXPECT_EQ(kovel_get_last_error(), 87u);
-    game_settings.game_template[8] = 0;  // map settings
+    note_game_data_settings(true);
     EXPECT_EQ(read_map_unit_settings(&ref, 4047, nullptr), 0) << "only the exact size";
-    game_settings.game_template[8] = 1;  // melee
+    note_game_data_settings(false);
 }
 
 // A fixture map's plan says which unit types its players may make. Left empty, the map gives none to anyone

@@ -47,6 +47,9 @@ protected:
         slot_before_         = player_slots[0].type;
         player_slots[0].type = kSlotHumanOccupied;  // a trigger joins the lists of players who play
         ASSERT_TRUE(uses_map_settings());
+        // The sections below are read one by one, as a read of such a game's data would run them.
+        read_settings_before_ = game_data_keeps_map_settings();
+        note_game_data_settings(true);
     }
     void TearDown() override {
         player_slots[0].type = slot_before_;
@@ -54,9 +57,11 @@ protected:
         briefing_clear();
         reset_unit_availability();
         std::memcpy(game_settings.game_template, template_before_, sizeof template_before_);
+        note_game_data_settings(read_settings_before_);
     }
     uint8_t template_before_[sizeof(GameTemplate)] = {};
     uint8_t slot_before_                           = 0;
+    bool    read_settings_before_                  = false;
 };
 
 TEST_F(VqmSectionsRead, ForcesAndLocationsAreReadAsWritten) {
