@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ai/Teams.h"
+#include "base/front_texts.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "dialogs/dlg.h"
@@ -14,7 +15,6 @@
 #include "dialogs/tiled_dialog.h"
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/gametype.h"
 
 namespace {
@@ -104,11 +104,11 @@ void show_alliance_rows(DialogControl* dialog) {
         control_set_value(box, allied_victory_on() ? 1 : 0);
         control_set_disabled(box, !replay_playing && !alliances_allowed());
         if (replay_playing) {
-            set_text(box, game_menu_calls.front_end_text(kTextSeeAll));
+            set_text(box, glue_string_if_present(kTextSeeAll));
         }
     }
     if (replay_playing) {
-        set_text(dialog, game_menu_calls.front_end_text(kTextSeeAllTitle));
+        set_text(dialog, glue_string_if_present(kTextSeeAllTitle));
         if (DialogControl* heading = dialog_find_control(dialog, kAlliedHeading); heading != nullptr) {
             control_hide(heading);
         }

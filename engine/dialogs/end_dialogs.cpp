@@ -2,6 +2,7 @@
 // dialog and the defeat dialog with its timer, each opened once until answered, and what their buttons do.
 #include "dialogs/end_dialogs.h"
 
+#include "base/front_texts.h"
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
@@ -14,7 +15,6 @@
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/victory.h"
 #include "game/victory_state.h"
@@ -63,7 +63,7 @@ void take_text(DialogControl* dialog, int16_t from, DialogControl* to) {
 }
 
 void give_front_end_text(DialogControl* control, int number) {
-    const char* text = game_menu_calls.front_end_text(number);
+    const char* text = glue_string_if_present(number);
     if (control != nullptr && text != nullptr && text[0] != '\0') {
         control->text = const_cast<char*>(text);
         control_invalidate(control);

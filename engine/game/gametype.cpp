@@ -9,10 +9,10 @@
 #include "ai/SAI_Banker.h"
 #include "ai/Teams.h"
 #include "base/fatal_error.h"
+#include "base/front_texts.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "game/victory.h"
@@ -398,9 +398,9 @@ void format_template_subtype(char* out, int length, const GameTemplate* t, int t
     }
     if (t->game_type == 9) {
         std::snprintf(out, static_cast<size_t>(length), "%s",
-                      game_menu_calls.front_end_text(164 + static_cast<int>(t->parameter)));
+                      glue_string_if_present(164 + static_cast<int>(t->parameter)));
     } else if (t->game_type == 15) {
-        format_text(out, static_cast<size_t>(length), game_menu_calls.front_end_text(172), t->parameter,
+        format_text(out, static_cast<size_t>(length), glue_string_if_present(172), t->parameter,
                     static_cast<uint32_t>(total_players) - t->parameter);
     } else {
         std::snprintf(out, static_cast<size_t>(length), "%u", t->parameter);

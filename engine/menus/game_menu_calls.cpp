@@ -15,7 +15,6 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const GameMenuCalls game_menu_calls = {
-    .front_end_text              = front_end_text,
     .choose_campaign_mission     = choose_campaign_mission,
     .setup_single_player_mission = setup_single_player_mission,
     .place_computer_player       = place_computer_player,

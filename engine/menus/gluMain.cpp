@@ -172,10 +172,6 @@ int choose_game_for_answer(int answer, bool expansion) {
     return settle_game(answer, expansion) == kAnswerStay ? 0 : 1;
 }
 
-const char* front_end_text(int n) {
-    return glue_string_if_present(n);
-}
-
 void main_menu_set_version_label(DialogControl* dialog) {
     DialogControl* label = dialog_find_control(dialog, kVersionLabel);
     if (label == nullptr) {

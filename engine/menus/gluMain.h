@@ -40,5 +40,3 @@ bool open_data_set(int kind, bool expansion);
 bool classic_data_absent();
 // The product code handed to the survey for the game chosen last (the four letters of its locale folder).
 const char* chosen_product_code();
-// front_end_text: text n of "rez\gluAll.tbl", as the game templates and the end-of-mission dialogs use it.
-const char* front_end_text(int n);

@@ -104,9 +104,6 @@ struct BackgroundCache {
 BackgroundCache background{};
 PaletteEntry    shown_palette[kPaletteSize];
 
-StringTable*          glue_texts     = nullptr;
-constexpr const char* kGlueTextsFile = "rez\\gluAll.tbl";
-
 struct PendingStart {
     bool     pending;
     uint16_t mission;
@@ -149,14 +146,6 @@ constexpr int      kFadeSteps          = 3;
 const uint16_t     kGlueSounds[]       = {165, 166, 167, 168, 169, 170, 171, 172, 173, 0};
 uint32_t           last_hover_sound_ms = 0;
 bool               hover_sound_played  = false;
-
-void note_texts_loaded() {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        add_exit_callback(&free_glue_texts);
-    }
-}
 
 void sleep_wait(uint32_t ms) {
     plat::sleep_ms(ms);
@@ -761,36 +750,6 @@ bool glue_slide_closing() {
 
 // --- texts, files and small services
 // ------------------------------------------------------------------------
-void free_glue_texts(uint8_t) {
-    if (glue_texts != nullptr) {
-        tbl_free(glue_texts, kTag);
-        glue_texts = nullptr;
-    }
-}
-
-const char* glue_string(int index) {
-    if (glue_texts == nullptr) {
-        glue_texts = tbl_load(kGlueTextsFile, &load_file_whole, kTag, __LINE__);
-        note_texts_loaded();
-    }
-    const char* text = tbl_string(glue_texts, static_cast<uint32_t>(index));
-    return text != nullptr ? text : "";
-}
-
-const char* glue_string_if_present(int index) {
-    if (glue_texts == nullptr) {
-        uint32_t size  = 0;
-        void*    bytes = load_file_whole_opt(kGlueTextsFile, nullptr, &size, true, 0, kTag, __LINE__);
-        if (bytes == nullptr) {
-            return "";
-        }
-        glue_texts = tbl_from_bytes(bytes, size, kTag);
-        free_block(bytes, kTag, __LINE__);
-        note_texts_loaded();
-    }
-    return glue_string(index);
-}
-
 void glue_set_control_text(DialogControl* dialog, int id, const char* text) {
     DialogControl* c = dialog_find_control(dialog, id);
     if (c == nullptr) {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/front_texts.h"  // the front end's texts, which the menus show
 #include "base/player_record.h"
 #include "base/program_state.h"
 #include "dialogs/dlg.h"
@@ -82,15 +83,9 @@ bool glue_slide_closing();
 // One 20 ms step of the slide under way.
 void glue_slide_tick(DialogControl* dialog, uint16_t timer_id);
 
-// --- texts and files
+// --- texts and files (the front end's texts themselves: base/front_texts.h)
 // ----------------------------------------------------------------------------------------
-// glue_string: text n of "rez\gluAll.tbl" (read once); "" past its end.
-const char* glue_string(int index);
-// free_glue_texts: the exit callback that frees the table (read again on the next use).
-void free_glue_texts(uint8_t exit_code);
-// glue_string_if_present: the same for callers outside the menus, "" when the data hold no such table.
-const char* glue_string_if_present(int index);
-void        glue_set_control_text(DialogControl* dialog, int id, const char* text);
+void glue_set_control_text(DialogControl* dialog, int id, const char* text);
 // glue_font_line_height: the line height of the font in slot 0 to 3 (0 when the slot holds none).
 int glue_font_line_height(int slot);
 // glue_load_patch_dialog: a dialog of the game data; null when the data do not hold it.
