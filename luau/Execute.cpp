@@ -167,6 +167,9 @@ void grow_stack(lua_State* L, int n) {
     }
     L->stack     = stack;
     L->stacksize = size;
+    for (UpVal* u = L->openupval; u != nullptr; u = u->openNext) {
+        u->v = stack + u->stackIndex;
+    }
 }
 
 namespace {
@@ -297,6 +300,7 @@ UpVal* find_upvalue(lua_State* L, int32_t index) {
     auto* u = static_cast<UpVal*>(mem_realloc(L, nullptr, 0, sizeof(UpVal)));
     link_new_object(L, u, kTypeUpval);
     u->closed     = make_nil();
+    u->v          = &L->stack[index];
     u->stackIndex = index;
     u->open       = 1;
     u->openNext   = *link;
@@ -309,7 +313,8 @@ UpVal* find_upvalue(lua_State* L, int32_t index) {
 void close_upvalues(lua_State* L, int level) {
     while (L->openupval != nullptr && L->openupval->stackIndex >= level) {
         UpVal* u     = L->openupval;
-        u->closed    = L->stack[u->stackIndex];
+        u->closed    = *u->v;
+        u->v         = &u->closed;
         u->open      = 0;
         L->openupval = u->openNext;
     }
@@ -822,17 +827,13 @@ reentry:
             case Op::GetUpval:
             op_GetUpval : {
                 UpVal* u = cl->luau_upvals()[insn_b(insn)];
-                base[a]  = u->open ? L->stack[u->stackIndex] : u->closed;
+                base[a]  = *u->v;
                 VM_NEXT();
             }
             case Op::SetUpval:
             op_SetUpval : {
                 UpVal* u = cl->luau_upvals()[insn_b(insn)];
-                if (u->open) {
-                    L->stack[u->stackIndex] = base[a];
-                } else {
-                    u->closed = base[a];
-                }
+                *u->v    = base[a];
                 VM_NEXT();
             }
             case Op::CloseUpvals:
@@ -1047,13 +1048,11 @@ reentry:
                         TValue* stack = L->stack;
                         int32_t nbase = func + 1;
                         int32_t ntop  = nbase + np->maxstack;
-                        // Missing parameters, the extra arguments and the other registers start nil: one
-                        // zeroing of the lot.
-                        static_assert(LUA_TNIL == 0, "an all-zero value is nil");
+                        // Missing parameters, the extra arguments and the other registers start nil: a
+                        // frame holds a few registers, fewer than a call of memset is worth.
                         int32_t fill = nargs < np->numparams ? nargs : np->numparams;
-                        if (np->maxstack > fill) {
-                            std::memset(static_cast<void*>(stack + nbase + fill), 0,
-                                        sizeof(TValue) * static_cast<size_t>(np->maxstack - fill));
+                        for (TValue *r = stack + nbase + fill, *end = stack + ntop; r < end; ++r) {
+                            *r = make_nil();
                         }
                         ci->savedpc  = pc;
                         ciIndex      = ++L->ci;

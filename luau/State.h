@@ -94,6 +94,9 @@ struct Closure : GCObject {
 };
 
 struct UpVal : GCObject {
+    // The value: the stack slot it shares while open, `closed` after. Reads and writes go through it alone;
+    // grow_stack points the open ones at the moved stack.
+    TValue* v;
     TValue  closed;
     int32_t stackIndex;  // while open: the stack slot it shares
     uint8_t open;
