@@ -658,11 +658,11 @@ TValue vm_concat(lua_State* L, int first, int last) {
             }
             std::string text;
             for (int m = j; m <= i; ++m) {
-                const TValue& piece = L->stack[m];
-                if (piece.tt == LUA_TSTRING) {
-                    text.append(as_string(piece)->data, as_string(piece)->len);
+                const TValue& operand = L->stack[m];
+                if (operand.tt == LUA_TSTRING) {
+                    text.append(as_string(operand)->data, as_string(operand)->len);
                 } else {
-                    text += number_to_text(piece.v.n);
+                    text += number_to_text(operand.v.n);
                 }
             }
             if (acc.tt == LUA_TSTRING) {
