@@ -1037,7 +1037,7 @@ TValue* upvalue_slot(lua_State* L, int funcindex, int n) {
         return &c->c_upvals()[n - 1];
     }
     UpVal* u = c->luau_upvals()[n - 1];
-    return u->open ? &L->stack[u->stackIndex] : &u->closed;
+    return u->v;
 }
 
 }  // namespace

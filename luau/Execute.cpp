@@ -167,6 +167,9 @@ void grow_stack(lua_State* L, int n) {
     }
     L->stack     = stack;
     L->stacksize = size;
+    for (UpVal* u = L->openupval; u != nullptr; u = u->openNext) {
+        u->v = stack + u->stackIndex;
+    }
 }
 
 namespace {
@@ -297,6 +300,7 @@ UpVal* find_upvalue(lua_State* L, int32_t index) {
     auto* u = static_cast<UpVal*>(mem_realloc(L, nullptr, 0, sizeof(UpVal)));
     link_new_object(L, u, kTypeUpval);
     u->closed     = make_nil();
+    u->v          = &L->stack[index];
     u->stackIndex = index;
     u->open       = 1;
     u->openNext   = *link;
@@ -309,7 +313,8 @@ UpVal* find_upvalue(lua_State* L, int32_t index) {
 void close_upvalues(lua_State* L, int level) {
     while (L->openupval != nullptr && L->openupval->stackIndex >= level) {
         UpVal* u     = L->openupval;
-        u->closed    = L->stack[u->stackIndex];
+        u->closed    = *u->v;
+        u->v         = &u->closed;
         u->open      = 0;
         L->openupval = u->openNext;
     }
@@ -653,11 +658,11 @@ TValue vm_concat(lua_State* L, int first, int last) {
             }
             std::string text;
             for (int m = j; m <= i; ++m) {
-                const TValue& piece = L->stack[m];
-                if (piece.tt == LUA_TSTRING) {
-                    text.append(as_string(piece)->data, as_string(piece)->len);
+                const TValue& operand = L->stack[m];
+                if (operand.tt == LUA_TSTRING) {
+                    text.append(as_string(operand)->data, as_string(operand)->len);
                 } else {
-                    text += number_to_text(piece.v.n);
+                    text += number_to_text(operand.v.n);
                 }
             }
             if (acc.tt == LUA_TSTRING) {
@@ -738,30 +743,69 @@ reentry:
         }                                      \
     } while (0)
 
+// Each operation ends by dispatching the next itself (VM_NEXT, through the table of the operations' labels):
+// one indirect jump per operation, whose target the processor predicts from the operation before it, in
+// place of one shared jump for the whole bytecode. The loader refuses operations past Op::Count; the table is
+// filled to its width so that no operation byte leaves it.
+#define VM_NEXT()                                             \
+    do {                                                      \
+        insn = *pc++;                                         \
+        a    = insn_a(insn);                                  \
+        goto* kOpLabels[insn_op(insn) & (kOpLabelCount - 1)]; \
+    } while (0)
+    constexpr uint32_t kOpLabelCount = 64;
+    static_assert(static_cast<uint32_t>(Op::Count) <= kOpLabelCount,
+                  "the dispatch table holds every operation");
+    static void* const kOpLabels[kOpLabelCount] = {
+        &&op_Nop,         &&op_LoadNil,   &&op_LoadB,       &&op_LoadN,       &&op_LoadK,
+        &&op_Move,        &&op_GetGlobal, &&op_SetGlobal,   &&op_GetUpval,    &&op_SetUpval,
+        &&op_CloseUpvals, &&op_GetTable,  &&op_SetTable,    &&op_GetTableKS,  &&op_SetTableKS,
+        &&op_GetTableN,   &&op_SetTableN, &&op_NewClosure,  &&op_Capture,     &&op_NameCall,
+        &&op_FastCall,    &&op_Call,      &&op_Return,      &&op_Jump,        &&op_JumpBack,
+        &&op_JumpIf,      &&op_JumpIfNot, &&op_JumpIfEq,    &&op_JumpIfNotEq, &&op_JumpIfLe,
+        &&op_JumpIfNotLe, &&op_JumpIfLt,  &&op_JumpIfNotLt, &&op_Add,         &&op_Sub,
+        &&op_Mul,         &&op_Div,       &&op_IDiv,        &&op_Mod,         &&op_Pow,
+        &&op_AddK,        &&op_SubK,      &&op_MulK,        &&op_DivK,        &&op_IDivK,
+        &&op_ModK,        &&op_PowK,      &&op_Concat,      &&op_Not,         &&op_Minus,
+        &&op_Length,      &&op_NewTable,  &&op_SetList,     &&op_ForNPrep,    &&op_ForNLoop,
+        &&op_ForGPrep,    &&op_ForGLoop,  &&op_GetVarargs,  &&op_PrepVarargs, &&op_ToString,
+        &&op_invalid,     &&op_invalid,   &&op_invalid,     &&op_invalid,
+    };
+
+    uint32_t insn;
+    uint32_t a;
     for (;;) {
-        uint32_t insn = *pc++;
-        uint32_t a    = insn_a(insn);
+        insn = *pc++;
+        a    = insn_a(insn);
         switch (static_cast<Op>(insn_op(insn))) {
             case Op::Nop:
+            op_Nop:
             case Op::PrepVarargs:
-                break;
+            op_PrepVarargs:
+                VM_NEXT();
             case Op::LoadNil:
+            op_LoadNil:
                 base[a] = make_nil();
-                break;
+                VM_NEXT();
             case Op::LoadB:
+            op_LoadB:
                 base[a] = make_bool(insn_b(insn) != 0);
                 pc += insn_c(insn);
-                break;
+                VM_NEXT();
             case Op::LoadN:
+            op_LoadN:
                 base[a] = make_number(insn_d(insn));
-                break;
+                VM_NEXT();
             case Op::LoadK:
+            op_LoadK:
                 base[a] = k[insn_d(insn)];
-                break;
+                VM_NEXT();
             case Op::Move:
+            op_Move:
                 base[a] = base[insn_b(insn)];
-                break;
-            case Op::GetGlobal: {
+                VM_NEXT();
+            case Op::GetGlobal:
+            op_GetGlobal : {
                 const TValue& key = k[*pc++];
                 const TValue* v   = table_get_str(L->globals, as_string(key));
                 if (v->tt != LUA_TNIL || L->globals->metatable == nullptr) {
@@ -771,32 +815,33 @@ reentry:
                     VM_PROTECT(r = vm_index(L, make_gc(L->globals), key));
                     base[a] = r;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::SetGlobal: {
+            case Op::SetGlobal:
+            op_SetGlobal : {
                 const TValue& key   = k[*pc++];
                 TValue        value = base[a];
                 VM_PROTECT(vm_newindex(L, make_gc(L->globals), key, value));
-                break;
+                VM_NEXT();
             }
-            case Op::GetUpval: {
+            case Op::GetUpval:
+            op_GetUpval : {
                 UpVal* u = cl->luau_upvals()[insn_b(insn)];
-                base[a]  = u->open ? L->stack[u->stackIndex] : u->closed;
-                break;
+                base[a]  = *u->v;
+                VM_NEXT();
             }
-            case Op::SetUpval: {
+            case Op::SetUpval:
+            op_SetUpval : {
                 UpVal* u = cl->luau_upvals()[insn_b(insn)];
-                if (u->open) {
-                    L->stack[u->stackIndex] = base[a];
-                } else {
-                    u->closed = base[a];
-                }
-                break;
+                *u->v    = base[a];
+                VM_NEXT();
             }
             case Op::CloseUpvals:
+            op_CloseUpvals:
                 close_upvalues(L, ci->base + static_cast<int32_t>(a));
-                break;
-            case Op::GetTable: {
+                VM_NEXT();
+            case Op::GetTable:
+            op_GetTable : {
                 // The array part read by a whole number key, the most common table read, before the rest.
                 const TValue* t   = &base[insn_b(insn)];
                 const TValue* key = &base[insn_c(insn)];
@@ -808,14 +853,16 @@ reentry:
                         const TValue* v = &h->array[index - 1];
                         if (v->tt != LUA_TNIL || h->metatable == nullptr) {
                             base[a] = *v;
-                            break;
+                            VM_NEXT();
                         }
                     }
                 }
                 [[fallthrough]];
             }
             case Op::GetTableKS:
-            case Op::GetTableN: {
+            op_GetTableKS:
+            case Op::GetTableN:
+            op_GetTableN : {
                 // Operands are read in place on the fast paths and copied for the slow ones, whose
                 // metamethods may move the stack.
                 const TValue* t  = &base[insn_b(insn)];
@@ -842,16 +889,17 @@ reentry:
                     }
                     if (v->tt != LUA_TNIL || h->metatable == nullptr) {
                         base[a] = *v;
-                        break;
+                        VM_NEXT();
                     }
                 }
                 TValue tv = *t;
                 TValue r;
                 VM_PROTECT(r = vm_index(L, tv, key));
                 base[a] = r;
-                break;
+                VM_NEXT();
             }
-            case Op::SetTable: {
+            case Op::SetTable:
+            op_SetTable : {
                 const TValue* t   = &base[insn_b(insn)];
                 const TValue* key = &base[insn_c(insn)];
                 if (t->tt == LUA_TTABLE && key->tt == LUA_TNUMBER) {
@@ -860,13 +908,15 @@ reentry:
                     if (h->metatable == nullptr && !h->readonly && double_to_int(key->v.n, &index) &&
                         static_cast<uint32_t>(index) - 1 < static_cast<uint32_t>(h->sizearray)) {
                         h->array[index - 1] = base[a];
-                        break;
+                        VM_NEXT();
                     }
                 }
                 [[fallthrough]];
             }
             case Op::SetTableKS:
-            case Op::SetTableN: {
+            op_SetTableKS:
+            case Op::SetTableN:
+            op_SetTableN : {
                 const TValue* t  = &base[insn_b(insn)];
                 Op            op = static_cast<Op>(insn_op(insn));
                 TValue        key;
@@ -883,13 +933,13 @@ reentry:
                     if (key.tt == LUA_TNUMBER && double_to_int(key.v.n, &index) && index >= 1 &&
                         index <= h->sizearray) {
                         h->array[index - 1] = base[a];
-                        break;
+                        VM_NEXT();
                     }
                     TValue  value = base[a];
                     TValue* slot;
                     VM_PROTECT(slot = table_set(L, h, key));
                     *slot = value;
-                    break;
+                    VM_NEXT();
                 }
                 if (t->tt == LUA_TTABLE && key.tt == LUA_TSTRING && !as_table(*t)->readonly) {
                     // A field the table already holds is set in place: __newindex is only asked for a
@@ -897,15 +947,16 @@ reentry:
                     const TValue* held = table_get_str(as_table(*t), as_string(key));
                     if (held->tt != LUA_TNIL) {
                         *const_cast<TValue*>(held) = base[a];
-                        break;
+                        VM_NEXT();
                     }
                 }
                 TValue tv    = *t;
                 TValue value = base[a];
                 VM_PROTECT(vm_newindex(L, tv, key, value));
-                break;
+                VM_NEXT();
             }
-            case Op::NewClosure: {
+            case Op::NewClosure:
+            op_NewClosure : {
                 Proto*   np = p->p[insn_d(insn)];
                 Closure* ncl;
                 VM_PROTECT(ncl = new_lclosure(L, np));
@@ -923,11 +974,13 @@ reentry:
                     }
                 }
                 VM_GCCHECK();
-                break;
+                VM_NEXT();
             }
             case Op::Capture:
-                break;
-            case Op::NameCall: {
+            op_Capture:
+                VM_NEXT();
+            case Op::NameCall:
+            op_NameCall : {
                 TValue        obj = base[insn_b(insn)];
                 const TValue& key = k[*pc++];
                 const TValue* v   = nullptr;
@@ -957,18 +1010,20 @@ reentry:
                 }
                 base[a + 1] = obj;
                 base[a]     = f;
-                break;
+                VM_NEXT();
             }
-            case Op::FastCall: {
+            case Op::FastCall:
+            op_FastCall : {
                 uint32_t      call = *pc;
                 const TValue& f    = base[insn_a(call)];
                 if (f.tt == LUA_TFUNCTION && as_closure(f)->isC && as_closure(f)->builtin == a && a != 0 &&
                     insn_b(call) != 0) {
                     L->fastcall = true;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::Call: {
+            case Op::Call:
+            op_Call : {
                 int32_t  func     = ci->base + static_cast<int32_t>(a);
                 uint32_t b        = insn_b(insn);
                 int32_t  nresults = static_cast<int32_t>(insn_c(insn)) - 1;
@@ -993,13 +1048,11 @@ reentry:
                         TValue* stack = L->stack;
                         int32_t nbase = func + 1;
                         int32_t ntop  = nbase + np->maxstack;
-                        // Missing parameters, the extra arguments and the other registers start nil: one
-                        // zeroing of the lot.
-                        static_assert(LUA_TNIL == 0, "an all-zero value is nil");
+                        // Missing parameters, the extra arguments and the other registers start nil: a
+                        // frame holds a few registers, fewer than a call of memset is worth.
                         int32_t fill = nargs < np->numparams ? nargs : np->numparams;
-                        if (np->maxstack > fill) {
-                            std::memset(static_cast<void*>(stack + nbase + fill), 0,
-                                        sizeof(TValue) * static_cast<size_t>(np->maxstack - fill));
+                        for (TValue *r = stack + nbase + fill, *end = stack + ntop; r < end; ++r) {
+                            *r = make_nil();
                         }
                         ci->savedpc  = pc;
                         ciIndex      = ++L->ci;
@@ -1016,7 +1069,7 @@ reentry:
                         k            = np->k;
                         pc           = np->code;
                         base         = stack + nbase;
-                        break;
+                        VM_NEXT();
                     }
                 }
                 bool luau;
@@ -1027,9 +1080,10 @@ reentry:
                 if (nresults != LUA_MULTRET) {
                     L->top = ci->top;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::Return: {
+            case Op::Return:
+            op_Return : {
                 int32_t  first = ci->base + static_cast<int32_t>(a);
                 uint32_t b     = insn_b(insn);
                 int32_t  n     = b != 0 ? static_cast<int32_t>(b) - 1 : L->top - first;
@@ -1064,48 +1118,53 @@ reentry:
                 k            = p->k;
                 pc           = ci->savedpc;
                 base         = stack + ci->base;
-                break;
+                VM_NEXT();
             }
             case Op::Jump:
+            op_Jump:
                 pc += insn_d(insn);
-                break;
+                VM_NEXT();
             case Op::JumpBack:
+            op_JumpBack:
                 VM_SAFEPOINT();
                 pc += insn_d(insn);
-                break;
+                VM_NEXT();
             case Op::JumpIf:
+            op_JumpIf:
                 if (!is_falsy(base[a])) {
                     pc += insn_d(insn);
                 }
-                break;
+                VM_NEXT();
             case Op::JumpIfNot:
+            op_JumpIfNot:
                 if (is_falsy(base[a])) {
                     pc += insn_d(insn);
                 }
-                break;
+                VM_NEXT();
 // One case a comparison, so that each jumps on its own test. Copies go to the slow path: a metamethod may
 // move the stack the references point into.
-#define VM_COMPARE(OP, EXPR, SLOW, NEGATE)                  \
-    case Op::OP: {                                          \
-        const TValue* x = &base[a];                         \
-        const TValue* y = &base[*pc];                       \
-        bool          result;                               \
-        if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
-            double m = x->v.n;                              \
-            double n = y->v.n;                              \
-            result   = EXPR;                                \
-        } else {                                            \
-            TValue xv = *x;                                 \
-            TValue yv = *y;                                 \
-            VM_PROTECT(result = SLOW(L, xv, yv));           \
-        }                                                   \
-        if (result != (NEGATE)) {                           \
-            pc += insn_d(insn);                             \
-        } else {                                            \
-            pc++;                                           \
-        }                                                   \
-        break;                                              \
-    }
+#define VM_COMPARE(OP, EXPR, SLOW, NEGATE)                      \
+    case Op::OP:                                                \
+        op_##OP : {                                             \
+            const TValue* x = &base[a];                         \
+            const TValue* y = &base[*pc];                       \
+            bool          result;                               \
+            if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
+                double m = x->v.n;                              \
+                double n = y->v.n;                              \
+                result   = EXPR;                                \
+            } else {                                            \
+                TValue xv = *x;                                 \
+                TValue yv = *y;                                 \
+                VM_PROTECT(result = SLOW(L, xv, yv));           \
+            }                                                   \
+            if (result != (NEGATE)) {                           \
+                pc += insn_d(insn);                             \
+            } else {                                            \
+                pc++;                                           \
+            }                                                   \
+            VM_NEXT();                                          \
+        }
                 VM_COMPARE(JumpIfEq, m == n, vm_equal, false)
                 VM_COMPARE(JumpIfNotEq, m == n, vm_equal, true)
                 VM_COMPARE(JumpIfLe, m <= n, vm_less_equal, false)
@@ -1114,24 +1173,25 @@ reentry:
                 VM_COMPARE(JumpIfNotLt, m < n, vm_less, true)
 #undef VM_COMPARE
 // The operands are read in place: a copied value's one-byte type read back at once stalls the store.
-#define VM_ARITH(OP, SECOND, EVENT, EXPR)                   \
-    case Op::OP: {                                          \
-        const TValue* x = &base[insn_b(insn)];              \
-        const TValue* y = &(SECOND);                        \
-        if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
-            double m    = x->v.n;                           \
-            double n    = y->v.n;                           \
-            base[a].v.n = EXPR;                             \
-            base[a].tt  = LUA_TNUMBER;                      \
-        } else {                                            \
-            TValue xv = *x;                                 \
-            TValue yv = *y;                                 \
-            TValue r;                                       \
-            VM_PROTECT(r = vm_arith(L, xv, yv, EVENT));     \
-            base[a] = r;                                    \
-        }                                                   \
-        break;                                              \
-    }
+#define VM_ARITH(OP, SECOND, EVENT, EXPR)                       \
+    case Op::OP:                                                \
+        op_##OP : {                                             \
+            const TValue* x = &base[insn_b(insn)];              \
+            const TValue* y = &(SECOND);                        \
+            if (x->tt == LUA_TNUMBER && y->tt == LUA_TNUMBER) { \
+                double m    = x->v.n;                           \
+                double n    = y->v.n;                           \
+                base[a].v.n = EXPR;                             \
+                base[a].tt  = LUA_TNUMBER;                      \
+            } else {                                            \
+                TValue xv = *x;                                 \
+                TValue yv = *y;                                 \
+                TValue r;                                       \
+                VM_PROTECT(r = vm_arith(L, xv, yv, EVENT));     \
+                base[a] = r;                                    \
+            }                                                   \
+            VM_NEXT();                                          \
+        }
                 VM_ARITH(Add, base[insn_c(insn)], TM_ADD, m + n)
                 VM_ARITH(Sub, base[insn_c(insn)], TM_SUB, m - n)
                 VM_ARITH(Mul, base[insn_c(insn)], TM_MUL, m * n)
@@ -1147,18 +1207,21 @@ reentry:
                 VM_ARITH(ModK, k[insn_c(insn)], TM_MOD, vm_mod(m, n))
                 VM_ARITH(PowK, k[insn_c(insn)], TM_POW, vm_pow(m, n))
 #undef VM_ARITH
-            case Op::Concat: {
+            case Op::Concat:
+            op_Concat : {
                 TValue r;
                 VM_PROTECT(r = vm_concat(L, ci->base + static_cast<int32_t>(insn_b(insn)),
                                          ci->base + static_cast<int32_t>(insn_c(insn))));
                 base[a] = r;
                 VM_GCCHECK();
-                break;
+                VM_NEXT();
             }
             case Op::Not:
+            op_Not:
                 base[a] = make_bool(is_falsy(base[insn_b(insn)]));
-                break;
-            case Op::Minus: {
+                VM_NEXT();
+            case Op::Minus:
+            op_Minus : {
                 TValue x = base[insn_b(insn)];
                 if (x.tt == LUA_TNUMBER) {
                     base[a] = make_number(-x.v.n);
@@ -1167,9 +1230,10 @@ reentry:
                     VM_PROTECT(r = vm_arith(L, x, x, TM_UNM));
                     base[a] = r;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::Length: {
+            case Op::Length:
+            op_Length : {
                 TValue x = base[insn_b(insn)];
                 if (x.tt == LUA_TTABLE && as_table(x)->metatable == nullptr) {
                     base[a] = make_number(table_length(as_table(x)));
@@ -1178,18 +1242,20 @@ reentry:
                     VM_PROTECT(r = vm_length(L, x));
                     base[a] = r;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::NewTable: {
+            case Op::NewTable:
+            op_NewTable : {
                 uint32_t arraySize = *pc++;
                 Table*   t;
                 VM_PROTECT(t = new_table(L, static_cast<int>(arraySize > 1024 ? 1024 : arraySize),
                                          static_cast<int>(insn_b(insn))));
                 base[a] = make_gc(t);
                 VM_GCCHECK();
-                break;
+                VM_NEXT();
             }
-            case Op::SetList: {
+            case Op::SetList:
+            op_SetList : {
                 int32_t  first = ci->base + static_cast<int32_t>(insn_b(insn));
                 uint32_t c     = insn_c(insn);
                 int32_t  start = static_cast<int32_t>(*pc++);
@@ -1202,9 +1268,10 @@ reentry:
                 if (c == 0) {
                     L->top = ci->top;
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::ForNPrep: {
+            case Op::ForNPrep:
+            op_ForNPrep : {
                 TValue& limit = base[a];
                 TValue& step  = base[a + 1];
                 TValue& index = base[a + 2];
@@ -1236,9 +1303,10 @@ reentry:
                 if (!runs) {
                     pc += insn_d(insn);
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::ForNLoop: {
+            case Op::ForNLoop:
+            op_ForNLoop : {
                 TValue* r    = &base[a];
                 double  step = r[1].v.n;
                 double  i    = r[2].tt == LUA_TNUMBER ? r[2].v.n + step : NAN;
@@ -1248,9 +1316,10 @@ reentry:
                     VM_SAFEPOINT();
                     pc += insn_d(insn);
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::ForGPrep: {
+            case Op::ForGPrep:
+            op_ForGPrep : {
                 TValue gen = base[a];
                 if (gen.tt != LUA_TFUNCTION) {
                     const TValue* tm = nullptr;
@@ -1281,9 +1350,10 @@ reentry:
                     }
                 }
                 pc += insn_d(insn);
-                break;
+                VM_NEXT();
             }
-            case Op::ForGLoop: {
+            case Op::ForGLoop:
+            op_ForGLoop : {
                 int32_t nvars = static_cast<int32_t>(*pc);
                 if (base[a].tt == LUA_TNIL && base[a + 1].tt == LUA_TTABLE && base[a + 2].tt == LUA_TNUMBER) {
                     TValue  key, value;
@@ -1291,7 +1361,7 @@ reentry:
                     int32_t next = table_next_index(as_table(base[a + 1]), at, &key, &value);
                     if (next == 0) {
                         pc++;
-                        break;
+                        VM_NEXT();
                     }
                     base[a + 2] = make_number(next);
                     base[a + 3] = key;
@@ -1316,15 +1386,16 @@ reentry:
                     });
                     if (base[a + 3].tt == LUA_TNIL) {
                         pc++;
-                        break;
+                        VM_NEXT();
                     }
                     base[a + 2] = base[a + 3];
                 }
                 VM_SAFEPOINT();
                 pc += insn_d(insn);
-                break;
+                VM_NEXT();
             }
-            case Op::GetVarargs: {
+            case Op::GetVarargs:
+            op_GetVarargs : {
                 int32_t nvarargs = ci->base - ci->func - 1 - p->numparams;
                 if (nvarargs < 0) {
                     nvarargs = 0;
@@ -1347,21 +1418,24 @@ reentry:
                         base[a + i] = i < nvarargs ? L->stack[from + i] : make_nil();
                     }
                 }
-                break;
+                VM_NEXT();
             }
-            case Op::ToString: {
+            case Op::ToString:
+            op_ToString : {
                 TValue x = base[insn_b(insn)];
                 if (x.tt != LUA_TSTRING) {
                     TValue r;
                     VM_PROTECT(r = vm_tostring(L, x));
                     base[a] = r;
                 }
-                break;
+                VM_NEXT();
             }
             default:
+            op_invalid:
                 VM_PROTECT(run_error(L, "invalid instruction"));
         }
     }
+#undef VM_NEXT
 #undef VM_REFRESH
 #undef VM_PROTECT
 #undef VM_SAFEPOINT

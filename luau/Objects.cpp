@@ -534,21 +534,6 @@ const TValue* table_get_int(Table* t, int32_t key) {
     return n >= 0 ? &t->nodes[n].val : &kNilValue;
 }
 
-const TValue* table_get_str(Table* t, TString* key) {
-    if (t->bucketcount == 0) {
-        return &kNilValue;
-    }
-    int32_t i = t->buckets[key->hash & static_cast<uint32_t>(t->bucketcount - 1)];
-    while (i >= 0) {
-        const Node& n = t->nodes[i];
-        if (n.key.tt == LUA_TSTRING && n.key.v.gc == key) {
-            return &n.val;
-        }
-        i = n.next;
-    }
-    return &kNilValue;
-}
-
 const TValue* table_get(Table* t, const TValue& key) {
     if (key.tt == LUA_TSTRING) {
         return table_get_str(t, as_string(key));

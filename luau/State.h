@@ -94,6 +94,9 @@ struct Closure : GCObject {
 };
 
 struct UpVal : GCObject {
+    // The value: the stack slot it shares while open, `closed` after. Reads and writes go through it alone;
+    // grow_stack points the open ones at the moved stack.
+    TValue* v;
     TValue  closed;
     int32_t stackIndex;  // while open: the stack slot it shares
     uint8_t open;
@@ -316,7 +319,6 @@ Closure* new_cclosure(lua_State* L, lua_CFunction f, const char* debugname, int 
 Closure* new_lclosure(lua_State* L, Proto* p);
 
 const TValue* table_get(Table* t, const TValue& key);
-const TValue* table_get_str(Table* t, TString* key);
 const TValue* table_get_int(Table* t, int32_t key);
 // The slot of the key, made (with a nil value) when missing; raises for a nil or NaN key.
 TValue* table_set(lua_State* L, Table* t, const TValue& key);
@@ -330,6 +332,23 @@ bool table_next(lua_State* L, Table* t, TValue* key, TValue* value);
 int32_t table_next_index(Table* t, int32_t index, TValue* key, TValue* value);
 
 extern const TValue kNilValue;
+
+// table_get_str: the value of a string key (nil when absent). Inline: fields, globals, methods and
+// metamethods are all found by it, several times in every method call.
+inline const TValue* table_get_str(Table* t, TString* key) {
+    if (t->bucketcount == 0) {
+        return &kNilValue;
+    }
+    int32_t i = t->buckets[key->hash & static_cast<uint32_t>(t->bucketcount - 1)];
+    while (i >= 0) {
+        const Node& n = t->nodes[i];
+        if (n.key.tt == LUA_TSTRING && n.key.v.gc == key) {
+            return &n.val;
+        }
+        i = n.next;
+    }
+    return &kNilValue;
+}
 
 // --- errors and calls
 // -----------------------------------------------------------------------------------------

@@ -118,6 +118,36 @@ TEST(LuauLimits, DeepScriptRecursionRunsAndRunawayRecursionFailsCleanly) {
     }
 }
 
+// Frames of many registers reach the stack's slot limit long before the frame limit: recursion within it
+// grows (and moves) the stack again and again, and beyond it, in a plain and a vararg function alike, is the
+// same clean "stack overflow".
+TEST(LuauLimits, RecursionOfWideFramesRunsUpToTheStackSlotLimitAndFailsCleanlyPastIt) {
+    std::string locals = "local v1";
+    for (int i = 2; i <= 150; ++i) {
+        locals += ", v" + std::to_string(i);
+    }
+    struct Case {
+        std::string source;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"local function wide(n) " + locals +
+             " = n if n == 4000 then return n end local r = wide(n + 1) return r end print(wide(1))",
+         "4000\n"},
+        {"local function wide(n) " + locals + " = n return wide(n + 1) + v1 end print(pcall(wide, 1))",
+         "false\tlimits:1: stack overflow\n"},
+        {"local function wide(...) " + locals + " = ... return wide(...) end print(pcall(wide, 1, 2))",
+         "false\tlimits:1: stack overflow\n"},
+    };
+    for (const Case& c : cases) {
+        ScriptState state;
+        Outcome     outcome = state.run(c.source, "limits");
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_EQ(outcome.output, c.output);
+        EXPECT_EQ(state.run("print(1 + 1)").output, "2\n");
+    }
+}
+
 TEST(LuauCompile, ErrorsComeAsAZeroByteAndTheLineThenLoadAsChunkLineMessage) {
     std::string manyLocals = "local function f()\n";
     for (int i = 0; i < 201; ++i) {
