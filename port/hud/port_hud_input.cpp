@@ -7,6 +7,7 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
+#include "engine/base/screen.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
@@ -172,7 +173,7 @@ void drop_input() {
 bool hud_design_point(double px, double py, double* x, double* y) {
     const double lw = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw <= 0 || sw <= 0 || sh <= 0) {
         return false;
     }
@@ -484,6 +485,11 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
     }
 }
 
+void hud_screen_size(int* width, int* height) {
+    *width  = screen_bitmap.width;
+    *height = screen_bitmap.height;
+}
+
 bool hud_key_held(int virtual_key) {
     return virtual_key >= 0 && virtual_key < 256 && ::key_state[virtual_key] != 0;
 }
@@ -633,7 +639,7 @@ void clip_rect_to_hud_minimap(KovelRect* rect) {
     }
     const double lw = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw <= 0 || sw <= 0 || sh <= 0) {
         return;
     }
@@ -668,7 +674,7 @@ std::string hud_hits_json() {
     std::string  text = "\"hits\":[";
     const double lw   = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw > 0 && sw > 0 && sh > 0) {
         bool first = true;
         for (const PortHudHit& hit : hud_hits()) {

@@ -37,7 +37,6 @@ void clip_rect_to_hud_minimap(KovelRect* rect);
 // program's own; tests put fakes in their place and give the table back as they found it.
 struct PortHudInputCalls {
     bool (*drawn)();  // a HUD design is drawn in a game
-    void (*screen_size)(int* width, int* height);
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
     void (*dialog_origin)(const DialogControl* dialog, int* x, int* y);  // its top left on the screen
     int (*dispatch)(DialogEvent* event);
@@ -50,6 +49,9 @@ struct PortHudInputCalls {
     bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };
 PortHudInputCalls& hud_input_calls();
+
+// hud_screen_size: the engine's screen bitmap's size in pixels, over which a drawn design's points lie.
+void hud_screen_size(int* width, int* height);
 
 // hud_key_held: the engine's keyboard state holds the virtual key down.
 bool hud_key_held(int virtual_key);

@@ -463,7 +463,7 @@ void place_popup_by_hud(int x, int y, KovelRect* rect) {
     }
     PortHudSlotControl c;
     int                sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     const double lw = hud_hits_width();
     PortHudRect  panel;
     if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_input_calls().panel_box(hit->panel, panel)) {

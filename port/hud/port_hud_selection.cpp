@@ -143,7 +143,7 @@ bool hud_readout_box(PortHudReadoutBox* out) {
     const PortHudHit* hit = hud_selection_slot();
     if (hit != nullptr) {
         int sw = 0, sh = 0;
-        hud_input_calls().screen_size(&sw, &sh);
+        hud_screen_size(&sw, &sh);
         const double lw = hud_hits_width();
         if (lw <= 0 || sw <= 0 || sh <= 0) {
             return false;

@@ -320,7 +320,7 @@ protected:
     };
     static Swept sweep_the_screen() {
         int width = 0, height = 0;
-        hud_input_calls().screen_size(&width, &height);
+        hud_screen_size(&width, &height);
         Swept swept;
         int   tip_x = -1, tip_y = -1;
         for (int y = 0; y < height; y += 4) {

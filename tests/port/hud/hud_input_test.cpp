@@ -20,6 +20,7 @@
 #include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/base/screen.h"
 #include "engine/console/status.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
@@ -120,11 +121,7 @@ int fake_dispatch(DialogEvent* event) {
 
 PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
-    c.drawn       = [] { return world->drawn; };
-    c.screen_size = [](int* w, int* h) {
-        *w = 1920;
-        *h = 1080;
-    };
+    c.drawn         = [] { return world->drawn; };
     c.control_box   = fake_control_box;
     c.dialog_origin = fake_origin;
     c.dispatch      = fake_dispatch;
@@ -204,6 +201,10 @@ protected:
         set_last_mouse_position(0, 0);
         world             = &world_;
         hud_input_calls() = fake_calls();
+        // The design's points lie over a screen of 1920 x 1080 pixels.
+        kept_screen_         = screen_bitmap;
+        screen_bitmap.width  = 1920;
+        screen_bitmap.height = 1080;
         reset_stats_views();
     }
     void TearDown() override {
@@ -215,12 +216,14 @@ protected:
         reset_hud_state();
         set_selection_maximum(12);
         hud_input_calls() = saved_;
+        screen_bitmap     = kept_screen_;
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
     }
     World             world_;
     PortHudInputCalls saved_;
+    CBitmap           kept_screen_{};
     uint8_t           kept_keys_[256] = {};
     int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
     PortHudLayer      plain_ = layer_with("{}");
@@ -490,10 +493,8 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
 
 TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
     // At half the screen size: the slot's 300 units stand on 150 pixels.
-    hud_input_calls().screen_size = [](int* w, int* h) {
-        *w = 960;
-        *h = 540;
-    };
+    screen_bitmap.width  = 960;
+    screen_bitmap.height = 540;
     set_hud_hits({box_hit(10, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
     KovelRect rect{0, 348, 133, 479};
     clip_rect_to_hud_minimap(&rect);

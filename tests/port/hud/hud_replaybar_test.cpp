@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/base/input_events.h"
+#include "engine/base/screen.h"
 #include "engine/console/textbox.h"
 #include "port/base/port_layer_record.h"
 #include "port/hud/port_hud_input.h"
@@ -53,12 +56,32 @@ PortHudHit bar(double x, double y, double w, double h, int direction) {
     return hit;
 }
 
-bool send(int type, int x, int y) {
+// The hit lists here are 1920 units wide, over the engine's screen as it stands in the played-back game.
+constexpr double kListWidth = 1920;
+
+// The screen pixel under the design point (x, y), and the design x at the middle of a pixel.
+int pixel_x(double x) {
+    return static_cast<int>(std::floor(x * screen_bitmap.width / kListWidth));
+}
+int pixel_y(double y) {
+    return static_cast<int>(std::floor(y * screen_bitmap.height / 1080.0));
+}
+double design_x(int px) {
+    return (px + 0.5) * kListWidth / screen_bitmap.width;
+}
+
+// A mouse event at the pixel under the design point (x, y).
+bool send(int type, double x, double y) {
     DialogEvent event{};
     event.type = static_cast<uint16_t>(type);
-    event.x    = static_cast<int16_t>(x);
-    event.y    = static_cast<int16_t>(y);
+    event.x    = static_cast<int16_t>(pixel_x(x));
+    event.y    = static_cast<int16_t>(pixel_y(y));
     return hud_handle_input(&event);
+}
+
+// The share of the replay a point at design x gives along the bar from 100 to 1100.
+double bar_share(double x) {
+    return std::clamp((design_x(pixel_x(x)) - 100) / 1000, 0.0, 1.0);
 }
 
 // The frame a seek to `share` of the replay asks for, as the bar rounds it.
@@ -73,14 +96,10 @@ protected:
         saved_input_         = hud_input_calls();
         PortHudInputCalls& c = hud_input_calls();
         c.drawn              = [] { return drawn; };
-        c.screen_size        = [](int* w, int* h) {
-            *w = 1920;
-            *h = 1080;
-        };
-        c.captured = [](int) -> DialogControl* { return nullptr; };
-        c.show_tip = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
-        c.snapshot = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
-        drawn      = true;
+        c.captured           = [](int) -> DialogControl* { return nullptr; };
+        c.show_tip           = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
+        c.snapshot           = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
+        drawn                = true;
     }
     void TearDown() override {
         menu_layer_on = false;
@@ -90,6 +109,14 @@ protected:
         clear_hud_hits();
         hud_input_calls() = saved_input_;
         HudReplayGame::TearDown();
+    }
+    // Runs `check` at frame 300 of the played-back game, over the screen the game set up.
+    void on_the_games_screen(const std::function<void()>& check) {
+        at_frame_300([&] {
+            ASSERT_GT(screen_bitmap.width, 0);
+            ASSERT_GT(screen_bitmap.height, 0);
+            check();
+        });
     }
     void count_events_from_now() { events_from_ = hud_event_counter(); }
     // The "replay.seek" events the HUD recorded since the count began; the bar records no other kind.
@@ -113,8 +140,8 @@ TEST(HudReplayBarSpeed, ASecondIsTheFramesOfTheSpeedsFrameTime) {
 }
 
 TEST_F(HudReplayBar, TheKeysMoveByTenSecondsAMinuteOrToAnEndWhileTheMouseRestsOnTheBar) {
-    at_frame_300([&] {
-        set_hud_hits({bar(100, 1000, 1000, 20, 0)}, 1920);
+    on_the_games_screen([&] {
+        set_hud_hits({bar(100, 1000, 1000, 20, 0)}, kListWidth);
         EXPECT_FALSE(layer_hudseek_active());
         EXPECT_FALSE(layer_hudseek_key(0x27, true)) << "off the bar the keys are the game's";
         EXPECT_FALSE(send(kEventMouseMove, 200, 1005));
@@ -225,17 +252,17 @@ TEST_F(HudReplayBar, APointAlongTheBarSeeksItsShareOfTheReplay) {
 }
 
 TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
-    at_frame_300([&] {
-        set_hud_hits({bar(100, 1000, 1000, 20, 0)}, 1920);
+    on_the_games_screen([&] {
+        set_hud_hits({bar(100, 1000, 1000, 20, 0)}, kListWidth);
         count_events_from_now();
-        ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
-        EXPECT_EQ(replay_position(), seek_landing(share_of_replay(0.25)));
+        ASSERT_TRUE(send(kEventLeftDown, 350, 1005));
+        EXPECT_EQ(replay_position(), seek_landing(share_of_replay(bar_share(350))));
         EXPECT_TRUE(replay_seeking());
         EXPECT_TRUE(layer_hudseek_active());
         note_seek_running(false);
         EXPECT_TRUE(replay_seeking()) << "a forward run's end leaves the drag's flag on";
-        EXPECT_TRUE(send(kEventMouseMove, 599, 600)) << "moves anywhere go to the drag";
-        EXPECT_EQ(replay_position(), seek_landing(share_of_replay(0.5)));
+        EXPECT_TRUE(send(kEventMouseMove, 600, 600)) << "moves anywhere go to the drag";
+        EXPECT_EQ(replay_position(), seek_landing(share_of_replay(bar_share(600))));
         EXPECT_TRUE(send(kEventMouseMove, 1900, 600));
         EXPECT_EQ(replay_position(), seek_landing(share_of_replay(1)));
         // The replay moved elsewhere, so that the release's own seek shows.
@@ -246,16 +273,16 @@ TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
         EXPECT_EQ(seek_events(), 1) << "one replay.seek per drag, however many seeks it made";
 
         // A right click ends a drag without seeking.
-        ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
+        ASSERT_TRUE(send(kEventLeftDown, 350, 1005));
         const uint32_t pressed = replay_position();
-        EXPECT_EQ(pressed, seek_landing(share_of_replay(0.25)));
+        EXPECT_EQ(pressed, seek_landing(share_of_replay(bar_share(350))));
         EXPECT_TRUE(send(kEventRightDown, 600, 1005));
         EXPECT_EQ(replay_position(), pressed);
         EXPECT_EQ(seek_events(), 2);
         EXPECT_FALSE(send(kEventRightUp, 600, 500)) << "the drag is over";
 
         // The HUD stops being drawn during a drag: drag and flag cleared, no event.
-        ASSERT_TRUE(send(kEventLeftDown, 349, 1005));
+        ASSERT_TRUE(send(kEventLeftDown, 350, 1005));
         drawn = false;
         EXPECT_FALSE(send(kEventMouseMove, 600, 1005));
         EXPECT_FALSE(replay_seeking());
