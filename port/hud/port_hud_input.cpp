@@ -303,7 +303,7 @@ bool hud_slot_control(const PortHudHit& hit, int button, PortHudSlotControl* out
     if (!hud_input_calls().control_box(kind, index, &c.control, &c.rect) || c.control == nullptr) {
         return false;
     }
-    hud_input_calls().dialog_origin(c.control, &c.left, &c.top);
+    hud_dialog_origin(c.control, &c.left, &c.top);
     const double cw = c.rect.right - c.rect.left + 1;
     const double ch = c.rect.bottom - c.rect.top + 1;
     if (kind == kConsoleMenuPanel) {

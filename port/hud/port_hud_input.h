@@ -38,7 +38,6 @@ void clip_rect_to_hud_minimap(KovelRect* rect);
 struct PortHudInputCalls {
     bool (*drawn)();  // a HUD design is drawn in a game
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
-    void (*dialog_origin)(const DialogControl* dialog, int* x, int* y);  // its top left on the screen
     int (*dispatch)(DialogEvent* event);
     DialogControl* (*captured)(int type);  // the classic control holding the capture of an event type
     bool (*bench_running)();

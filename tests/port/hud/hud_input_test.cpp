@@ -22,6 +22,7 @@
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -41,13 +42,16 @@
 
 namespace {
 
-// The fake console: three dialogs, each an address only, at their own screen origins.
-struct FakeDialog {
-    int x = 0, y = 0;
-};
-FakeDialog minimap_dialog{0, 348};
-FakeDialog card_dialog{500, 360};
-FakeDialog menu_dialog{560, 300};
+// The fake console: three dialogs, each a classic dialog with only its top left on the screen set.
+DialogControl dialog_at(int16_t x, int16_t y) {
+    DialogControl d{};
+    d.rect.left = x;
+    d.rect.top  = y;
+    return d;
+}
+DialogControl minimap_dialog = dialog_at(0, 348);
+DialogControl card_dialog    = dialog_at(500, 360);
+DialogControl menu_dialog    = dialog_at(560, 300);
 
 // The engine's mouse position, which the HUD puts a classic point in for the length of a forwarded event.
 std::pair<int, int> engine_mouse() {
@@ -56,8 +60,8 @@ std::pair<int, int> engine_mouse() {
     return {x, y};
 }
 
-DialogControl* as_control(FakeDialog& d) {
-    return reinterpret_cast<DialogControl*>(&d);
+DialogControl* as_control(DialogControl& d) {
+    return &d;
 }
 
 struct Forwarded {
@@ -103,12 +107,6 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
     }
 }
 
-void fake_origin(const DialogControl* dialog, int* x, int* y) {
-    const auto* d = reinterpret_cast<const FakeDialog*>(dialog);
-    *x            = d->x;
-    *y            = d->y;
-}
-
 int fake_dispatch(DialogEvent* event) {
     int mx = 0, my = 0;
     last_mouse_position(&mx, &my);
@@ -123,7 +121,6 @@ PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
     c.drawn         = [] { return world->drawn; };
     c.control_box   = fake_control_box;
-    c.dialog_origin = fake_origin;
     c.dispatch      = fake_dispatch;
     c.captured      = [](int) { return world->captured; };
     c.bench_running = [] { return world->bench; };
