@@ -542,7 +542,7 @@ bool hud_handle_input(DialogEvent* event) {
         const bool inside = hud_design_point(event->x, event->y, &X, &Y);
         hud_update_hover(inside, X, Y);
     }
-    if (calls.captured(type) != nullptr) {
+    if (hud_captured_control(type) != nullptr) {
         return false;
     }
     const PortHudHit* hit   = hud_hit_at(event->x, event->y, &x, &y);

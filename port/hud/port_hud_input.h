@@ -39,7 +39,6 @@ struct PortHudInputCalls {
     bool (*drawn)();  // a HUD design is drawn in a game
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
     int (*dispatch)(DialogEvent* event);
-    DialogControl* (*captured)(int type);  // the classic control holding the capture of an event type
     bool (*bench_running)();
     bool (*press_button)(int button);
     bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add

@@ -30,9 +30,8 @@ bool group_command(int group, int mode) {
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
-    static PortHudInputCalls calls{design_drawn,         console_control_box, hud_dispatch_dialog_event,
-                                   hud_captured_control, bench_is_running,    press_button,
-                                   group_command,        take_hud_snapshot,   hud_show_tip,
-                                   hud_active_panel_box};
+    static PortHudInputCalls calls{design_drawn,      console_control_box, hud_dispatch_dialog_event,
+                                   bench_is_running,  press_button,        group_command,
+                                   take_hud_snapshot, hud_show_tip,        hud_active_panel_box};
     return calls;
 }

@@ -293,7 +293,6 @@ protected:
         saved_input_                    = hud_input_calls();
         hud_input_calls().press_button  = [](int) { return true; };
         hud_input_calls().group_command = [](int, int) { return true; };
-        hud_input_calls().captured      = [](int) -> DialogControl* { return nullptr; };
         selection_.emplace();
     }
     void TearDown() override {

@@ -71,9 +71,8 @@ struct Forwarded {
 };
 
 struct World {
-    bool                             drawn    = true;
-    bool                             bench    = false;
-    DialogControl*                   captured = nullptr;
+    bool                             drawn = true;
+    bool                             bench = false;
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
@@ -122,7 +121,6 @@ PortHudInputCalls fake_calls() {
     c.drawn         = [] { return world->drawn; };
     c.control_box   = fake_control_box;
     c.dispatch      = fake_dispatch;
-    c.captured      = [](int) { return world->captured; };
     c.bench_running = [] { return world->bench; };
     c.press_button  = [](int b) {
         world->buttons.push_back(b);
@@ -206,6 +204,7 @@ protected:
     }
     void TearDown() override {
         world_.drawn = false;
+        control_release_input(as_control(menu_dialog));
         reset_hud_input();
         hide_hud_tip();
         clear_hud_hits();
@@ -345,8 +344,9 @@ TEST_F(HudInput, ACommandCardSlotForwardsToTheButtonUnderThePoint) {
     EXPECT_EQ(world_.forwarded[1].x, 500 + 46);
     EXPECT_EQ(world_.forwarded[1].y, 360 + 40);
     // A control holding the dialogs' capture of the event type keeps it: the HUD declines.
-    world_.captured = as_control(menu_dialog);
+    control_capture_event(as_control(menu_dialog), kEventLeftDown);
     EXPECT_FALSE(send(kEventLeftDown, 1000 + 30, 930));
+    control_release_input(as_control(menu_dialog));
     EXPECT_EQ(world_.forwarded.size(), 2u);
 }
 

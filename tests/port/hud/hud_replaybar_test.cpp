@@ -96,7 +96,6 @@ protected:
         saved_input_         = hud_input_calls();
         PortHudInputCalls& c = hud_input_calls();
         c.drawn              = [] { return drawn; };
-        c.captured           = [](int) -> DialogControl* { return nullptr; };
         c.show_tip           = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
         c.snapshot           = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
         drawn                = true;
