@@ -22,7 +22,6 @@
 #include "port/hud/port_hud_stats_popup.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_words.h"
-#include "port/svc/svc_readout.h"
 #include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"
 

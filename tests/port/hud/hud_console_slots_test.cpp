@@ -20,7 +20,6 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_words.h"
-#include "port/svc/svc_readout.h"
 
 namespace {
 
