@@ -7,6 +7,7 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
+#include "engine/base/program_state.h"
 #include "engine/base/screen.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
@@ -485,6 +486,10 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
     }
 }
 
+bool hud_design_drawn() {
+    return program_state == 3 && hud_design_active();
+}
+
 void hud_screen_size(int* width, int* height) {
     *width  = screen_bitmap.width;
     *height = screen_bitmap.height;
@@ -497,7 +502,7 @@ bool hud_key_held(int virtual_key) {
 bool hud_handle_input(DialogEvent* event) {
     InputState&              s     = state();
     const PortHudInputCalls& calls = hud_input_calls();
-    if (!calls.drawn()) {
+    if (!hud_design_drawn()) {
         drop_input();
         return false;
     }
@@ -614,7 +619,7 @@ void reset_hud_input() {
 
 void hud_mouse_point(int* x, int* y) {
     last_mouse_position(x, y);
-    if (!hud_input_calls().drawn() || state().forwarding) {
+    if (!hud_design_drawn() || state().forwarding) {
         return;
     }
     const int px = *x, py = *y;
@@ -630,11 +635,11 @@ void hud_mouse_point(int* x, int* y) {
 
 bool point_over_hud(int x, int y) {
     double lx = 0, ly = 0;
-    return hud_input_calls().drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
+    return hud_design_drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
 }
 
 void clip_rect_to_hud_minimap(KovelRect* rect) {
-    if (rect == nullptr || !hud_input_calls().drawn()) {
+    if (rect == nullptr || !hud_design_drawn()) {
         return;
     }
     const double lw = hud_hits_width();

@@ -36,7 +36,6 @@ void clip_rect_to_hud_minimap(KovelRect* rect);
 // What the input code asks of the game and the classic console, and the presses it makes. Filled with the
 // program's own; tests put fakes in their place and give the table back as they found it.
 struct PortHudInputCalls {
-    bool (*drawn)();  // a HUD design is drawn in a game
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
     int (*dispatch)(DialogEvent* event);
     bool (*bench_running)();
@@ -48,6 +47,8 @@ struct PortHudInputCalls {
 };
 PortHudInputCalls& hud_input_calls();
 
+// hud_design_drawn: a HUD design draws the console of a game in progress.
+bool hud_design_drawn();
 // hud_screen_size: the engine's screen bitmap's size in pixels, over which a drawn design's points lie.
 void hud_screen_size(int* width, int* height);
 

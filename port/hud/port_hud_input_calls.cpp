@@ -15,10 +15,6 @@
 
 namespace {
 
-bool design_drawn() {
-    return program_state == 3 && hud_design_active();
-}
-
 bool press_button(int button) {
     return press_hud_button(button, nullptr);
 }
@@ -30,8 +26,8 @@ bool group_command(int group, int mode) {
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
-    static PortHudInputCalls calls{design_drawn,      console_control_box, hud_dispatch_dialog_event,
-                                   bench_is_running,  press_button,        group_command,
-                                   take_hud_snapshot, hud_show_tip,        hud_active_panel_box};
+    static PortHudInputCalls calls{
+        console_control_box, hud_dispatch_dialog_event, bench_is_running, press_button,
+        group_command,       take_hud_snapshot,         hud_show_tip,     hud_active_panel_box};
     return calls;
 }

@@ -21,6 +21,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
@@ -71,7 +72,6 @@ struct Forwarded {
 };
 
 struct World {
-    bool                             drawn = true;
     bool                             bench = false;
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
@@ -118,7 +118,6 @@ int fake_dispatch(DialogEvent* event) {
 
 PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
-    c.drawn         = [] { return world->drawn; };
     c.control_box   = fake_control_box;
     c.dispatch      = fake_dispatch;
     c.bench_running = [] { return world->bench; };
@@ -196,6 +195,11 @@ protected:
         set_last_mouse_position(0, 0);
         world             = &world_;
         hud_input_calls() = fake_calls();
+        // A design draws the console of a game in progress.
+        kept_state_                            = program_state;
+        kept_design_active_                    = console_state_record.hud_design_active;
+        program_state                          = 3;
+        console_state_record.hud_design_active = true;
         // The design's points lie over a screen of 1920 x 1080 pixels.
         kept_screen_         = screen_bitmap;
         screen_bitmap.width  = 1920;
@@ -203,7 +207,7 @@ protected:
         reset_stats_views();
     }
     void TearDown() override {
-        world_.drawn = false;
+        console_state_record.hud_design_active = false;
         control_release_input(as_control(menu_dialog));
         reset_hud_input();
         hide_hud_tip();
@@ -211,8 +215,10 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls() = saved_;
-        screen_bitmap     = kept_screen_;
+        hud_input_calls()                      = saved_;
+        screen_bitmap                          = kept_screen_;
+        console_state_record.hud_design_active = kept_design_active_;
+        program_state                          = kept_state_;
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
@@ -220,7 +226,9 @@ protected:
     World             world_;
     PortHudInputCalls saved_;
     CBitmap           kept_screen_{};
-    uint8_t           kept_keys_[256] = {};
+    int16_t           kept_state_         = 0;
+    bool              kept_design_active_ = false;
+    uint8_t           kept_keys_[256]     = {};
     int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
     PortHudLayer      plain_ = layer_with("{}");
     PortHudLayer      other_ = layer_with("{}");
@@ -455,7 +463,7 @@ TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     set_last_mouse_position(321, 123);
     hud_mouse_point(&x, &y);
     EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     for (int type = kEventKeyDown; type < kEventTypeCount; ++type) {
         EXPECT_FALSE(send(type, 100, 100)) << type;
     }
@@ -529,7 +537,7 @@ TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
     ASSERT_GE(reply.size(), hits.size());
     EXPECT_EQ(reply.substr(reply.size() - hits.size()), hits);
     EXPECT_EQ(reply[reply.size() - hits.size() - 1], ',');
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     clear_hud_hits();
     EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
 }
@@ -653,7 +661,7 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     }
     // Off the HUD's controls, or with no design drawn, the classic box shows it.
     EXPECT_FALSE(show_console_tip_on_hud(-1, 5, 5, "Attack", false, "", "", nullptr, nullptr));
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
 }
 
@@ -798,7 +806,7 @@ TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
     EXPECT_NEAR(box.slack.x, 640, 1e-9);
     EXPECT_NEAR(box.slack.w, 260, 1e-9);
     EXPECT_EQ(hud_readout_size().width, 400);
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     EXPECT_FALSE(hud_readout_box(&box)) << "no design and no classic panel";
 }
 

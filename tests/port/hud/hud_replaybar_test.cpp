@@ -12,6 +12,7 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/screen.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/textbox.h"
 #include "port/base/port_layer_record.h"
 #include "port/hud/port_hud_input.h"
@@ -95,35 +96,35 @@ protected:
         HudReplayGame::SetUp();
         saved_input_         = hud_input_calls();
         PortHudInputCalls& c = hud_input_calls();
-        c.drawn              = [] { return drawn; };
         c.show_tip           = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
         c.snapshot           = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
-        drawn                = true;
     }
     void TearDown() override {
         menu_layer_on = false;
-        drawn         = false;
         set_replay_seeking(false);
         reset_hud_input();
         clear_hud_hits();
         hud_input_calls() = saved_input_;
         HudReplayGame::TearDown();
     }
-    // Runs `check` at frame 300 of the played-back game, over the screen the game set up.
+    // Runs `check` at frame 300 of the played-back game, over the screen the game set up, with a design
+    // drawing the game's console.
     void on_the_games_screen(const std::function<void()>& check) {
         at_frame_300([&] {
             ASSERT_GT(screen_bitmap.width, 0);
             ASSERT_GT(screen_bitmap.height, 0);
+            const bool kept_design_active          = console_state_record.hud_design_active;
+            console_state_record.hud_design_active = true;
             check();
+            console_state_record.hud_design_active = kept_design_active;
         });
     }
     void count_events_from_now() { events_from_ = hud_event_counter(); }
     // The "replay.seek" events the HUD recorded since the count began; the bar records no other kind.
     int seek_events() const { return static_cast<int>(hud_event_counter() - events_from_); }
 
-    static inline bool drawn        = false;
-    uint32_t           events_from_ = 0;
-    PortHudInputCalls  saved_input_;
+    uint32_t          events_from_ = 0;
+    PortHudInputCalls saved_input_;
 };
 
 TEST(HudReplayBarSpeed, ASecondIsTheFramesOfTheSpeedsFrameTime) {
@@ -282,7 +283,7 @@ TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
 
         // The HUD stops being drawn during a drag: drag and flag cleared, no event.
         ASSERT_TRUE(send(kEventLeftDown, 350, 1005));
-        drawn = false;
+        console_state_record.hud_design_active = false;
         EXPECT_FALSE(send(kEventMouseMove, 600, 1005));
         EXPECT_FALSE(replay_seeking());
         EXPECT_FALSE(layer_hudseek_active());
