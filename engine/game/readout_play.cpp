@@ -7,7 +7,6 @@
 #include "game/unit_readout.h"
 #include "port/base/port_json.h"
 #include "port/base/port_settings.h"
-#include "port/svc/svc_readout.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnitSelect.h"
 #include "units/mods/UnitStatuses.h"

@@ -22,7 +22,6 @@
 #include "port/data/port_script_state.h"
 #include "port/data/port_scripts.h"
 #include "port/game/port_vision.h"
-#include "port/svc/svc_readout.h"
 #include "sprites/CSprite.h"
 #include "units/record/CUnit.h"
 #include "world/map_state.h"

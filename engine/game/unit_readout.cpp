@@ -15,7 +15,6 @@
 #include "port/data/port_script_calls.h"
 #include "port/data/port_statuses.h"
 #include "port/formats/port_picture.h"
-#include "port/svc/svc_readout.h"
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
@@ -209,6 +208,8 @@ int leading_slots(const CUnit* unit) {
     return n;
 }
 
+ReadoutSource given_source;
+
 ReadoutSource test_source() {
     ReadoutSource source;
     readout_test_source(&source);
@@ -216,6 +217,14 @@ ReadoutSource test_source() {
 }
 
 }  // namespace
+
+void set_readout_source(const ReadoutSource& source) {
+    given_source = source;
+}
+
+void readout_test_source(ReadoutSource* out) {
+    *out = given_source;
+}
 
 void use_readout(PortReadout&& given) {
     readout = std::move(given);

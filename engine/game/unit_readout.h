@@ -13,6 +13,7 @@
 
 struct CUnit;
 struct PortStatusView;
+struct ReadoutPartBox;
 
 // The readout in use: load_readout reads the coming game's file (the mode's folder first, then the active
 // mod's data folder); reset_readout_state forgets what the last game's readout remembered.
@@ -71,7 +72,7 @@ bool readout_part_tooltip(const CUnit* unit, int part, std::string* text, bool* 
 bool readout_slot_tooltip(const CUnit* unit, int slot, std::string* text, bool* templated);
 
 // What the console and the HUD read of the readout. Tests give their own through set_readout_source
-// (port/svc/svc_readout.h).
+// (below).
 struct ReadoutStatus {
     bool        shown  = true;  // shown on the unit at all
     bool        marked = true;  // marked on the unit's button
@@ -99,6 +100,26 @@ struct ReadoutSettings {
     int32_t status_look =
         0;  // 1 small marks only, 2 one mark and an outline, 3 no marks, else the normal ones
 };
+
+// The test seam of a mod's readout: the built readout here and the console's areas of it
+// (port/console/port_console_readout.h) answer from a test's own source while one is active: readouts,
+// settings, strokes, the two areas' boxes and ids of a test's own; null members answer none. A default
+// source puts the built readout back.
+struct ReadoutSource {
+    bool (*lines)(const CUnit* unit, UnitReadout* readout)                           = nullptr;
+    bool (*settings)(ReadoutSettings* settings)                                      = nullptr;
+    std::vector<int8_t> (*strokes)(int icon)                                         = nullptr;
+    std::vector<int8_t> (*icons)(int icon)                                           = nullptr;
+    bool (*shown)()                                                                  = nullptr;
+    bool (*area_box)(int area, ReadoutPartBox* box)                                  = nullptr;
+    bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;
+    int32_t (*area_id)(int area)                                                     = nullptr;
+    bool (*line_text)(const CUnit* unit, int line, std::string* text, bool* replace) = nullptr;
+    bool active                                                                      = false;
+};
+void set_readout_source(const ReadoutSource& source);
+// readout_test_source: a copy of the source a test set; not active otherwise.
+void readout_test_source(ReadoutSource* out);
 
 // unit_readout_lines: the unit's readout for the console; false for none.
 bool unit_readout_lines(const CUnit* unit, UnitReadout* readout);

@@ -13,7 +13,6 @@
 #include "engine/video/vidblit.h"
 #include "port/base/port_translation.h"
 #include "port/console/port_console_controls.h"
-#include "port/svc/svc_readout.h"
 
 namespace {
 

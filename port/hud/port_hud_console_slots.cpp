@@ -22,7 +22,6 @@
 #include "port/hud/port_hud_stats_popup.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_words.h"
-#include "port/svc/svc_readout.h"
 #include "port/units/port_big_selection.h"
 #include "port/window/port_present.h"
 
@@ -680,8 +679,10 @@ PortHudColour readout_colour(int32_t rgb, double alpha) {
             float(alpha)};
 }
 
-void readout_fill(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
-                  double alpha, double radius) {
+}  // namespace
+
+void readout_fill_rect(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
+                       double alpha, double radius) {
     if (w <= 0 || h <= 0) {
         return;
     }
@@ -691,8 +692,8 @@ void readout_fill(const ReadoutPlacement& at, double x, double y, double w, doub
                    to_draw(readout_colour(rgb, alpha), f.alpha), float(radius * at.u * f.scale));
 }
 
-void readout_line(const ReadoutPlacement& at, double x1, double y1, double x2, double y2, int32_t rgb,
-                  double thickness, double alpha) {
+void readout_draw_line(const ReadoutPlacement& at, double x1, double y1, double x2, double y2, int32_t rgb,
+                       double thickness, double alpha) {
     const PortHudSlotFrame& f = *at.frame;
     double                  sx1, sy1, sx2, sy2;
     screen_point(f, at.x0 + at.u * x1, at.y0 + at.u * y1, sx1, sy1);
@@ -701,14 +702,14 @@ void readout_line(const ReadoutPlacement& at, double x1, double y1, double x2, d
               float(std::max(1.0, thickness * at.u * f.scale)));
 }
 
-void readout_icon(const ReadoutPlacement& at, int icon, double x, double y, double size, int32_t rgb,
-                  double alpha) {
+void readout_draw_icon(const ReadoutPlacement& at, int icon, double x, double y, double size, int32_t rgb,
+                       double alpha) {
     draw_stroke_icon(*at.frame, icon, at.x0 + at.u * x, at.y0 + at.u * y, size * at.u,
                      readout_colour(rgb, alpha));
 }
 
-void readout_text(const ReadoutPlacement& at, const char* text, double x, double y, double size, int32_t rgb,
-                  double alpha, int align, int font) {
+void readout_draw_text(const ReadoutPlacement& at, const char* text, double x, double y, double size,
+                       int32_t rgb, double alpha, int align, int font) {
     if (text == nullptr || text[0] == 0 || size * at.u <= 0) {
         return;
     }
@@ -716,15 +717,13 @@ void readout_text(const ReadoutPlacement& at, const char* text, double x, double
                    at.x0 + at.u * x, at.y0 + at.u * y, align == 1 || align == 2 ? align : 0);
 }
 
-double readout_width(const ReadoutPlacement& at, const char* text, double size, int font) {
+double readout_text_width(const ReadoutPlacement& at, const char* text, double size, int font) {
     if (text == nullptr || at.u <= 0) {
         return 0;
     }
     const double s = at.frame->scale;
     return text_width(font == 1 ? 2 : 0, float(size * at.u * s), 0, text, -1) / s / at.u;
 }
-
-}  // namespace
 
 void set_hud_readout_hook(HudReadoutDrawer drawer) {
     readout_drawer = drawer;
@@ -736,13 +735,8 @@ HudReadoutDrawer hud_readout_hook() {
 
 ReadoutCanvas readout_canvas(const ReadoutPlacement& placement) {
     ReadoutCanvas canvas;
-    canvas.placement          = placement;
-    canvas.pixel_scale        = placement.u * (placement.frame != nullptr ? placement.frame->scale : 1);
-    canvas.readout_fill_rect  = &readout_fill;
-    canvas.readout_draw_line  = &readout_line;
-    canvas.readout_draw_icon  = &readout_icon;
-    canvas.readout_draw_text  = &readout_text;
-    canvas.readout_text_width = &readout_width;
+    canvas.placement   = placement;
+    canvas.pixel_scale = placement.u * (placement.frame != nullptr ? placement.frame->scale : 1);
     return canvas;
 }
 

@@ -170,8 +170,8 @@ void draw_readout_marks(const PortHudSlotFrame& frame, const PortHudBox& box, do
                         const ReadoutMarks& marks);
 
 // What a mod's readout drawer gets to paint beside the selection picture: its placement (a readout point
-// (x, y) is the slot point (x0 + u x, y0 + u y)), a flag byte of 1, the pixel scale u x s and five callbacks
-// in readout units with colours as 0xRRGGBB and an alpha.
+// (x, y) is the slot point (x0 + u x, y0 + u y)), a flag byte of 1 and the pixel scale u x s. The drawer
+// paints through the five readout_* calls below, in readout units with colours as 0xRRGGBB and an alpha.
 struct ReadoutPlacement {
     const PortHudSlotFrame* frame = nullptr;
     double                  x0 = 0, y0 = 0;
@@ -179,24 +179,29 @@ struct ReadoutPlacement {
 };
 struct ReadoutCanvas {
     ReadoutPlacement placement;
-    uint8_t          flags                                                    = 1;
-    double           pixel_scale                                              = 1;
-    void (*readout_fill_rect)(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
-                              double alpha, double radius)                    = nullptr;
-    void (*readout_draw_line)(const ReadoutPlacement& at, double x1, double y1, double x2, double y2,
-                              int32_t rgb, double thickness, double alpha)    = nullptr;
-    void (*readout_draw_icon)(const ReadoutPlacement& at, int icon, double x, double y, double size,
-                              int32_t rgb, double alpha)                      = nullptr;
-    void (*readout_draw_text)(const ReadoutPlacement& at, const char* text, double x, double y, double size,
-                              int32_t rgb, double alpha, int align, int font) = nullptr;
-    double (*readout_text_width)(const ReadoutPlacement& at, const char* text, double size,
-                                 int font)                                    = nullptr;
+    uint8_t          flags       = 1;
+    double           pixel_scale = 1;
 };
+// readout_fill_rect: a rectangle, rounded by `radius`; nothing when it has no width or height.
+void readout_fill_rect(const ReadoutPlacement& at, double x, double y, double w, double h, int32_t rgb,
+                       double alpha, double radius);
+// readout_draw_line: a line at least one pixel thick.
+void readout_draw_line(const ReadoutPlacement& at, double x1, double y1, double x2, double y2, int32_t rgb,
+                       double thickness, double alpha);
+// readout_draw_icon: the stroke icon in a square of `size` whose top-left corner is x, y.
+void readout_draw_icon(const ReadoutPlacement& at, int icon, double x, double y, double size, int32_t rgb,
+                       double alpha);
+// readout_draw_text: a text with y its vertical middle, aligned by `align` (0 left, 1 middle, 2 right) on x,
+// in the plain face or (font 1) the bold one; nothing for an empty text.
+void readout_draw_text(const ReadoutPlacement& at, const char* text, double x, double y, double size,
+                       int32_t rgb, double alpha, int align, int font);
+// readout_text_width: the text's width in readout units, as readout_draw_text draws it.
+double readout_text_width(const ReadoutPlacement& at, const char* text, double size, int font);
 // The readout drawer a mod's scripts register (none until they do).
 using HudReadoutDrawer = void (*)(const ReadoutCanvas& canvas);
 void             set_hud_readout_hook(HudReadoutDrawer drawer);
 HudReadoutDrawer hud_readout_hook();
-// readout_canvas: the canvas of a placement, its callbacks filled.
+// readout_canvas: the canvas of a placement.
 ReadoutCanvas readout_canvas(const ReadoutPlacement& placement);
 
 // draw_classic_console_hud: one native slot of the layout drawn into the draw list.

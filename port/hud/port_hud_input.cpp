@@ -7,6 +7,8 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
+#include "engine/base/program_state.h"
+#include "engine/base/screen.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
@@ -172,7 +174,7 @@ void drop_input() {
 bool hud_design_point(double px, double py, double* x, double* y) {
     const double lw = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw <= 0 || sw <= 0 || sh <= 0) {
         return false;
     }
@@ -302,7 +304,7 @@ bool hud_slot_control(const PortHudHit& hit, int button, PortHudSlotControl* out
     if (!hud_input_calls().control_box(kind, index, &c.control, &c.rect) || c.control == nullptr) {
         return false;
     }
-    hud_input_calls().dialog_origin(c.control, &c.left, &c.top);
+    hud_dialog_origin(c.control, &c.left, &c.top);
     const double cw = c.rect.right - c.rect.left + 1;
     const double ch = c.rect.bottom - c.rect.top + 1;
     if (kind == kConsoleMenuPanel) {
@@ -484,6 +486,15 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
     }
 }
 
+bool hud_design_drawn() {
+    return program_state == 3 && hud_design_active();
+}
+
+void hud_screen_size(int* width, int* height) {
+    *width  = screen_bitmap.width;
+    *height = screen_bitmap.height;
+}
+
 bool hud_key_held(int virtual_key) {
     return virtual_key >= 0 && virtual_key < 256 && ::key_state[virtual_key] != 0;
 }
@@ -491,7 +502,7 @@ bool hud_key_held(int virtual_key) {
 bool hud_handle_input(DialogEvent* event) {
     InputState&              s     = state();
     const PortHudInputCalls& calls = hud_input_calls();
-    if (!calls.drawn()) {
+    if (!hud_design_drawn()) {
         drop_input();
         return false;
     }
@@ -536,7 +547,7 @@ bool hud_handle_input(DialogEvent* event) {
         const bool inside = hud_design_point(event->x, event->y, &X, &Y);
         hud_update_hover(inside, X, Y);
     }
-    if (calls.captured(type) != nullptr) {
+    if (hud_captured_control(type) != nullptr) {
         return false;
     }
     const PortHudHit* hit   = hud_hit_at(event->x, event->y, &x, &y);
@@ -608,7 +619,7 @@ void reset_hud_input() {
 
 void hud_mouse_point(int* x, int* y) {
     last_mouse_position(x, y);
-    if (!hud_input_calls().drawn() || state().forwarding) {
+    if (!hud_design_drawn() || state().forwarding) {
         return;
     }
     const int px = *x, py = *y;
@@ -624,16 +635,16 @@ void hud_mouse_point(int* x, int* y) {
 
 bool point_over_hud(int x, int y) {
     double lx = 0, ly = 0;
-    return hud_input_calls().drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
+    return hud_design_drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
 }
 
 void clip_rect_to_hud_minimap(KovelRect* rect) {
-    if (rect == nullptr || !hud_input_calls().drawn()) {
+    if (rect == nullptr || !hud_design_drawn()) {
         return;
     }
     const double lw = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw <= 0 || sw <= 0 || sh <= 0) {
         return;
     }
@@ -668,7 +679,7 @@ std::string hud_hits_json() {
     std::string  text = "\"hits\":[";
     const double lw   = hud_hits_width();
     int          sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     if (lw > 0 && sw > 0 && sh > 0) {
         bool first = true;
         for (const PortHudHit& hit : hud_hits()) {

@@ -36,12 +36,8 @@ void clip_rect_to_hud_minimap(KovelRect* rect);
 // What the input code asks of the game and the classic console, and the presses it makes. Filled with the
 // program's own; tests put fakes in their place and give the table back as they found it.
 struct PortHudInputCalls {
-    bool (*drawn)();  // a HUD design is drawn in a game
-    void (*screen_size)(int* width, int* height);
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
-    void (*dialog_origin)(const DialogControl* dialog, int* x, int* y);  // its top left on the screen
     int (*dispatch)(DialogEvent* event);
-    DialogControl* (*captured)(int type);  // the classic control holding the capture of an event type
     bool (*bench_running)();
     bool (*press_button)(int button);
     bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
@@ -50,6 +46,11 @@ struct PortHudInputCalls {
     bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };
 PortHudInputCalls& hud_input_calls();
+
+// hud_design_drawn: a HUD design draws the console of a game in progress.
+bool hud_design_drawn();
+// hud_screen_size: the engine's screen bitmap's size in pixels, over which a drawn design's points lie.
+void hud_screen_size(int* width, int* height);
 
 // hud_key_held: the engine's keyboard state holds the virtual key down.
 bool hud_key_held(int virtual_key);

@@ -6,7 +6,6 @@
 #include "engine/base/program_state.h"
 #include "engine/base/shell_calls.h"
 #include "engine/console/status.h"
-#include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_dialogs.h"
@@ -15,15 +14,6 @@
 #include "port/svc/svc_bench.h"
 
 namespace {
-
-bool design_drawn() {
-    return program_state == 3 && hud_design_active();
-}
-
-void engine_screen_size(int* width, int* height) {
-    *width  = screen_bitmap.width;
-    *height = screen_bitmap.height;
-}
 
 bool press_button(int button) {
     return press_hud_button(button, nullptr);
@@ -36,17 +26,8 @@ bool group_command(int group, int mode) {
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
-    static PortHudInputCalls calls{design_drawn,
-                                   engine_screen_size,
-                                   console_control_box,
-                                   hud_dialog_origin,
-                                   hud_dispatch_dialog_event,
-                                   hud_captured_control,
-                                   bench_is_running,
-                                   press_button,
-                                   group_command,
-                                   take_hud_snapshot,
-                                   hud_show_tip,
-                                   hud_active_panel_box};
+    static PortHudInputCalls calls{
+        console_control_box, hud_dispatch_dialog_event, bench_is_running, press_button,
+        group_command,       take_hud_snapshot,         hud_show_tip,     hud_active_panel_box};
     return calls;
 }

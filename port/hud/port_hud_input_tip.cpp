@@ -417,7 +417,7 @@ std::string hud_classic_title(std::string_view title, bool hotkey, int* mark) {
 
 bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey, const char* key,
                              const char* lines, const int* costs, const int* icons) {
-    if (!hud_input_calls().drawn() || title == nullptr) {
+    if (!hud_design_drawn() || title == nullptr) {
         return false;
     }
     const PortHudHit* hit = nullptr;
@@ -453,7 +453,7 @@ bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool h
 }
 
 void place_popup_by_hud(int x, int y, KovelRect* rect) {
-    if (rect == nullptr || !hud_input_calls().drawn()) {
+    if (rect == nullptr || !hud_design_drawn()) {
         return;
     }
     const PortHudHit* hit = nullptr;
@@ -463,7 +463,7 @@ void place_popup_by_hud(int x, int y, KovelRect* rect) {
     }
     PortHudSlotControl c;
     int                sw = 0, sh = 0;
-    hud_input_calls().screen_size(&sw, &sh);
+    hud_screen_size(&sw, &sh);
     const double lw = hud_hits_width();
     PortHudRect  panel;
     if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_input_calls().panel_box(hit->panel, panel)) {

@@ -645,7 +645,7 @@ void draw_classic_dialogs_above(const PresentHudFrame& frame) {
     HudDialogBox boxes[kHudDialogRoom];
     const int    n        = hud_classic_dialog_boxes(boxes, kHudDialogRoom);
     int          screen_w = 0, screen_h = 0;
-    hud_input_calls().screen_size(&screen_w, &screen_h);
+    hud_screen_size(&screen_w, &screen_h);
     if (n == 0 || frame.view == nullptr || frame.view->source == nullptr || screen_w < 1 || screen_h < 1) {
         return;
     }

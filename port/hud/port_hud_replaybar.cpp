@@ -16,16 +16,6 @@
 
 namespace {
 
-// The engine's frame time of each game speed, in ms.
-
-int recorded_speed() {
-    return replay_game_speed();
-}
-
-bool menu_over_game() {
-    return layer_flag_active(kLayerMenuOverGame);
-}
-
 void end_drag(bool record) {
     PortHudSeekState& s = hud_seek_state();
     if (!s.dragging) {
@@ -54,13 +44,6 @@ const bool            kHudSeekRegistered = register_layer(&kHudSeekLayer);
 
 }  // namespace
 
-PortHudReplayCalls& hud_replay_calls() {
-    static PortHudReplayCalls calls{replay_seek_possible, replay_position, seek_replay,
-                                    replay_frame_count,   recorded_speed,  ingame_text_box_open,
-                                    menu_over_game};
-    return calls;
-}
-
 PortHudSeekState& hud_seek_state() {
     static PortHudSeekState state;
     return state;
@@ -83,8 +66,8 @@ bool seek_replay_at(const PortHudHit& hit, double x, double y) {
             break;
     }
     f                   = f == f ? std::clamp(f, 0.0, 1.0) : 0.0;
-    const double frames = double(hud_replay_calls().frame_count());
-    return hud_replay_calls().seek(static_cast<int64_t>(frames * f + 0.5));
+    const double frames = double(replay_frame_count());
+    return seek_replay(static_cast<int64_t>(frames * f + 0.5));
 }
 
 void start_seek_drag(const PortHudHit& hit, double x, double y) {
@@ -136,10 +119,13 @@ void note_seek_running(bool running) {
     set_replay_seeking(running || hud_seek_state().dragging);
 }
 
-double seek_frames_per_second() {
-    const int speed = hud_replay_calls().game_speed();
-    const int ms    = speed >= 0 && speed < kGameSpeeds ? kClassicFrameTimeMs[speed] : kClassicFrameTimeMs[6];
+double seek_frames_per_second(int speed) {
+    const int ms = speed >= 0 && speed < kGameSpeeds ? kClassicFrameTimeMs[speed] : kClassicFrameTimeMs[6];
     return 1000.0 / ms;
+}
+
+double seek_frames_per_second() {
+    return seek_frames_per_second(replay_game_speed());
 }
 
 bool layer_hudseek_active() {
@@ -148,13 +134,12 @@ bool layer_hudseek_active() {
 }
 
 bool layer_hudseek_key(uint32_t virtual_key, bool down) {
-    const PortHudReplayCalls& calls = hud_replay_calls();
-    if (!down || !layer_hudseek_active() || calls.chat_open() || !calls.seek_possible() ||
-        calls.menu_over_game()) {
+    if (!down || !layer_hudseek_active() || ingame_text_box_open() || !replay_seek_possible() ||
+        layer_flag_active(kLayerMenuOverGame)) {
         return false;
     }
     const double second   = seek_frames_per_second();
-    const double position = double(calls.position());
+    const double position = double(replay_position());
     double       target   = 0;
     switch (virtual_key) {
         case 0x21:
@@ -164,7 +149,7 @@ bool layer_hudseek_key(uint32_t virtual_key, bool down) {
             target = position - 60 * second;
             break;
         case 0x23:
-            target = double(calls.frame_count());
+            target = double(replay_frame_count());
             break;
         case 0x24:
             target = 0;
@@ -180,6 +165,6 @@ bool layer_hudseek_key(uint32_t virtual_key, bool down) {
         default:
             return false;
     }
-    calls.seek(static_cast<int64_t>(std::max(0.0, target)));  // an accepted seek notes its own event
+    seek_replay(static_cast<int64_t>(std::max(0.0, target)));  // an accepted seek notes its own event
     return true;
 }

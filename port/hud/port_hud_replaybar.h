@@ -9,18 +9,6 @@
 struct DialogEvent;
 struct PortHudHit;
 
-// What seeking asks of the replay and the game; tests put fakes in their place and give the table back.
-struct PortHudReplayCalls {
-    bool (*seek_possible)();
-    uint32_t (*position)();  // the target while a seek is under way
-    bool (*seek)(int64_t frame);
-    uint32_t (*frame_count)();
-    int (*game_speed)();       // the replay's recorded speed
-    bool (*chat_open)();       // the classic chat text box
-    bool (*menu_over_game)();  // a layer with flag 0x80 is active
-};
-PortHudReplayCalls& hud_replay_calls();
-
 struct PortHudSeekState {
     bool        hover    = false;  // the hit under the mouse seeks
     bool        dragging = false;
@@ -43,8 +31,9 @@ void drop_seek_input();
 void note_seek_taken();
 void note_seek_running(bool running);
 
-// seek_frames_per_second: the frames of a second at the replay's recorded speed (42 ms a frame outside
-// speeds 0 to 6).
+// seek_frames_per_second: the frames of a second at a game speed (42 ms a frame outside speeds 0 to 6), by
+// default the replay's recorded one.
+double seek_frames_per_second(int speed);
 double seek_frames_per_second();
 
 // The layer "hudseek" (order 740, the pumped keys' flag).

@@ -108,7 +108,7 @@ bool press_selection_slot(const PortHudHit& hit, double x, double y, int type) {
 }
 
 const PortHudHit* hud_selection_slot() {
-    if (!hud_input_calls().drawn() || hud_slot_hidden(kHudSlotSelection)) {
+    if (!hud_design_drawn() || hud_slot_hidden(kHudSlotSelection)) {
         return nullptr;
     }
     for (const PortHudHit& hit : hud_hits()) {
@@ -143,7 +143,7 @@ bool hud_readout_box(PortHudReadoutBox* out) {
     const PortHudHit* hit = hud_selection_slot();
     if (hit != nullptr) {
         int sw = 0, sh = 0;
-        hud_input_calls().screen_size(&sw, &sh);
+        hud_screen_size(&sw, &sh);
         const double lw = hud_hits_width();
         if (lw <= 0 || sw <= 0 || sh <= 0) {
             return false;
@@ -176,7 +176,7 @@ bool hud_readout_box(PortHudReadoutBox* out) {
         return true;
     }
     int left = 0, top = 0, width = 0, height = 0;
-    if (!hud_input_calls().drawn() && hud_classic_data_panel(&left, &top, &width, &height)) {
+    if (!hud_design_drawn() && hud_classic_data_panel(&left, &top, &width, &height)) {
         PortHudReadoutBox r;
         r.box   = {double(left), double(top), double(width), double(height)};
         r.scale = 1;

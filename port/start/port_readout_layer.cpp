@@ -50,38 +50,29 @@ const ReadoutCanvas& canvas_of(void* data) {
 void canvas_fill(void* data, double x, double y, double w, double h, uint32_t rgb, double alpha,
                  double radius) {
     const ReadoutCanvas& c = canvas_of(data);
-    if (c.readout_fill_rect != nullptr) {
-        c.readout_fill_rect(c.placement, x, y, w, h, int32_t(rgb & 0xFFFFFF), alpha, radius);
-    }
+    readout_fill_rect(c.placement, x, y, w, h, int32_t(rgb & 0xFFFFFF), alpha, radius);
 }
 
 void canvas_line(void* data, double x1, double y1, double x2, double y2, uint32_t rgb, double thickness,
                  double alpha) {
     const ReadoutCanvas& c = canvas_of(data);
-    if (c.readout_draw_line != nullptr) {
-        c.readout_draw_line(c.placement, x1, y1, x2, y2, int32_t(rgb & 0xFFFFFF), thickness, alpha);
-    }
+    readout_draw_line(c.placement, x1, y1, x2, y2, int32_t(rgb & 0xFFFFFF), thickness, alpha);
 }
 
 void canvas_icon(void* data, int32_t kind, double x, double y, double size, uint32_t rgb, double alpha) {
     const ReadoutCanvas& c = canvas_of(data);
-    if (c.readout_draw_icon != nullptr) {
-        c.readout_draw_icon(c.placement, kind, x, y, size, int32_t(rgb & 0xFFFFFF), alpha);
-    }
+    readout_draw_icon(c.placement, kind, x, y, size, int32_t(rgb & 0xFFFFFF), alpha);
 }
 
 double canvas_width(void* data, const char* text, double size, bool bold) {
     const ReadoutCanvas& c = canvas_of(data);
-    return c.readout_text_width != nullptr ? c.readout_text_width(c.placement, text, size, bold ? 1 : 0) : 0;
+    return readout_text_width(c.placement, text, size, bold ? 1 : 0);
 }
 
 double canvas_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
                    int32_t align, bool bold) {
     const ReadoutCanvas& c = canvas_of(data);
-    if (c.readout_draw_text != nullptr) {
-        c.readout_draw_text(c.placement, text, x, y, size, int32_t(rgb & 0xFFFFFF), alpha, align,
-                            bold ? 1 : 0);
-    }
+    readout_draw_text(c.placement, text, x, y, size, int32_t(rgb & 0xFFFFFF), alpha, align, bold ? 1 : 0);
     return canvas_width(data, text, size, bold);
 }
 
@@ -205,10 +196,7 @@ bool readout_layer_draw(uint32_t, uint32_t, float x, float y, float w, float) {
     return after > before;
 }
 
-void draw_readout_on_canvas(const ReadoutCanvas& canvas) {
-    if (!(canvas.pixel_scale > 0)) {
-        return;
-    }
+PortReadoutPainter readout_canvas_painter(const ReadoutCanvas& canvas) {
     PortReadoutPainter p;
     p.data         = const_cast<ReadoutCanvas*>(&canvas);
     p.unit_scale   = canvas.pixel_scale;
@@ -217,5 +205,13 @@ void draw_readout_on_canvas(const ReadoutCanvas& canvas) {
     p.draw_icon    = &canvas_icon;
     p.put_text     = &canvas_text;
     p.measure_text = &canvas_width;
+    return p;
+}
+
+void draw_readout_on_canvas(const ReadoutCanvas& canvas) {
+    if (!(canvas.pixel_scale > 0)) {
+        return;
+    }
+    const PortReadoutPainter p = readout_canvas_painter(canvas);
     draw_readout(&p);
 }

@@ -36,5 +36,8 @@ bool readout_layer_active();
 bool readout_layer_draw(uint32_t window_w, uint32_t window_h, float x, float y, float w, float h);
 // readout_layer_descriptor: the layer "readout" (order 270, no flags), which the registry's file registers.
 const LayerDescriptor* readout_layer_descriptor();
-// draw_readout_on_canvas: the HUD's call of the drawing, through its canvas.
+// readout_canvas_painter: a painter drawing through the HUD's readout calls at the canvas's placement; its
+// data points at `canvas`, which must outlive it.
+PortReadoutPainter readout_canvas_painter(const ReadoutCanvas& canvas);
+// draw_readout_on_canvas: the HUD's call of the drawing, through its canvas (nothing at no pixel scale).
 void draw_readout_on_canvas(const ReadoutCanvas& canvas);

@@ -21,7 +21,6 @@
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"
-#include "port/svc/svc_readout.h"
 #include "tests/port/console/console_readout_forward.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/data_folder.h"

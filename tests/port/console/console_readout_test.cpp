@@ -16,7 +16,6 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
-#include "port/svc/svc_readout.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_words.h"
-#include "port/svc/svc_readout.h"
 
 namespace {
 
@@ -546,8 +545,8 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     set_hud_readout_hook([](const ReadoutCanvas& canvas) {
         seen_canvas() = canvas;
         ++drawer_calls;
-        canvas.readout_fill_rect(canvas.placement, 10, 20, 30, 40, 0x336699, 0.5, 0);
-        canvas.readout_fill_rect(canvas.placement, 10, 20, 0, 40, 0x336699, 0.5, 0);  // nothing: no width
+        readout_fill_rect(canvas.placement, 10, 20, 30, 40, 0x336699, 0.5, 0);
+        readout_fill_rect(canvas.placement, 10, 20, 0, 40, 0x336699, 0.5, 0);  // nothing: no width
     });
     const PortHudLayout             layout;
     const PortHudSlotFrame          f     = slot_frame(1200, 184, 0.5);  // 2 x the picture's height

@@ -293,7 +293,6 @@ protected:
         saved_input_                    = hud_input_calls();
         hud_input_calls().press_button  = [](int) { return true; };
         hud_input_calls().group_command = [](int, int) { return true; };
-        hud_input_calls().captured      = [](int) -> DialogControl* { return nullptr; };
         selection_.emplace();
     }
     void TearDown() override {
@@ -320,7 +319,7 @@ protected:
     };
     static Swept sweep_the_screen() {
         int width = 0, height = 0;
-        hud_input_calls().screen_size(&width, &height);
+        hud_screen_size(&width, &height);
         Swept swept;
         int   tip_x = -1, tip_y = -1;
         for (int y = 0; y < height; y += 4) {

@@ -20,7 +20,10 @@
 #include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/base/screen.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -40,13 +43,16 @@
 
 namespace {
 
-// The fake console: three dialogs, each an address only, at their own screen origins.
-struct FakeDialog {
-    int x = 0, y = 0;
-};
-FakeDialog minimap_dialog{0, 348};
-FakeDialog card_dialog{500, 360};
-FakeDialog menu_dialog{560, 300};
+// The fake console: three dialogs, each a classic dialog with only its top left on the screen set.
+DialogControl dialog_at(int16_t x, int16_t y) {
+    DialogControl d{};
+    d.rect.left = x;
+    d.rect.top  = y;
+    return d;
+}
+DialogControl minimap_dialog = dialog_at(0, 348);
+DialogControl card_dialog    = dialog_at(500, 360);
+DialogControl menu_dialog    = dialog_at(560, 300);
 
 // The engine's mouse position, which the HUD puts a classic point in for the length of a forwarded event.
 std::pair<int, int> engine_mouse() {
@@ -55,8 +61,8 @@ std::pair<int, int> engine_mouse() {
     return {x, y};
 }
 
-DialogControl* as_control(FakeDialog& d) {
-    return reinterpret_cast<DialogControl*>(&d);
+DialogControl* as_control(DialogControl& d) {
+    return &d;
 }
 
 struct Forwarded {
@@ -66,9 +72,7 @@ struct Forwarded {
 };
 
 struct World {
-    bool                             drawn    = true;
-    bool                             bench    = false;
-    DialogControl*                   captured = nullptr;
+    bool                             bench = false;
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
@@ -102,12 +106,6 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
     }
 }
 
-void fake_origin(const DialogControl* dialog, int* x, int* y) {
-    const auto* d = reinterpret_cast<const FakeDialog*>(dialog);
-    *x            = d->x;
-    *y            = d->y;
-}
-
 int fake_dispatch(DialogEvent* event) {
     int mx = 0, my = 0;
     last_mouse_position(&mx, &my);
@@ -120,15 +118,8 @@ int fake_dispatch(DialogEvent* event) {
 
 PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
-    c.drawn       = [] { return world->drawn; };
-    c.screen_size = [](int* w, int* h) {
-        *w = 1920;
-        *h = 1080;
-    };
     c.control_box   = fake_control_box;
-    c.dialog_origin = fake_origin;
     c.dispatch      = fake_dispatch;
-    c.captured      = [](int) { return world->captured; };
     c.bench_running = [] { return world->bench; };
     c.press_button  = [](int b) {
         world->buttons.push_back(b);
@@ -204,24 +195,40 @@ protected:
         set_last_mouse_position(0, 0);
         world             = &world_;
         hud_input_calls() = fake_calls();
+        // A design draws the console of a game in progress.
+        kept_state_                            = program_state;
+        kept_design_active_                    = console_state_record.hud_design_active;
+        program_state                          = 3;
+        console_state_record.hud_design_active = true;
+        // The design's points lie over a screen of 1920 x 1080 pixels.
+        kept_screen_         = screen_bitmap;
+        screen_bitmap.width  = 1920;
+        screen_bitmap.height = 1080;
         reset_stats_views();
     }
     void TearDown() override {
-        world_.drawn = false;
+        console_state_record.hud_design_active = false;
+        control_release_input(as_control(menu_dialog));
         reset_hud_input();
         hide_hud_tip();
         clear_hud_hits();
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls() = saved_;
+        hud_input_calls()                      = saved_;
+        screen_bitmap                          = kept_screen_;
+        console_state_record.hud_design_active = kept_design_active_;
+        program_state                          = kept_state_;
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
     }
     World             world_;
     PortHudInputCalls saved_;
-    uint8_t           kept_keys_[256] = {};
+    CBitmap           kept_screen_{};
+    int16_t           kept_state_         = 0;
+    bool              kept_design_active_ = false;
+    uint8_t           kept_keys_[256]     = {};
     int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
     PortHudLayer      plain_ = layer_with("{}");
     PortHudLayer      other_ = layer_with("{}");
@@ -345,8 +352,9 @@ TEST_F(HudInput, ACommandCardSlotForwardsToTheButtonUnderThePoint) {
     EXPECT_EQ(world_.forwarded[1].x, 500 + 46);
     EXPECT_EQ(world_.forwarded[1].y, 360 + 40);
     // A control holding the dialogs' capture of the event type keeps it: the HUD declines.
-    world_.captured = as_control(menu_dialog);
+    control_capture_event(as_control(menu_dialog), kEventLeftDown);
     EXPECT_FALSE(send(kEventLeftDown, 1000 + 30, 930));
+    control_release_input(as_control(menu_dialog));
     EXPECT_EQ(world_.forwarded.size(), 2u);
 }
 
@@ -455,7 +463,7 @@ TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     set_last_mouse_position(321, 123);
     hud_mouse_point(&x, &y);
     EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     for (int type = kEventKeyDown; type < kEventTypeCount; ++type) {
         EXPECT_FALSE(send(type, 100, 100)) << type;
     }
@@ -490,10 +498,8 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
 
 TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
     // At half the screen size: the slot's 300 units stand on 150 pixels.
-    hud_input_calls().screen_size = [](int* w, int* h) {
-        *w = 960;
-        *h = 540;
-    };
+    screen_bitmap.width  = 960;
+    screen_bitmap.height = 540;
     set_hud_hits({box_hit(10, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
     KovelRect rect{0, 348, 133, 479};
     clip_rect_to_hud_minimap(&rect);
@@ -531,7 +537,7 @@ TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
     ASSERT_GE(reply.size(), hits.size());
     EXPECT_EQ(reply.substr(reply.size() - hits.size()), hits);
     EXPECT_EQ(reply[reply.size() - hits.size() - 1], ',');
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     clear_hud_hits();
     EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
 }
@@ -655,7 +661,7 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     }
     // Off the HUD's controls, or with no design drawn, the classic box shows it.
     EXPECT_FALSE(show_console_tip_on_hud(-1, 5, 5, "Attack", false, "", "", nullptr, nullptr));
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
 }
 
@@ -800,7 +806,7 @@ TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
     EXPECT_NEAR(box.slack.x, 640, 1e-9);
     EXPECT_NEAR(box.slack.w, 260, 1e-9);
     EXPECT_EQ(hud_readout_size().width, 400);
-    world_.drawn = false;
+    console_state_record.hud_design_active = false;
     EXPECT_FALSE(hud_readout_box(&box)) << "no design and no classic panel";
 }
 

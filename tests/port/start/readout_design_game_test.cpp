@@ -62,9 +62,8 @@ SlotSeen& seen() {
     static SlotSeen s;
     return s;
 }
-HudReadoutDrawer program_hook = nullptr;
-void (*canvas_text)(const ReadoutPlacement&, const char*, double, double, double, int32_t, double, int,
-                    int)      = nullptr;
+HudReadoutDrawer program_hook                                                                      = nullptr;
+double (*canvas_text)(void*, const char*, double, double, double, uint32_t, double, int32_t, bool) = nullptr;
 
 int32_t item_count() {
     int32_t n = 0;
@@ -73,21 +72,26 @@ int32_t item_count() {
 }
 
 // The readout's texts through the HUD's own text call, each with the items it added.
-void recorded_text(const ReadoutPlacement& at, const char* text, double x, double y, double size, int32_t rgb,
-                   double alpha, int align, int font) {
+double recorded_text(void* data, const char* text, double x, double y, double size, uint32_t rgb,
+                     double alpha, int32_t align, bool bold) {
     const int32_t before = item_count();
-    canvas_text(at, text, x, y, size, rgb, alpha, align, font);
+    const double  width  = canvas_text(data, text, x, y, size, rgb, alpha, align, bold);
     seen().texts.push_back({text != nullptr ? text : "", before, item_count() - before});
+    return width;
 }
 
-// The program's readout drawer, handed the HUD's canvas with its text call watched.
+// The program's readout drawing on the HUD's canvas, as its drawer paints it, with the painter's text call
+// watched.
 void watched_drawer(const ReadoutCanvas& canvas) {
-    seen().canvas_given       = true;
-    seen().placement          = canvas.placement;
-    ReadoutCanvas watched     = canvas;
-    canvas_text               = canvas.readout_draw_text;
-    watched.readout_draw_text = &recorded_text;
-    program_hook(watched);
+    seen().canvas_given        = true;
+    seen().placement           = canvas.placement;
+    PortReadoutPainter watched = readout_canvas_painter(canvas);
+    canvas_text                = watched.put_text;
+    watched.put_text           = &recorded_text;
+    EXPECT_GT(canvas.pixel_scale, 0);
+    if (canvas.pixel_scale > 0) {
+        draw_readout(&watched);
+    }
 }
 
 // The HUD's own drawing of each native slot, the selection slot's items noted.
