@@ -28,7 +28,6 @@ constinit const UnitCoreCalls unit_core_calls = {
     .check_site_without_builder = check_site_without_builder,
     .status_move_speed          = status_move_speed,
     .find_free_spot             = find_free_spot,
-    .find_spawn_spot            = find_spawn_spot,
 };
 
 namespace {

@@ -31,7 +31,6 @@ TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.check_site_without_builder, &check_site_without_builder);
     EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
     EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
-    EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
 }
 
 // What the unit core tells its neighbours above, every place watched at once.
