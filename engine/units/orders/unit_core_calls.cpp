@@ -26,7 +26,6 @@
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const UnitCoreCalls unit_core_calls = {
     .check_site_without_builder = check_site_without_builder,
-    .status_move_speed          = status_move_speed,
 };
 
 namespace {

@@ -25,11 +25,10 @@ template <class Event, class Place>
 using Watch = test_support::EventWatch<Event, Place>;
 
 // The unit folders above the record fill its table before main. An entry that named a neighbour of the same
-// type would still build and run, yet a unit would be placed where it may not stand or move at a speed no
-// status gave it, so each entry must be the routine of its own name.
+// type would still build and run, yet a building would be placed where it may not stand, so each entry must
+// be the routine of its own name.
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.check_site_without_builder, &check_site_without_builder);
-    EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
 }
 
 // What the unit core tells its neighbours above, every place watched at once.
