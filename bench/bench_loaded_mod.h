@@ -46,7 +46,7 @@ public:
         clear_mod_race_choices();
         clear_slot_mod_races();
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
         scripts_close_states();
         scripts_on = 0;
     }

@@ -13,6 +13,7 @@
 #include "svc/svc_console.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnitQueries.h"
+#include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"

@@ -15,6 +15,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitPlace.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
@@ -23,7 +24,6 @@
 #include "units/mods/UnitStatuses.h"
 #include "units/mods/status_events.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/movement/CUnitPlace.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 

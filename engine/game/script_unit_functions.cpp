@@ -18,6 +18,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
@@ -26,7 +27,6 @@
 #include "units/finder/UnitSearch.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/movement/CUnitPlace.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 

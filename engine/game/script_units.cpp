@@ -19,6 +19,7 @@
 #include "port/data/port_scripts.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
+#include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/DatTables.h"
 #include "units/core/unit_events.h"
@@ -718,9 +719,15 @@ void scripts_channel_ticks() {
 
 // Constant-initialised: the entries are in place before any code of the units runs.
 constinit const UnitScriptCalls unit_script_calls = {
-    .scripts_damage_hook     = scripts_damage_hook,
-    .scripts_cast_hook       = scripts_cast_hook,
     .scripts_order_not_ready = scripts_order_not_ready,
+};
+// The scripts' place in the weapons' rules: a scripted toggle or channel takes the shot, and a hit's damage
+// is what the scripts leave; the cooldown and the armour are the statuses' alone.
+constinit const WeaponModHooks weapon_script_hooks = {
+    .fire     = scripts_cast_hook,
+    .cooldown = nullptr,
+    .damage   = scripts_damage_hook,
+    .armour   = nullptr,
 };
 
 namespace {

@@ -91,37 +91,6 @@ void add_to_sha1(void* context, const void* bytes, size_t size) {
     sha1_update(static_cast<Sha1Context*>(context), bytes, size);
 }
 
-// --- the requirement lists the engine asks for
-// ---------------------------------------------------------------
-
-RequirementList as_list(const std::vector<uint16_t>* words) {
-    return words != nullptr ? RequirementList{words->data(), words->size()} : RequirementList{};
-}
-RequirementList edited_list(int kind, int id) {
-    return as_list(mod_requirement_list(kind, true, id));
-}
-RequirementList new_unit_list(int type) {
-    return as_list(mod_requirement_list(kModUnitRequires, false, type));
-}
-RequirementList new_tech_use_list(int tech) {
-    return as_list(mod_requirement_list(kModTechUseRequires, false, tech));
-}
-RequirementList new_tech_research_list(int tech) {
-    return as_list(mod_requirement_list(kModTechRequires, false, tech));
-}
-RequirementList new_upgrade_list(int upgrade) {
-    return as_list(mod_requirement_list(kModUpgradeRequires, false, upgrade));
-}
-const RequirementModHooks kRequirementHooks = {
-    .script             = edited_list,
-    .unit_list          = new_unit_list,
-    .tech_use_list      = new_tech_use_list,
-    .tech_research_list = new_tech_research_list,
-    .upgrade_list       = new_upgrade_list,
-    .unit_available     = race_may_make_unit,
-    .order_hook         = mod_build_order_allowed,
-};
-
 std::string load_summary() {
     const PortModTables& store = mod_tables();
     unsigned             n[kModTableCount];
@@ -356,7 +325,7 @@ void load_mod_data() {
     draw_mod_console_art(false);
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
     mod_rules_on = 0;
-    set_requirement_mod_hooks(nullptr);
+    set_mod_requirement_lists(false);
     drop_mod_scripts();
     const PortModList& list = mod_list();
     // The installed modes are read with the mods they come from, so that each listed mode and each one left
@@ -434,7 +403,7 @@ void load_mod_data() {
         set_loaded_mod(active.id, active.name, dependencies, fingerprint);
         set_mod_art_enabled(true);
         mod_rules_on = 1;
-        set_requirement_mod_hooks(&kRequirementHooks);
+        set_mod_requirement_lists(true);
         log_printf(kModsLog, "mods: %s's data%s%s: %s", active.id.c_str(),
                    dependencies.empty() ? "" : ", with ", dependencies.c_str(), load_summary().c_str());
         return;
@@ -494,7 +463,7 @@ void put_mod_rows_back() {
     set_classic_counts();
     // The tables loaded once at start (flingy, sprites, images, sounds) still hold the mod's edits.
     restore_classic_rows();
-    set_requirement_mod_hooks(nullptr);
+    set_mod_requirement_lists(false);
     draw_mod_console_art(false);
     apply_mod_command_cards(false);
     rows_in_engine = false;
@@ -525,7 +494,7 @@ void mod_data_for_game() {
                 }
             }
         }
-        set_requirement_mod_hooks(&kRequirementHooks);
+        set_mod_requirement_lists(true);
         // The console's pictures with the mod's icons and wireframes, before the cards take their icons.
         draw_mod_console_art(true);
         // Applied anew each game: the sets the last game's cards changed go back first.

@@ -68,7 +68,7 @@ protected:
         clear_mod_race_choices();
         clear_slot_mod_races();
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
     }
 
     TestSettingsStore  settings_;

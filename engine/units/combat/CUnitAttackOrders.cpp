@@ -124,21 +124,6 @@ int unit_at_move_target(const CUnit* u) {
     return (u->status & kUnitMoveGaveUp) ? 2 : 1;
 }
 
-void clamp_point_for_type(int type, int32_t* x, int32_t* y) {
-    const UnitBounds& b = units_dat.bounds[type];
-    if (*x < b.left) {
-        *x = b.left;
-    } else if (*x > map_size.width_pixels - b.right - 1) {
-        *x = map_size.width_pixels - b.right - 1;
-    }
-    if (*y < b.up) {
-        *y = b.up;
-    } else if (*y >= map_size.height_pixels - b.down - 32) {
-        // The bottom 32 pixels stay out of reach: the console covers them.
-        *y = map_size.height_pixels - b.down - 33;
-    }
-}
-
 CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life) {
     clamp_point_for_type(type, &x, &y);
     CUnit* u = create_unit_with_subunit(type, x, y, kNeutralPlayer);

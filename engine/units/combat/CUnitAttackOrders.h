@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "units/core/UnitTypeRules.h"
+
 struct CUnit;
 
 // face_point: the unit turns toward the point; follow_target: the order target position becomes the order
@@ -15,7 +17,7 @@ struct CUnit;
 void face_point(CUnit* unit, int32_t x, int32_t y);
 void follow_target(CUnit* unit);
 int  unit_at_move_target(const CUnit* unit);
-void clamp_point_for_type(int type, int32_t* x, int32_t* y);
+// clamp_point_for_type: units/core/UnitTypeRules.h.
 // create_effect_unit: a neutral unit of an effect type at the point (clamped to the map for the type),
 // never an obstacle, finished, living at most `life` frames; a failed creation shows the pending creation
 // error to the player and gives null.

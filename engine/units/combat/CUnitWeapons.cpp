@@ -28,7 +28,6 @@
 #include "units/core/TechState.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_script_calls.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -577,7 +576,7 @@ void unit_fire_weapon(CUnit* unit, int weapon) {
         return;
     }
     // A scripted toggle or channel casts in place of the shot; then the order's effect blocks may.
-    if (mod_rules_on != 0 && unit_script_calls.scripts_cast_hook(unit)) {
+    if (mod_rules_on != 0 && weapon_script_hooks.fire != nullptr && weapon_script_hooks.fire(unit)) {
         return;
     }
     if (mod_hooks != nullptr && mod_hooks->fire != nullptr && mod_hooks->fire(unit)) {
@@ -655,9 +654,9 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
             return;
         }
     }
-    if (mod_rules_on != 0) {
+    if (mod_rules_on != 0 && weapon_script_hooks.damage != nullptr) {
         const int32_t asked = damage;
-        damage = unit_script_calls.scripts_damage_hook(target, weapon, attacker, attacking_player, damage);
+        damage              = weapon_script_hooks.damage(target, weapon, attacker, attacking_player, damage);
         if (target->hit_points <= 0 || unit_is_dying(target)) {
             return;
         }

@@ -25,6 +25,7 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitOwner.h"
+#include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
@@ -478,7 +479,7 @@ int place_new_unit(CUnit* u) {
     }
     int32_t x = u->sprite->x;
     int32_t y = u->sprite->y;
-    if (!unit_core_calls.find_free_spot(u, &x, &y)) {
+    if (!find_free_spot(u, &x, &y)) {
         report_unit_error(u->owner);
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/UnitStatusModifiers.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_core_calls.h"
 #include "units/record/CUnit.h"
@@ -194,7 +195,7 @@ int32_t unit_acceleration(const CUnit* u) {
 // A mod's statuses scale the speed after the upgrade and ensnare, in a game by the mod's rules only.
 int32_t unit_top_speed(const CUnit* u) {
     const int32_t speed = apply_top_speed_bonus(u, flingy_dat.top_speed[u->flingy_id]);
-    return mod_rules_on != 0 ? unit_core_calls.status_move_speed(u, speed) : speed;
+    return mod_rules_on != 0 ? status_move_speed(u, speed) : speed;
 }
 
 uint8_t unit_turn_rate(const CUnit* u) {
@@ -274,7 +275,7 @@ int unit_script_speed(CUnit* u, int speed) {
         return speed;
     }
     const int32_t bonus = apply_top_speed_bonus(u, speed);
-    return mod_rules_on != 0 ? unit_core_calls.status_move_speed(u, bonus) : bonus;
+    return mod_rules_on != 0 ? status_move_speed(u, bonus) : bonus;
 }
 void unit_script_idle(CUnit* u) {
     if (u == nullptr) {

@@ -5,8 +5,14 @@
 #include <vector>
 
 #include "base/cheat_flags.h"
+#include "base/player_slot.h"
 #include "base/program_state.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_modlookups.h"
+#include "port/data/port_modraces.h"
+#include "port/data/port_modreqs.h"
 #include "port/data/port_mutator_game.h"
+#include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
@@ -67,8 +73,8 @@ inline constexpr uint32_t kCheatCount  = 0x2000;
 inline constexpr int      kNoTechId    = 44;
 inline constexpr int      kNoUpgradeId = 61;
 
-int32_t                    error_code = 0;
-const RequirementModHooks* mod_hooks  = nullptr;
+int32_t error_code         = 0;
+bool    mod_lists_in_force = false;
 
 // --- the built-in tables, written in the notation of the modding documents and turned into words once:
 // "ids: clause, clause" with tests of a clause joined by " | ", "FFxx n" an opcode with its operand, a bare
@@ -481,13 +487,26 @@ bool mod_list_present(RequirementList list) {
     return list.words != nullptr && list.size > 0;
 }
 
-RequirementList mod_script(int kind, int id) {
-    return mod_hooks != nullptr && mod_hooks->script != nullptr ? mod_hooks->script(kind, id)
-                                                                : RequirementList{};
+RequirementList mod_data_list(int map, bool edited, int id) {
+    const std::vector<uint16_t>* words = mod_lists_in_force ? mod_requirement_list(map, edited, id) : nullptr;
+    return words != nullptr ? RequirementList{words->data(), words->size()} : RequirementList{};
 }
 
-RequirementList mod_list(RequirementList (*hook)(int), int id) {
-    return mod_hooks != nullptr && hook != nullptr ? hook(id) : RequirementList{};
+// A classic row's list as the mod edits it.
+RequirementList mod_script(int map, int id) {
+    return mod_data_list(map, true, id);
+}
+
+// A new row's own list.
+RequirementList mod_list(int map, int id) {
+    return mod_data_list(map, false, id);
+}
+
+// A new type's build style is that of the classic type it looks like.
+int looks_like(int type) {
+    return type >= kFirstModUnitType && type < unit_type_count() && type < kUnitTypeRoom
+               ? mod_unit_classic_type(type)
+               : type;
 }
 
 template <size_t N>
@@ -820,8 +839,57 @@ RequirementList builtin_requirement_table(RequirementKind kind) {
     return {words.data(), words.size()};
 }
 
-void set_requirement_mod_hooks(const RequirementModHooks* hooks) {
-    mod_hooks = hooks;
+void set_mod_requirement_lists(bool in_force) {
+    mod_lists_in_force = in_force;
+}
+
+bool mod_requirement_lists_in_force() {
+    return mod_lists_in_force;
+}
+
+bool race_may_make_unit(int unit_type, int player) {
+    return race_may_make(unit_type, player) && unit_type_available(unit_type, player);
+}
+
+int worker_race(const CUnit* unit) {
+    if (unit == nullptr) {
+        return -1;
+    }
+    const int type = looks_like(unit->unit_type);
+    const int race = type == 41 ? 0 : type == 7 ? 1 : type == 64 ? 2 : -1;
+    if (race < 0) {
+        return -1;
+    }
+    // Only the classic slots play a mod race.
+    const int            slot  = unit->owner;
+    const PortRaceRules* rules = mod_rules_on != 0 && slot >= 0 && slot < kClassicPlayerSlots
+                                     ? mod_race_rules(player_mod_race(slot))
+                                     : nullptr;
+    if (rules != nullptr && rules->build >= 0 && mod_race_base(player_mod_race(slot)) == race) {
+        return rules->build;
+    }
+    return race;
+}
+
+int worker_build_order(const CUnit* unit, int fallback) {
+    constexpr int kBuildOrders[3] = {25, 30, 31};  // morph, construct, warp
+    const int     race            = mod_rules_on != 0 ? worker_race(unit) : -1;
+    return race >= 0 && race < 3 ? kBuildOrders[race] : fallback;
+}
+
+int mod_build_order_allowed(int order, const CUnit* unit) {
+    if (mod_rules_on == 0 || (order != 25 && order != 30 && order != 31) || worker_race(unit) < 0) {
+        return -1;
+    }
+    if (order != worker_build_order(unit, order)) {
+        set_requirement_error(kReqWrongProducer);
+        return 0;
+    }
+    if (unit->status & kUnitHallucination) {
+        set_requirement_error(kReqHallucination);
+        return 0;
+    }
+    return 1;
 }
 
 int32_t last_requirement_error() {
@@ -896,9 +964,8 @@ int order_allowed(int order, int player, const CUnit* u) {
     if ((t == 68 || t == 63) && u->order_id == 106) {
         return refuse(kReqNotMet, 0);
     }
-    if ((order == 25 || order == 30 || order == 31) && mod_hooks != nullptr &&
-        mod_hooks->order_hook != nullptr) {
-        const int answer = mod_hooks->order_hook(order, u);
+    if ((order == 25 || order == 30 || order == 31) && mod_lists_in_force) {
+        const int answer = mod_build_order_allowed(order, u);
         if (answer >= 0) {
             return answer;
         }
@@ -927,7 +994,7 @@ int tech_research_allowed(int tech, int player, const CUnit* u) {
         return result;
     }
     const bool            cheat = (cheat_flags() & kCheatTech) != 0;
-    const RequirementList own   = mod_list(mod_hooks ? mod_hooks->tech_research_list : nullptr, tech);
+    const RequirementList own   = mod_list(kModTechRequires, tech);
     if (mod_list_present(own)) {
         if (is_tech_in_progress(tech, player)) {
             return refuse(kReqInResearch, 0);
@@ -946,7 +1013,7 @@ int tech_research_allowed(int tech, int player, const CUnit* u) {
     if (get_tech_researched(player, tech) || cheat) {
         return refuse(kReqResearched, 0);
     }
-    const RequirementList script = mod_script(2, tech);
+    const RequirementList script = mod_script(kModTechRequires, tech);
     if (mod_list_present(script)) {
         return evaluate_requirements(tech, player, u, script, 1);
     }
@@ -974,7 +1041,7 @@ int tech_use_allowed(int tech, int player, const CUnit* u) {
     if (u->status & kUnitHallucination) {
         return refuse(kReqHallucination, 0);
     }
-    const RequirementList own = mod_list(mod_hooks ? mod_hooks->tech_use_list : nullptr, tech);
+    const RequirementList own = mod_list(kModTechUseRequires, tech);
     if (mod_list_present(own)) {
         return evaluate_requirements(tech, player, u, own, 1);
     }
@@ -984,7 +1051,7 @@ int tech_use_allowed(int tech, int player, const CUnit* u) {
     if (!get_tech_available(player, tech) && !(cheat_flags() & kCheatTech)) {
         return refuse(kReqUnavailable, 0);
     }
-    const RequirementList script = mod_script(1, tech);
+    const RequirementList script = mod_script(kModTechUseRequires, tech);
     if (mod_list_present(script)) {
         return evaluate_requirements(tech, player, u, script, 1);
     }
@@ -1017,9 +1084,9 @@ int upgrade_research_allowed(int upgrade, int player, const CUnit* u) {
     if (is_upgrade_in_progress(upgrade, player)) {
         return refuse(kReqInResearch, 0);
     }
-    RequirementList own = mod_list(mod_hooks ? mod_hooks->upgrade_list : nullptr, upgrade);
+    RequirementList own = mod_list(kModUpgradeRequires, upgrade);
     if (!mod_list_present(own)) {
-        own = mod_script(3, upgrade);
+        own = mod_script(kModUpgradeRequires, upgrade);
     }
     if (mod_list_present(own)) {
         return evaluate_requirements(upgrade, player, u, own, 1);
@@ -1042,18 +1109,15 @@ int can_make_unit_type(int type, int player, const CUnit* u) {
         return refuse(kReqBadUnitType, 0);
     }
     const bool      mod_type = type >= kFirstModUnitType;
-    RequirementList list =
-        mod_type ? mod_list(mod_hooks ? mod_hooks->unit_list : nullptr, type) : mod_script(0, type);
-    const bool from_mod = mod_list_present(list);
-    int        result   = 0;
+    RequirementList list = mod_type ? mod_list(kModUnitRequires, type) : mod_script(kModUnitRequires, type);
+    const bool      from_mod = mod_list_present(list);
+    int             result   = 0;
     if (!owner_rules(player, u, &result)) {
         return result;
     }
     bool available = false;
     if (mod_type) {
-        available = mod_hooks != nullptr && mod_hooks->unit_available != nullptr
-                        ? mod_hooks->unit_available(type, player)
-                        : unit_type_available(type, player);
+        available = mod_lists_in_force ? race_may_make_unit(type, player) : unit_type_available(type, player);
     } else {
         available = unit_type_available(type, player);
     }
@@ -1091,10 +1155,9 @@ int unit_type_producer(int type) {
         (type >= kClassicUnitTypes && type < kFirstModUnitType)) {
         return kNoUnitType;
     }
-    RequirementList list   = type >= kFirstModUnitType
-                                 ? mod_list(mod_hooks ? mod_hooks->unit_list : nullptr, type)
-                                 : mod_script(0, type);
-    size_t          offset = 1;
+    RequirementList list =
+        type >= kFirstModUnitType ? mod_list(kModUnitRequires, type) : mod_script(kModUnitRequires, type);
+    size_t offset = 1;
     if (!mod_list_present(list)) {
         if (type >= kFirstModUnitType) {
             return kNoUnitType;

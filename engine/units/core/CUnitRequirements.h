@@ -60,23 +60,29 @@ RequirementList builtin_requirement_table(RequirementKind kind);
 
 /*
 ==========
-Mod hooks
+A mod's lists
 
-The mod layer installs these when a mod brings its own lists (kind 0 units, 1 tech use, 2 tech research,
-3 upgrades for `script`); a null hook, or a hook that answers a list of size 0, means the mod has none, which
-is also the answer of a game without mods. `order_hook` answers -1 when it has nothing to say.
+While a mod's tables are in force (from the moment its rows are written for a game until they go back), the
+checks read the mod's own requirement lists where the mod data keeps them (port/data/port_modreqs.h): a new
+row's list in place of the built-in one, a classic row's edited list before the built-in one. A new unit type
+is then open to a player whose race may make it, and a worker's build order must be its build style's. Out
+of force every check is the classic one, which is also the rule of a game without mods.
 ==========
 */
-struct RequirementModHooks {
-    RequirementList (*script)(int kind, int id);
-    RequirementList (*unit_list)(int type);
-    RequirementList (*tech_use_list)(int tech);
-    RequirementList (*tech_research_list)(int tech);
-    RequirementList (*upgrade_list)(int upgrade);
-    bool (*unit_available)(int type, int player);
-    int (*order_hook)(int order, const CUnit* unit);
-};
-void set_requirement_mod_hooks(const RequirementModHooks* hooks);  // null: no mod
+void set_mod_requirement_lists(bool in_force);
+bool mod_requirement_lists_in_force();
+
+// race_may_make_unit: the checks' test of a new type: the player's race may make it and it is available.
+bool race_may_make_unit(int unit_type, int player);
+// worker_race: the build style of a worker (0 morph, 1 construct, 2 warp by its classic worker type, or its
+// owner's race's build rule); -1 for a unit that is no worker.
+int worker_race(const CUnit* unit);
+// worker_build_order: the build order of the worker's style (25, 30, 31) with the rules on; else the
+// fallback.
+int worker_build_order(const CUnit* unit, int fallback);
+// mod_build_order_allowed: the order gate's rule for a worker's build order: 1 allowed, 0 refused (error 25
+// for another style's order, 22 for a hallucination), -1 when the rule has nothing to say.
+int mod_build_order_allowed(int order, const CUnit* unit);
 
 int32_t last_requirement_error();
 void    set_requirement_error(int32_t code);

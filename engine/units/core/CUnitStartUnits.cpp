@@ -199,10 +199,116 @@ CUnit* place_start_supply_unit(int slot) {
     return place_completed_unit(kSwarmSupplyType, x, y, slot);
 }
 
+namespace {
+
+constexpr uint32_t kTileCreep       = 0x400000;
+constexpr uint32_t kTileCreepOrEdge = 0x410000;
+constexpr uint32_t kTileOccupied    = 0x8000000;
+constexpr int32_t  kSpotProbe       = 22;  // how far past the spot the second test looks
+
+// One spot: the point must pass the spot test in its side's direction.
+struct SpotTry {
+    int32_t x;
+    int32_t y;
+    int32_t dx;
+    int32_t dy;
+};
+
+bool try_spot(const SpotTry& t, int32_t* x, int32_t* y) {
+    if (!spawn_spot_free(t.x, t.y, t.dx, t.dy)) {
+        return false;
+    }
+    *x = t.x;
+    *y = t.y;
+    return true;
+}
+
+}  // namespace
+
+bool spawn_spot_free(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    int32_t cx = x;
+    int32_t cy = y;
+    clamp_point_for_type(kSpawnlingType, &cx, &cy);
+    if (cx != x || cy != y || !tile_flags_match_at_pixel(x, y, kTileCreep, 0)) {
+        return false;
+    }
+    const int32_t px = x + dx;
+    const int32_t py = y + dy;
+    cx               = px;
+    cy               = py;
+    clamp_point_for_type(kSpawnlingType, &cx, &cy);
+    if (cx != px || cy != py) {
+        return false;
+    }
+    return tile_flags_match_at_pixel(px, py, kTileCreepOrEdge, kTileOccupied);
+}
+
+bool find_spawn_spot(CUnit* p, int32_t* out_x, int32_t* out_y) {
+    if (p == nullptr || p->sprite == nullptr) {
+        return false;
+    }
+    const UnitBounds& e       = units_dat.bounds[p->unit_type];
+    const int32_t     px      = p->sprite->x;
+    const int32_t     py      = p->sprite->y;
+    const int32_t     w       = (e.left + e.right + 1) / 2;
+    const int32_t     h       = (e.up + e.down + 1) / 2;
+    const auto&       side    = p->variant2.spawn;
+    const int32_t     below_y = py + e.down + kSpawnlingGap;
+    const int32_t     left_x  = px - e.left - kSpawnlingGap;
+    const int32_t     right_x = px + e.right + kSpawnlingGap;
+    const int32_t     above_y = py - e.up - kSpawnlingGap;
+
+    // Straight out from the middle of each side, the quietest side winning.
+    uint16_t best  = kBusySpawnSide + 1;
+    bool     found = false;
+    if (side.side_bottom <= kBusySpawnSide && try_spot({px, below_y, 0, kSpotProbe}, out_x, out_y)) {
+        best  = side.side_bottom;
+        found = true;
+    }
+    if (side.side_left < best && try_spot({left_x, py, -kSpotProbe, 0}, out_x, out_y)) {
+        best  = side.side_left;
+        found = true;
+    }
+    if (side.side_right < best && try_spot({right_x, py, kSpotProbe, 0}, out_x, out_y)) {
+        best  = side.side_right;
+        found = true;
+    }
+    if (side.side_top < best && try_spot({px, above_y, 0, -kSpotProbe}, out_x, out_y)) {
+        return true;
+    }
+    if (found) {
+        return true;
+    }
+
+    // Off the middle, towards the corners: the first of the two points of a side that passes.
+    auto either = [&](SpotTry a, SpotTry b) {
+        return try_spot(a, out_x, out_y) || try_spot(b, out_x, out_y);
+    };
+    best = kBusySpawnSide + 1;
+    if (either({px - w, below_y, 0, kSpotProbe}, {px + w, below_y, 0, kSpotProbe})) {
+        best  = side.side_bottom;
+        found = true;
+    }
+    if (side.side_left < best && either({left_x, py - h, -kSpotProbe, 0}, {left_x, py + h, -kSpotProbe, 0})) {
+        best  = side.side_left;
+        found = true;
+    }
+    if (side.side_right < best &&
+        either({right_x, py - h, kSpotProbe, 0}, {right_x, py + h, kSpotProbe, 0})) {
+        best  = side.side_right;
+        found = true;
+    }
+    if (side.side_top < best &&
+        either({px - w, above_y, 0, -kSpotProbe}, {px + w, above_y, 0, -kSpotProbe})) {
+        return true;
+    }
+    return found;
+}
+
 CUnit* place_start_spawnling(CUnit* building) {
     int32_t x = 0;
     int32_t y = 0;
-    if (building == nullptr || !unit_core_calls.find_spawn_spot(building, &x, &y)) {
+    if (building == nullptr || !find_spawn_spot(building, &x, &y)) {
         return nullptr;
     }
     CUnit* s = create_unit_with_subunit(kSpawnlingType, x, y, building->owner);

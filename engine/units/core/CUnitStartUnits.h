@@ -20,6 +20,17 @@ inline constexpr int kStartWorkerCount = 4;
 inline constexpr int kSwarmSupplyType  = 42;
 // The swarm race's spawnling, two of which start beside its main hall.
 inline constexpr int kSpawnlingType = 35;
+// The pixels between a producer's box and a new spawnling.
+inline constexpr int32_t kSpawnlingGap = 10;
+// A side whose counter of passing workers is over this is busy: the straight spot search skips it.
+inline constexpr uint16_t kBusySpawnSide = 100;
+
+// spawn_spot_free: the point and the point moved by (dx, dy) lie inside the map for a spawnling, on creep,
+// and the second point is free of buildings.
+bool spawn_spot_free(int32_t x, int32_t y, int32_t dx, int32_t dy);
+// find_spawn_spot: the spot for a new spawnling beside the producer, on its quietest side (the producer's
+// side counters); false when none. The start spawnlings and the halls' spawning runs both place theirs here.
+bool find_spawn_spot(CUnit* producer, int32_t* x, int32_t* y);
 
 // save_slot_types_and_races: keeps the local slot and the types and races of slots 0 to 7.
 void save_slot_types_and_races();

@@ -155,6 +155,21 @@ void clamp_to_map_for_type(int type, int32_t* x, int32_t* y) {
     }
 }
 
+void clamp_point_for_type(int type, int32_t* x, int32_t* y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    if (*x < b.left) {
+        *x = b.left;
+    } else if (*x > map_size.width_pixels - b.right - 1) {
+        *x = map_size.width_pixels - b.right - 1;
+    }
+    if (*y < b.up) {
+        *y = b.up;
+    } else if (*y >= map_size.height_pixels - b.down - 32) {
+        // The bottom 32 pixels stay out of reach: the console covers them.
+        *y = map_size.height_pixels - b.down - 33;
+    }
+}
+
 int build_site_refusal_text(int code) {
     static constexpr int kRefusalTexts[] = {853, 852, 854, 856, 860, 861, 862, 859, 858, 857, 855};
     return code >= 1 && code <= 11 ? kRefusalTexts[code - 1] : 0;

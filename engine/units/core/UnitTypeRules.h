@@ -49,6 +49,8 @@ bool valid_race_unit_type(int unit_type);
 
 // clamp_to_map_for_type: moves a point in so that a unit of the type standing there is inside the map.
 void clamp_to_map_for_type(int type, int32_t* x, int32_t* y);
+// clamp_point_for_type: the same, but the bottom 32 pixels, which the console covers, stay out of reach.
+void clamp_point_for_type(int type, int32_t* x, int32_t* y);
 
 // build_site_refusal_text: the game text that tells a player why a site was refused (codes 1 to 11; 0 for
 // a fine site or another code).

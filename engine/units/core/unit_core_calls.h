@@ -1,11 +1,10 @@
 // What the unit record's own routines ask of the unit folders above it, when the answer is a search or a
-// rule of theirs that creation and speed go on to use at once: whether a building may stand where it is
-// placed without a builder (the economy's site rules, with the power fields and the creep), a free spot for
-// a new unit (movement's placing search), a spot for a start spawnling beside its producer (the races), and
-// a unit's speed as the mod's statuses change it. Those folders sit above the record and read it everywhere,
-// so units/core never names them: it calls this table, which the highest of them (units/orders) defines with
-// their routines (each entry carries the routine's own name). What the units tell instead of ask goes out as
-// events (unit_events.h). The entries are constant from the start, so no unit routine runs without them.
+// rule of theirs that creation goes on to use at once: whether a building may stand where it is
+// placed without a builder (the economy's site rules, with the power fields and the creep). Those folders
+// sit above the record and read it everywhere, so units/core never names them: it calls this table, which the
+// highest of them (units/orders) defines with their routines (each entry carries the routine's own name).
+// What the units tell instead of ask goes out as events (unit_events.h). The entries are constant from the
+// start, so no unit routine runs without them.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +13,6 @@ struct CUnit;
 
 struct UnitCoreCalls {
     int (*check_site_without_builder)(int player, int x, int y, int type, int box);
-    int32_t (*status_move_speed)(const CUnit* unit, int32_t speed);
-    bool (*find_free_spot)(CUnit* unit, int32_t* x, int32_t* y);
-    bool (*find_spawn_spot)(CUnit* producer, int32_t* x, int32_t* y);
 };
 
 extern const UnitCoreCalls unit_core_calls;

@@ -130,7 +130,3 @@ void reset_mod_tech_state() {
         }
     }
 }
-
-bool race_may_make_unit(int unit_type, int player) {
-    return race_may_make(unit_type, player) && unit_type_available(unit_type, player);
-}

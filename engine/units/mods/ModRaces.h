@@ -16,5 +16,4 @@ void remove_race_without_units();
 // reset_mod_tech_state: with the rules on, every new tech with a research list available and not
 // researched, every new upgrade at level 0 with its row's maximum, for every slot of the game.
 void reset_mod_tech_state();
-// race_may_make_unit: the requirement checks' test of a new type: the race may make it and it is available.
-bool race_may_make_unit(int unit_type, int player);
+// race_may_make_unit, the requirement checks' test of a new type: units/core/CUnitRequirements.h.

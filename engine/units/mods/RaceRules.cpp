@@ -7,21 +7,16 @@
 #include "sprites/CImage.h"
 #include "sprites/iscript.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/CUnitRequirements.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
 namespace {
 
-constexpr int      kClassicPlayers     = 12;
-constexpr int      kFirstAddonHost     = 106;
-constexpr int      kLastAddonHost      = 201;
-constexpr uint32_t kHallucination      = 0x40000000;
-constexpr int      kOrderWarpIn        = 48;
-constexpr int      kWrongUnitError     = 25;
-constexpr int      kHallucinationError = 22;
-constexpr int      kBuildOrders[3]     = {25, 30, 31};  // morph, construct, warp
-constexpr int      kSupplyByBase[3]    = {42, 109, 156};
+constexpr int kClassicPlayers  = 12;
+constexpr int kFirstAddonHost  = 106;
+constexpr int kLastAddonHost   = 201;
+constexpr int kOrderWarpIn     = 48;
+constexpr int kSupplyByBase[3] = {42, 109, 156};
 
 bool is_new_type(int type) {
     return type >= kFirstModUnitType && type < unit_type_count() && type < kUnitTypeRoom;
@@ -38,10 +33,6 @@ const PortRaceRules* slot_rules(int slot) {
 
 const PortRaceRules* local_rules() {
     return mod_rules_on != 0 ? slot_rules(local_player_slot) : nullptr;
-}
-
-int looks_like(int type) {
-    return is_new_type(type) ? mod_unit_classic_type(type) : type;
 }
 
 }  // namespace
@@ -122,42 +113,6 @@ bool is_mod_gas_building(int type) {
 bool mod_image_lacks_animation(const CImage* image, int animation) {
     return mod_rules_on != 0 && image != nullptr &&
            iscript_animation_offset(image->script.header, animation) == 0;
-}
-
-int worker_race(const CUnit* unit) {
-    if (unit == nullptr) {
-        return -1;
-    }
-    const int type = looks_like(unit->unit_type);
-    const int race = type == 41 ? 0 : type == 7 ? 1 : type == 64 ? 2 : -1;
-    if (race < 0) {
-        return -1;
-    }
-    const PortRaceRules* rules = mod_rules_on != 0 ? slot_rules(unit->owner) : nullptr;
-    if (rules != nullptr && rules->build >= 0 && mod_race_base(player_mod_race(unit->owner)) == race) {
-        return rules->build;
-    }
-    return race;
-}
-
-int worker_build_order(const CUnit* unit, int fallback) {
-    const int race = mod_rules_on != 0 ? worker_race(unit) : -1;
-    return race >= 0 && race < 3 ? kBuildOrders[race] : fallback;
-}
-
-int mod_build_order_allowed(int order, const CUnit* unit) {
-    if (mod_rules_on == 0 || (order != 25 && order != 30 && order != 31) || worker_race(unit) < 0) {
-        return -1;
-    }
-    if (order != worker_build_order(unit, order)) {
-        set_requirement_error(kWrongUnitError);
-        return 0;
-    }
-    if (unit->status & kHallucination) {
-        set_requirement_error(kHallucinationError);
-        return 0;
-    }
-    return 1;
 }
 
 int landing_unit_type(const CUnit* unit, int type) {

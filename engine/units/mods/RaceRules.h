@@ -1,12 +1,10 @@
 // The mod races' rules inside the classic engine: small questions the classic routines ask at fixed points
-// (add-ons, the advisor's notices, the computer's worker step, creep, gas buildings, the build orders, the
-// power fields, landing), each answered from the unit-type table, the mod races and the game's
-// `mod_rules_on`.
+// (add-ons, the advisor's notices, the computer's worker step, creep, gas buildings, the power fields,
+// landing), each answered from the unit-type table, the mod races and the game's `mod_rules_on`.
 //
 // Every hook answers the classic answer while the rules are off (the add-on position and the two gas
 // questions excepted, which only concern new mod types), for a player past slot 11, an unknown race or a
-// type outside the valid ranges. None of them changes anything but the requirement error the order gate
-// sets. Race numbers: 0 Skor, 1 Velkar, 2 Aurelic.
+// type outside the valid ranges. None of them changes anything. Race numbers: 0 Skor, 1 Velkar, 2 Aurelic.
 #pragma once
 
 #include <cstdint>
@@ -40,10 +38,6 @@ bool is_mod_gas_building(int type);
 // mod_image_lacks_animation: with the rules on, the image's script has no entry for the animation.
 bool mod_image_lacks_animation(const CImage* image, int animation);
 
-// mod_build_order_allowed: the order gate's opinion of a worker's build order: 1 allowed, 0 refused (error
-// 25 for another rule's order, 22 for a hallucination), -1 none.
-int mod_build_order_allowed(int order, const CUnit* unit);
-
 // landing_unit_type: the unit's own type when it is a new mod type looking like `type`; else `type`.
 int landing_unit_type(const CUnit* unit, int type);
 
@@ -52,9 +46,5 @@ bool mod_type_requires_power(int type);
 // building_takes_power: an Aurelic unit, or with the rules on one whose type requires power.
 bool building_takes_power(const CUnit* unit);
 
-// worker_race: the build style of a worker (0 morph, 1 construct, 2 warp by its classic worker type, or its
-// owner's race's build rule); -1 for a unit that is no worker.
-int worker_race(const CUnit* unit);
-// worker_build_order: the build order of the worker's style (25, 30, 31) with the rules on; else the
-// fallback.
-int worker_build_order(const CUnit* unit, int fallback);
+// worker_race, worker_build_order and the order gate's build-order rule: units/core/CUnitRequirements.h,
+// with the requirement checks that apply them.

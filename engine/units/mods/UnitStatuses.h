@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "port/data/port_statuses.h"
+#include "units/core/UnitStatusModifiers.h"
 
 struct CUnit;
 
@@ -54,19 +55,12 @@ void remove_statuses_by_name(CUnit* unit, std::string_view key);  // empty: ever
 int  status_stacks(const CUnit* unit, std::string_view key);
 void unit_status_views(const CUnit* unit, std::vector<PortStatusView>& list);
 
-// unit_statuses: the unit's record when it belongs to the unit; null otherwise. unit_statuses_make: the
-// record, cleared and given to the unit when it belonged to another; null outside the table.
-PortUnitStatuses* unit_statuses(const CUnit* unit);
+// unit_statuses_make: the unit's record, cleared and given to the unit when it belonged to another; null
+// outside the table. unit_statuses, status_holder and the modifiers' reads: units/core/UnitStatusModifiers.h.
 PortUnitStatuses* unit_statuses_make(const CUnit* unit);
 // clear_unit_statuses: a new unit in the record starts without statuses (while the tables are live).
 void clear_unit_statuses(const CUnit* unit);
 
-// The modifiers (hook points of the engine).
-int32_t status_move_speed(const CUnit* unit, int32_t speed);
-int32_t status_armor(const CUnit* unit, int32_t armour);
-int32_t status_attack_cooldown(const CUnit* unit, int32_t cooldown);
-int32_t status_damage_dealt(const CUnit* attacker, int32_t damage);
-int32_t status_damage_taken(const CUnit* unit, int32_t damage);
 // weapon_hit_status: the weapon's status on the unit hit, for the attacker's owner or else the player.
 void weapon_hit_status(CUnit* unit, int weapon, CUnit* attacker, int player);
 

@@ -20,6 +20,7 @@
 #include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnitOrders.h"
+#include "units/core/CUnitPlace.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/unit_events.h"
 #include "units/finder/finder_events.h"
@@ -45,24 +46,6 @@ void position_of(const CUnit* u, int32_t* x, int32_t* y) {
     }
 }
 
-bool box_in_map(int type, int32_t x, int32_t y) {
-    const UnitBounds& b = units_dat.bounds[type];
-    return x - b.left >= 0 && y - b.up >= 0 && x + b.right < map_size.width_pixels &&
-           y + b.down < map_size.height_pixels;
-}
-
-// The box [left, right] x [top, bottom] lies on walkable mini-tiles only.
-bool box_on_walkable(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    for (int32_t y = top & ~7; y <= bottom; y += 8) {
-        for (int32_t x = left & ~7; x <= right; x += 8) {
-            if (!tile_walkable_at(x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 namespace {
@@ -81,40 +64,6 @@ CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover) {
 
 // --- position tests
 
-bool tile_walkable_at(int32_t x, int32_t y) {
-    const MapTerrain* t = current_map_terrain();
-    if (t == nullptr || x < 0 || y < 0) {
-        return false;
-    }
-    const int32_t tx = x / 32;
-    const int32_t ty = y / 32;
-    if (tx >= t->width || ty >= t->height) {
-        return false;
-    }
-    const size_t   at    = static_cast<size_t>(ty) * static_cast<size_t>(t->width) + static_cast<size_t>(tx);
-    const uint32_t flags = t->tile_flags[at];
-    if (flags & kTileEntryBit15) {
-        return true;
-    }
-    if (!(flags & kTilePartlyWalking)) {
-        return (flags & kTileWalkable) != 0;
-    }
-    const int32_t megatile = t->tile_entries[at] & 0x7FFF;
-    if (t->minitile_flags == nullptr || megatile >= t->megatile_count) {
-        return false;
-    }
-    const int32_t mini = ((y / 8) & 3) * 4 + ((x / 8) & 3);
-    return (t->minitile_flags[static_cast<size_t>(megatile) * 16 + static_cast<size_t>(mini)] & 0x1) != 0;
-}
-
-bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
-    if (!box_in_map(type, x, y) || !tile_walkable_at(x, y)) {
-        return false;
-    }
-    const UnitBounds& b = units_dat.bounds[type];
-    return box_on_walkable(x - b.left, y - b.up, x + b.right, y + b.down);
-}
-
 bool position_is_ground(int x, int y) {
     return terrain_allows_unit_at(0, x, y);
 }
@@ -124,22 +73,10 @@ namespace {
     (iscript_hooks.position_is_ground = position_is_ground, true);
 }  // namespace
 
-bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const int32_t left  = (w - 1) / 2;
-    const int32_t up    = (h - 1) / 2;
-    const int32_t right = w - w / 2 - 1;
-    const int32_t down  = h - h / 2 - 1;
-    if (x - left < 0 || y - up < 0 || x + right >= map_size.width_pixels ||
-        y + down >= map_size.height_pixels || !tile_walkable_at(x, y)) {
-        return false;
-    }
-    return box_on_walkable(x - left, y - up, x + right, y + down);
-}
-
 CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y) {
     const int         type = unit->unit_type;
     const UnitBounds& b    = units_dat.bounds[type];
-    if (!box_in_map(type, x, y)) {
+    if (!type_box_in_map(type, x, y)) {
         return kTerrainObstacle;
     }
     CUnit** list = find_units_in_rect(FinderRect{x - b.left, y - b.up, x + b.right, y + b.down});
@@ -219,7 +156,7 @@ bool terrain_blocks_step(CUnit* unit) {
         return terrain_blocks_offset(unit, flingy_step_state.next_x - unit->sprite->x,
                                      flingy_step_state.next_y - unit->sprite->y);
     }
-    return !box_in_map(unit->unit_type, flingy_step_state.next_x, flingy_step_state.next_y);
+    return !type_box_in_map(unit->unit_type, flingy_step_state.next_x, flingy_step_state.next_y);
 }
 
 void rebuild_contour_bounds(CUnit* unit) {
@@ -239,7 +176,7 @@ bool terrain_blocks_offset(CUnit* unit, int32_t dx, int32_t dy) {
     const int32_t tx = x + dx;
     const int32_t ty = y + dy;
     // The contours outline the map's edge too, but a map without pathing data has none: the edge still holds.
-    if (!box_in_map(unit->unit_type, tx, ty)) {
+    if (!type_box_in_map(unit->unit_type, tx, ty)) {
         return true;
     }
     if (inside_contour_bounds(unit, tx, ty)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "pathing/path_units.h"
+#include "units/core/CUnitPlace.h"
 #include "units/finder/UnitFinder.h"
 
 struct CUnit;
@@ -21,17 +22,11 @@ inline CUnit* const kTerrainObstacle = reinterpret_cast<CUnit*>(~static_cast<uin
 CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover);
 
 // --- position tests
-// tile_walkable_at: the walkability of the point from its tile's flags and, on partly walkable tiles, its
-// mini-tile.
-bool tile_walkable_at(int32_t x, int32_t y);
-// terrain_allows_unit_at: the type's box at the point lies inside the map, the point is walkable and the box
-// lies on walkable ground only.
-bool terrain_allows_unit_at(int type, int32_t x, int32_t y);
+// tile_walkable_at, terrain_allows_unit_at, terrain_allows_box_at and type_box_in_map, which the placing
+// search shares: units/core/CUnitPlace.h.
 // position_is_ground: the animation scripts' ground test (grdsprol places its sprite only where it holds):
 // the terrain test of the smallest ground type.
 bool position_is_ground(int x, int y);
-// terrain_allows_box_at: the same for a w x h box centred at the point.
-bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h);
 /*
 ==========
 unit_obstacle_at

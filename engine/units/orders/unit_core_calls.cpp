@@ -6,6 +6,7 @@
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
+#include "units/core/CUnitPlace.h"
 #include "units/core/unit_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
@@ -16,7 +17,6 @@
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"
-#include "units/movement/CUnitPlace.h"
 #include "units/orders/CUnitAddonOrders.h"
 #include "units/races/CUnitSpawnling.h"
 #include "units/record/CUnit.h"
@@ -26,9 +26,6 @@
 // Constant-initialised: the entries are in place before any unit routine runs, start-up included.
 constinit const UnitCoreCalls unit_core_calls = {
     .check_site_without_builder = check_site_without_builder,
-    .status_move_speed          = status_move_speed,
-    .find_free_spot             = find_free_spot,
-    .find_spawn_spot            = find_spawn_spot,
 };
 
 namespace {

@@ -19,24 +19,18 @@
 
 namespace {
 
-inline constexpr uint32_t kTileCreep       = 0x400000;
-inline constexpr uint32_t kTileCreepOrEdge = 0x410000;
-inline constexpr uint32_t kTileOccupied    = 0x8000000;
-inline constexpr int      kSpawnlingsKept  = 3;
-inline constexpr int32_t  kNearBox         = 256;
-inline constexpr uint8_t  kSpawnPause      = 37;
-inline constexpr uint8_t  kSpawnRetry      = 3;
-inline constexpr uint8_t  kCreepPause      = 15;
-inline constexpr int32_t  kSpawnGap        = 10;  // pixels between the producer's box and a new spawnling
-inline constexpr int32_t  kSpotProbe       = 22;  // how far past the spot the second test looks
-inline constexpr int32_t  kStep            = 10;  // one random step of a wandering spawnling
-inline constexpr uint8_t  kWanderRandom    = 20;
-inline constexpr int      kOrderWander     = 77;
-inline constexpr int      kSecondarySpawn  = 78;
-inline constexpr int      kSecondaryCreep  = 102;
-// A side counter over this is busy: the straight search skips it.
-inline constexpr uint16_t kBusySide = 100;
-inline constexpr uint16_t kSideGain = 25;
+inline constexpr uint32_t kTileCreep      = 0x400000;
+inline constexpr int      kSpawnlingsKept = 3;
+inline constexpr int32_t  kNearBox        = 256;
+inline constexpr uint8_t  kSpawnPause     = 37;
+inline constexpr uint8_t  kSpawnRetry     = 3;
+inline constexpr uint8_t  kCreepPause     = 15;
+inline constexpr int32_t  kStep           = 10;  // one random step of a wandering spawnling
+inline constexpr uint8_t  kWanderRandom   = 20;
+inline constexpr int      kOrderWander    = 77;
+inline constexpr int      kSecondarySpawn = 78;
+inline constexpr int      kSecondaryCreep = 102;
+inline constexpr uint16_t kSideGain       = 25;
 
 struct Box {
     int32_t left;
@@ -75,23 +69,6 @@ bool count_spawnling(CUnit* u, void* data) {
         return false;
     }
     return ++near->found >= kSpawnlingsKept;
-}
-
-// One spot: the point must pass the spot test in its side's direction.
-struct SpotTry {
-    int32_t x;
-    int32_t y;
-    int32_t dx;
-    int32_t dy;
-};
-
-bool try_spot(const SpotTry& t, int32_t* x, int32_t* y) {
-    if (!spawn_spot_free(t.x, t.y, t.dx, t.dy)) {
-        return false;
-    }
-    *x = t.x;
-    *y = t.y;
-    return true;
 }
 
 // Steps 1 to 4 of a spawning run; `order_spawn_spawnlings` and the creep-spreading form share them.
@@ -187,89 +164,9 @@ void record_worker_side(CUnit* p, const CUnit* worker) {
                       : y > b.bottom ? &side.side_bottom
                       : x < b.left   ? &side.side_left
                                      : &side.side_right;
-    if (*c < kBusySide) {
+    if (*c < kBusySpawnSide) {
         *c = static_cast<uint16_t>(*c + kSideGain);
     }
-}
-
-bool spawn_spot_free(int32_t x, int32_t y, int32_t dx, int32_t dy) {
-    int32_t cx = x;
-    int32_t cy = y;
-    clamp_point_for_type(kSpawnlingType, &cx, &cy);
-    if (cx != x || cy != y || !on_creep(x, y)) {
-        return false;
-    }
-    const int32_t px = x + dx;
-    const int32_t py = y + dy;
-    cx               = px;
-    cy               = py;
-    clamp_point_for_type(kSpawnlingType, &cx, &cy);
-    if (cx != px || cy != py) {
-        return false;
-    }
-    return tile_flags_match_at_pixel(px, py, kTileCreepOrEdge, kTileOccupied);
-}
-
-bool find_spawn_spot(CUnit* p, int32_t* out_x, int32_t* out_y) {
-    if (!has_box(p)) {
-        return false;
-    }
-    const UnitBounds& e       = units_dat.bounds[p->unit_type];
-    const int32_t     px      = p->sprite->x;
-    const int32_t     py      = p->sprite->y;
-    const int32_t     w       = (e.left + e.right + 1) / 2;
-    const int32_t     h       = (e.up + e.down + 1) / 2;
-    const auto&       side    = p->variant2.spawn;
-    const int32_t     below_y = py + e.down + kSpawnGap;
-    const int32_t     left_x  = px - e.left - kSpawnGap;
-    const int32_t     right_x = px + e.right + kSpawnGap;
-    const int32_t     above_y = py - e.up - kSpawnGap;
-
-    // Straight out from the middle of each side, the quietest side winning.
-    uint16_t best  = kBusySide + 1;
-    bool     found = false;
-    if (side.side_bottom <= kBusySide && try_spot({px, below_y, 0, kSpotProbe}, out_x, out_y)) {
-        best  = side.side_bottom;
-        found = true;
-    }
-    if (side.side_left < best && try_spot({left_x, py, -kSpotProbe, 0}, out_x, out_y)) {
-        best  = side.side_left;
-        found = true;
-    }
-    if (side.side_right < best && try_spot({right_x, py, kSpotProbe, 0}, out_x, out_y)) {
-        best  = side.side_right;
-        found = true;
-    }
-    if (side.side_top < best && try_spot({px, above_y, 0, -kSpotProbe}, out_x, out_y)) {
-        return true;
-    }
-    if (found) {
-        return true;
-    }
-
-    // Off the middle, towards the corners: the first of the two points of a side that passes.
-    auto either = [&](SpotTry a, SpotTry b) {
-        return try_spot(a, out_x, out_y) || try_spot(b, out_x, out_y);
-    };
-    best = kBusySide + 1;
-    if (either({px - w, below_y, 0, kSpotProbe}, {px + w, below_y, 0, kSpotProbe})) {
-        best  = side.side_bottom;
-        found = true;
-    }
-    if (side.side_left < best && either({left_x, py - h, -kSpotProbe, 0}, {left_x, py + h, -kSpotProbe, 0})) {
-        best  = side.side_left;
-        found = true;
-    }
-    if (side.side_right < best &&
-        either({right_x, py - h, kSpotProbe, 0}, {right_x, py + h, kSpotProbe, 0})) {
-        best  = side.side_right;
-        found = true;
-    }
-    if (side.side_top < best &&
-        either({px - w, above_y, 0, -kSpotProbe}, {px + w, above_y, 0, -kSpotProbe})) {
-        return true;
-    }
-    return found;
 }
 
 void order_spawn_spawnlings(CUnit* p) {
@@ -306,7 +203,7 @@ void order_spawnling_wander(CUnit* s) {
     if (s->sprite == nullptr) {
         return;
     }
-    if (has_box(p) && !unit_in_range_of_unit(s, kSpawnGap, p)) {
+    if (has_box(p) && !unit_in_range_of_unit(s, kSpawnlingGap, p)) {
         move_toward_unit(s, p);
     }
     const bool on_its_way = s->sprite->x != s->move_target_x || s->sprite->y != s->move_target_y;
@@ -337,16 +234,16 @@ void order_spawnling_wander(CUnit* s) {
         const Box b = producer_box(p);
         switch (s->order_state) {
             case kSideLeft:
-                move_to_point(s, b.left - kSpawnGap, p->sprite->y);
+                move_to_point(s, b.left - kSpawnlingGap, p->sprite->y);
                 return;
             case kSideTop:
-                move_to_point(s, p->sprite->x, b.top - kSpawnGap);
+                move_to_point(s, p->sprite->x, b.top - kSpawnlingGap);
                 return;
             case kSideRight:
-                move_to_point(s, b.right + kSpawnGap, p->sprite->y);
+                move_to_point(s, b.right + kSpawnlingGap, p->sprite->y);
                 return;
             case kSideBottom:
-                move_to_point(s, p->sprite->x, b.bottom + kSpawnGap);
+                move_to_point(s, p->sprite->x, b.bottom + kSpawnlingGap);
                 return;
             default:
                 fatal_errorf("ChkSpawnlingStray: 2");

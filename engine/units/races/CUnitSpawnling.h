@@ -32,11 +32,7 @@ void unit_set_stray_side(CUnit* spawnling);
 // record_worker_side: a worker delivered at the main hall: the side counters decay and the worker's side
 // grows busier.
 void record_worker_side(CUnit* producer, const CUnit* worker);
-// spawn_spot_free: the point and the point moved by (dx, dy) lie inside the map for a spawnling, on creep,
-// and the second point is free of buildings.
-bool spawn_spot_free(int32_t x, int32_t y, int32_t dx, int32_t dy);
-// find_spawn_spot: the spot for a new spawnling beside the producer, on its quietest side; false when none.
-bool find_spawn_spot(CUnit* producer, int32_t* x, int32_t* y);
+// spawn_spot_free and find_spawn_spot, the spot search beside a producer: units/core/CUnitStartUnits.h.
 
 void order_spawn_spawnlings(CUnit* producer);        // secondary 78
 void order_spawn_and_spread_creep(CUnit* producer);  // secondary 102

@@ -10,7 +10,7 @@
 #include "engine/game/victory.h"
 #include "engine/map/mapload.h"
 #include "engine/units/core/CUnitInit.h"
-#include "engine/units/movement/CUnitPlace.h"
+#include "engine/units/core/CUnitPlace.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "port/data/port_kovelfile.h"

@@ -99,7 +99,7 @@ protected:
         load_mod_data();
         reset_mod_tables();
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
         scripts_close_states();
         scripts_on        = 0;
         scripts_log_state = log_before_;

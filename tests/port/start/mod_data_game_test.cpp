@@ -89,7 +89,7 @@ protected:
         // The sheets' colours are the install's, which the next test writes again.
         set_sheet_palette(SheetPalette{});
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
     }
 
     // load: the mod with this id made the active one and its data loaded; what the load added to the log.

@@ -74,7 +74,7 @@ protected:
         reset_mod_tables();
         set_sheet_palette(SheetPalette{});
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
     }
 
     test_support::TestSettingsStore settings_;

@@ -108,7 +108,7 @@ protected:
         reset_mod_tables();
         set_sheet_palette(SheetPalette{});
         mod_rules_on = 0;
-        set_requirement_mod_hooks(nullptr);
+        set_mod_requirement_lists(false);
     }
 
     // The melee game with the demo mod, drawn and presented every frame once the warden stands; the capture

@@ -7,11 +7,11 @@
 
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOwner.h"
+#include "engine/units/core/CUnitPlace.h"
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/core/unit_events.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/mods/UnitStatuses.h"
-#include "engine/units/movement/CUnitPlace.h"
 #include "engine/units/races/CUnitSpawnling.h"
 #include "engine/units/record/CUnit.h"
 #include "tests/support/event_watch.h"
@@ -25,13 +25,10 @@ template <class Event, class Place>
 using Watch = test_support::EventWatch<Event, Place>;
 
 // The unit folders above the record fill its table before main. An entry that named a neighbour of the same
-// type would still build and run, yet a unit would be placed where it may not stand or move at a speed no
-// status gave it, so each entry must be the routine of its own name.
+// type would still build and run, yet a building would be placed where it may not stand, so each entry must
+// be the routine of its own name.
 TEST(UnitCoreCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
     EXPECT_EQ(unit_core_calls.check_site_without_builder, &check_site_without_builder);
-    EXPECT_EQ(unit_core_calls.status_move_speed, &status_move_speed);
-    EXPECT_EQ(unit_core_calls.find_free_spot, &find_free_spot);
-    EXPECT_EQ(unit_core_calls.find_spawn_spot, &find_spawn_spot);
 }
 
 // What the unit core tells its neighbours above, every place watched at once.

@@ -9,6 +9,8 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_moddata.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -67,7 +69,7 @@ protected:
             set_upgrade_max(0, g, 3);
         }
     }
-    void  TearDown() override { set_requirement_mod_hooks(nullptr); }
+    void  TearDown() override { set_mod_requirement_lists(false); }
     Scene scene_;
 };
 
@@ -310,31 +312,84 @@ TEST_F(Requirements, MalformedProgramsAreRefusedWithoutReadingOutside) {
     order_count_value = orders;
 }
 
-const std::vector<uint16_t> kModList{0, 0xFF11, 0xFFFF};
-RequirementList             mod_unit_list(int type) {
-                return type == 300 ? RequirementList{kModList.data(), kModList.size()} : RequirementList{};
-}
-bool mod_available(int, int) {
-    return true;
-}
+// The mod data's lists, put back as they were whatever a test leaves.
+class ModLists {
+public:
+    ModLists() : saved_(mod_tables().requirements), rules_(mod_rules_on) {}
+    ~ModLists() {
+        mod_tables().requirements = saved_;
+        mod_rules_on              = rules_;
+        set_mod_requirement_lists(false);
+    }
+    void put(int map, bool edited, int id, std::vector<uint16_t> words) {
+        PortModRequirements& r                                              = mod_tables().requirements;
+        (edited ? r.edited_rows : r.new_rows)[static_cast<size_t>(map)][id] = std::move(words);
+    }
+
+private:
+    PortModRequirements saved_;
+    uint8_t             rules_;
+};
 
 TEST_F(Requirements, ModTypesUseTheModsListsFromWordOne) {
     const int32_t types   = unit_type_count_value;
     unit_type_count_value = 400;
-    CUnit u               = idle_unit(0);
-    EXPECT_EQ(can_make_unit_type(300, 0, &u), 0) << "no mod list";
+    ModLists lists;
+    lists.put(kModUnitRequires, false, 300, {300, 0xFF11, 0xFFFF});
+    CUnit u = idle_unit(0);
+    EXPECT_EQ(can_make_unit_type(300, 0, &u), 0) << "the mod's lists are not in force";
     EXPECT_EQ(last_requirement_error(), 23);
-    RequirementModHooks hooks{};
-    hooks.unit_list      = &mod_unit_list;
-    hooks.unit_available = &mod_available;
-    set_requirement_mod_hooks(&hooks);
+    set_mod_requirement_lists(true);
+    EXPECT_TRUE(mod_requirement_lists_in_force());
     EXPECT_EQ(can_make_unit_type(300, 0, &u), 1);
+    EXPECT_EQ(unit_type_producer(300), kNoUnitType) << "a list that names no producer";
     u.status |= kUnitBurrowed;
     EXPECT_EQ(can_make_unit_type(300, 0, &u), 0);
     EXPECT_EQ(last_requirement_error(), 5);
-    EXPECT_EQ(can_make_unit_type(301, 0, &u), 0);
+    EXPECT_EQ(can_make_unit_type(301, 0, &u), 0) << "no mod list";
     EXPECT_EQ(last_requirement_error(), 23);
     unit_type_count_value = types;
+}
+
+TEST_F(Requirements, AModsListsAnswerOnlyWhileInForce) {
+    ModLists lists;
+    mod_rules_on = 1;
+    // An edited classic list is read in place of the built-in one; a worker's build order must be its
+    // build style's.
+    lists.put(kModUnitRequires, true, 0, {0, 0xFF02, 106, 0xFFFF});
+    lists.put(kModTechRequires, true, 0, {0, 0xFFFF});
+    lists.put(kModUpgradeRequires, true, 0, {0, 0xFF02, 0, 0xFFFF});
+    struct Case {
+        const char* what;
+        int (*check)(int, int, const CUnit*);
+        int      id;
+        int      asking_type;
+        uint32_t status;
+        int      classic_code;  // out of force
+        int      result;        // in force
+        int      code;
+    };
+    const Case cases[] = {
+        {"an edited unit list names another producer", &can_make_unit_type, 0, 106, kUnitCompleted, 8, 1, 0},
+        {"an edited research list without a clause", &tech_research_allowed, 0, 0, kUnitCompleted, 25, 1, 0},
+        {"an edited upgrade list names the asking type", &upgrade_research_allowed, 0, 0, kUnitCompleted, 25,
+         1, 0},
+        {"a morphing worker may not construct", &order_allowed, 30, 41, kUnitCompleted, 25, 0, 25},
+        {"a constructing worker may not morph", &order_allowed, 25, 7, kUnitCompleted, 25, 0, 25},
+        {"a constructing worker may construct", &order_allowed, 30, 7, kUnitCompleted, 0, 1, 0},
+        {"a hallucinated worker may not build", &order_allowed, 30, 7, kUnitCompleted | kUnitHallucination,
+         22, 0, 22},
+    };
+    for (const Case& c : cases) {
+        CUnit u  = idle_unit(c.asking_type);
+        u.status = c.status;
+        set_mod_requirement_lists(false);
+        c.check(c.id, 0, &u);
+        EXPECT_EQ(last_requirement_error(), c.classic_code) << c.what << ", out of force";
+        set_mod_requirement_lists(true);
+        EXPECT_EQ(c.check(c.id, 0, &u), c.result) << c.what;
+        EXPECT_EQ(last_requirement_error(), c.code) << c.what;
+    }
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
+#include "engine/units/core/CUnitPlace.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
-#include "engine/units/movement/CUnitPlace.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"

@@ -1,6 +1,4 @@
-#include "units/movement/CUnitPlace.h"
-
-#include "units/core/CUnitRequirements.h"
+#include "units/core/CUnitPlace.h"
 
 #include <algorithm>
 
@@ -8,12 +6,23 @@
 #include "sprites/CSprite.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/finder/UnitSearch.h"
-#include "units/movement/CUnitCollision.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
 namespace {
+
+// The box [left, right] x [top, bottom] lies on walkable mini-tiles only.
+bool box_on_walkable(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    for (int32_t y = top & ~7; y <= bottom; y += 8) {
+        for (int32_t x = left & ~7; x <= right; x += 8) {
+            if (!tile_walkable_at(x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 constexpr int32_t kDefaultReachLow  = 128;  // the default search square: 128 left and up ...
 constexpr int32_t kDefaultReachHigh = 127;  // ... and 127 right and down of the point
@@ -108,6 +117,58 @@ bool walk_ring(const Search& s, int32_t left, int32_t top, int32_t width, int32_
 }
 
 }  // namespace
+
+bool tile_walkable_at(int32_t x, int32_t y) {
+    const MapTerrain* t = current_map_terrain();
+    if (t == nullptr || x < 0 || y < 0) {
+        return false;
+    }
+    const int32_t tx = x / 32;
+    const int32_t ty = y / 32;
+    if (tx >= t->width || ty >= t->height) {
+        return false;
+    }
+    const size_t   at    = static_cast<size_t>(ty) * static_cast<size_t>(t->width) + static_cast<size_t>(tx);
+    const uint32_t flags = t->tile_flags[at];
+    if (flags & kTileEntryBit15) {
+        return true;
+    }
+    if (!(flags & kTilePartlyWalking)) {
+        return (flags & kTileWalkable) != 0;
+    }
+    const int32_t megatile = t->tile_entries[at] & 0x7FFF;
+    if (t->minitile_flags == nullptr || megatile >= t->megatile_count) {
+        return false;
+    }
+    const int32_t mini = ((y / 8) & 3) * 4 + ((x / 8) & 3);
+    return (t->minitile_flags[static_cast<size_t>(megatile) * 16 + static_cast<size_t>(mini)] & 0x1) != 0;
+}
+
+bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
+    if (!type_box_in_map(type, x, y) || !tile_walkable_at(x, y)) {
+        return false;
+    }
+    const UnitBounds& b = units_dat.bounds[type];
+    return box_on_walkable(x - b.left, y - b.up, x + b.right, y + b.down);
+}
+
+bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
+    const int32_t left  = (w - 1) / 2;
+    const int32_t up    = (h - 1) / 2;
+    const int32_t right = w - w / 2 - 1;
+    const int32_t down  = h - h / 2 - 1;
+    if (x - left < 0 || y - up < 0 || x + right >= map_size.width_pixels ||
+        y + down >= map_size.height_pixels || !tile_walkable_at(x, y)) {
+        return false;
+    }
+    return box_on_walkable(x - left, y - up, x + right, y + down);
+}
+
+bool type_box_in_map(int type, int32_t x, int32_t y) {
+    const UnitBounds& b = units_dat.bounds[type];
+    return x - b.left >= 0 && y - b.up >= 0 && x + b.right < map_size.width_pixels &&
+           y + b.down < map_size.height_pixels;
+}
 
 bool unit_blocks_placement(const CUnit* found, const CUnit* placing) {
     if (unit_is_dead(found) || (found->status & kUnitNeverObstacle) ||

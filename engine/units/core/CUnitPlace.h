@@ -1,4 +1,6 @@
-// Free spots: where a unit that is put somewhere it did not walk to may stand.
+// Free spots: where a unit that is put somewhere it did not walk to may stand, and the terrain's position
+// tests that the search shares with movement. Creation places every new unit through it, so it lives with
+// creation, below the folders that move, build and cast, which use it too.
 //
 // A spot must keep the unit's box inside the usable map (the last tile row is never used), on terrain its
 // type may stand on, reachable by ground from where it stands, and clear of every unit of its layer.
@@ -11,6 +13,18 @@
 #include "units/finder/UnitFinder.h"
 
 struct CUnit;
+
+// --- position tests
+// tile_walkable_at: the walkability of the point from its tile's flags and, on partly walkable tiles, its
+// mini-tile.
+bool tile_walkable_at(int32_t x, int32_t y);
+// type_box_in_map: the type's box at the point lies inside the map.
+bool type_box_in_map(int type, int32_t x, int32_t y);
+// terrain_allows_unit_at: the type's box at the point lies inside the map, the point is walkable and the box
+// lies on walkable ground only.
+bool terrain_allows_unit_at(int type, int32_t x, int32_t y);
+// terrain_allows_box_at: the same for a w x h box centred at the point.
+bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h);
 
 // The requirement error a failed search leaves: the status text "no room" of the requirement checks.
 inline constexpr uint16_t kErrorNoRoom = 60;
