@@ -418,6 +418,13 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     return ok;
 }
 
+// A new member, made straight in the place that asks for one (the result of a conversion initialises its
+// destination directly, with no move in between).
+struct BlankMember {
+    JsonCursor& c;
+                operator PortJsonMember() const { return PortJsonMember{std::string(), c.take_blank()}; }
+};
+
 // json_parse_object
 // Cursor on the brace. Members keep text order; a repeated name gives another member.
 bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
@@ -434,8 +441,8 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             fail(c, "a member without a name");
             break;
         }
-        out.members.push_back(PortJsonMember{std::string(), c.take_blank()});
-        PortJsonMember& member = out.members.back();
+        // Built in place: a member made whole and then moved in costs a second move.
+        PortJsonMember& member = out.members.emplace_back(BlankMember{c});
         if (!json_parse_string(c, member.name)) {
             break;
         }
