@@ -113,22 +113,28 @@ bool json_parse_string(JsonCursor& c, std::string& out) {
     ++c.at;
     for (;;) {
         // Plain runs are appended whole: most strings hold no escape at all, and are copied in one step.
+        // The scan keeps its place in a register; the word's count is exact, so a run that ends inside a word
+        // needs no look at single bytes.
         const char* run = c.at;
-        while (c.end - c.at >= 8) {
-            unsigned length = plain_run_length8(c.at);
-            c.at += length;
+        const char* at  = c.at;
+        bool        cut = false;
+        while (c.end - at >= 8) {
+            unsigned length = plain_run_length8(at);
+            at += length;
             if (length < 8) {
+                cut = true;
                 break;
             }
         }
-        while (c.at < c.end) {
-            unsigned char b = static_cast<unsigned char>(*c.at);
+        while (!cut && at < c.end) {
+            unsigned char b = static_cast<unsigned char>(*at);
             if (b < 0x20 || b == '"' || b == '\\') {
                 break;
             }
-            ++c.at;
+            ++at;
         }
-        out.append(run, static_cast<size_t>(c.at - run));
+        c.at = at;
+        out.append(run, static_cast<size_t>(at - run));
 
         unsigned char b = peek(c);
         if (b == '"') {

@@ -278,6 +278,42 @@ TEST(Json, UnicodeEscapesAndRawBytes) {
     }
 }
 
+// Strings are scanned a word at a time, so the byte that ends a plain run (a quote, an escape, a control
+// byte, the end of the text) must be found at every place within a word and past it, with bytes from 0x80 up
+// and the ones next to the stopping bytes passing as they are.
+TEST(Json, StringsEndOnTheirStoppingByteWhereverItFalls) {
+    const std::string pattern = "a\x80!#[\xFF]\x7F\xE9\x21\x5B\x5D ~\x1F";
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) {
+            plain.push_back(pattern[i % (pattern.size() - 1)]);  // never the control byte at the end
+        }
+        struct Case {
+            std::string text;
+            std::string read;   // the string's bytes when it reads
+            std::string fault;  // else the error
+        } cases[] = {
+            {"\"" + plain + "\"", plain, ""},
+            {"\"" + plain + "\\n" + plain + "\"", plain + "\n" + plain, ""},
+            {"\"" + plain + "\\u0041\\\\\"", plain + "A\\", ""},
+            {"\"" + plain + "\x1F\"", "", "a string not closed at byte " + std::to_string(length + 2)},
+            {"\"" + plain, "", "a string not closed at byte " + std::to_string(length + 2)},
+            {"\"" + plain + "\\x\"", "", "a bad escape at byte " + std::to_string(length + 3)},
+        };
+        for (const Case& c : cases) {
+            PortJson    value;
+            std::string error;
+            const bool  ok = json_parse(c.text, value, &error);
+            ASSERT_EQ(ok, c.fault.empty()) << bytes_of(c.text) << ": " << error;
+            if (ok) {
+                EXPECT_EQ(bytes_of(value.text), bytes_of(c.read)) << bytes_of(c.text);
+            } else {
+                EXPECT_EQ(error, c.fault) << bytes_of(c.text);
+            }
+        }
+    }
+}
+
 TEST(Json, EveryKindSurvivesARoundTrip) {
     auto of_kind = [](int32_t kind) {
         PortJson v;
