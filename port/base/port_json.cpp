@@ -30,15 +30,6 @@ struct JsonCursor {
     // guess that was too large is given back when the container closes.
     size_t last_elements[kJsonMaxDepth + 2] = {};
     size_t last_members[kJsonMaxDepth + 2]  = {};
-
-    // A new item is moved from this blank value, which a move leaves blank again: a value made fresh in
-    // place is cleared byte by byte first, and that costs more than the move's few stores.
-    PortJson blank;
-
-    PortJson&& take_blank() {
-        blank.text.clear();
-        return std::move(blank);
-    }
 };
 
 // The first byte of eight that ends a plain run of a string (a quote, a backslash or a control byte), as
@@ -400,6 +391,22 @@ bool json_another_item(JsonCursor& c, char closer, const char* message, bool& cl
     return false;
 }
 
+// A new item, made straight in the place that asks for one: the result of a conversion initialises its
+// destination directly. The values are default-initialised, each field set once: a value-initialised one
+// (what emplace_back() makes) is first cleared byte by byte, and one moved from a blank costs the move.
+struct FreshValue {
+    operator PortJson() const {
+        PortJson value;
+        return value;
+    }
+};
+struct FreshMember {
+    operator PortJsonMember() const {
+        PortJsonMember member;
+        return member;
+    }
+};
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -411,7 +418,7 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     out.elements.reserve(guess);
     bool ok = false;
     for (;;) {
-        out.elements.emplace_back(c.take_blank());
+        out.elements.emplace_back(FreshValue{});
         skip_space(c);
         if (!json_parse_value(c, out.elements.back(), depth + 1)) {
             break;
@@ -423,13 +430,6 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     keep_size(out.elements, guess);
     return ok;
 }
-
-// A new member, made straight in the place that asks for one (the result of a conversion initialises its
-// destination directly, with no move in between).
-struct BlankMember {
-    JsonCursor& c;
-                operator PortJsonMember() const { return PortJsonMember{std::string(), c.take_blank()}; }
-};
 
 // json_parse_object
 // Cursor on the brace. Members keep text order; a repeated name gives another member.
@@ -448,7 +448,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             break;
         }
         // Built in place: a member made whole and then moved in costs a second move.
-        PortJsonMember& member = out.members.emplace_back(BlankMember{c});
+        PortJsonMember& member = out.members.emplace_back(FreshMember{});
         if (!json_parse_string(c, member.name)) {
             break;
         }
