@@ -13,6 +13,9 @@
 
 namespace {
 
+// The kind, flag and offset packed together keep a value to this size (see the header).
+static_assert(sizeof(PortJson) <= 96);
+
 const PortJson kSharedAbsent{};
 
 // The reader's one cursor. `end` is where the text stops; reading there yields the terminating 0, so the
