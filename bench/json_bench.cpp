@@ -3,8 +3,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/bench_reference.h"
 #include "port/base/port_json.h"
@@ -109,6 +113,93 @@ void BM_JsonReadNumbers(benchmark::State& state) {
     read_beside_rapidjson(state, numbers_document());
 }
 BENCHMARK(BM_JsonReadNumbers)->Unit(benchmark::kMillisecond);
+
+// A hundred documents of 10 to 500 KB in three shapes the program reads (tables of records, rows of numbers,
+// nested settings with escapes), as a start reads a mod's files: each is read once and dropped at once.
+std::vector<std::string> mixed_documents() {
+    std::vector<std::string> documents;
+    uint32_t                 s    = 9;
+    auto                     next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % below;
+    };
+    for (int d = 0; d < 100; ++d) {
+        const size_t size = 10u * 1024 + static_cast<size_t>(d) * (490u * 1024) / 99;
+        std::string  out  = "[";
+        for (int i = 0; out.size() < size; ++i) {
+            if (i > 0) {
+                out.push_back(',');
+            }
+            switch (d % 3) {
+                case 0:
+                    out += "{\"id\":" + std::to_string(i) + ",\"name\":\"entry " +
+                           std::to_string(next(5000)) + "\",\"cost\":" + std::to_string(next(400)) +
+                           ",\"speed\":" + std::to_string(next(100)) + "." + std::to_string(next(100)) +
+                           ",\"flags\":[" + (next(2) ? "true" : "false") + ",null]}";
+                    break;
+                case 1:
+                    out += "[" + std::to_string(next(100000)) + "," + std::to_string(next(1000)) + "." +
+                           std::to_string(next(1000000)) + ",-" + std::to_string(next(50)) + ".5e-" +
+                           std::to_string(next(30)) + "]";
+                    break;
+                default:
+                    out += "{\"section\":{\"title\":\"Chapter \\u00e9 " + std::to_string(next(90)) +
+                           "\\n\",\"keys\":{\"up\":\"w\",\"down\":\"s\",\"path\":\"a\\\\b\"},\"volume\":0." +
+                           std::to_string(next(100)) + "}}";
+                    break;
+            }
+        }
+        out += "]";
+        documents.push_back(std::move(out));
+    }
+    return documents;
+}
+
+// Each side reads and frees the hundred documents on a heap just given back to the system (malloc_trim), so
+// that the pages and the allocator's bins are cold for both, as at the start of a run.
+void BM_JsonParseAndFreeColdHeap(benchmark::State& state) {
+    static const std::vector<std::string> documents = mixed_documents();
+    using Clock                                     = std::chrono::steady_clock;
+    PairTimes times;
+    size_t    bytes = 0;
+    for (const std::string& text : documents) {
+        bytes += text.size();
+    }
+    for (auto _ : state) {
+        bool ok        = true;
+        bool reference = true;
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
+        auto start = Clock::now();
+        for (const std::string& text : documents) {
+            PortJson doc;
+            ok = json_parse(text, doc) && ok;
+            benchmark::DoNotOptimize(doc.kind);
+        }
+        auto middle = Clock::now();
+        state.PauseTiming();
+        malloc_trim(0);
+        auto reference_start = Clock::now();
+        for (const std::string& text : documents) {
+            rapidjson::Document doc;
+            doc.Parse(text.data(), text.size());
+            reference = !doc.HasParseError() && reference;
+            benchmark::DoNotOptimize(doc.IsArray());
+        }
+        auto reference_end = Clock::now();
+        state.ResumeTiming();
+        times.ours += std::chrono::duration<double>(middle - start).count();
+        times.reference += std::chrono::duration<double>(reference_end - reference_start).count();
+        if (!ok || !reference) {
+            state.SkipWithError("a document does not parse");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+    bench_support::report_speed(state, times, "rapidjson");
+}
+BENCHMARK(BM_JsonParseAndFreeColdHeap)->Unit(benchmark::kMillisecond);
 
 void BM_JsonWrite10MB(benchmark::State& state) {
     const std::string& text = ten_megabyte_document();

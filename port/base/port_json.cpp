@@ -13,6 +13,9 @@
 
 namespace {
 
+// The kind, flag and offset packed together keep a value to this size (see the header).
+static_assert(sizeof(PortJson) <= 96);
+
 const PortJson kSharedAbsent{};
 
 // The reader's one cursor. `end` is where the text stops; reading there yields the terminating 0, so the
@@ -30,15 +33,6 @@ struct JsonCursor {
     // guess that was too large is given back when the container closes.
     size_t last_elements[kJsonMaxDepth + 2] = {};
     size_t last_members[kJsonMaxDepth + 2]  = {};
-
-    // A new item is moved from this blank value, which a move leaves blank again: a value made fresh in
-    // place is cleared byte by byte first, and that costs more than the move's few stores.
-    PortJson blank;
-
-    PortJson&& take_blank() {
-        blank.text.clear();
-        return std::move(blank);
-    }
 };
 
 // The first byte of eight that ends a plain run of a string (a quote, a backslash or a control byte), as
@@ -113,22 +107,28 @@ bool json_parse_string(JsonCursor& c, std::string& out) {
     ++c.at;
     for (;;) {
         // Plain runs are appended whole: most strings hold no escape at all, and are copied in one step.
+        // The scan keeps its place in a register; the word's count is exact, so a run that ends inside a word
+        // needs no look at single bytes.
         const char* run = c.at;
-        while (c.end - c.at >= 8) {
-            unsigned length = plain_run_length8(c.at);
-            c.at += length;
+        const char* at  = c.at;
+        bool        cut = false;
+        while (c.end - at >= 8) {
+            unsigned length = plain_run_length8(at);
+            at += length;
             if (length < 8) {
+                cut = true;
                 break;
             }
         }
-        while (c.at < c.end) {
-            unsigned char b = static_cast<unsigned char>(*c.at);
+        while (!cut && at < c.end) {
+            unsigned char b = static_cast<unsigned char>(*at);
             if (b < 0x20 || b == '"' || b == '\\') {
                 break;
             }
-            ++c.at;
+            ++at;
         }
-        out.append(run, static_cast<size_t>(c.at - run));
+        c.at = at;
+        out.append(run, static_cast<size_t>(at - run));
 
         unsigned char b = peek(c);
         if (b == '"') {
@@ -394,6 +394,22 @@ bool json_another_item(JsonCursor& c, char closer, const char* message, bool& cl
     return false;
 }
 
+// A new item, made straight in the place that asks for one: the result of a conversion initialises its
+// destination directly. The values are default-initialised, each field set once: a value-initialised one
+// (what emplace_back() makes) is first cleared byte by byte, and one moved from a blank costs the move.
+struct FreshValue {
+    operator PortJson() const {
+        PortJson value;
+        return value;
+    }
+};
+struct FreshMember {
+    operator PortJsonMember() const {
+        PortJsonMember member;
+        return member;
+    }
+};
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -405,7 +421,7 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     out.elements.reserve(guess);
     bool ok = false;
     for (;;) {
-        out.elements.emplace_back(c.take_blank());
+        out.elements.emplace_back(FreshValue{});
         skip_space(c);
         if (!json_parse_value(c, out.elements.back(), depth + 1)) {
             break;
@@ -434,8 +450,8 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             fail(c, "a member without a name");
             break;
         }
-        out.members.push_back(PortJsonMember{std::string(), c.take_blank()});
-        PortJsonMember& member = out.members.back();
+        // Built in place: a member made whole and then moved in costs a second move.
+        PortJsonMember& member = out.members.emplace_back(FreshMember{});
         if (!json_parse_string(c, member.name)) {
             break;
         }

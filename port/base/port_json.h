@@ -32,14 +32,16 @@ enum PortJsonKind : int32_t {
 
 struct PortJsonMember;
 
+// The kind, the flag and the offset share the first eight bytes: a document holds a value for every number
+// and string in it, and each byte less per value is a byte less to write, read and free.
 struct PortJson {
-    int32_t                     kind   = kJsonAbsent;
+    int16_t                     kind   = kJsonAbsent;
     bool                        flag   = false;  // a bool's value
+    int32_t                     offset = 0;      // byte of the value's first character (after a BOM)
     double                      number = 0.0;    // a number's value
     std::string                 text;            // a string's value, escapes resolved, UTF-8 bytes
     std::vector<PortJson>       elements;        // an array's elements, in order
     std::vector<PortJsonMember> members;         // an object's members in text order, duplicates kept
-    int32_t                     offset = 0;      // byte of the value's first character (after a BOM)
 };
 
 struct PortJsonMember {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/numbers.h"
@@ -276,6 +278,42 @@ TEST(Json, UnicodeEscapesAndRawBytes) {
     }
 }
 
+// Strings are scanned a word at a time, so the byte that ends a plain run (a quote, an escape, a control
+// byte, the end of the text) must be found at every place within a word and past it, with bytes from 0x80 up
+// and the ones next to the stopping bytes passing as they are.
+TEST(Json, StringsEndOnTheirStoppingByteWhereverItFalls) {
+    const std::string pattern = "a\x80!#[\xFF]\x7F\xE9\x21\x5B\x5D ~\x1F";
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) {
+            plain.push_back(pattern[i % (pattern.size() - 1)]);  // never the control byte at the end
+        }
+        struct Case {
+            std::string text;
+            std::string read;   // the string's bytes when it reads
+            std::string fault;  // else the error
+        } cases[] = {
+            {"\"" + plain + "\"", plain, ""},
+            {"\"" + plain + "\\n" + plain + "\"", plain + "\n" + plain, ""},
+            {"\"" + plain + "\\u0041\\\\\"", plain + "A\\", ""},
+            {"\"" + plain + "\x1F\"", "", "a string not closed at byte " + std::to_string(length + 2)},
+            {"\"" + plain, "", "a string not closed at byte " + std::to_string(length + 2)},
+            {"\"" + plain + "\\x\"", "", "a bad escape at byte " + std::to_string(length + 3)},
+        };
+        for (const Case& c : cases) {
+            PortJson    value;
+            std::string error;
+            const bool  ok = json_parse(c.text, value, &error);
+            ASSERT_EQ(ok, c.fault.empty()) << bytes_of(c.text) << ": " << error;
+            if (ok) {
+                EXPECT_EQ(bytes_of(value.text), bytes_of(c.read)) << bytes_of(c.text);
+            } else {
+                EXPECT_EQ(error, c.fault) << bytes_of(c.text);
+            }
+        }
+    }
+}
+
 TEST(Json, EveryKindSurvivesARoundTrip) {
     auto of_kind = [](int32_t kind) {
         PortJson v;
@@ -453,6 +491,152 @@ TEST(Json, FailedParseKeepsWhatWasReadAndOffsetsNameLines) {
     ASSERT_TRUE(json_parse("5", doc));
     EXPECT_EQ(json_count(doc), 0u);
     EXPECT_EQ(doc.number, 5);
+}
+
+// A text cut anywhere before its end is refused with a fault named at a byte within what was given (or the
+// one just past it, where the missing byte was looked for), never read as something else and never a crash.
+TEST(Json, TruncatedTextsFailAtTheirCut) {
+    const std::string whole =
+        "{\"name\":\"a \\\"b\\\" \\u00e9\\ud83d\\ude00\",\"list\":[1,-2.5e-3,true,false,null,[],{}],"
+        "\"deep\":{\"x\":[{\"y\":\"z\\\\\"}]},\"n\":123456789012345678901234567890}";
+    PortJson    value;
+    std::string error;
+    ASSERT_TRUE(json_parse(whole, value, &error)) << error;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        const std::string_view part(whole.data(), cut);
+        ASSERT_FALSE(json_parse(part, value, &error)) << part;
+        const size_t at = error.rfind(" at byte ");
+        ASSERT_NE(at, std::string::npos) << part << ": " << error;
+        EXPECT_GT(at, 0u) << part << ": " << error;
+        EXPECT_LE(std::stoul(error.substr(at + 9)), cut + 1) << part << ": " << error;
+    }
+
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"a\":", "not a value at byte 5"},
+        {"{\"a\"", "a member without a colon at byte 5"},
+        {"{\"a", "a string not closed at byte 4"},
+        {"{", "a member without a name at byte 1"},
+        {"[1,", "not a value at byte 3"},
+        {"[1.5e", "an array not closed at byte 4"},
+        {"\"ab\\", "a bad escape at byte 5"},
+        {"\"\\u12", "a bad \\u escape at byte 5"},
+        {"\"\\ud83d\\u", "a bad \\u escape at byte 9"},
+        {"tru", "an unknown word at byte 0"},
+        {"[fals", "an unknown word at byte 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(json_parse(std::string_view(c.text), value, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+// Objects and arrays count alike toward the nesting limit, and nesting far past it is refused at the first
+// value too deep, without the reader going down any further.
+TEST(Json, NestingOfBothKindsStopsAtTheLimit) {
+    auto nested = [](int depth, bool closed) {
+        std::string open;
+        std::string close;
+        for (int i = 0; i < depth; ++i) {
+            open += i % 2 == 0 ? "{\"k\":" : "[";
+            close.insert(0, i % 2 == 0 ? "}" : "]");
+        }
+        return std::pair{open, closed ? open + "0" + close : open};
+    };
+    struct Case {
+        int  depth;
+        bool closed;
+        bool reads;
+    } cases[] = {
+        {kJsonMaxDepth, true, true},
+        {kJsonMaxDepth + 1, true, false},
+        {kJsonMaxDepth + 1, false, false},
+        {100000, false, false},
+        {100000, true, false},
+    };
+    for (const Case& c : cases) {
+        auto [open, text] = nested(c.depth, c.closed);
+        PortJson    value;
+        std::string error;
+        EXPECT_EQ(json_parse(text, value, &error), c.reads) << c.depth << ": " << error;
+        if (c.reads) {
+            EXPECT_EQ(json_write(value), text);
+            continue;
+        }
+        // The fault is named where the value one level too deep begins.
+        const std::string limit = nested(kJsonMaxDepth + 1, false).first;
+        EXPECT_EQ(error, "too deep at byte " + std::to_string(limit.size())) << c.depth;
+    }
+}
+
+// Numbers of any length and magnitude read as the standard conversion reads them, to the bit: far more digits
+// than a double holds, exponents far out of range, the edges of the subnormal and finite ranges.
+TEST(Json, HugeAndTinyNumbersGiveTheStandardConversionsDouble) {
+    const std::string zeros(400, '0');
+    const std::string texts[] = {
+        "1" + zeros,
+        "-1" + zeros + ".5",
+        "1" + zeros + "e-400",
+        "0." + zeros + "1",
+        "0." + zeros + "1e400",
+        "179769313486231570" + std::string(291, '0'),
+        "179769313486231580" + std::string(291, '0'),
+        "9007199254740993" + std::string(30, '0') + "1e-30",
+        "123456789012345678901234567890e-10",
+        "1e999999",
+        "-1e-999999",
+        "1e-2147483649",
+        "2.2250738585072011e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "1.7976931348623158e308",
+        "1.7976931348623159e308",
+        "0.1e-22",
+        "123.4567e-29",
+        "-999.4095e-33",
+        "5e+22",
+        "5e+23",
+        "1234567e+20",
+    };
+    for (const std::string& number : texts) {
+        const double want = plat::strtod_classic(number.c_str(), nullptr);
+        for (const std::string& text : {number, "[" + number + ",0]"}) {
+            PortJson    value;
+            std::string error;
+            ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
+            const PortJson& got = value.kind == kJsonArray ? json_element(value, 0) : value;
+            ASSERT_EQ(got.kind, kJsonNumber) << text;
+            EXPECT_EQ(std::memcmp(&got.number, &want, sizeof want), 0) << text << " reads as " << got.number;
+        }
+    }
+}
+
+// Member names go through the same escapes as string values, keep their order and their duplicates, and are
+// found by their resolved bytes.
+TEST(Json, EscapedMemberNamesKeepTheirBytesAndOrder) {
+    const std::string text =
+        "{\"\\u0041b\":1,\"a\\\"q\":2,\"\\ud83d\\ude00\":3,\"a\\\"q\":4,\"x\\\\y\\n\":5,\"\":6,"
+        "\"a long name that does not fit in place\":7}";
+    PortJson    doc;
+    std::string error;
+    ASSERT_TRUE(json_parse(text, doc, &error)) << error;
+    const char* names[] = {
+        "Ab", "a\"q", "\xF0\x9F\x98\x80", "a\"q", "x\\y\n", "", "a long name that does not fit in place"};
+    ASSERT_EQ(json_count(doc), std::size(names));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(doc.members[i].name, names[i]) << i;
+        EXPECT_EQ(doc.members[i].value.number, static_cast<double>(i + 1)) << i;
+    }
+    EXPECT_EQ(json_member(doc, "a\"q").number, 2);
+    EXPECT_EQ(json_member(doc, "\xF0\x9F\x98\x80").number, 3);
+    EXPECT_EQ(json_member(doc, "").number, 6);
+    EXPECT_EQ(json_write(doc),
+              "{\"Ab\":1,\"a\\\"q\":2,\"\xF0\x9F\x98\x80\":3,\"a\\\"q\":4,\"x\\\\y\\u000a\":5,\"\":6,"
+              "\"a long name that does not fit in place\":7}");
 }
 
 TEST(Json, EmbeddedNulEndsOnlyTheNulTerminatedForm) {
