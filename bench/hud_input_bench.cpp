@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/bench_reference.h"
+#include "engine/base/screen.h"
 #include "port/hud/port_hud_input.h"
 
 namespace {
@@ -56,12 +57,10 @@ int plain_scan(const std::vector<PortHudHit>& hits, double x, double y) {
 }
 
 void BM_HudHitAt(benchmark::State& state) {
-    const Scene             scene = make_scene();
-    const PortHudInputCalls kept  = hud_input_calls();
-    hud_input_calls().screen_size = [](int* w, int* h) {
-        *w = 1920;
-        *h = 1080;
-    };
+    const Scene   scene  = make_scene();
+    const CBitmap kept   = screen_bitmap;
+    screen_bitmap.width  = 1920;
+    screen_bitmap.height = 1080;
     set_hud_hits(scene.hits, 1920);
     PairTimes times;
     for (auto _ : state) {
@@ -82,7 +81,7 @@ void BM_HudHitAt(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * int64_t(scene.xs.size()));
     bench_support::report_time(state, times, "plain_scan");
     clear_hud_hits();
-    hud_input_calls() = kept;
+    screen_bitmap = kept;
 }
 BENCHMARK(BM_HudHitAt);
 
