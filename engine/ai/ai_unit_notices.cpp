@@ -11,7 +11,6 @@
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
-#include "ai/Teams.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/orders/CUnitStep.h"
@@ -32,7 +31,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .soldier_group_step     = soldier_group_step,
     .unit_safe_route_to     = unit_safe_route_to,
     .guard_return_to_post   = guard_return_to_post,
-    .is_team_game           = is_team_game,
 };
 
 namespace {
