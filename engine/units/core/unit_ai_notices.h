@@ -19,7 +19,6 @@ struct UnitAiNotices {
 
     // --- orders (the computer units' own orders' handlers: units/orders/CUnitStep.h)
     bool (*ai_unit_has_work)(CUnit* unit);
-    bool (*ai_burrowed_unit_check)(CUnit* unit);
 
     // --- captains, soldiers and guards
     bool (*ai_region_is_clear)(int player, uint16_t region);
