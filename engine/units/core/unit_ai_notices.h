@@ -13,9 +13,8 @@
 struct CUnit;
 
 struct UnitAiNotices {
-    // --- towns' workers and the computer players' scripts
+    // --- towns' workers
     uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
-    bool (*ai_script_flag_set)(int player);
 
     // --- orders (the computer units' own orders' handlers: units/orders/CUnitStep.h)
     bool (*ai_unit_has_work)(CUnit* unit);
