@@ -27,7 +27,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_air_proposal      = ai_air_proposal,
     .ai_ground_proposal   = ai_ground_proposal,
     .pick_better_target   = pick_better_target,
-    .soldier_group_step   = soldier_group_step,
     .unit_safe_route_to   = unit_safe_route_to,
     .guard_return_to_post = guard_return_to_post,
 };
@@ -82,6 +81,7 @@ void burrowed_unit_turn(CUnit* unit) {
 // The unit step runs the computer players' own orders with their handlers, and their part of the others.
 [[maybe_unused]] const bool kComputerOrdersPlaced =
     (place_computer_order_handlers(156, order_ai_idle, secondary_ai_idle),
+     place_computer_order_handlers(158, order_group_attack_move, nullptr),
      place_computer_order_handlers(159, order_ai_detector, nullptr),
      place_computer_order_handlers(161, order_rescue_wait, order_rescue_wait),
      place_computer_order_handlers(162, order_turn_hostile, nullptr),

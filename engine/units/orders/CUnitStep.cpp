@@ -206,8 +206,8 @@ void order_leave_burrow(CUnit* u) {
     }
 }
 
-// The order table: the handler each column runs for the order. The computer players' own orders (156, 159,
-// 161, 162) have their handlers above the units: the computer players place them at start
+// The order table: the handler each column runs for the order. The computer players' own orders (156, 158,
+// 159, 161, 162) have their handlers above the units: the computer players place them at start
 // (place_computer_order_handlers), and until then those columns run nothing.
 constexpr OrderRow kOrderRows[] = {
     {0, order_die, nullptr, nullptr, kHiddenEveryFrame, order_die},
@@ -350,7 +350,7 @@ constexpr OrderRow kOrderRows[] = {
     {155, nullptr, order_flag_beacon_move, nullptr, kHiddenCountdown, nullptr},
     {156, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs
     {157, nullptr, nullptr, order_computer_attack_move, kHiddenCountdown, nullptr},
-    {158, nullptr, nullptr, order_computer_group_attack_move, kHiddenCountdown, nullptr},
+    {158, nullptr, nullptr, nullptr, kHiddenCountdown, nullptr},  // the computer players place theirs
     {159, nullptr, nullptr, nullptr, kHiddenCountdown, nullptr},  // the computer players place theirs
     {160, nullptr, nullptr, order_computer_guard_post, kHiddenCountdown, nullptr},
     {161, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs

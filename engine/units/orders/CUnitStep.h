@@ -21,9 +21,9 @@ void reset_unit_stagger_counters();
 
 void step_units();
 
-// The computer players' own orders (156 idle, 159 a lent detector, 161 rescue wait, 162 turn hostile) have
-// their handlers above the units: the computer players place them at start, the ninth-frame column's and
-// the hidden unit's (null: none). Until then those orders run nothing.
+// The computer players' own orders (156 idle, 158 an attack group's move, 159 a lent detector, 161 rescue
+// wait, 162 turn hostile) have their handlers above the units: the computer players place them at start,
+// the ninth-frame column's and the hidden unit's (null: none). Until then those orders run nothing.
 void place_computer_order_handlers(int order, void (*ninth)(CUnit* unit), void (*hidden)(CUnit* unit));
 // The computer's own part of an order every unit runs, which the order's handler runs for a computer's unit
 // at its moment: a burrowed unit's (117) every 7th frame, whether it rises to fight or looks for a target.
