@@ -71,14 +71,12 @@ AiStep ai_op_set_player_value(AiOpcodeCall& call) {
 }
 
 AiStep ai_op_set_player_flag(AiOpcodeCall& call) {
-    AiPlayer* record = ai_call_record(call);
-    record->flags    = static_cast<uint16_t>(record->flags | flag_of_opcode(call.opcode));
+    set_ai_player_flag(ai_call_player(call), flag_of_opcode(call.opcode));
     return AiStep::next;
 }
 
 AiStep ai_op_clear_player_flag(AiOpcodeCall& call) {
-    AiPlayer* record = ai_call_record(call);
-    record->flags    = static_cast<uint16_t>(record->flags & ~flag_of_opcode(call.opcode));
+    clear_ai_player_flag(ai_call_player(call), flag_of_opcode(call.opcode));
     return AiStep::next;
 }
 

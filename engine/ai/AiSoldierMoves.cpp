@@ -15,12 +15,14 @@
 #include "base/compress.h"
 #include "base/game_random.h"
 #include "base/state_regions.h"
+#include "motion/CFlingy.h"
 #include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/direction.h"
+#include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
@@ -735,6 +737,35 @@ bool soldier_group_step(CUnit* unit) {
         return true;
     }
     return soldier_rejoin_captain(unit);
+}
+
+void order_group_attack_move(CUnit* u) {
+    constexpr int     kOrderGroupAttackMove = 158;
+    constexpr uint8_t kSearchWait           = 15;
+    if (!attack_move_engage(u, kOrderGroupAttackMove) || u->order_timer != 0) {
+        return;
+    }
+    u->order_timer = kSearchWait;
+    if (soldier_group_step(u)) {
+        return;
+    }
+    if (unit_at_move_target(u) == 0) {
+        attack_move_acquire(u, kOrderGroupAttackMove);
+        return;
+    }
+    const int32_t x           = u->order_target_x;
+    const int32_t y           = u->order_target_y;
+    const bool    other_place = region_of_point(x, y) != region_of_point(unit_sprite_x(u), unit_sprite_y(u));
+    const bool    close_by    = (unit_sprite_x(u) != x || unit_sprite_y(u) != y) &&
+                          flingy_in_range_of_point(unit_flingy(u), 96, x, y);
+    if (other_place || close_by) {
+        if (move_to_point(u, x, y) != 0) {
+            attack_move_acquire(u, kOrderGroupAttackMove);
+        }
+        return;
+    }
+    unit_return_to_idle(u);
+    attack_move_acquire(u, kOrderGroupAttackMove);
 }
 
 // --- leaving a place ---

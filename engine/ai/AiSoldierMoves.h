@@ -79,6 +79,11 @@ bool soldier_should_regroup(const CUnit* unit);
 // the lead waits while members lag behind; a member that arrived outside its captain's region is sent on.
 // True when the rules decided the member's step.
 bool soldier_group_step(CUnit* unit);
+// order_group_attack_move: the handler of order 158, which the computer players place in the unit step at
+// start. Every 15 frames of its way, once it is not fighting on it, the army's rules come first; else the
+// member attacks on its way as any attack move does, goes on to its point when it stands in another region
+// or still 96 or less from it, and looks for targets there.
+void order_group_attack_move(CUnit* unit);
 
 // move_to_friendly_neighbour: a computer unit that must leave its place (a transport that cannot unload
 // here) goes to a neighbouring region (first list): the last one a captain defends, watches, stages or

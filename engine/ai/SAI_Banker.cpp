@@ -24,6 +24,7 @@
 #include "platform/threads.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
+#include "units/combat/CUnitAiTargets.h"
 #include "units/core/CUnitQueries.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -342,6 +343,17 @@ int read_records(AiPlayer* records, int count, uint32_t version, FILE* file) {
     return 1;
 }
 
+// The units' searches read whether each computer player follows its scripts closely from a flag of their
+// own: every change of the records' flag, and every new or loaded set of records, goes to them.
+void tell_units_script_flag(int player) {
+    set_computer_follows_script(player, (ai_player(player)->flags & kAiScriptFlag) != 0);
+}
+void tell_units_script_flags() {
+    for (int p = 0; p < kAiMaxPlayers; ++p) {
+        tell_units_script_flag(p);
+    }
+}
+
 }  // namespace
 
 // --- records ---
@@ -389,6 +401,7 @@ void reset_ai_players() {
         r->budget_gas      = *player_gas_entry(player_gas, p);
         r->level_byte      = 1;
     }
+    tell_units_script_flags();
     ai_frame_state.founding_level = 1;
 }
 
@@ -528,11 +541,13 @@ int load_ai_players(uint32_t version, FILE* file) {
     if (read_records(ai_players, kAiClassicPlayers, version, file) == 0) {
         return 0;
     }
+    int read = 1;
     if (extended_players_enabled && version > 2) {
         ai_player(kAiClassicPlayers);
-        return read_records(extended_records, kAiExtendedPlayers, version, file);
+        read = read_records(extended_records, kAiExtendedPlayers, version, file);
     }
-    return 1;
+    tell_units_script_flags();
+    return read;
 }
 
 int save_ai(FILE* file) {
@@ -565,11 +580,13 @@ bool ai_script_flag_set(int player) {
 void set_ai_player_flag(int player, uint32_t flags) {
     AiPlayer* r = ai_player(player);
     r->flags    = static_cast<uint16_t>(r->flags | flags);
+    tell_units_script_flag(player);
 }
 
 void clear_ai_player_flag(int player, uint32_t flags) {
     AiPlayer* r = ai_player(player);
     r->flags    = static_cast<uint16_t>(r->flags & ~flags);
+    tell_units_script_flag(player);
 }
 
 void ai_add_income(int player, int32_t minerals, int32_t gas) {

@@ -180,6 +180,9 @@ void decode_ai_player(const uint8_t* in, AiPlayer* record);
 // ai_is_computer_slot: the player's slot is a computer's (slot type 1), the only players the AI steps.
 bool ai_is_computer_slot(int player);
 bool ai_script_flag_set(int player);
+// set_ai_player_flag / clear_ai_player_flag: flags of the player's record. The script flag changes only
+// through them, a reset or a load of the records, each of which tells the units' searches
+// (units/combat/CUnitAiTargets.h).
 void set_ai_player_flag(int player, uint32_t flags);
 void clear_ai_player_flag(int player, uint32_t flags);
 void ai_add_income(int player, int32_t minerals, int32_t gas);

@@ -121,7 +121,8 @@ void raise_captain_generation();
 void set_captain_state(AiCaptain* captain, int state);
 // ai_burrowed_unit_check: the burrowed unit's turn in its burrow (every 7 frames). A soldier whose captain
 // holds a threat it can attack rises (unburrows, order 156 queued when nothing is) and true is answered:
-// the unit looks for no target where it lies. Any other unit gets false and searches as usual.
+// the unit looks for no target where it lies. Any other unit gets false and searches as usual (the
+// computer players' part of the burrowed order, placed in the unit step at start, does both).
 bool ai_burrowed_unit_check(CUnit* unit);
 // captain_of_unit: the captain of the unit's owner for the region it stands in; null outside the arrays.
 AiCaptain* captain_of_unit(const CUnit* unit);

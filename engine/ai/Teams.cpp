@@ -21,7 +21,6 @@ constinit TeamsHooks teams_hooks = {
     .template_byte     = [](int) -> uint8_t { return 0; },
     .uses_map_settings = [] { return false; },
     .force_flags       = [](int) -> uint8_t { return 0; },
-    .local_seat        = []() -> int32_t { return -1; },
 };
 
 namespace {
@@ -339,7 +338,9 @@ void place_teams() {
             player_slots[n].type = kSlotInactive;
         }
     }
-    const int32_t seat = teams_hooks.local_seat();
+    // The network layer made its seat map again as it heard the seats were placed: the local player's slot
+    // is its seat now (none, -1, for a copy whose player is not seated).
+    const int32_t seat = local_player_slot;
     if (seat >= 0 && seat < 8 && player_slots[seat].type == kSlotHumanOccupied) {
         local_player_slot = team_leader_of(player_slots[seat].force);
     }

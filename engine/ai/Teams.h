@@ -15,18 +15,16 @@
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];
 
-// What the teams read above the computer players: the game's set-up (filled by game/) and the network seat
-// (filled by net/), before main. Until then no game is a team game and the seat is none, so the teams of a
-// test of the computer players alone stay out of the way. What the teams tell the network layer goes out as
-// events (team_events.h).
+// What the teams read above the computer players: the game's set-up (filled by game/ before main). Until
+// then no game is a team game, so the teams of a test of the computer players alone stay out of the way.
+// What the teams tell the network layer goes out as events (team_events.h); the seat map it makes again as
+// it hears the team seats were placed leaves the local seat in the local player's slot.
 struct TeamsHooks {
     // The game type's template byte n; the map's own settings in use; the flags of force 1..4 in the map's
     // force table.
     uint8_t (*template_byte)(int n);
     bool (*uses_map_settings)();
     uint8_t (*force_flags)(int force);
-    // The local seat (-1 none), as the seat map made again once the team seats were placed gives it.
-    int32_t (*local_seat)();
 };
 extern TeamsHooks teams_hooks;
 

@@ -11,7 +11,7 @@
 #include "ai/MilitaryStrength.h"
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
-#include "ai/Teams.h"
+#include "units/combat/CUnitTargeting.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_work_events.h"
 #include "units/orders/CUnitStep.h"
@@ -20,19 +20,15 @@
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .harvest_bonus          = harvest_bonus,
-    .ai_script_flag_set     = ai_script_flag_set,
-    .ai_unit_has_work       = ai_unit_has_work,
-    .ai_burrowed_unit_check = ai_burrowed_unit_check,
-    .ai_region_is_clear     = ai_region_is_clear,
-    .ai_allows_search       = ai_allows_search,
-    .ai_air_proposal        = ai_air_proposal,
-    .ai_ground_proposal     = ai_ground_proposal,
-    .pick_better_target     = pick_better_target,
-    .soldier_group_step     = soldier_group_step,
-    .unit_safe_route_to     = unit_safe_route_to,
-    .guard_return_to_post   = guard_return_to_post,
-    .is_team_game           = is_team_game,
+    .harvest_bonus        = harvest_bonus,
+    .ai_unit_has_work     = ai_unit_has_work,
+    .ai_region_is_clear   = ai_region_is_clear,
+    .ai_allows_search     = ai_allows_search,
+    .ai_air_proposal      = ai_air_proposal,
+    .ai_ground_proposal   = ai_ground_proposal,
+    .pick_better_target   = pick_better_target,
+    .unit_safe_route_to   = unit_safe_route_to,
+    .guard_return_to_post = guard_return_to_post,
 };
 
 namespace {
@@ -75,12 +71,21 @@ void forget_removed_unit(const UnitRemoved& removed, void*) {
 }
 [[maybe_unused]] const bool kForgetRemovedUnits =
     (unit_removed.listen(UnitRemovedPlace::computer_players, forget_removed_unit), true);
-// The unit step runs the computer players' own orders with their handlers.
+// A computer's burrowed unit, every 7th frame: a soldier whose captain holds a threat it can fight rises to
+// it; any other looks for a target from where it lies.
+void burrowed_unit_turn(CUnit* unit) {
+    if (!ai_burrowed_unit_check(unit)) {
+        ai_unit_pick_target(unit, false, true, false);
+    }
+}
+// The unit step runs the computer players' own orders with their handlers, and their part of the others.
 [[maybe_unused]] const bool kComputerOrdersPlaced =
     (place_computer_order_handlers(156, order_ai_idle, secondary_ai_idle),
+     place_computer_order_handlers(158, order_group_attack_move, nullptr),
      place_computer_order_handlers(159, order_ai_detector, nullptr),
      place_computer_order_handlers(161, order_rescue_wait, order_rescue_wait),
-     place_computer_order_handlers(162, order_turn_hostile, nullptr), true);
+     place_computer_order_handlers(162, order_turn_hostile, nullptr),
+     place_computer_order_part(117, burrowed_unit_turn), true);
 [[maybe_unused]] const bool kStrengthHearsDamage =
     (unit_damaged.listen(UnitDamagedPlace::computer_strength, strength_after_damage), true);
 

@@ -63,7 +63,8 @@ extern bool ended_game_was_replay;
 int prepare_local_game();
 // claim_local_slot: the local player takes the first open slot (human, named); 0 when it is above 7.
 int claim_local_slot();
-// set_local_player_ids: the local player's seat, masks, race and victory check kind.
+// set_local_player_ids: the local player's seat, masks, race and victory check kind, and whether the
+// selections are a team game's.
 void set_local_player_ids();
 
 // Whether the game runs among several copies: multiplayer_game (base/game_flags.h).

@@ -278,6 +278,7 @@ void set_local_player_ids() {
     const bool classic     = local_player_slot >= 0 && local_player_slot < 8;
     local_player_mask      = classic ? 1u << local_player_slot : 0;
     local_player_mask_high = classic ? 256u << local_player_slot : 0;
+    selections_team_game   = is_team_game();
     if (saved_game_restoring) {
         return;
     }
@@ -288,7 +289,6 @@ void set_local_player_ids() {
                                  : nullptr;
     local_race             = seat == nullptr ? 1 : seat->race;
     victory_check_kind     = 8;
-    (void)is_team_game();
 }
 
 uint16_t game_console_look() {

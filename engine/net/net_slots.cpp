@@ -209,16 +209,15 @@ void move_player_to_slot(int from, int to) {
 
 namespace {
 
-// The teams below this folder read the local seat through their hook table, filled before main; the seat map
-// is made again once they placed a team game's seats, and the acting slots they chose are taken.
-[[maybe_unused]] const bool kTeamsSeatHooksSet = (
-    teams_hooks.local_seat = [] { return local_seat; },
-    team_seats_placed.listen(TeamSeatsPlacedPlace::network_seats,
-                             [](const TeamSeatsPlaced&, void*) { map_network_players(local_network_id); }),
-    team_acting_slots_chosen.listen(TeamActingSlotsChosenPlace::command_slots,
-                                    [](const TeamActingSlotsChosen& chosen, void*) {
-                                        std::memcpy(net_acting_slot, chosen.slots, sizeof net_acting_slot);
-                                    }),
-    true);
+// The seat map is made again once the teams placed a team game's seats (the teams then read the local seat
+// from the local player's slot it sets), and the acting slots they chose are taken.
+[[maybe_unused]] const bool kTeamSeatsHeard =
+    (team_seats_placed.listen(TeamSeatsPlacedPlace::network_seats,
+                              [](const TeamSeatsPlaced&, void*) { map_network_players(local_network_id); }),
+     team_acting_slots_chosen.listen(TeamActingSlotsChosenPlace::command_slots,
+                                     [](const TeamActingSlotsChosen& chosen, void*) {
+                                         std::memcpy(net_acting_slot, chosen.slots, sizeof net_acting_slot);
+                                     }),
+     true);
 
 }  // namespace

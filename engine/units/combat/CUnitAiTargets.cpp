@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "base/engine_capacities.h"
+#include "base/player_slot.h"
+#include "base/state_regions.h"
 #include "pathing/PathingData.h"
 #include "platform/threads.h"
 #include "port/game/port_vision.h"
@@ -48,7 +50,14 @@ int32_t    own_sum        = 0;
 int        crowd_weapon   = 0;
 int        generic_weapon = 0;
 FinderRect script_area{};
-CUnit*     last_candidate = nullptr;
+
+// Which computer players follow their scripts closely, as their computer players last set it; rewinds take
+// it back with the computer players' records it follows.
+constexpr int               kClassicComputers               = 8;
+bool                        follows_script[kMaxPlayerSlots] = {};
+[[maybe_unused]] const bool kFollowsScriptIsState =
+    register_state_region(follows_script, sizeof follows_script);
+CUnit* last_candidate = nullptr;
 
 plat::InitOnce find_check_once;
 bool           find_check_on     = false;
@@ -61,7 +70,7 @@ int player_count() {
 }
 
 bool ai_flag(const CUnit* caster) {
-    return unit_ai_notices.ai_script_flag_set(caster->owner);
+    return computer_follows_script(caster->owner);
 }
 
 uint32_t flags_of(const CUnit* u) {
@@ -567,6 +576,17 @@ bool owner_has_unit(const CUnit* caster, bool (*test)(const CUnit* unit)) {
 }
 
 }  // namespace
+
+void set_computer_follows_script(int player, bool on) {
+    if (player >= 0 && player < kMaxPlayerSlots) {
+        follows_script[player] = on;
+    }
+}
+
+bool computer_follows_script(int player) {
+    const int players = extended_players_enabled ? kMaxPlayerSlots : kClassicComputers;
+    return player >= 0 && player < players && follows_script[player];
+}
 
 bool find_check_mode() {
     find_check_once.run([] { find_check_on = std::getenv(kFindCheckVariable) != nullptr; });

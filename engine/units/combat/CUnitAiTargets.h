@@ -59,6 +59,13 @@ CUnit* ai_find_own_type125(CUnit* unit);
 CUnit* ai_find_repair_client(CUnit* worker);
 CUnit* ai_find_disabled_unit_of(int player, int32_t x, int32_t y);
 
+// Whether a computer player follows its scripts closely, which makes its searches bolder (a crowd worth a
+// spell, a mark worth curing, a wider radius out of combat): the computer players set it whenever their
+// record's flag changes (the game type, a script, a new game or a loaded one). Players 0..64; players 8 and
+// on only while extended players are on, as the computer players' records are.
+void set_computer_follows_script(int player, bool on);
+bool computer_follows_script(int player);
+
 // The find check: its switch (read once from the environment; tests may set it) and its counters.
 bool     find_check_mode();
 void     set_find_check_mode(bool on);

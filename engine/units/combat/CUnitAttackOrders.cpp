@@ -465,7 +465,6 @@ void order_patrol(CUnit* u) {
 namespace {
 
 constexpr int kOrderComputerAttackMove = 157;
-constexpr int kOrderGroupAttackMove    = 158;
 constexpr int kOrderReturnToGuard      = 163;
 constexpr int kSuicideSplashWeapon     = 54;
 constexpr int kOrderUndeploy           = 99;
@@ -493,11 +492,11 @@ void suicide_on_signal(CUnit* u) {
     }
 }
 
+}  // namespace
+
 uint16_t region_of_point(int32_t x, int32_t y) {
     return region_count() == 0 ? 0 : region_at(x, y);
 }
-
-}  // namespace
 
 void order_fire_from_container(CUnit* u) {
     static const int kTypes[] = {0, 1, 10, 16, 20, 32, 99, 100, 104};
@@ -604,33 +603,6 @@ void order_computer_attack_move(CUnit* u) {
         return;
     }
     attack_move_acquire(u, kOrderComputerAttackMove);
-}
-
-void order_computer_group_attack_move(CUnit* u) {
-    if (!attack_move_engage(u, kOrderGroupAttackMove) || u->order_timer != 0) {
-        return;
-    }
-    u->order_timer = kSearchWait;
-    if (unit_ai_notices.soldier_group_step(u)) {
-        return;
-    }
-    if (unit_at_move_target(u) == 0) {
-        attack_move_acquire(u, kOrderGroupAttackMove);
-        return;
-    }
-    const int32_t x           = u->order_target_x;
-    const int32_t y           = u->order_target_y;
-    const bool    other_place = region_of_point(x, y) != region_of_point(unit_sprite_x(u), unit_sprite_y(u));
-    const bool    close_by    = (unit_sprite_x(u) != x || unit_sprite_y(u) != y) &&
-                          flingy_in_range_of_point(unit_flingy(u), 96, x, y);
-    if (other_place || close_by) {
-        if (move_to_point(u, x, y) != 0) {
-            attack_move_acquire(u, kOrderGroupAttackMove);
-        }
-        return;
-    }
-    unit_return_to_idle(u);
-    attack_move_acquire(u, kOrderGroupAttackMove);
 }
 
 void order_computer_guard_post(CUnit* u) {

@@ -17,6 +17,8 @@ struct CUnit;
 void face_point(CUnit* unit, int32_t x, int32_t y);
 void follow_target(CUnit* unit);
 int  unit_at_move_target(const CUnit* unit);
+// region_of_point: the region under the point; 0 while the map has no regions.
+uint16_t region_of_point(int32_t x, int32_t y);
 // clamp_point_for_type: units/core/UnitTypeRules.h.
 // create_effect_unit: a neutral unit of an effect type at the point (clamped to the map for the type),
 // never an obstacle, finished, living at most `life` frames; a failed creation shows the pending creation
@@ -24,8 +26,11 @@ int  unit_at_move_target(const CUnit* unit);
 CUnit* create_effect_unit(int type, int32_t x, int32_t y, int player, uint16_t life);
 bool   unit_attack_unit_step(CUnit* unit);
 bool   unit_turret_attack_step(CUnit* unit);
-bool   attack_move_engage(CUnit* unit, int order);
-void   attack_move_acquire(CUnit* unit, int order);
+// attack_move_engage: an attack move's way and its fight on the way; false when the unit stopped to fight
+// or has no way. attack_move_acquire: the unit looks for a target where it is (the computer players' group
+// move takes both too).
+bool attack_move_engage(CUnit* unit, int order);
+void attack_move_acquire(CUnit* unit, int order);
 
 void order_guard_start(CUnit* unit);
 void order_guard(CUnit* unit);
@@ -42,6 +47,5 @@ void order_fire_from_container(CUnit* unit);
 void order_suicide_attack_unit(CUnit* unit);
 void order_suicide_attack_point(CUnit* unit);
 void order_computer_attack_move(CUnit* unit);
-void order_computer_group_attack_move(CUnit* unit);
 void order_computer_guard_post(CUnit* unit);
 void order_computer_return_to_guard(CUnit* unit);

@@ -18,7 +18,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_game_calls.h"
 #include "units/core/unit_notice_events.h"
@@ -216,6 +215,8 @@ void show_rally_if_lone(CUnit* const* units, int count) {
 
 }  // namespace
 
+bool selections_team_game = false;
+
 // --- mode and players
 
 void setup_selection_tables() {
@@ -396,7 +397,7 @@ bool shares_selection_with_local(int row) {
     if (row == local || row < 0 || row >= kClassicRows || local < 0 || local >= kClassicPlayerSlots) {
         return false;
     }
-    if (!unit_ai_notices.is_team_game()) {
+    if (!selections_team_game) {
         return false;
     }
     return player_slots[row].type == 2 && player_slots[local].type == 2 &&

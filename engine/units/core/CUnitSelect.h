@@ -53,8 +53,11 @@ void   remove_unit_from_all_selections(CUnit* unit);
 void remove_unit_from_hotkey_groups(const CUnit* unit);
 // selection_forget_unit: the console's shown unit and the selection's leader drop the unit when it is one.
 void selection_forget_unit(CUnit* unit);
-bool shares_selection_with_local(int row);
-void reset_selections();
+// Whether the game is a team game, whose members command one slot together and so see each other's
+// selections: set as the game starts, where its kind is known (the game's set-up); false until then.
+extern bool selections_team_game;
+bool        shares_selection_with_local(int row);
+void        reset_selections();
 
 // --- the local selection
 void select_units(int count, CUnit* const* units, bool announce, bool send);

@@ -1,11 +1,11 @@
 // What the units ask the computer players: a worker's harvest bonus at its player's level, whether a
 // computer's unit has work or may search, the captains' proposals of targets, the soldiers' and guards'
-// moves, and whether the game is a team game. These are the computer players' own decisions, made from their
-// own state, so the answer is the point; what the units tell them happened is an event (unit_events.h,
-// unit_work_events.h), and what the units read of a link (its kind, a guard's post) they read from the link
-// itself (AiUnitRecord.h). The computer players' folder sits above the units and defines this table with its
-// routines (each entry carries the routine's own name); the entries are constant from the start, so a unit
-// never runs without them.
+// moves. These are the computer players' own decisions, made from their own state, so the answer is the
+// point; what the units tell them happened is an event (unit_events.h, unit_work_events.h), and what the
+// units read of a link (its kind, a guard's post) they read from the link itself (AiUnitRecord.h). The
+// computer players' folder sits above the units and defines this table with its routines (each entry
+// carries the routine's own name); the entries are constant from the start, so a unit never runs without
+// them.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,11 @@
 struct CUnit;
 
 struct UnitAiNotices {
-    // --- towns' workers and the computer players' scripts
+    // --- towns' workers
     uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
-    bool (*ai_script_flag_set)(int player);
 
     // --- orders (the computer units' own orders' handlers: units/orders/CUnitStep.h)
     bool (*ai_unit_has_work)(CUnit* unit);
-    bool (*ai_burrowed_unit_check)(CUnit* unit);
 
     // --- captains, soldiers and guards
     bool (*ai_region_is_clear)(int player, uint16_t region);
@@ -27,11 +25,7 @@ struct UnitAiNotices {
     CUnit* (*ai_air_proposal)(CUnit* unit);
     CUnit* (*ai_ground_proposal)(CUnit* unit);
     CUnit* (*pick_better_target)(CUnit* unit, CUnit* first, CUnit* second);
-    bool (*soldier_group_step)(CUnit* unit);
     bool (*unit_safe_route_to)(const CUnit* unit, int32_t x, int32_t y);
     bool (*guard_return_to_post)(CUnit* unit, bool test_only);
-
-    // --- teams
-    bool (*is_team_game)();
 };
 extern const UnitAiNotices unit_ai_notices;

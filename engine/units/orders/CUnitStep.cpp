@@ -46,7 +46,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/core/unit_script_calls.h"
@@ -104,6 +103,10 @@ enum HiddenKind : uint8_t {
     kHiddenNinth,          // the handler on the 9th frame
 };
 
+// The computer's own part of an order that every unit runs (placed by the computer players at start); defined
+// with the order table below.
+void run_computer_part(int order, CUnit* u);
+
 struct OrderRow {
     int              order;
     UnitOrderHandler always;
@@ -154,9 +157,7 @@ void order_burrowed(CUnit* u) {
     }
     if (u->ai != nullptr && u->order_timer == 0) {
         u->order_timer = 7;
-        if (!unit_ai_notices.ai_burrowed_unit_check(u)) {
-            ai_unit_pick_target(u, false, true, false);
-        }
+        run_computer_part(117, u);
     }
 }
 
@@ -205,8 +206,8 @@ void order_leave_burrow(CUnit* u) {
     }
 }
 
-// The order table: the handler each column runs for the order. The computer players' own orders (156, 159,
-// 161, 162) have their handlers above the units: the computer players place them at start
+// The order table: the handler each column runs for the order. The computer players' own orders (156, 158,
+// 159, 161, 162) have their handlers above the units: the computer players place them at start
 // (place_computer_order_handlers), and until then those columns run nothing.
 constexpr OrderRow kOrderRows[] = {
     {0, order_die, nullptr, nullptr, kHiddenEveryFrame, order_die},
@@ -349,7 +350,7 @@ constexpr OrderRow kOrderRows[] = {
     {155, nullptr, order_flag_beacon_move, nullptr, kHiddenCountdown, nullptr},
     {156, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs
     {157, nullptr, nullptr, order_computer_attack_move, kHiddenCountdown, nullptr},
-    {158, nullptr, nullptr, order_computer_group_attack_move, kHiddenCountdown, nullptr},
+    {158, nullptr, nullptr, nullptr, kHiddenCountdown, nullptr},  // the computer players place theirs
     {159, nullptr, nullptr, nullptr, kHiddenCountdown, nullptr},  // the computer players place theirs
     {160, nullptr, nullptr, order_computer_guard_post, kHiddenCountdown, nullptr},
     {161, nullptr, nullptr, nullptr, kHiddenNinth, nullptr},  // the computer players place theirs
@@ -387,12 +388,14 @@ struct DispatchRow {
     UnitOrderHandler ninth;
     UnitOrderHandler hidden;
     HiddenKind       hidden_kind;
+    // The computer's own part, which the order's handler runs for a computer's unit at its moment.
+    UnitOrderHandler computer;
 };
 
 constexpr std::array<DispatchRow, kOrderRoom> dispatch_of_rows() {
     std::array<DispatchRow, kOrderRoom> rows{};
     for (const OrderRow& r : kOrderRows) {
-        rows[r.order] = {r.always, r.every_frame, r.ninth, r.hidden, r.hidden_kind};
+        rows[r.order] = {r.always, r.every_frame, r.ninth, r.hidden, r.hidden_kind, nullptr};
     }
     return rows;
 }
@@ -421,6 +424,10 @@ void run(UnitOrderHandler handler, CUnit* u) {
 const DispatchRow& row_of(int order) {
     static const DispatchRow none = {};
     return order >= 0 && order < kOrderRoom ? dispatch[order] : none;
+}
+
+void run_computer_part(int order, CUnit* u) {
+    run(row_of(order).computer, u);
 }
 
 void set_active(CUnit* u) {
@@ -476,6 +483,12 @@ void place_computer_order_handlers(int order, void (*ninth)(CUnit* unit), void (
     if (order >= 0 && order < kOrderRoom) {
         dispatch[order].ninth  = ninth;
         dispatch[order].hidden = hidden;
+    }
+}
+
+void place_computer_order_part(int order, void (*part)(CUnit* unit)) {
+    if (order >= 0 && order < kOrderRoom) {
+        dispatch[order].computer = part;
     }
 }
 

@@ -21,10 +21,14 @@ void reset_unit_stagger_counters();
 
 void step_units();
 
-// The computer players' own orders (156 idle, 159 a lent detector, 161 rescue wait, 162 turn hostile) have
-// their handlers above the units: the computer players place them at start, the ninth-frame column's and
-// the hidden unit's (null: none). Until then those orders run nothing.
+// The computer players' own orders (156 idle, 158 an attack group's move, 159 a lent detector, 161 rescue
+// wait, 162 turn hostile) have their handlers above the units: the computer players place them at start,
+// the ninth-frame column's and the hidden unit's (null: none). Until then those orders run nothing.
 void place_computer_order_handlers(int order, void (*ninth)(CUnit* unit), void (*hidden)(CUnit* unit));
+// The computer's own part of an order every unit runs, which the order's handler runs for a computer's unit
+// at its moment: a burrowed unit's (117) every 7th frame, whether it rises to fight or looks for a target.
+// The computer players place it at start; until then the order runs no such part.
+void place_computer_order_part(int order, void (*part)(CUnit* unit));
 
 // The ring that closes each units' step: 32 scratch slots of 256 bytes. Every step moves on to the next
 // slot and empties it, so a slot holds only what the last 32 frames left there, and a new game starts at

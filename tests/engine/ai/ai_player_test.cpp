@@ -15,6 +15,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/units/combat/CUnitAiTargets.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/record/CUnit.h"
@@ -580,6 +581,43 @@ void expect_same_saved_fields(const AiPlayer& a, const AiPlayer& b) {
     encode_ai_player(b, y);
     EXPECT_EQ(std::memcmp(x, y, 24), 0) << "reservations and budgets";
     EXPECT_EQ(std::memcmp(x + 529, y + 529, kSavedAiPlayerSize - 529), 0) << "from the countdowns on";
+}
+
+// The units' searches follow a computer player's script flag through every way it changes: set and cleared
+// one by one, cleared by a reset, and brought back by a load; players past the classic eight only while
+// extended players are on.
+TEST_F(AiSavedRecords, TheUnitsSearchesFollowTheScriptFlagThroughEveryChange) {
+    set_ai_player_flag(2, kAiScriptFlag | kAiHasTown);
+    set_ai_player_flag(5, kAiScriptFlag);
+    EXPECT_TRUE(computer_follows_script(2));
+    EXPECT_TRUE(computer_follows_script(5));
+    EXPECT_FALSE(computer_follows_script(3));
+    clear_ai_player_flag(5, kAiScriptFlag);
+    EXPECT_FALSE(computer_follows_script(5));
+    clear_ai_player_flag(2, kAiHasTown);
+    EXPECT_TRUE(computer_follows_script(2)) << "another flag cleared leaves it";
+
+    ASSERT_EQ(save("flag.bin"), 1);
+    reset_ai_players();
+    EXPECT_FALSE(computer_follows_script(2)) << "a new game's records follow no script";
+    ASSERT_EQ(load("flag.bin", 5), 1);
+    EXPECT_TRUE(computer_follows_script(2)) << "the loaded record's flag";
+    EXPECT_FALSE(computer_follows_script(5));
+
+    for (const int outside : {-1, 8, 65}) {
+        SCOPED_TRACE(outside);
+        set_ai_player_flag(outside, kAiScriptFlag);
+        EXPECT_FALSE(computer_follows_script(outside)) << "no record of a player of the game";
+    }
+    extended_players_enabled = true;
+    set_ai_player_flag(40, kAiScriptFlag);
+    EXPECT_TRUE(computer_follows_script(40));
+    extended_players_enabled = false;
+    EXPECT_FALSE(computer_follows_script(40)) << "read only while extended players are on";
+    extended_players_enabled = true;
+    reset_ai_players();
+    EXPECT_FALSE(computer_follows_script(40));
+    extended_players_enabled = false;
 }
 
 TEST_F(AiSavedRecords, RecordsRoundTripWithTheirLeadUnitAndEmptyHeaps) {

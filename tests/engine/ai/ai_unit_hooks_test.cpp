@@ -155,6 +155,44 @@ TEST_F(AiUnitHooks, ABurrowedSoldierRisesOnlyForAThreatItsCaptainHoldsAndItCanAt
     }
 }
 
+// The burrowed order gives the computer's unit its turn every 7th frame of its own, through the unit step.
+TEST_F(AiUnitHooks, TheBurrowedOrderGivesAComputersUnitItsTurnEverySeventhFrame) {
+    CUnit* enemy = unit_at(kSoldier, 300, 300, 1);
+    ASSERT_NE(enemy, nullptr);
+    struct Case {
+        const char* what;
+        int         owner;
+        uint8_t     timer;
+        bool        rises;
+    };
+    const Case cases[] = {
+        {"its timer ran out: it rises to the threat", 0, 0, true},
+        {"its timer still runs: it waits", 0, 3, false},
+        {"a human's unit has no computer's turn", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUnit* u = unit_at(kSoldier, 100, 100, c.owner);
+        ASSERT_NE(u, nullptr);
+        AiCaptain* captain = captain_at(0, west_);
+        if (c.owner == 0) {
+            assign_soldier(captain, u, true);
+        }
+        captain->ground_threat = enemy;
+        order_unit(u, kBurrowed);
+        u->status |= kUnitBurrowed;
+        u->order_process_timer = 0;
+        u->order_timer         = c.timer;
+        run_unit_order(u);
+        EXPECT_EQ(u->order_id == kUnburrowing, c.rises) << "order " << u->order_id;
+        if (c.owner == 0 && c.timer == 0) {
+            EXPECT_EQ(u->order_timer, 7) << "its next turn comes 7 frames on";
+        }
+        captain->ground_threat = nullptr;
+        remove_unit(u);
+    }
+}
+
 TEST_F(AiUnitHooks, AComputersDesignatorGoesBackToItsComputerOnceItsCallEnds) {
     units_dat.return_to_idle_order[kSoldier] = kOrderNothing;
     struct Case {

@@ -24,6 +24,7 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/DatTables.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
@@ -621,6 +622,37 @@ TEST_F(SoldierMoves, AttackGroupsKeepWithTheirLead) {
     c->lead_soldier = nullptr;
     EXPECT_TRUE(soldier_near_lead(member)) << "an army without a lead";
     EXPECT_FALSE(soldier_group_step(create_unit(unit_scene::kSoldier, 300, 300, 0))) << "not a soldier";
+}
+
+// Order 158 runs through the unit step with the computer players' handler: on its way to its point, every
+// 15 frames, a member behind its army's lead goes to the lead; a member of an army without a lead goes on
+// to the point.
+TEST_F(SoldierMoves, TheGroupMoveOrderKeepsAMemberWithItsLeadInTheUnitStep) {
+    int32_t cx = 0;
+    int32_t cy = 0;
+    region_center_xy(east_, &cx, &cy);
+    CUnit* lead = soldier(unit_scene::kSoldier, 200, 1000);
+    ASSERT_NE(lead, nullptr);
+    AiCaptain* c = captain_at(0, east_);
+    assign_soldier(c, lead, true);
+    c->state      = kCaptainAttack;
+    CUnit* member = create_unit(unit_scene::kSoldier, 200, 1000 - 350, 0);
+    member->status |= kUnitCompleted;
+    assign_soldier(c, member, true);
+    for (const bool with_lead : {true, false}) {
+        SCOPED_TRACE(with_lead ? "an army with a lead" : "an army without a lead");
+        c->lead_soldier = with_lead ? lead : nullptr;
+        set_unit_order_at_point(member, 158, cx, cy);
+        member->order_state         = 0;
+        member->order_timer         = 0;
+        member->order_process_timer = 0;
+        run_unit_order(member);
+        EXPECT_EQ(member->order_id, 158);
+        EXPECT_EQ(member->order_timer, 15) << "its next look comes 15 frames on";
+        EXPECT_EQ(member->move_target_x, with_lead ? lead->position_x : cx);
+        EXPECT_EQ(member->move_target_y, with_lead ? lead->position_y : cy);
+    }
+    c->lead_soldier = nullptr;
 }
 
 // A detector is lent only while the player allows it, to the first army that attacks and has none; once that

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/net_slots.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "engine/world/map_state.h"
 #include "tests/engine/net/force_slots_fixture.h"
 
@@ -84,6 +86,51 @@ TEST_F(ForceSlots, TheLocalPlayersIdsComeFromItsSeatAndASeatlessWatcherReadsNoSl
     local_player_slot    = slot;
     replay_playing       = replay;
     saved_game_restoring = restoring;
+    local_race           = race;
+    victory_check_kind   = check;
+}
+
+// The selections learn the game's kind as the game starts, a restored game's included: only a network game
+// whose template sets a team count is a team game, whose members on one force see each other's selections.
+TEST_F(ForceSlots, TheSelectionsOfATeamGameAreSharedWithinAForceFromTheStart) {
+    const GameSettings settings  = game_settings;
+    const int32_t      slot      = local_player_slot;
+    const bool         several   = multiplayer_game;
+    const bool         replay    = replay_playing;
+    const bool         restoring = saved_game_restoring;
+    const bool         team_game = selections_team_game;
+    const uint8_t      race      = local_race;
+    const int32_t      check     = victory_check_kind;
+    replay_playing               = false;
+    // Slot 0 is local; slot 1 is a human of its force, slot 2 a human of another force.
+    seat({{2, 1}, {2, 1}, {2, 2}});
+    struct Case {
+        bool    multiplayer;
+        uint8_t team_count;
+        bool    restoring;
+        bool    team_game;
+    };
+    for (const Case& c : {Case{true, 2, false, true}, Case{true, 2, true, true}, Case{true, 0, false, false},
+                          Case{false, 2, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.multiplayer << " " << int{c.team_count} << " " << c.restoring);
+        game_settings                   = {};
+        game_settings.game_template[16] = c.team_count;
+        multiplayer_game                = c.multiplayer;
+        saved_game_restoring            = c.restoring;
+        selections_team_game            = !c.team_game;
+        local_player_slot               = 0;
+        set_local_player_ids();
+        EXPECT_EQ(selections_team_game, c.team_game);
+        EXPECT_EQ(shares_selection_with_local(1), c.team_game);
+        EXPECT_FALSE(shares_selection_with_local(2)) << "another force's selection stays its own";
+        EXPECT_FALSE(shares_selection_with_local(0)) << "the local row is no other player's";
+    }
+    game_settings        = settings;
+    local_player_slot    = slot;
+    multiplayer_game     = several;
+    replay_playing       = replay;
+    saved_game_restoring = restoring;
+    selections_team_game = team_game;
     local_race           = race;
     victory_check_kind   = check;
 }
