@@ -19,11 +19,13 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
-#include "port/data/port_file_layer_calls.h"
+#include "port/data/port_file_events.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_name_log.h"
 #include "port/data/port_vqm_cache.h"
+
+constinit EventList<KovelFileClosing, KovelFileClosingPlace> kovel_file_closing;
 
 namespace {
 
@@ -460,8 +462,7 @@ int kovel_file_close(KovelFile* file) {
     if (!valid_file(file)) {
         return 1;
     }
-    // A file's streams read through it from the streaming thread: they end before it does.
-    file_stream_calls.kovel_dda_end(file);
+    kovel_file_closing.raise(KovelFileClosing{file});
     plat::close_file(file->system);
     mpq_close_file(file->mpq);
     if (file->contents) {
