@@ -6,7 +6,6 @@
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
-#include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
@@ -27,10 +26,6 @@ void load_picture(const char* name, uint8_t* out, size_t size) {
     }
 }
 
-int local_slot() {
-    return local_player_slot;
-}
-
 [[maybe_unused]] const bool kSlotColoursHeard =
     (slot_colour_chosen.listen(SlotColourChosenPlace::tables,
                                [](const SlotColourChosen& e, void*) {
@@ -47,7 +42,7 @@ int local_slot() {
 
 }  // namespace
 
-const PlayerColourCalls player_colour_calls = {load_picture, is_team_game, local_slot};
+const PlayerColourCalls player_colour_calls = {load_picture, is_team_game};
 
 void size_engine_for_players() {
     UnitCapacityInputs in;

@@ -340,10 +340,10 @@ void apply_map_slot_colours() {
     }
 }
 
-void apply_setup_colours() {
+void apply_setup_colours(int local_slot) {
     const GameSetupExtras& record = game_setup_extras();
     if (record.colours_set != 0) {
-        const int local = player_colour_calls.local_slot();
+        const int local = local_slot;
         for (int slot = 0; slot < kExtendedSlotCount; ++slot) {
             if (slot >= kClassicSlots && !extended_players_enabled) {
                 break;

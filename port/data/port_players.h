@@ -7,9 +7,9 @@
 // the flag. Indexes outside their ranges never touch memory: setters ignore slots above 64, getters answer
 // -1, the slot itself or false.
 //
-// What this layer cannot reach itself (the game's pictures, whether the game is a team game, the local
-// slot) it asks through `player_colour_calls`, which the game defines; a slot's colour and custom colour
-// chosen here it tells the game through events, for the engine's colour tables and the slots' looks.
+// What this layer cannot reach itself (the game's pictures, whether the game is a team game) it asks through
+// `player_colour_calls`, which the game defines; a slot's colour and custom colour chosen here it tells the
+// game through events, for the engine's colour tables and the slots' looks.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,6 @@ struct PlayerColourCalls {
     // The picture's bytes into out (at least size); a missing or damaged picture is fatal.
     void (*load_picture)(const char* name, uint8_t* out, size_t size);
     bool (*is_team_game)();
-    int (*local_slot)();
 };
 extern const PlayerColourCalls player_colour_calls;
 
@@ -109,10 +108,10 @@ void apply_map_slot_colours();
 
 // apply_setup_colours: while the set-up record's colours-set flag is on (port/base/port_rules.h), each
 // slot 0..64 (0..11 while the flag is off, 11 skipped) takes the colour of the record's entry for its
-// set-up row (the local slot entry 0): the custom colour when the entry has one, else its colour number,
-// and an entry without either leaves the slot as it is; each is logged to the front log. The row list is
-// emptied either way.
-void apply_setup_colours();
+// set-up row (`local_slot`, the local player's, entry 0): the custom colour when the entry has one, else its
+// colour number, and an entry without either leaves the slot as it is; each is logged to the front log. The
+// row list is emptied either way.
+void apply_setup_colours(int local_slot);
 
 // --- set-up rows ------------------------------------------------------------------------------------------
 void add_setup_row(int key);
