@@ -11,7 +11,7 @@
 
 #include "bench/bench_reference.h"
 #include "platform/files.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "port/hd/port_modart.h"
 #include "tools/fixture/fixture_zip.h"
 

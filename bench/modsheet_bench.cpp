@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "port/data/port_picture.h"
 #include "port/formats/port_modsheet.h"
-#include "port/formats/port_picture.h"
 #include "tools/fixture/fixture_zip.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "port/hud/port_hud_images.h"
 
 namespace {

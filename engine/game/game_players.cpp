@@ -1,10 +1,11 @@
 #include "game/game_players.h"
 
+#include <cstring>
+
 #include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
-#include "base/local_player.h"
 #include "base/slot_looks.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
@@ -25,27 +26,23 @@ void load_picture(const char* name, uint8_t* out, size_t size) {
     }
 }
 
-uint8_t* slot_ramp(int slot) {
-    return player_color_ramp_entry(player_color_ramps, slot);
-}
-
-uint8_t* slot_minimap(int slot) {
-    return player_color_entry(player_minimap_colors, slot);
-}
-
-void set_custom_colour(int slot, int red, int green, int blue, bool rebuild) {
-    slot_looks.set_slot_custom_colour(slot, red, green, blue, rebuild);
-}
-
-int local_slot() {
-    return local_player_slot;
-}
+[[maybe_unused]] const bool kSlotColoursHeard =
+    (slot_colour_chosen.listen(SlotColourChosenPlace::tables,
+                               [](const SlotColourChosen& e, void*) {
+                                   std::memcpy(player_color_ramp_entry(player_color_ramps, e.slot), e.ramp,
+                                               8);
+                                   *player_color_entry(player_minimap_colors, e.slot) = e.minimap;
+                               }),
+     slot_custom_colour_chosen.listen(SlotCustomColourChosenPlace::looks,
+                                      [](const SlotCustomColourChosen& e, void*) {
+                                          slot_looks.set_slot_custom_colour(e.slot, e.red, e.green, e.blue,
+                                                                            true);
+                                      }),
+     true);
 
 }  // namespace
 
-const PlayerColourCalls player_colour_calls = {
-    load_picture, slot_ramp, slot_minimap, set_custom_colour, is_team_game, local_slot,
-};
+const PlayerColourCalls player_colour_calls = {load_picture, is_team_game};
 
 void size_engine_for_players() {
     UnitCapacityInputs in;

@@ -538,12 +538,12 @@ int start_game() {
         if (replay_playing) {
             raise_game_replay_step(GameReplayStep::Stage::map_colours_placed);
         }
-        apply_setup_colours();
+        apply_setup_colours(local_player_slot);
         slot_looks.apply_colour_option();
     } else {
         raise_saved_game_step(SavedGameStep::Stage::looks_rebuilt);
         slot_looks.apply_colour_option();
-        apply_setup_colours();
+        apply_setup_colours(local_player_slot);
     }
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {

@@ -14,6 +14,7 @@
 #include "platform/little_endian.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modtileset.h"
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_moddata.h"
 #include "port/svc/svc_presenter.h"
@@ -54,27 +55,8 @@ constexpr size_t kGroupBytes        = 52;
 constexpr size_t kMegatileRefBytes  = 32;  // 16 mini-tile references of one megatile in ".vx4"
 constexpr size_t kMegatileBytes     = 32;
 
-struct CycleRange {
-    uint8_t first;
-    uint8_t last;
-};
-struct TilesetCycles {
-    uint16_t   enable_mask;
-    int        count;
-    CycleRange ranges[3];
-};
 // Period 8 for every range.
-constexpr int           kCyclePeriod                  = 8;
-constexpr TilesetCycles kTilesetCycles[kTilesetCount] = {
-    {0x7, 3, {{1, 6}, {7, 13}, {248, 254}}},
-    {0x0, 0, {}},
-    {0x0, 0, {}},
-    {0x7, 3, {{1, 4}, {5, 8}, {9, 12}}},
-    {0x7, 3, {{1, 6}, {7, 13}, {248, 254}}},
-    {0x3, 2, {{1, 13}, {248, 254}}},
-    {0x3, 2, {{1, 13}, {248, 254}}},
-    {0x3, 2, {{1, 13}, {248, 254}}},
-};
+constexpr int kCyclePeriod = 8;
 
 int current_tileset() {
     return map_tileset_index & 7;
@@ -187,22 +169,22 @@ bool set_up_map_tiles() {
 }
 
 void set_up_tileset_colour_cycles() {
-    const TilesetCycles&      cycles = kTilesetCycles[current_tileset()];
-    TilesetColourCyclesChosen chosen;
+    const TilesetColourCycles& cycles = tileset_colour_cycles_of(current_tileset());
+    TilesetColourCyclesChosen  chosen;
     chosen.period      = kCyclePeriod;
     chosen.count       = cycles.count;
     chosen.enable_mask = cycles.enable_mask;
     for (int i = 0; i < cycles.count; ++i) {
-        chosen.first[i] = cycles.ranges[i].first;
-        chosen.last[i]  = cycles.ranges[i].last;
+        chosen.first[i] = cycles.first[i];
+        chosen.last[i]  = cycles.last[i];
     }
     tileset_colour_cycles_chosen.raise(chosen);
 }
 
 int tileset_colour_cycles(int index) {
-    const TilesetCycles& cycles = kTilesetCycles[current_tileset()];
+    const TilesetColourCycles& cycles = tileset_colour_cycles_of(current_tileset());
     for (int i = 0; i < cycles.count; ++i) {
-        if (index >= cycles.ranges[i].first && index <= cycles.ranges[i].last) {
+        if (index >= cycles.first[i] && index <= cycles.last[i]) {
             return 1;
         }
     }
@@ -210,14 +192,11 @@ int tileset_colour_cycles(int index) {
 }
 
 int tileset_cycle_ranges(int tileset, uint8_t* firsts, uint8_t* lasts, int room) {
-    if (tileset < 0 || tileset >= kTilesetCount) {
-        return 0;
-    }
-    const TilesetCycles& cycles = kTilesetCycles[tileset];
-    const int            count  = std::min(cycles.count, room);
+    const TilesetColourCycles& cycles = tileset_colour_cycles_of(tileset);
+    const int                  count  = std::min(cycles.count, room);
     for (int i = 0; i < count; ++i) {
-        firsts[i] = cycles.ranges[i].first;
-        lasts[i]  = cycles.ranges[i].last;
+        firsts[i] = cycles.first[i];
+        lasts[i]  = cycles.last[i];
     }
     return count;
 }

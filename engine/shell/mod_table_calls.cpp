@@ -1,5 +1,6 @@
-// The mod tables' table of calls (port/data/port_moddata_calls.h), defined here with the engine's column
-// lists of the ten classic dat files, in the mod tables' order.
+// What the mod tables take of the engine (port/data/port_moddata_calls.h): the engine's column lists of the
+// ten classic dat files, in the mod tables' order, and its classic unit requirements, written into their
+// record at start; the table of the calls that stay; and the listener that drops a forgotten image's art.
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -21,29 +22,30 @@
 
 namespace {
 
-size_t engine_dat_descriptors(int table, PortDatDescriptor* out, size_t capacity) {
+// Each classic dat file's columns as the engine keeps them, and the engine's classic unit requirements.
+bool write_engine_layouts() {
     using ColumnList                  = const WideDatColumn* (*)(size_t*);
     static const ColumnList lists[10] = {
         &units_dat_columns,   &weapons_dat_columns,  &flingy_dat_columns,   &sprites_dat_columns,
         &images_dat_columns,  &orders_dat_columns,   &techdata_dat_columns, &upgrades_dat_columns,
         &sfxdata_dat_columns, &portdata_dat_columns,
     };
-    if (table < 0 || table >= 10) {
-        return 0;
+    ModEngineLayouts& layouts = mod_engine_layouts();
+    for (size_t table = 0; table < layouts.dat_columns.size(); ++table) {
+        size_t               count   = 0;
+        const WideDatColumn* columns = lists[table](&count);
+        layouts.dat_columns[table].clear();
+        for (size_t i = 0; i < count; ++i) {
+            layouts.dat_columns[table].push_back(
+                {columns[i].file_size, columns[i].stored_size, columns[i].count});
+        }
     }
-    size_t               count   = 0;
-    const WideDatColumn* columns = lists[table](&count);
-    for (size_t i = 0; i < std::min(count, capacity); ++i) {
-        out[i] = {columns[i].file_size, columns[i].stored_size, columns[i].count};
-    }
-    return count;
+    const RequirementList list = builtin_requirement_table(RequirementKind::units);
+    layouts.unit_requirements.assign(list.words, list.words + list.size);
+    return true;
 }
 
-const uint16_t* engine_unit_requirements(size_t* count) {
-    const RequirementList list = builtin_requirement_table(RequirementKind::units);
-    *count                     = list.size;
-    return list.words;
-}
+[[maybe_unused]] const bool kEngineLayoutsWritten = write_engine_layouts();
 
 int resolve_script_name(void*, const char* kind, const std::string& name) {
     const int64_t id = resolve_script_kind(kind, name);
@@ -69,11 +71,12 @@ bool engine_compile_scripts(const std::string& text, std::string* error) {
     return true;
 }
 
-void forget_mod_image(int32_t image_id) {
-    mod_art_calls.set_mod_image_job(image_id, nullptr);
-}
+[[maybe_unused]] const bool kForgottenImagesHeard =
+    (mod_image_forgotten.listen(
+         ModImageForgottenPlace::art,
+         [](const ModImageForgotten& e, void*) { mod_art_calls.set_mod_image_job(e.image_id, nullptr); }),
+     true);
 
 }  // namespace
 
-const ModTableCalls mod_table_calls = {&engine_dat_descriptors, &engine_unit_requirements,
-                                       &engine_compile_scripts, &read_mod_image, &forget_mod_image};
+const ModTableCalls mod_table_calls = {&engine_compile_scripts, &read_mod_image};

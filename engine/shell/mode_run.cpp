@@ -4,6 +4,7 @@
 
 #include "ai/Teams.h"
 #include "base/player_slot.h"
+#include "game/game_setup.h"
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
@@ -238,7 +239,8 @@ void mode_run_setup() {
         // A game without a mode is every classic game: nothing to tell, and no log file made for it.
         return;
     }
-    if (game_campaign_mission() != 0) {
+    // Modes do not apply to a campaign's missions.
+    if (campaign_mission != 0) {
         return;
     }
     // 3.

@@ -22,7 +22,7 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_spread.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "port/hd/port_hd_console_feed.h"
 #include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"

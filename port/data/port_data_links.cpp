@@ -12,6 +12,9 @@ namespace data_links {
 
 StartLinks start_links = {};
 
+constinit EventList<StartupStepTaken, StartupStepTakenPlace> startup_step_taken;
+constinit EventList<SystemFactFound, SystemFactFoundPlace>   system_fact_found;
+
 void* alloc_block(size_t size, const char* tag, int line) {
     // Beyond the allocator's largest block is the same as no memory; it ends the program either way.
     const uint32_t bytes = size > KOVEL_MAX_BLOCK ? UINT32_MAX : static_cast<uint32_t>(size);
@@ -37,7 +40,11 @@ std::string data_file_path(const char* name) {
 }
 
 std::string program_folder() {
-    return start_links.program_folder != nullptr ? start_links.program_folder() : std::string();
+    static const std::string folder = [] {
+        std::string f = plat::program_folder();
+        return f.size() >= 260 ? std::string() : f;
+    }();
+    return folder;
 }
 
 std::string setting_text(const char* section, const char* key, size_t room) {
@@ -64,15 +71,11 @@ std::string mod_option() {
 }
 
 void log_startup_step(const char* step, const std::string& text) {
-    if (start_links.log_startup_step != nullptr) {
-        start_links.log_startup_step(step, text);
-    }
+    startup_step_taken.raise({step, text});
 }
 
 void note_system_fact(const char* section, const char* key, const std::string& text) {
-    if (start_links.note_system_fact != nullptr) {
-        start_links.note_system_fact(section, key, text);
-    }
+    system_fact_found.raise({section, key, text});
 }
 
 std::string mask_user_profile(const std::string& text) {

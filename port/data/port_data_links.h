@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/last_error.h"
+#include "port/base/port_event_list.h"
 
 namespace data_links {
 
@@ -30,7 +31,8 @@ uint32_t last_error();
 // The data folder joined with a file name (everything the program writes goes there).
 std::string data_file_path(const char* name);
 
-// The program's own folder, with a trailing separator.
+// The program's own folder, with a trailing separator; empty when its path would not fit a classic path of
+// 260 characters. The start reads it from here too.
 std::string program_folder();
 
 // A text of the settings store ("" when missing), cut to room - 1 characters.
@@ -43,23 +45,45 @@ std::string install_folder_option();
 // The mod the command line names for this run (`--mod`, also set by `--mod-check`); empty when none.
 std::string mod_option();
 
-// One line of the start-up log under a step's name, and a fact for logs and crash reports.
+// One line of the start-up log under a step's name, and a fact for logs and crash reports: each raises its
+// event below.
 void        log_startup_step(const char* step, const std::string& text);
 void        note_system_fact(const char* section, const char* key, const std::string& text);
 std::string mask_user_profile(const std::string& text);
 
-// The links to the program's start (its launch options, start-up log and system facts), which sits above this
-// folder, go through this table; the start fills it before main. Unset, they find nothing and write nothing,
-// and a text to mask is dropped whole rather than logged unmasked.
+// The links to the program's start (its launch options and the masking of what it logs), which sits above
+// this folder, go through this table; the start fills it before main. Unset, they find nothing, and a text to
+// mask is dropped whole rather than logged unmasked.
 struct StartLinks {
     int (*install_kind_from_options)();
     std::string (*install_folder_option)();
-    std::string (*program_folder)();
-    void (*log_startup_step)(const char* step, const std::string& text);
-    void (*note_system_fact)(const char* section, const char* key, const std::string& text);
     std::string (*mask_user_profile)(const std::string& text);
     std::string (*mod_option)();
 };
 extern StartLinks start_links;
+
+// The data layer took a step of the program's start that the start-up log records: the step's name and the
+// line.
+struct StartupStepTaken {
+    const char*        step = "";
+    const std::string& text;
+};
+enum class StartupStepTakenPlace {
+    start_log,  // written to the start-up log under the step's name
+    count
+};
+extern EventList<StartupStepTaken, StartupStepTakenPlace> startup_step_taken;
+
+// The data layer found a fact of the system (a section, a key and its text) for the logs and crash reports.
+struct SystemFactFound {
+    const char*        section = "";
+    const char*        key     = "";
+    const std::string& text;
+};
+enum class SystemFactFoundPlace {
+    facts,  // kept among the system facts the start-up log and the crash reports open with
+    count
+};
+extern EventList<SystemFactFound, SystemFactFoundPlace> system_fact_found;
 
 }  // namespace data_links

@@ -19,9 +19,13 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
-#include "port/data/port_file_layer_calls.h"
+#include "port/data/port_file_events.h"
+#include "port/data/port_moddata.h"
 #include "port/data/port_mpq.h"
 #include "port/data/port_name_log.h"
+#include "port/data/port_vqm_cache.h"
+
+constinit EventList<KovelFileClosing, KovelFileClosingPlace> kovel_file_closing;
 
 namespace {
 
@@ -316,11 +320,11 @@ int kovel_archive_open(const char* path, uint32_t priority, uint32_t flags, Kove
                 opened = *found;
             }
         }
-        if (file_layer_calls.is_vqm_path(opened.c_str())) {
+        if (is_vqm_path(opened.c_str())) {
             // The archive's record keeps its path in kPathRoom characters: a cache path past them is refused
             // by the compile, never cut here to another file's name.
             char compiled[kPathRoom] = {};
-            if (!file_layer_calls.vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
+            if (!vqm_compile_cached(opened.c_str(), compiled, sizeof(compiled))) {
                 set_last_error(KOVEL_ERROR_NOT_ARCHIVE);
                 return 0;
             }
@@ -395,8 +399,8 @@ int kovel_file_open_ex(KovelArchive* archive, const char* name, uint32_t flags, 
             return 0;
         case ModName::contained: {
             char mod_path[kPathRoom] = {};
-            if (file_layer_calls.resolve_mod_path(name, mod_path, sizeof(mod_path)) &&
-                plat::file_exists(mod_path) && open_from_disk(mod_path, name, flags, out)) {
+            if (resolve_mod_path(name, mod_path, sizeof(mod_path)) && plat::file_exists(mod_path) &&
+                open_from_disk(mod_path, name, flags, out)) {
                 return 1;
             }
             break;
@@ -458,8 +462,7 @@ int kovel_file_close(KovelFile* file) {
     if (!valid_file(file)) {
         return 1;
     }
-    // A file's streams read through it from the streaming thread: they end before it does.
-    file_stream_calls.kovel_dda_end(file);
+    kovel_file_closing.raise(KovelFileClosing{file});
     plat::close_file(file->system);
     mpq_close_file(file->mpq);
     if (file->contents) {

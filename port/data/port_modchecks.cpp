@@ -67,12 +67,23 @@ bool read_sheet_parts(const std::string& prefix, const PortJson& value, std::vec
     return true;
 }
 
+std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name) {
+    if (name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::optional<std::string> path = plat::find_in_folder(data_folder, name);
+    if (path && !plat::file_exists(*path)) {
+        path.reset();
+    }
+    return path;
+}
+
 void add_mod_file_if_present(std::vector<PortModFile>* files, const std::string& engine_path,
                              const std::string& folder, const std::string& name, const std::string& label,
                              int32_t kind) {
     // The name comes from the mod: it is looked up inside the folder only, in any case, as a classic name.
-    std::optional<std::string> found = plat::find_in_folder(folder, name);
-    if (!found || !plat::file_exists(*found)) {
+    const std::optional<std::string> found = mod_image_file(folder, name);
+    if (!found) {
         return;
     }
     files->push_back(PortModFile{engine_path, *found, label, kind});

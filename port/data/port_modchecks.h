@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ bool read_mod_data_path(const PortJson& value, const std::string& prefix, std::s
 // message when an element is no text, the list is empty, or a file is no picture Vantrell reads.
 bool read_sheet_parts(const std::string& prefix, const PortJson& value, std::vector<std::string>* files,
                       std::string* error);
+
+// mod_image_file: the path of a file a mod names inside its data folder, found in any case as the install's
+// files are; nothing for a name that would leave the folder (a "..", an absolute or drive part, a zero byte)
+// or a file that is not there. The readers of a mod's pictures and files read no other.
+std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name);
 
 // One file of a mod that the loader hands to the engine: the engine asks for `engine_path`
 // (vqmod\<id>\<path>) and gets `file_path` from the mod's folder. `kind`: 0 sounds, 3 images' pictures.

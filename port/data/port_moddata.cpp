@@ -556,6 +556,13 @@ PortModTables empty_store() {
 
 }  // namespace
 
+constinit EventList<ModImageForgotten, ModImageForgottenPlace> mod_image_forgotten;
+
+ModEngineLayouts& mod_engine_layouts() {
+    static ModEngineLayouts layouts;
+    return layouts;
+}
+
 PortModTables& mod_tables() {
     static PortModTables store = empty_store();
     return store;
@@ -779,8 +786,8 @@ bool read_classic_descriptors(int table) {
     if (!load_game_file(info.dat_file, dat)) {
         return fail(std::string("the original's ") + info.dat_file + " does not read");
     }
-    PortDatDescriptor descriptors[64];
-    const size_t      count = mod_table_calls.dat_descriptors(table, descriptors, 64);
+    const std::vector<PortDatDescriptor>& descriptors = mod_engine_layouts().dat_columns[table];
+    const size_t                          count       = descriptors.size();
     if (count != info.column_count) {
         return fail(std::string(info.dat_file) + " has a column of rows this build does not know");
     }
@@ -1505,8 +1512,8 @@ void restore_mod_tables(const PortModTablesSnapshot& snapshot) {
     const int32_t kept_images =
         mod_table_info(kModImages).first_new_id + static_cast<int32_t>(snapshot.new_rows[kModImages].size());
     for (const PortModRow& image : store.tables[kModImages].new_rows) {
-        if (image.id >= kept_images && mod_table_calls.forget_mod_image != nullptr) {
-            mod_table_calls.forget_mod_image(image.id);
+        if (image.id >= kept_images) {
+            mod_image_forgotten.raise(ModImageForgotten{image.id});
         }
     }
     drop_mod_images_from(kept_images);

@@ -1,12 +1,18 @@
-// What the mod tables need of the engine above them: the layout of the engine's columns of each classic dat
-// file, and the classic unit requirements whose state tests a mod's unit lists take over. The tables live in
-// the engine's units, motion, sprites and sound folders, which the data layer never names; the engine's shell
-// defines this table with their column lists. The entries are constant from the start.
+// What the mod tables need of the engine above them and tell it. The engine's layout of the columns of each
+// classic dat file, and the classic unit requirements whose state tests a mod's unit lists take over, are
+// the engine's units, motion, sprites and sound folders' tables, fixed from the start: the engine's shell
+// writes them at start into a record the mod tables own. Compiling a mod's animation scripts and reading a
+// new image's frames stay calls, since the scripts join the engine's own program and the frames are read by
+// the formats' readers, and each answers whether the load goes on. A new image's art forgotten is an event.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "port/base/port_event_list.h"
 
 struct PortModRow;
 struct PortModHash;
@@ -19,19 +25,31 @@ struct PortDatDescriptor {
     uint32_t rows;
 };
 
+// The engine's side of the ten classic dat files (0 units ... 9 portraits, each one's columns in file order)
+// and its classic unit requirement table (its 16-bit words from word 0). Empty until the engine's shell
+// writes them at start; constant after.
+struct ModEngineLayouts {
+    std::array<std::vector<PortDatDescriptor>, 10> dat_columns;
+    std::vector<uint16_t>                          unit_requirements;
+};
+ModEngineLayouts& mod_engine_layouts();
+
 struct ModTableCalls {
-    // The engine's columns of the classic file of mod table `table` (0 units ... 9 portraits), in file
-    // order, into `out` up to `capacity`; the number of columns the file has.
-    size_t (*dat_descriptors)(int table, PortDatDescriptor* out, size_t capacity);
-    // The engine's classic unit requirement table (its 16-bit words from word 0) and its length in words.
-    const uint16_t* (*classic_unit_requirements)(size_t* count);
     // The mod's animation scripts ("iscript.txt") compiled behind the program, naming the rows the read has
     // given ids; each script's id goes into the store's script map under its name. False with the message.
     bool (*compile_scripts)(const std::string& text, std::string* error);
     // A new image row's frames from the data folder (a GRP file, a picture sheet, or its base's), after the
     // read's rows are built; the files it takes in go to `hash`. False with mod_error_text set.
     bool (*read_mod_image)(const std::string& data_folder, PortModRow& row, PortModHash* hash);
-    // A new image row's art, cut later from its sheet, forgotten: a restore takes the row back.
-    void (*forget_mod_image)(int32_t image_id);
 };
 extern const ModTableCalls mod_table_calls;
+
+// A new image row's art, cut later from its sheet, is forgotten: a restore took the row back.
+struct ModImageForgotten {
+    int32_t image_id = 0;
+};
+enum class ModImageForgottenPlace {
+    art,  // the image's job of cutting its art from the sheet is dropped
+    count
+};
+extern EventList<ModImageForgotten, ModImageForgottenPlace> mod_image_forgotten;

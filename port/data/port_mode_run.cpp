@@ -22,11 +22,6 @@ std::string game_mode_id() {
                                                                         : std::string();
 }
 
-int32_t game_campaign_mission() {
-    return mode_calls != nullptr && mode_calls->campaign_mission != nullptr ? mode_calls->campaign_mission()
-                                                                            : 0;
-}
-
 std::string game_mode_data_folder() {
     return mode_calls != nullptr && mode_calls->game_mode_data_folder != nullptr
                ? mode_calls->game_mode_data_folder()

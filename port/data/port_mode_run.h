@@ -16,8 +16,6 @@
 struct GameModeCalls {
     // The id of the coming game's mode; empty when it has none.
     std::string (*game_mode_id)() = nullptr;
-    // The campaign mission being played; 0 when the game is none (modes do not apply to missions).
-    int32_t (*campaign_mission)() = nullptr;
     // The mode's mod folder followed by its data folder, ending with a separator; empty when none.
     std::string (*game_mode_data_folder)() = nullptr;
     uint32_t (*mode_seed)()                = nullptr;
@@ -37,7 +35,6 @@ struct GameModeCalls {
 void set_game_mode_calls(const GameModeCalls* calls);
 // The answers of the calls set, or those of a game without a mode.
 std::string game_mode_id();
-int32_t     game_campaign_mission();
 std::string game_mode_data_folder();
 uint32_t    game_mode_seed();
 std::string game_mode_settings_text();

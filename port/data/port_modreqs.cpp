@@ -13,15 +13,11 @@ bool refuse(const std::string& text) {
 // The stand-alone state tests of a classic unit's entry in the classic unit requirement table, in table
 // order.
 std::vector<uint16_t> classic_state_tests(int unit) {
-    std::vector<uint16_t> tests;
-    size_t                count = 0;
-    const uint16_t*       words = mod_table_calls.classic_unit_requirements != nullptr
-                                      ? mod_table_calls.classic_unit_requirements(&count)
-                                      : nullptr;
-    if (words == nullptr) {
-        return tests;
-    }
-    size_t p = 1;
+    std::vector<uint16_t>        tests;
+    const std::vector<uint16_t>& table = mod_engine_layouts().unit_requirements;
+    const uint16_t*              words = table.data();
+    const size_t                 count = table.size();
+    size_t                       p     = 1;
     while (p < count && words[p] != kReqCodeEnd) {
         const uint16_t id    = words[p];
         const size_t   first = p + 1;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include "platform/ascii.h"
@@ -14,7 +13,9 @@
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_kovelfile.h"
+#include "port/data/port_modchecks.h"
 #include "port/data/port_moddata.h"
+#include "port/data/port_picture.h"
 
 namespace {
 
@@ -25,17 +26,28 @@ constexpr const char* kTilesetNames[kModTilesetCount] = {
     "fenmoor", "skydeck", "vaultworks", "cinderash", "thornwild", "dunesea", "rimefrost", "duskmere",
 };
 
-constexpr size_t   kGroupBytes        = 52;
-constexpr size_t   kMegatileBytes     = 32;
-constexpr size_t   kPictureBytes      = 64;
-constexpr uint64_t kPictureCap        = 67108864;
-constexpr uint16_t kGroupNotBuild     = 0x0080;
-constexpr uint16_t kGroupCreep        = 0x0040;
-constexpr uint16_t kMiniWalkable      = 0x0001;
-constexpr uint16_t kMiniMiddle        = 0x0002;
-constexpr uint16_t kMiniHigh          = 0x0004;
-constexpr uint16_t kMiniBlocksView    = 0x0008;
-constexpr int      kCycleRangesAtMost = 8;
+constexpr TilesetColourCycles kTilesetCycles[kModTilesetCount] = {
+    {0x7, 3, {1, 7, 248}, {6, 13, 254}},
+    {0x0, 0, {}, {}},
+    {0x0, 0, {}, {}},
+    {0x7, 3, {1, 5, 9}, {4, 8, 12}},
+    {0x7, 3, {1, 7, 248}, {6, 13, 254}},
+    {0x3, 2, {1, 248}, {13, 254}},
+    {0x3, 2, {1, 248}, {13, 254}},
+    {0x3, 2, {1, 248}, {13, 254}},
+};
+constexpr TilesetColourCycles kNoCycles = {};
+
+constexpr size_t   kGroupBytes     = 52;
+constexpr size_t   kMegatileBytes  = 32;
+constexpr size_t   kPictureBytes   = 64;
+constexpr uint64_t kPictureCap     = 67108864;
+constexpr uint16_t kGroupNotBuild  = 0x0080;
+constexpr uint16_t kGroupCreep     = 0x0040;
+constexpr uint16_t kMiniWalkable   = 0x0001;
+constexpr uint16_t kMiniMiddle     = 0x0002;
+constexpr uint16_t kMiniHigh       = 0x0004;
+constexpr uint16_t kMiniBlocksView = 0x0008;
 
 std::array<PortModTileset, kModTilesetCount> records;
 // Written at a tileset's load, read by the HD drawing on its own thread.
@@ -223,33 +235,16 @@ bool read_megatile(const PortJson& value, const std::string& path, const std::st
     return true;
 }
 
-// The entries a tileset's colour cycling animates, kept for the last tileset asked.
-struct LeftOut {
-    int                   tileset = -1;
-    std::array<bool, 256> out{};
-};
-std::mutex left_out_mutex;
-LeftOut    left_out;
-
+// The entries a tileset's colour cycling animates.
 std::array<bool, 256> left_out_entries(int tileset) {
-    std::lock_guard<std::mutex> hold(left_out_mutex);
-    if (left_out.tileset != tileset) {
-        left_out.out.fill(false);
-        uint8_t   firsts[kCycleRangesAtMost];
-        uint8_t   lasts[kCycleRangesAtMost];
-        const int count =
-            mod_tileset_calls.cycle_ranges != nullptr
-                ? std::clamp(mod_tileset_calls.cycle_ranges(tileset, firsts, lasts, kCycleRangesAtMost), 0,
-                             kCycleRangesAtMost)
-                : 0;
-        for (int r = 0; r < count; ++r) {
-            for (int e = firsts[r]; e <= lasts[r]; ++e) {
-                left_out.out[static_cast<size_t>(e)] = true;
-            }
+    std::array<bool, 256>      out{};
+    const TilesetColourCycles& cycles = tileset_colour_cycles_of(tileset);
+    for (int r = 0; r < cycles.count; ++r) {
+        for (int e = cycles.first[r]; e <= cycles.last[r]; ++e) {
+            out[static_cast<size_t>(e)] = true;
         }
-        left_out.tileset = tileset;
     }
-    return left_out.out;
+    return out;
 }
 
 struct PictureSource {
@@ -266,6 +261,10 @@ const char* tileset_name(int index) {
 std::string tileset_file_path(int index, const char* extension) {
     const char* name = tileset_name(index);
     return name != nullptr ? std::string("Tileset\\") + name + extension : std::string();
+}
+
+const TilesetColourCycles& tileset_colour_cycles_of(int index) {
+    return index >= 0 && index < kModTilesetCount ? kTilesetCycles[index] : kNoCycles;
 }
 
 std::array<PortModTileset, kModTilesetCount>& mod_tilesets() {
@@ -321,9 +320,7 @@ bool load_tileset_picture(const std::string& data_folder, const std::string& pat
         path.find('\0') != std::string::npos) {
         return fail(error, name + " is no file of the data folder");
     }
-    const std::optional<std::string> file = mod_tileset_calls.find_file != nullptr
-                                                ? mod_tileset_calls.find_file(data_folder, path)
-                                                : std::nullopt;
+    const std::optional<std::string> file = mod_image_file(data_folder, path);
     std::vector<uint8_t>             bytes;
     if (!file || !plat::read_file(*file, bytes, nullptr, kPictureCap)) {
         return fail(error, name + " is not in the data folder");
@@ -331,9 +328,7 @@ bool load_tileset_picture(const std::string& data_folder, const std::string& pat
     std::vector<uint8_t> decoded;
     int32_t              width = 0, height = 0;
     std::string          message;
-    if (mod_tileset_calls.decode_picture == nullptr ||
-        !mod_tileset_calls.decode_picture(bytes.data(), bytes.size(), path, decoded, width, height,
-                                          message)) {
+    if (!decode_picture(bytes.data(), bytes.size(), path, decoded, width, height, message)) {
         return fail(error, name + " does not decode: " + message);
     }
     if (height < 32 || height % 32 != 0 || static_cast<int64_t>(width) != int64_t{megatiles} * height) {

@@ -26,6 +26,19 @@ const char* tileset_name(int index);
 // tileset_file_path: "Tileset\" + the tileset's name + the extension; empty outside 0 to 7.
 std::string tileset_file_path(int index, const char* extension);
 
+// The palette entries a tileset's colour cycling animates: `count` ranges, each from `first` to `last`
+// (both in), the ones whose bit r of `enable_mask` is set turning every 8 ticks. Matching a mod's colour to
+// the palette leaves them out, since they change under it.
+struct TilesetColourCycles {
+    static constexpr int kMostRanges = 3;
+    uint16_t             enable_mask = 0;
+    int                  count       = 0;
+    uint8_t              first[kMostRanges]{};
+    uint8_t              last[kMostRanges]{};
+};
+// tileset_colour_cycles_of: the tileset's cycling; none outside 0 to 7.
+const TilesetColourCycles& tileset_colour_cycles_of(int index);
+
 // A tile group's changes; -1 is "not given", else 0 or 1 (height: 0 low, 1 middle, 2 high). pixels: the
 // picture reduced to 512 x 32 game pixels of red, green, blue, alpha, rows from the top, the group's 16
 // megatiles side by side in the order of its references; empty without an image.
@@ -125,15 +138,3 @@ bool apply_mod_tileset_preview(int index, uint8_t* palette, uint8_t* groups, int
 bool mod_tileset_look_changed(int index);
 // mod_tileset_summary: one line per tileset with any change, for the mods log and the mod data summary.
 std::vector<std::string> mod_tileset_summary();
-
-// What the tilesets need of the folders above the data layer; the engine's shell defines the table.
-struct ModTilesetCalls {
-    // A file of the mod's data folder found case-blind; nothing for one outside it or not a regular file.
-    std::optional<std::string> (*find_file)(const std::string& data_folder, const std::string& name);
-    // A picture file's bytes as width x height pixels of red, green, blue, alpha; false with the message.
-    bool (*decode_picture)(const uint8_t* bytes, uint64_t length, const std::string& name,
-                           std::vector<uint8_t>& pixels, int32_t& width, int32_t& height, std::string& error);
-    // The tileset's colour-cycling ranges (first and last entries) into the arrays up to `room`; the count.
-    int (*cycle_ranges)(int tileset, uint8_t* firsts, uint8_t* lasts, int room);
-};
-extern const ModTilesetCalls mod_tileset_calls;

@@ -9,6 +9,9 @@
 
 bool extended_players_enabled = false;
 
+constinit EventList<SlotColourChosen, SlotColourChosenPlace>             slot_colour_chosen;
+constinit EventList<SlotCustomColourChosen, SlotCustomColourChosenPlace> slot_custom_colour_chosen;
+
 namespace {
 
 constexpr int      kNeutral         = 11;
@@ -126,8 +129,11 @@ void store_colour(int slot, const uint8_t ramp[8], uint8_t minimap) {
     if (slot >= kClassicSlots && !extended_players_enabled) {
         return;
     }
-    std::memcpy(player_colour_calls.slot_ramp(slot), ramp, 8);
-    *player_colour_calls.slot_minimap(slot) = minimap;
+    SlotColourChosen chosen;
+    chosen.slot = slot;
+    std::memcpy(chosen.ramp, ramp, 8);
+    chosen.minimap = minimap;
+    slot_colour_chosen.raise(chosen);
 }
 
 int row_of(int slot) {
@@ -329,15 +335,15 @@ void apply_map_slot_colours() {
         store_colour(slot, ramp, minimap);
         const auto& custom = state.custom[static_cast<size_t>(slot)];
         if (custom[0] != 0) {
-            player_colour_calls.set_slot_custom_colour(slot, custom[1], custom[2], custom[3], true);
+            slot_custom_colour_chosen.raise({slot, custom[1], custom[2], custom[3]});
         }
     }
 }
 
-void apply_setup_colours() {
+void apply_setup_colours(int local_slot) {
     const GameSetupExtras& record = game_setup_extras();
     if (record.colours_set != 0) {
-        const int local = player_colour_calls.local_slot();
+        const int local = local_slot;
         for (int slot = 0; slot < kExtendedSlotCount; ++slot) {
             if (slot >= kClassicSlots && !extended_players_enabled) {
                 break;
@@ -352,7 +358,7 @@ void apply_setup_colours() {
             }
             const SetupEntry& e = record.entries[entry];
             if (e.custom_colour != 0) {
-                player_colour_calls.set_slot_custom_colour(slot, e.red, e.green, e.blue, true);
+                slot_custom_colour_chosen.raise({slot, e.red, e.green, e.blue});
                 front_log("colours: player %d, the set-up's row %d, #%02x%02x%02x\n", slot, entry, e.red,
                           e.green, e.blue);
             } else if (e.colour >= 0 && e.colour <= 64) {

@@ -7,12 +7,15 @@
 // the flag. Indexes outside their ranges never touch memory: setters ignore slots above 64, getters answer
 // -1, the slot itself or false.
 //
-// What this layer cannot reach itself (the game's pictures, the engine's colour tables, whether the game is
-// a team game, a slot's custom colour) it asks through `player_colour_calls`, which the game defines.
+// What this layer cannot reach itself (the game's pictures, whether the game is a team game) it asks through
+// `player_colour_calls`, which the game defines; a slot's colour and custom colour chosen here it tells the
+// game through events, for the engine's colour tables and the slots' looks.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "port/base/port_event_list.h"
 
 inline constexpr int kExtendedSlotCount = 65;
 
@@ -23,15 +26,35 @@ extern bool extended_players_enabled;
 struct PlayerColourCalls {
     // The picture's bytes into out (at least size); a missing or damaged picture is fatal.
     void (*load_picture)(const char* name, uint8_t* out, size_t size);
-    // The slot's 8-entry ramp and its minimap entry in the engine's colour tables (classic below 12, the
-    // extended tables for 12..64); never null for a slot 0..64.
-    uint8_t* (*slot_ramp)(int slot);
-    uint8_t* (*slot_minimap)(int slot);
-    void (*set_slot_custom_colour)(int slot, int red, int green, int blue, bool rebuild);
     bool (*is_team_game)();
-    int (*local_slot)();
 };
 extern const PlayerColourCalls player_colour_calls;
+
+// --- what the players tell the game above -----------------------------------------------------------------
+// A slot 0..64 took a colour: its 8-entry ramp and its minimap entry.
+struct SlotColourChosen {
+    int     slot = 0;
+    uint8_t ramp[8]{};
+    uint8_t minimap = 0;
+};
+enum class SlotColourChosenPlace {
+    tables,  // written into the engine's colour tables (classic below 12, the extended tables for 12..64)
+    count
+};
+extern EventList<SlotColourChosen, SlotColourChosenPlace> slot_colour_chosen;
+
+// A slot 0..64 took a custom colour of red, green and blue.
+struct SlotCustomColourChosen {
+    int slot  = 0;
+    int red   = 0;
+    int green = 0;
+    int blue  = 0;
+};
+enum class SlotCustomColourChosenPlace {
+    looks,  // the slot's looks take the colour and are rebuilt
+    count
+};
+extern EventList<SlotCustomColourChosen, SlotCustomColourChosenPlace> slot_custom_colour_chosen;
 
 // --- the map's sections -----------------------------------------------------------------------------------
 // accept_vqpl_body / accept_vqrg_body: a section's body of `length` bytes (version 1, slot count N 9..65, one
@@ -85,10 +108,10 @@ void apply_map_slot_colours();
 
 // apply_setup_colours: while the set-up record's colours-set flag is on (port/base/port_rules.h), each
 // slot 0..64 (0..11 while the flag is off, 11 skipped) takes the colour of the record's entry for its
-// set-up row (the local slot entry 0): the custom colour when the entry has one, else its colour number,
-// and an entry without either leaves the slot as it is; each is logged to the front log. The row list is
-// emptied either way.
-void apply_setup_colours();
+// set-up row (`local_slot`, the local player's, entry 0): the custom colour when the entry has one, else its
+// colour number, and an entry without either leaves the slot as it is; each is logged to the front log. The
+// row list is emptied either way.
+void apply_setup_colours(int local_slot);
 
 // --- set-up rows ------------------------------------------------------------------------------------------
 void add_setup_row(int key);

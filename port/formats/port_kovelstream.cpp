@@ -11,6 +11,7 @@
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
+#include "port/data/port_file_events.h"
 #include "port/data/port_kovelfile.h"
 
 namespace {
@@ -416,6 +417,16 @@ int kovel_dda_end(KovelFile* file) {
     end_streams(file, false);
     return 1;
 }
+
+namespace {
+
+// A file's streams read through it from the streaming thread: they end before it closes.
+[[maybe_unused]] const bool kFileClosingHeard =
+    (kovel_file_closing.listen(KovelFileClosingPlace::streams,
+                               [](const KovelFileClosing& e, void*) { kovel_dda_end(e.file); }),
+     true);
+
+}  // namespace
 
 int kovel_dda_end_all() {
     {

@@ -7,6 +7,7 @@
 
 #include "platform/ascii.h"
 #include "port/base/port_json.h"
+#include "port/data/port_modchecks.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_modtileset.h"

@@ -8,11 +8,12 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_json.h"
 #include "port/base/port_string.h"
+#include "port/data/port_modchecks.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modimages.h"
+#include "port/data/port_picture.h"
 #include "port/formats/port_formats.h"
 #include "port/formats/port_modsheet.h"
-#include "port/formats/port_picture.h"
 
 namespace {
 

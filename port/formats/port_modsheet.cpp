@@ -15,7 +15,7 @@
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_moddata.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 
 namespace {
 
@@ -598,21 +598,6 @@ std::string decimal_of(double v) {
     std::snprintf(text, sizeof text, "%.0f", std::trunc(v));
     return text;
 }
-
-}  // namespace
-
-std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name) {
-    if (name.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    std::optional<std::string> path = plat::find_in_folder(data_folder, name);
-    if (path && !plat::file_exists(*path)) {
-        path.reset();
-    }
-    return path;
-}
-
-namespace {
 
 // The copy VANTRELL_MOD_SHEETS asks for; the row's name comes from the mod, so one that could name another
 // folder writes nothing. Every failure here is silent: the copy is a modder's aid, never part of the load.

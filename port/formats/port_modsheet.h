@@ -166,11 +166,6 @@ bool read_sheet_levels(const PortModRow& row, const char* key, std::vector<PortS
 bool read_image_sheet(const std::string& data_folder, const PortModRow& row, PortModHash* hash,
                       PortSheetCanvas& canvas, PortModSheetJob& info);
 
-// mod_image_file: the path of a file a mod's image row names inside its data folder, found in any case as
-// the install's files are; nothing for a name that would leave the folder (a "..", an absolute or drive
-// part, a zero byte) or a file that is not there. The readers read no other.
-std::optional<std::string> mod_image_file(const std::string& data_folder, const std::string& name);
-
 // new_overlay_table: an overlay-offset table of the engine's layout with every point at (0, 0), in a block of
 // the tagged allocator.
 void* new_overlay_table(int32_t frames, int32_t points);

@@ -12,7 +12,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/base/port_version.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "port/front/port_clip_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "port/data/port_moddata.h"
+#include "port/data/port_picture.h"
 #include "port/formats/port_modsheet.h"
-#include "port/formats/port_picture.h"
 #include "port/hd/port_hd_store.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "port/base/port_log.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_modchecks.h"
+#include "port/data/port_picture.h"
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_modart.h"
 

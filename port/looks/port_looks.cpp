@@ -8,7 +8,7 @@
 #include "port/base/port_json.h"
 #include "port/base/port_log.h"
 #include "port/data/port_moddata.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_player_colours.h"
 

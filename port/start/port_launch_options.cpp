@@ -850,14 +850,17 @@ namespace {
     data_links::start_links = {
         [] { return static_cast<int>(::install_kind_from_options()); },
         [] { return get_launch_options().install_folder; },
-        [] { return get_program_folder(); },
-        [](const char* step, const std::string& text) { ::log_startup_step(step, "%s", text.c_str()); },
-        [](const char* section, const char* key, const std::string& text) {
-            ::note_system_fact(section, key, "%s", text.c_str());
-        },
         [](const std::string& text) { return ::mask_user_profile(std::string_view(text)); },
         [] { return get_launch_options().mod; },
     };
+    data_links::startup_step_taken.listen(data_links::StartupStepTakenPlace::start_log,
+                                          [](const data_links::StartupStepTaken& e, void*) {
+                                              ::log_startup_step(e.step, "%s", e.text.c_str());
+                                          });
+    data_links::system_fact_found.listen(data_links::SystemFactFoundPlace::facts,
+                                         [](const data_links::SystemFactFound& e, void*) {
+                                             ::note_system_fact(e.section, e.key, "%s", e.text.c_str());
+                                         });
     return true;
 }();
 
@@ -868,10 +871,7 @@ const std::string& classic_command_line() {
 }
 
 const std::string& get_program_folder() {
-    static const std::string folder = [] {
-        std::string f = plat::program_folder();
-        return f.size() >= 260 ? std::string() : f;
-    }();
+    static const std::string folder = data_links::program_folder();
     return folder;
 }
 

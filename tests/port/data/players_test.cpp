@@ -348,7 +348,7 @@ TEST_F(SlotColourSources, TheMapsColourBytesAndTheSetUpsColoursReachTheSlots) {
     }
     const uint8_t kept_6 = player_color_ramps[6][0];
     clear_slot_custom_colour(7);
-    apply_setup_colours();
+    apply_setup_colours(local_player_slot);
     EXPECT_EQ(player_color_ramps[0][0], row(11, 0));
     EXPECT_EQ(player_minimap_colors[0], fixture::kFirstMinimapColour + 11)
         << "colour 11: the minimap picture";
@@ -364,7 +364,7 @@ TEST_F(SlotColourSources, TheMapsColourBytesAndTheSetUpsColoursReachTheSlots) {
     reset_setup_record();
     add_setup_row(5);
     player_color_ramps[5][0] = 1;
-    apply_setup_colours();
+    apply_setup_colours(local_player_slot);
     EXPECT_EQ(player_color_ramps[5][0], 1);
     EXPECT_EQ(setup_row_key(0), -1);
 }

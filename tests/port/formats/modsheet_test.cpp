@@ -12,7 +12,7 @@
 #include "port/base/port_alloc.h"
 #include "port/base/port_json.h"
 #include "port/data/port_moddata.h"
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/player_slot.h"
+#include "engine/game/game_setup.h"
 #include "engine/shell/mod_data.h"
 #include "engine/shell/mode_run.h"
 #include "engine/units/record/UnitsDat.h"
@@ -48,7 +49,6 @@ struct FakeMode {
     std::string                folder;
     uint32_t                   seed     = 7;
     std::string                settings = R"({"waves": 5})";
-    int32_t                    mission  = 0;
     std::optional<GenerateMap> analysis;
     int                        analysed = 0;  // how often the map was asked for
     int                        kept     = 0;  // how often a fingerprint was kept
@@ -58,7 +58,6 @@ FakeMode* fake = nullptr;
 
 const GameModeCalls kFakeCalls = {
     .game_mode_id          = [] { return fake->id; },
-    .campaign_mission      = [] { return fake->mission; },
     .game_mode_data_folder = [] { return fake->folder; },
     .mode_seed             = [] { return fake->seed; },
     .mode_settings_text    = [] { return fake->settings; },
@@ -565,7 +564,7 @@ TEST_F(ModeRunSetup, AGameWithoutAModeOrAFolderOrInACampaignLoadsNothing) {
         SCOPED_TRACE(c.line);
         mode_.id              = c.id;
         mode_.folder          = c.folder != nullptr ? c.folder : data_folder_of("demo-mode");
-        mode_.mission         = c.mission;
+        campaign_mission      = c.mission;
         scripts_mode_run_text = "left over";
         new_log();
         mode_run_setup();
@@ -577,6 +576,7 @@ TEST_F(ModeRunSetup, AGameWithoutAModeOrAFolderOrInACampaignLoadsNothing) {
         EXPECT_EQ(scripts_mode_run_text, "");
         EXPECT_EQ(mode_.analysed + mode_.kept, 0);
     }
+    campaign_mission = 0;
 }
 
 TEST_F(ModeRunSetup, TheEnemyIsTheFirstComputerOffTheHumansTeam) {

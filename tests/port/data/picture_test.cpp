@@ -1,4 +1,4 @@
-#include "port/formats/port_picture.h"
+#include "port/data/port_picture.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
