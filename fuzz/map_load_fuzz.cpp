@@ -17,6 +17,7 @@
 #include "engine/map/mapload.h"
 #include "engine/map/mapstr.h"
 #include "engine/motion/CThingy.h"
+#include "engine/net/game_settings.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/record/CUnit.h"
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::string error;
         if (load_tileset_files(&error)) {
-            load_map_game_data();
+            load_map_game_data(uses_map_settings());
         }
     }
     replay_playing       = false;

@@ -25,8 +25,6 @@
 #include "port/data/port_name_log.h"
 #include "port/data/port_vqm_cache.h"
 
-constinit EventList<KovelFileClosing, KovelFileClosingPlace> kovel_file_closing;
-
 namespace {
 
 constexpr uint32_t    kArchiveMagic = 0x48435241;  // "ARCH"
