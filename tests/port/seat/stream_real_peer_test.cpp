@@ -1142,19 +1142,23 @@ TEST_F(StreamSeatProgram, TenThousandBadInputLinesLeaveTheSeatStreamingAndOnlyTh
         };
         // The rate asked until the log tells an encoder made at it: asked again, as the second between two
         // requests may not have passed. Texts are applied in the order they came, so once it is taken every
-        // line sent before it has been read.
-        const auto rate_taken = [&](const char* ask, size_t made) {
+        // line sent before it has been read. The lines reach the seat through the browser side's data
+        // channel, which on a busy machine delivers thousands of them many times slower than on an idle one
+        // (6 s for the whole test idle, over 20 s for the last rate alone under a full test run): the waits
+        // end as soon as the rate is taken, and give the channel the time to deliver what came before it.
+        constexpr uint64_t kBacklogDeliveredMs = 120000;
+        const auto         rate_taken          = [&](const char* ask, size_t made) {
             return wait_until(
                 [&] {
                     send_inputs(*player, {ask});
                     take_kind(room, "streaming", 300);
                     return encoder_rates().size() >= made;
                 },
-                20000);
+                kBacklogDeliveredMs);
         };
         send_bad(0, 5000);
         send_inputs(*player, {"q 8000"});
-        EXPECT_TRUE(wait_until([&] { return encoder_rates().size() >= 2; }, 10000)) << said();
+        EXPECT_TRUE(wait_until([&] { return encoder_rates().size() >= 2; }, kBacklogDeliveredMs)) << said();
         send_bad(5000, bad.size());
         // The same lines twice more: past the first round, which grows the link's buffers once, the seat's
         // memory stays where it was, give or take 2 MiB (keeping each line would take more).
