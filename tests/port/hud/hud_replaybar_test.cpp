@@ -14,33 +14,15 @@
 #include "engine/base/screen.h"
 #include "engine/console/console_state_record.h"
 #include "engine/console/textbox.h"
-#include "port/base/port_layer_record.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_vocab.h"
 #include "tests/port/hud/hud_replay_game.h"
+#include "tests/support/menu_over_game_layer.h"
 
 namespace {
 
 using hud_replay_game::seek_landing;
-
-// A layer of the menu-over-game kind that a test switches on: while it is active the seek keys stay out.
-bool menu_layer_on = false;
-bool menu_layer_active() {
-    return menu_layer_on;
-}
-const LayerDescriptor       kMenuLayer           = {"replaybar-test-menu",
-                                                    10,
-                                                    kLayerMenuOverGame,
-                                                    &menu_layer_active,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr};
-[[maybe_unused]] const bool kMenuLayerRegistered = register_layer(&kMenuLayer);
 
 PortHudHit bar(double x, double y, double w, double h, int direction) {
     static const int layer = 0;
@@ -100,7 +82,7 @@ protected:
         c.snapshot           = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
     }
     void TearDown() override {
-        menu_layer_on = false;
+        test_support::menu_over_game_on = false;
         set_replay_seeking(false);
         reset_hud_input();
         clear_hud_hits();
@@ -191,7 +173,7 @@ TEST_F(HudReplayBar, TheKeysMoveByTenSecondsAMinuteOrToAnEndWhileTheMouseRestsOn
             void (*block)(bool on);
         } blocks[] = {
             {"the chat box open", [](bool) { text_box_toggle(nullptr, 0); }},
-            {"a menu over the game", [](bool on) { menu_layer_on = on; }},
+            {"a menu over the game", [](bool on) { test_support::menu_over_game_on = on; }},
             {"no seek possible out of the game state",
              [](bool on) { program_state = on ? int16_t(0) : hud_replay_game::kInGame; }},
         };

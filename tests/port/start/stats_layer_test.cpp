@@ -18,6 +18,7 @@
 #include "port/start/port_layers.h"
 #include "port/start/port_stats_layer.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/menu_over_game_layer.h"
 
 namespace {
 
@@ -31,24 +32,6 @@ uint64_t now_ms = 10000;
 uint64_t test_clock() {
     return now_ms;
 }
-
-// A layer of the menu-over-game kind that a test switches on: while it is active the stats keys stay out.
-bool menu_layer_on = false;
-bool menu_layer_active() {
-    return menu_layer_on;
-}
-const LayerDescriptor       kMenuLayer           = {"stats-test-menu",
-                                                    10,
-                                                    kLayerMenuOverGame,
-                                                    &menu_layer_active,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr,
-                                                    nullptr};
-[[maybe_unused]] const bool kMenuLayerRegistered = register_layer(&kMenuLayer);
 
 int64_t point(int x, int y) {
     return static_cast<int64_t>((static_cast<uint32_t>(y & 0xFFFF) << 16) |
@@ -72,9 +55,9 @@ protected:
             std::snprintf(player_slots[i].name, sizeof player_slots[i].name, "Tessaly %d", i);
         }
         std::memset(key_state, 0, sizeof key_state);
-        now_ms           = 10000;
-        stats_view_clock = &test_clock;
-        menu_layer_on    = false;
+        now_ms                          = 10000;
+        stats_view_clock                = &test_clock;
+        test_support::menu_over_game_on = false;
         reset_hud_state();
         reset_stats_views();
         stats_view_state() = StatsViewState{};
@@ -203,7 +186,8 @@ TEST_F(StatsLayer, KeysAreGated) {
         {"a live game", [] { replay_playing = false; }, [] { replay_playing = true; }},
         {"outside the game", [] { program_state = 4; }, [] { program_state = 3; }},
         {"the message box open", [] { text_box_toggle(nullptr, 0); }, [] { text_box_toggle(nullptr, 0); }},
-        {"a menu over the game", [] { menu_layer_on = true; }, [] { menu_layer_on = false; }},
+        {"a menu over the game", [] { test_support::menu_over_game_on = true; },
+         [] { test_support::menu_over_game_on = false; }},
     };
     for (const Case& c : cases) {
         c.set();
