@@ -26,7 +26,7 @@
 #include "port/hud/port_hud_replaybar.h"
 #include "port/hud/port_hud_stats.h"
 #include "port/hud/port_hud_stats_view.h"
-#include "port/replay/replay_seek_calls.h"
+#include "port/replay/port_replay_events.h"
 #include "port/svc/svc_modes.h"
 #include "port/units/port_big_selection.h"
 
@@ -438,9 +438,13 @@ void install_hud_notices() {
     hotkey_group_used.listen(HotkeyGroupUsedPlace::hud, [](const HotkeyGroupUsed& used, void*) {
         note_hotkey_group(used.group, used.stored);
     });
-    replay_seek_calls.seek_taken      = note_seek_taken;
-    replay_seek_calls.seek_running    = note_seek_running;
-    replay_seek_calls.show_stats_view = set_stats_view;
+    replay_seek_taken.listen(ReplaySeekTakenPlace::hud,
+                             [](const ReplaySeekTaken&, void*) { note_seek_taken(); });
+    replay_seek_run_changed.listen(
+        ReplaySeekRunChangedPlace::hud,
+        [](const ReplaySeekRunChanged& changed, void*) { note_seek_running(changed.running); });
+    watched_game_ended.listen(WatchedGameEndedPlace::hud,
+                              [](const WatchedGameEnded&, void*) { set_stats_view(1, true); });
 }
 
 namespace {

@@ -24,7 +24,6 @@
 #include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_names.h"
 #include "port/replay/port_replay_speed.h"
-#include "port/replay/replay_seek_calls.h"
 
 namespace {
 
@@ -41,7 +40,6 @@ enum : int {
 // The sides are counted on whole seconds of game time a few times a second at most: every 24 frames.
 constexpr uint32_t kCountEvery   = 24;
 constexpr int      kNeutralSlot  = 11;
-constexpr int      kStatsPopup   = 1;
 constexpr int16_t  kStateMenus   = 4;
 constexpr size_t   kSlotNameSize = sizeof(PlayerSlot::name);
 
@@ -104,9 +102,6 @@ void end_watched_game() {
     }
     const std::string line = observe_end_line(winner, replay_elapsed_seconds());
     copy_utf8_cut(observe.end_text, sizeof observe.end_text, line);
-    if (replay_seek_calls.show_stats_view != nullptr) {
-        replay_seek_calls.show_stats_view(kStatsPopup, true);
-    }
     watched_game_ended.raise({});
     log_printf(kFrontLog, "observe: the game ended at frame %lu: %s",
                static_cast<unsigned long>(frame_counter), observe.end_text);

@@ -32,7 +32,26 @@ extern EventList<ReplayNotReplaced, ReplayNotReplacedPlace> replay_not_replaced;
 // The game made to be watched ended, its replay paused and its closing line set.
 struct WatchedGameEnded {};
 enum class WatchedGameEndedPlace {
+    hud,      // the stats popup opens over the ended game
     dialogs,  // the victory dialog
     count
 };
 extern EventList<WatchedGameEnded, WatchedGameEndedPlace> watched_game_ended;
+
+// A seek of the replay was accepted: its target is set, the run towards it may follow.
+struct ReplaySeekTaken {};
+enum class ReplaySeekTakenPlace {
+    hud,  // the replay bar's seek note
+    count
+};
+extern EventList<ReplaySeekTaken, ReplaySeekTakenPlace> replay_seek_taken;
+
+// The run to a seek's target began (running) or ended.
+struct ReplaySeekRunChanged {
+    bool running = false;
+};
+enum class ReplaySeekRunChangedPlace {
+    hud,  // the replay bar shows the seek under way
+    count
+};
+extern EventList<ReplaySeekRunChanged, ReplaySeekRunChangedPlace> replay_seek_run_changed;

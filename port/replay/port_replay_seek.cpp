@@ -16,6 +16,7 @@
 #include "port/base/port_log.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/replay_seek_calls.h"
@@ -231,9 +232,7 @@ bool seek_replay(int64_t wanted) {
         trim_player_actions();
     }
     seek.target = target;
-    if (replay_seek_calls.seek_taken != nullptr) {
-        replay_seek_calls.seek_taken();
-    }
+    replay_seek_taken.raise({});
     if (frame_counter >= target) {
         end_replay_seek();
         return true;
@@ -248,9 +247,7 @@ bool seek_replay(int64_t wanted) {
     }
     if (!replay_seek_run.running) {
         replay_seek_run.next_picture = replay_seek_now() + kSeekPictureGapMs;
-        if (replay_seek_calls.seek_running != nullptr) {
-            replay_seek_calls.seek_running(true);
-        }
+        replay_seek_run_changed.raise({true});
     }
     replay_seek_run.running = true;
     return true;
@@ -261,8 +258,8 @@ uint32_t replay_position() {
 }
 
 void end_replay_seek() {
-    if (replay_seek_run.running && replay_seek_calls.seek_running != nullptr) {
-        replay_seek_calls.seek_running(false);
+    if (replay_seek_run.running) {
+        replay_seek_run_changed.raise({false});
     }
     replay_seek_run.running = false;
     if (seek.saved_sound != 0) {
