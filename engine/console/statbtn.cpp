@@ -26,8 +26,8 @@
 #include "console/textbox.h"
 #include "dialogs/opt_dlgs.h"
 #include "net/TurnBuffer.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_speed.h"
-#include "port/replay/port_replay_view_hooks.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
@@ -508,27 +508,19 @@ CommandButton new_card_button(const ModCard& card) {
     return b;
 }
 
-// What the replay player asks of the console and the options: the console redraws, its selection, data
-// panel and hover are taken again after a seek, and the sound effects switch is the options' volume.
+// After a seek put the game back, the console takes its selection, data panel and hover again.
 void refresh_console_after_seek() {
     console_update_selection();
     console_mark_dirty();
     update_game_cursor();
 }
 
-uint32_t sound_effects_switch() {
-    return classic_options.sound_volume;
-}
-
-void set_sound_effects_switch(uint32_t on) {
-    classic_options.sound_volume = on;
-}
-
-const ReplayConsoleHooks kReplayConsoleHooks = {&console_mark_dirty, &refresh_console_after_seek,
-                                                &sound_effects_switch, &set_sound_effects_switch};
-
-[[maybe_unused]] const bool replay_console_hooks_installed = [] {
-    set_replay_console_hooks(&kReplayConsoleHooks);
+[[maybe_unused]] const bool replay_listeners_placed = [] {
+    replay_display_changed.listen(ReplayDisplayChangedPlace::console,
+                                  [](const ReplayDisplayChanged&, void*) { console_mark_dirty(); });
+    replay_snapshot_restored.listen(
+        ReplaySnapshotRestoredPlace::console,
+        [](const ReplaySnapshotRestored&, void*) { refresh_console_after_seek(); });
     return true;
 }();
 

@@ -55,3 +55,21 @@ enum class ReplaySeekRunChangedPlace {
     count
 };
 extern EventList<ReplaySeekRunChanged, ReplaySeekRunChangedPlace> replay_seek_run_changed;
+
+// The replay's own display (its pace, its pause, the pause's blink) changed: the console shows it.
+struct ReplayDisplayChanged {};
+enum class ReplayDisplayChangedPlace {
+    console,  // the console redraws in its next update
+    count
+};
+extern EventList<ReplayDisplayChanged, ReplayDisplayChangedPlace> replay_display_changed;
+
+// A seek put the game back to a snapshot: what the console showed of the game before it is stale.
+struct ReplaySnapshotRestored {
+    uint32_t frame = 0;
+};
+enum class ReplaySnapshotRestoredPlace {
+    console,  // the selection, the data panel and the cursor's hover are taken again
+    count
+};
+extern EventList<ReplaySnapshotRestored, ReplaySnapshotRestoredPlace> replay_snapshot_restored;

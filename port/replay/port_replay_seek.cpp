@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/base/classic_options.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
@@ -17,7 +18,6 @@
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_events.h"
-#include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/replay_seek_calls.h"
 
@@ -87,23 +87,13 @@ void run_switch_seeks() {
     }
 }
 
-void call_console(void (*ReplayConsoleHooks::*entry)()) {
-    const ReplayConsoleHooks* hooks = replay_console_hooks();
-    if (hooks != nullptr && hooks->*entry != nullptr) {
-        (hooks->*entry)();
-    }
-}
-
+// The sound effects are the options' volume: a seek's forward run is silent, then the volume comes back.
 uint32_t sound_switch() {
-    const ReplayConsoleHooks* hooks = replay_console_hooks();
-    return hooks != nullptr && hooks->sound_switch != nullptr ? hooks->sound_switch() : 0;
+    return classic_options.sound_volume;
 }
 
 void set_sound_switch(uint32_t on) {
-    const ReplayConsoleHooks* hooks = replay_console_hooks();
-    if (hooks != nullptr && hooks->set_sound_switch != nullptr) {
-        hooks->set_sound_switch(on);
-    }
+    classic_options.sound_volume = on;
 }
 
 // The viewer's choices that a restore must not take back: the pace and what the viewer looks through.
@@ -227,7 +217,7 @@ bool seek_replay(int64_t wanted) {
             return false;
         }
         put_viewer_choices_back(kept);
-        call_console(&ReplayConsoleHooks::refresh_after_seek);
+        replay_snapshot_restored.raise({target});
         // The actions of the replay's future are logged again as they are played.
         trim_player_actions();
     }

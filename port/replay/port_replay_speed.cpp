@@ -1,7 +1,5 @@
 #include "port/replay/port_replay_speed.h"
 
-#include <atomic>
-
 #include "engine/base/frame_counter.h"
 #include "engine/base/local_player.h"
 #include "engine/game/game_loop.h"
@@ -10,7 +8,7 @@
 #include "engine/net/net_record.h"
 #include "platform/clock.h"
 #include "port/replay/port_replay.h"
-#include "port/replay/port_replay_view_hooks.h"
+#include "port/replay/port_replay_events.h"
 
 namespace {
 
@@ -29,15 +27,6 @@ uint64_t display_now() {
     return display_clock != nullptr ? display_clock() : plat::tick_count_ms();
 }
 
-constinit std::atomic<const ReplayConsoleHooks*> console_hooks{nullptr};
-
-void redraw_console() {
-    const ReplayConsoleHooks* hooks = replay_console_hooks();
-    if (hooks != nullptr && hooks->mark_dirty != nullptr) {
-        hooks->mark_dirty();
-    }
-}
-
 bool controls_offered() {
     return replay_playing && is_lowest_active_player();
 }
@@ -47,14 +36,6 @@ void send_pace(int32_t speed, int32_t factor, bool paused) {
 }
 
 }  // namespace
-
-void set_replay_console_hooks(const ReplayConsoleHooks* hooks) {
-    console_hooks.store(hooks, std::memory_order_release);
-}
-
-const ReplayConsoleHooks* replay_console_hooks() {
-    return console_hooks.load(std::memory_order_acquire);
-}
 
 bool replay_slower_step(int32_t speed, int32_t factor, int32_t* to_speed, int32_t* to_factor) {
     *to_speed  = speed;
@@ -153,7 +134,7 @@ void replay_display_step() {
         }
     }
     if (changed) {
-        redraw_console();
+        replay_display_changed.raise({});
     }
 }
 

@@ -19,8 +19,8 @@
 #include "engine/net/net_record.h"
 #include "port/hud/port_hud_state.h"
 #include "port/replay/port_replay.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_seek.h"
-#include "port/replay/port_replay_view_hooks.h"
 #include "port/replay/port_snapshot.h"
 #include "port/replay/port_state_hash.h"
 #include "port/view/port_frame_clock.h"
@@ -244,7 +244,8 @@ TEST_F(ReplaySeek, TheFirstSnapshotBoundsASeekBackAndNoSeekControlRefusesIt) {
 // plays although the replay is paused, silent, and the sound effects come back after it.
 TEST_F(ReplaySeek, TheViewersChoicesSurviveASeekAndTheForwardRunIsSilent) {
     record();
-    ASSERT_NE(replay_console_hooks(), nullptr) << "the console fills the replay's hooks";
+    ASSERT_NE(replay_snapshot_restored.listener_at(ReplaySnapshotRestoredPlace::console), nullptr)
+        << "the console hears a seek put the game back";
     bool checked = false;
     play_back([&] {
         if (frame_counter != 700 || checked) {
