@@ -3,7 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
-FatalErrorHooks fatal_error_hooks = {};
+// Constant-initialised: a stop during start-up, before the shell placed its listener, still ends the program.
+constinit EventList<FatalErrorReached, FatalErrorReachedPlace> fatal_error_reached;
+
+namespace {
+
+// The stop's text, formatted here so that every listener reads the same line.
+char stop_text[512];
+
+}  // namespace
 
 void fatal_errorf(const char* format, ...) {
     va_list args;
@@ -12,21 +20,16 @@ void fatal_errorf(const char* format, ...) {
 }
 
 void fatal_errorv(const char* format, va_list args) {
-    if (fatal_error_hooks.stop_with_format != nullptr) {
-        fatal_error_hooks.stop_with_format(format, args);
-    }
+    vformat_text(stop_text, sizeof stop_text, format, args);
+    fatal_error_reached.raise({stop_text, 0, false});
     // No report to end the program (or one that returned): the text on standard error, and the code of a
     // fatal error.
-    std::fprintf(stderr, "Vantrell stopped: ");
-    std::vfprintf(stderr, format, args);
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "Vantrell stopped: %s\n", stop_text);
     std::_Exit(1);
 }
 
 void fatal_error_code(const char* text, uint32_t code) {
-    if (fatal_error_hooks.stop_with_code != nullptr) {
-        fatal_error_hooks.stop_with_code(text, code);
-    }
+    fatal_error_reached.raise({text != nullptr ? text : "", code, true});
     std::fprintf(stderr, "Vantrell stopped: %s (code %u)\n", text != nullptr ? text : "",
                  static_cast<unsigned>(code));
     std::_Exit(1);

@@ -127,9 +127,9 @@ const char* last_fatal_text() {
 
 namespace {
 
-// The program's report of a fatal error of any folder (base/fatal_error.h), filled before main.
-[[noreturn]] void stop_with_format(const char* format, va_list args) {
-    vformat_text(g_fatal_text, sizeof g_fatal_text, format, args);
+// The program's report of a fatal error of any folder (base/fatal_error.h), placed before main.
+[[noreturn]] void stop_with_text(const char* text) {
+    format_text(g_fatal_text, sizeof g_fatal_text, "%s", text);
     begin_error_log_entry();
     write_error_log("%s", g_fatal_text);
     write_error_log("\r\n");
@@ -143,7 +143,7 @@ namespace {
 [[noreturn]] void stop_with_code(const char* text, uint32_t code) {
     char code_text[256];
     error_code_text(code, code_text, sizeof code_text);
-    format_text(g_fatal_text, sizeof g_fatal_text, "%s\n%s", text != nullptr ? text : "", code_text);
+    format_text(g_fatal_text, sizeof g_fatal_text, "%s\n%s", text, code_text);
     std::fprintf(stderr, "Vantrell stopped: %s\n", g_fatal_text);
     report_fatal_message(g_fatal_text);
     fatal_clean_up();
@@ -153,8 +153,15 @@ namespace {
     fatal_exit();
 }
 
-[[maybe_unused]] const bool kFatalErrorHooksSet =
-    (fatal_error_hooks = FatalErrorHooks{stop_with_format, stop_with_code}, true);
+[[maybe_unused]] const bool kFatalErrorHeard =
+    (fatal_error_reached.listen(FatalErrorReachedPlace::shell,
+                                [](const FatalErrorReached& stop, void*) {
+                                    if (stop.has_code) {
+                                        stop_with_code(stop.text, stop.code);
+                                    }
+                                    stop_with_text(stop.text);
+                                }),
+     true);
 
 }  // namespace
 
