@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "engine/svc/svc_missing.h"
 #include "platform/files.h"
 #include "port/base/port_layer_record.h"
 #include "port/base/port_locale.h"
@@ -12,30 +11,32 @@
 #include "port/base/port_start_calls.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_modlang.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
 
 namespace {
 
-bool no_glyphs(int, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
-                       "the interface font's glyphs (the front end's text is not built: no subtitles load)");
-    return false;
+// The front end's own text: the interface font (slot 0) decides which letters show, and the lines go into
+// the front end's draw list as its glyph items.
+bool front_glyphs(int font, const std::string& text) {
+    return font_covers_text(font, text.c_str(), static_cast<int32_t>(text.size()));
 }
-float no_width(int, float, float, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21), "text_width (the front end's text is not built)");
-    return 0;
+float front_width(int font, float size, float spacing, const std::string& text) {
+    return text_width(font, size, spacing, text.c_str(), static_cast<int32_t>(text.size()));
 }
-void no_text(int, float, float, float, float, bool, uint32_t, float, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
-                       "draw_text (the front end's text is not built: subtitles are not drawn)");
+void front_draw(int font, float size, float x, float y, float spacing, uint32_t colour, float opacity,
+                const std::string& text) {
+    draw_text(x, y, font, size, spacing, rgb_colour(colour, opacity), text.c_str(),
+              static_cast<int32_t>(text.size()), -1);
 }
-const SubtitleTextService kNoText = {no_glyphs, no_width, no_text};
+const SubtitleTextService kFrontText = {front_glyphs, front_width, front_draw};
 
 struct Subtitles {
     std::vector<SubtitleCue>   cues;
     bool                       have_cues = false;
     double                     clock     = 0;
     int                        setting   = -1;  // not read yet
-    const SubtitleTextService* text      = &kNoText;
+    const SubtitleTextService* text      = &kFrontText;
 };
 
 Subtitles& sub() {
@@ -154,7 +155,7 @@ const bool            kSubtitlesRegistered = register_layer(&kSubtitlesLayer);
 }  // namespace
 
 void set_subtitle_text_service(const SubtitleTextService* service) {
-    sub().text = service != nullptr ? service : &kNoText;
+    sub().text = service != nullptr ? service : &kFrontText;
 }
 
 std::string subtitle_base_name(std::string_view movie_name) {
@@ -343,8 +344,8 @@ bool subtitles_draw(uint32_t, uint32_t, float x, float y, float width, float hei
             const float baseline = bottom - static_cast<float>(n - i) * line_h + size;
             const float w        = s.text->text_width(0, size, 0, c.lines[i]);
             const float left     = x + (width - w) / 2;
-            s.text->draw_text(0, size, left + 1.5f, baseline + 1.5f, 0, false, 0x000000, 0.8f, c.lines[i]);
-            s.text->draw_text(0, size, left, baseline, 0, false, 0xF2F0E6, 1.0f, c.lines[i]);
+            s.text->draw_text(0, size, left + 1.5f, baseline + 1.5f, 0, 0x000000, 0.8f, c.lines[i]);
+            s.text->draw_text(0, size, left, baseline, 0, 0xF2F0E6, 1.0f, c.lines[i]);
         }
         drew = true;
     }

@@ -17,14 +17,14 @@ struct SubtitleCue {
     std::vector<std::string> lines;  // UTF-8, top to bottom
 };
 
-// The front end's text calls the layer draws with. Until the front end exists they say so plainly: no
-// font has glyphs (so no subtitles load) and nothing is drawn.
+// The text calls the layer draws with: the front end's own (its interface font and draw list) unless a test
+// puts others in their place.
 struct SubtitleTextService {
     bool (*has_glyphs)(int font, const std::string& text);
     float (*text_width)(int font, float size, float spacing, const std::string& text);
     // Draws one line with its baseline at y; colour is 0xRRGGBB.
-    void (*draw_text)(int font, float size, float x, float y, float spacing, bool underline, uint32_t colour,
-                      float opacity, const std::string& text);
+    void (*draw_text)(int font, float size, float x, float y, float spacing, uint32_t colour, float opacity,
+                      const std::string& text);
 };
 // Null restores the front end's.
 void set_subtitle_text_service(const SubtitleTextService* service);

@@ -1,11 +1,16 @@
 // Cinematic subtitles: the ".srt" parser, the text's encodings, loading beside a mod's video, and where the
-// layer draws its cues, through a text service of the test's own.
+// layer draws its cues, through a text service of the test's own; and the program's own text, the front end's
+// interface font and draw list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/front/port_ui_gpu.h"
 #include "port/video/port_subtitles.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
@@ -27,8 +32,7 @@ bool has_glyphs(int, const std::string& text) {
 float width_of(int, float, float, const std::string& text) {
     return 10.0f * static_cast<float>(text.size());
 }
-void draw(int, float size, float x, float y, float, bool, uint32_t colour, float opacity,
-          const std::string& text) {
+void draw(int, float size, float x, float y, float, uint32_t colour, float opacity, const std::string& text) {
     g_drawn.push_back({size, x, y, colour, opacity, text});
 }
 const SubtitleTextService kFakeText = {has_glyphs, width_of, draw};
@@ -211,6 +215,52 @@ TEST_F(Subtitles, CuesShowInTheirTimeAnchoredAtTheBottom) {
     g_drawn.clear();
     subtitles_draw(0, 0, 0, 0, 4000, 3000);
     EXPECT_FLOAT_EQ(g_drawn[0].size, 44);
+}
+
+// Without a test's service the layer uses the front end's text: a letter the interface font lacks keeps a
+// file's cues out, and a shown cue's two passes (shadow, then line) go into the draw list as glyph items,
+// centred in the picture and above its bottom.
+TEST_F(Subtitles, TheProgramsOwnTextMeasuresAndDrawsTheCuesInTheDrawList) {
+    set_subtitle_text_service(nullptr);
+    test_support::TempFolder tmp;
+    const std::string        srt   = tmp / "own.srt";
+    const std::string        video = tmp / "own.webm";
+    const std::string        cjk   = "\xE4\xB8\x80";  // a letter the built-in face lacks
+    ASSERT_FALSE(font_covers_text(0, cjk.c_str(), -1));
+    ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nford " + cjk + "\n"));
+    load_cinematic_subtitles("smk\\own.smk", video.c_str());
+    EXPECT_TRUE(subtitle_cues().empty()) << "the font cannot show the file's letters";
+
+    ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nHold the ford\n"));
+    load_cinematic_subtitles("smk\\own.smk", video.c_str());
+    ASSERT_EQ(subtitle_cues().size(), 1u);
+    set_subtitle_clock(1.0);
+    ui_draw_begin(800, 600);
+    ASSERT_TRUE(subtitles_draw(800, 600, 80, 60, 640, 480));
+    int32_t                   count  = 0;
+    const PortDrawItem* const items  = draw_items(&count);
+    const int32_t             glyphs = 2 * 11;  // "Hold the ford": eleven visible letters, twice
+    ASSERT_EQ(count, glyphs);
+    const float size  = 480 * 0.034f;
+    const float width = text_width(0, size, 0, "Hold the ford", -1);
+    const float left  = 80 + (640 - width) / 2;
+    float       least = 1e9f, most = -1e9f, top = 1e9f, under = -1e9f;
+    for (int32_t i = glyphs / 2; i < count; ++i) {  // the line itself, after its shadow
+        EXPECT_EQ(items[i].shape[2], kUiGlyph);
+        least = std::min(least, items[i].rect[0]);
+        most  = std::max(most, items[i].rect[0] + items[i].rect[2]);
+        top   = std::min(top, items[i].rect[1]);
+        under = std::max(under, items[i].rect[1] + items[i].rect[3]);
+    }
+    EXPECT_NEAR(least, left, size / 4) << "centred: its first letter at the line's left";
+    EXPECT_NEAR(most, left + width, size / 2) << "and its last at the line's right";
+    EXPECT_LT(under, 60 + 480.0f) << "inside the picture";
+    EXPECT_GT(top, 60 + 0.8f * 480) << "near its bottom";
+    // The shadow 1.5 pixels right and down, as near as glyphs on whole pixels come.
+    EXPECT_NEAR(items[0].rect[0] - items[glyphs / 2].rect[0], 1.5f, 0.51f) << "right";
+    EXPECT_NEAR(items[0].rect[1] - items[glyphs / 2].rect[1], 1.5f, 0.51f) << "down";
+    EXPECT_LT(items[0].color[0], 0.01f) << "a black shadow";
+    EXPECT_GT(items[glyphs / 2].color[0], 0.9f) << "under a light line";
 }
 
 }  // namespace
