@@ -29,3 +29,9 @@ inline constexpr uint32_t kOptionIntroNotPlayed          = 0x200;
 inline constexpr uint32_t kOptionTransmissionTexts       = 0x400;
 inline constexpr uint32_t kOptionExpansionIntroNotPlayed = 0x800;
 inline constexpr uint32_t kOptionChatColours             = 0x1000;
+
+// subtitles_enabled: transmission and display texts without their always-display bit show (the option the
+// sound dialog and the settings' "Subtitles" row switch; off in a fresh install, as the classic default).
+inline bool subtitles_enabled() {
+    return (classic_options.flags & kOptionTransmissionTexts) != 0;
+}

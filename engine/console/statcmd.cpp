@@ -31,7 +31,6 @@
 #include "sprites/gamepics.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
-#include "svc/svc_console.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"

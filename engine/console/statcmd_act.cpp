@@ -10,7 +10,6 @@
 #include "game/UnitSounds.h"
 #include "net/TurnBuffer.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_console.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"

@@ -32,7 +32,6 @@
 #include "port/svc/svc_moddata.h"
 #include "port/units/port_big_selection.h"
 #include "sprites/gamepics.h"
-#include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
 #include "units/record/CUnit.h"

@@ -14,7 +14,6 @@
 #include "game/game_loop.h"
 #include "game/gamedata.h"
 #include "port/base/port_alloc.h"
-#include "svc/svc_console.h"
 #include "video/vidinimo.h"
 
 namespace {

@@ -30,7 +30,6 @@
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "sound/snd.h"
-#include "svc/svc_console.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/selection_box.h"
-#include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
 #include "units/orders/CUnitRightClick.h"
 

@@ -21,7 +21,6 @@
 #include "port/base/port_hotkeys.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_console.h"
 #include "units/core/CUnitSelect.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/record/CUnit.h"

@@ -15,7 +15,6 @@
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_console.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitShow.h"
 #include "units/orders/CUnitCargo.h"

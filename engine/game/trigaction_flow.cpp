@@ -28,7 +28,7 @@
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
-#include "svc/svc_console.h"
+#include "base/classic_options.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "world/map_state.h"

@@ -20,7 +20,6 @@
 #include "map/mapload.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
-#include "svc/svc_console.h"
 #include "units/record/PlayerTables.h"
 
 uint32_t     trigger_switches[8];

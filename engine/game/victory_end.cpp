@@ -26,7 +26,6 @@
 #include "net/net_glue.h"
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
-#include "svc/svc_console.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitInit.h"

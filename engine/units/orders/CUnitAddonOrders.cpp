@@ -10,7 +10,6 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "svc/svc_console.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitWeapons.h"

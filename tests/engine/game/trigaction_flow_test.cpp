@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/base/classic_options.h"
 #include "engine/base/game_random.h"
 #include "engine/base/screen.h"
 #include "engine/game/game_events.h"
@@ -337,6 +338,54 @@ TEST_F(FlowActions, TextsObjectivesAndTheNextScenario) {
     EXPECT_EQ(text_display_time(""), 0u);
     EXPECT_EQ(text_display_time("Hold the ridge"), 4000u);
     EXPECT_EQ(text_display_time(std::string(100, 'a').c_str()), 5000u);
+    free_map_strings();
+}
+
+// A display text or a transmission shows its line only with the subtitles option on, unless the action's
+// always-display bit asks for it; the transmission waits its time either way.
+TEST_F(FlowActions, TextsShowWithTheSubtitlesOptionOrTheirAlwaysDisplayBit) {
+    const std::vector<uint8_t> strings = fixture::map_string_block({"Hold the ridge"});
+    ASSERT_TRUE(store_map_strings(strings.data(), static_cast<uint32_t>(strings.size()), kMapStringsClassic));
+    set_location(1, 0, 0, 64, 64);
+    static std::vector<std::string> shown;
+    const auto                      heard = player_message_given.listen(
+                             PlayerMessageGivenPlace::console, [](const PlayerMessageGiven& message, void*) {
+            if (message.kind == PlayerMessageGiven::Kind::text_line) {
+                shown.push_back(message.text);
+            }
+        });
+    const uint32_t kept_flags = classic_options.flags;
+    struct Case {
+        const char* name;
+        uint8_t     type;
+        bool        option;
+        bool        always;
+        bool        shows;
+    };
+    const Case cases[] = {
+        {"a display text, the option off", kDisplayText, false, false, false},
+        {"a display text, the option on", kDisplayText, true, false, true},
+        {"a display text always displayed", kDisplayText, false, true, true},
+        {"a transmission, the option off", kTransmission, false, false, false},
+        {"a transmission, the option on", kTransmission, true, false, true},
+        {"a transmission always displayed", kTransmission, false, true, true},
+    };
+    for (const Case& c : cases) {
+        classic_options.flags =
+            c.option ? kept_flags | kOptionTransmissionTexts : kept_flags & ~kOptionTransmissionTexts;
+        EXPECT_EQ(subtitles_enabled(), c.option) << c.name;
+        init_victory_state(false);
+        TriggerAction a =
+            c.type == kTransmission ? action(kTransmission, 0, 0, 9, 0, 1, 500) : action(kDisplayText);
+        a.text  = 1;
+        a.flags = c.always ? 4 : 0;
+        shown.clear();
+        act({a});
+        EXPECT_EQ(shown, c.shows ? std::vector<std::string>{"Hold the ridge"} : std::vector<std::string>{})
+            << c.name;
+    }
+    classic_options.flags = kept_flags;
+    player_message_given.listen(PlayerMessageGivenPlace::console, heard);
     free_map_strings();
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/svc/svc_console.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/svc/svc_unit_parts.h"
 #include "platform/files.h"
@@ -40,15 +39,12 @@ TEST(MissingServices, EachReportsOnceThroughTheOneNotBuiltLineWithItsSubsystem) 
         open_startup_log(false, false, nullptr);
         ::testing::internal::CaptureStderr();
         clear_per_game_values();
-        EXPECT_TRUE(subtitles_enabled());
         clear_per_game_values();
-        subtitles_enabled();
         svc_not_built_asked(NOT_BUILT(28), "a tool mode asked for by name");
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, "vantrell: a tool mode asked for by name: not built yet (subsystem 28)\n");
         const std::string logged = read_text(folder.path() + "vantrell_not_built.log");
         for (const char* line : {"clear_per_game_values: not built yet (subsystem 20)\n",
-                                 "the subtitles option (read as on): not built yet (subsystem 22)\n",
                                  "a tool mode asked for by name: not built yet (subsystem 28)\n"}) {
             EXPECT_EQ(count_of(logged, line), 1u) << line << " in:\n" << logged;
         }
