@@ -250,8 +250,11 @@ void context_help_set_rect(int left, int top, int right, int bottom) {
                static_cast<int16_t>(bottom - top + 1)});
 }
 
+// Constant-initialised: empty until the HUD places its listener at start.
+constinit EventList<ContextHelpHidden, ContextHelpHiddenPlace> context_help_hidden;
+
 void context_help_hide() {
-    dialog_layer_hide_hud_tip();
+    context_help_hidden.raise({});
     mark_rect_dirty(help.rect);
     invalidate_screen_layer(kContextHelpLayer);
     help.rect.x = static_cast<int16_t>(screen_bitmap.width);

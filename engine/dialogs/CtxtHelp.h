@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "base/event_list.h"
+
 struct CBitmap;
 
 inline constexpr int kContextHelpWidth  = 160;
@@ -50,6 +52,14 @@ void            context_help_hide();
 CBitmap*        context_help_bitmap();
 ContextHelpRect context_help_rect();
 bool            context_help_shown();
+
+// The context help was hidden: a HUD design that showed it as its own tooltip hides that too.
+struct ContextHelpHidden {};
+enum class ContextHelpHiddenPlace {
+    hud_tip,  // the HUD's tooltip of a classic help goes
+    count
+};
+extern EventList<ContextHelpHidden, ContextHelpHiddenPlace> context_help_hidden;
 
 // The dialog interplay: what lies under the box (moved by -dx, -dy) saved from a dialog's picture, clipped
 // to the picture; the box drawn into a back buffer at that place, and the saved pixels put back. Drawing

@@ -13,12 +13,6 @@ bool dialog_layer_show_console_tip_on_hud(int button, int x, int y, const char* 
            dialog_layer_hooks.show_console_tip_on_hud(button, x, y, title, hotkey, key, lines, costs, icons);
 }
 
-void dialog_layer_hide_hud_tip() {
-    if (dialog_layer_hooks.hide_hud_tip != nullptr) {
-        dialog_layer_hooks.hide_hud_tip();
-    }
-}
-
 void dialog_layer_place_popup_by_hud(int x, int y, KovelRect* rect) {
     if (dialog_layer_hooks.place_popup_by_hud != nullptr) {
         dialog_layer_hooks.place_popup_by_hud(x, y, rect);

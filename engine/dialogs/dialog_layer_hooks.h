@@ -1,9 +1,10 @@
 // What the classic dialogs ask of the modern layers drawn over and around them: how far the view moves a
 // dialog that opens on a frame wider than 640 pixels, and, while a HUD design draws the console, the HUD's
 // tooltip in place of a context help's box and the place of a popup beside the HUD's panel. The dialogs never
-// name those layers: they register these entries before main (beside the routine each hands over). An entry
-// not registered answers as the classic dialogs alone would: no shift, the classic box shows the help, the
-// popup stays where it was placed (a test of the dialogs alone).
+// name those layers: they register these entries before main (beside the routine each hands over); the help's
+// hiding is an event of its own (CtxtHelp.h). An entry not registered answers as the classic dialogs alone
+// would: no shift, the classic box shows the help, the popup stays where it was placed (a test of the dialogs
+// alone).
 #pragma once
 
 struct DialogControl;
@@ -17,7 +18,6 @@ struct DialogLayerHooks {
     // classic box must show it.
     bool (*show_console_tip_on_hud)(int button, int x, int y, const char* title, bool hotkey, const char* key,
                                     const char* lines, const int* costs, const int* icons);
-    void (*hide_hud_tip)();
     // Moves a classic popup's rectangle (pixels, ends inclusive) next to the HUD's panel of the element under
     // the classic point.
     void (*place_popup_by_hud)(int x, int y, KovelRect* rect);
@@ -29,5 +29,4 @@ int  dialog_layer_screen_shift(const DialogControl* dialog);
 bool dialog_layer_show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey,
                                           const char* key, const char* lines, const int* costs,
                                           const int* icons);
-void dialog_layer_hide_hud_tip();
 void dialog_layer_place_popup_by_hud(int x, int y, KovelRect* rect);

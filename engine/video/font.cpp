@@ -358,14 +358,15 @@ namespace {
 const LocaleGlyphCalls* locale_glyph_calls = nullptr;
 }  // namespace
 
+// Constant-initialised: empty before the front end places its listener at start.
+constinit EventList<LocaleGlyphSqueezeSet, LocaleGlyphSqueezeSetPlace> locale_glyph_squeeze_set;
+
 void set_locale_glyph_calls(const LocaleGlyphCalls* calls) {
     locale_glyph_calls = calls;
 }
 
 void set_locale_glyph_squeeze(int percent) {
-    if (locale_glyph_calls != nullptr) {
-        locale_glyph_calls->set_squeeze(percent);
-    }
+    locale_glyph_squeeze_set.raise({percent});
 }
 
 bool font_glyph_of(uint32_t code_point, FontGlyph* glyph) {

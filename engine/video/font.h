@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "base/event_list.h"
+
 struct ClassicFont {
     uint32_t size;  // bytes of the file
     uint8_t* bytes;
@@ -95,13 +97,23 @@ const char* classic_text_wrap(const char* text, int width, const char** line_end
 
 bool font_glyph_by_index(const ClassicFont* font, int index, FontGlyph* glyph);
 bool font_glyph_of(uint32_t code_point, FontGlyph* glyph);
-// The classic glyphs of the locale fonts, for characters a classic font lacks, and their horizontal squeeze
-// (percent). The front end's text installs them at start; until then such characters draw as "?".
+// The classic glyphs of the locale fonts, for characters a classic font lacks. The front end's text installs
+// them at start; until then such characters draw as "?".
 struct LocaleGlyphCalls {
     bool (*glyph)(int font_height, int baseline, uint32_t code_point, FontGlyph* glyph);
-    void (*set_squeeze)(int percent);
 };
 void set_locale_glyph_calls(const LocaleGlyphCalls* calls);
+
+// The horizontal squeeze (percent) of later locale glyphs changed, for text that must fit its control: the
+// front end's locale text draws the glyphs it hands back at that width from now on.
+struct LocaleGlyphSqueezeSet {
+    int percent = 100;
+};
+enum class LocaleGlyphSqueezeSetPlace {
+    locale_text,  // the front end's locale glyphs take the width
+    count
+};
+extern EventList<LocaleGlyphSqueezeSet, LocaleGlyphSqueezeSetPlace> locale_glyph_squeeze_set;
 // set_locale_glyph_squeeze: the squeeze of later locale glyphs, for text that must fit its control.
 void set_locale_glyph_squeeze(int percent);
 // draw_text_run: draws the bytes [begin, end) at the pen (measuring only, when draw is false).

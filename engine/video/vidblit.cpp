@@ -438,7 +438,7 @@ void set_mouse_position(int x, int y) {
         x                    = std::clamp(x, int(clip.left), std::max(int(clip.left), int(clip.right) - 1));
         y                    = std::clamp(y, int(clip.top), std::max(int(clip.top), int(clip.bottom) - 1));
     }
-    video_window_calls.set_game_mouse_position(x, y);
+    game_mouse_placed.raise({x, y});
     mouse_x = x;
     mouse_y = y;
 }
@@ -541,13 +541,13 @@ uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room) {
 
 bool lock_screen_surface(uint8_t** pixels, int* pitch) {
     // The frame is as wide as the screen drawn into it.
-    video_window_calls.set_frame_width(screen_bitmap.width);
+    screen_surface_locking.raise({screen_bitmap.width});
     return video_window_calls.frame_pixels(pixels, pitch) == 1;
 }
 
 void unlock_screen_surface(const KovelRect*) {
     // Whatever part changed, the whole frame goes to the window at the next present.
-    video_window_calls.frame_changed();
+    screen_surface_unlocked.raise({});
 }
 
 // --- pixel masks -------------------------------------------------------------------------------------------

@@ -156,7 +156,7 @@ void present_palette(const PaletteEntry* entries, int first, int count) {
     for (int i = 0; i < count; ++i) {
         colours[i] = {entries[i].red, entries[i].green, entries[i].blue, 255};
     }
-    video_window_calls.set_frame_palette_and_present(colours, first, count);
+    screen_palette_set.raise({colours, first, count});
 }
 
 void palette_fade_step(int steps) {
@@ -245,10 +245,10 @@ void set_gamma(int percent) {
 }
 
 void colour_cycle_step(bool frame_limited) {
-    video_window_calls.set_present_suppressed(frame_limited);
+    palette_presents_held.raise({frame_limited});
     const int stopped = cycle_pass(0, 128);
     cycle_pass(stopped, 256);
-    video_window_calls.set_present_suppressed(false);
+    palette_presents_held.raise({false});
 }
 
 void set_colour_cycle_range(int range, int period, int first, int last, const PaletteEntry* table,
@@ -298,25 +298,18 @@ void init_video_mode() {
 }
 
 void start_video() {
-    video_window_calls.setup_video_window(nullptr);
+    video_started.raise({});
     set_cursor_clip(true);
 }
 
 void shutdown_video(uint8_t) {
     clear_colour_cycling();
     video_is_running = false;
-    minimise_game_window();
+    video_shut_down.raise({});
     set_screen_buffer(nullptr);
     if (screen_pixels != nullptr) {
         kovel_free(screen_pixels, __FILE__, __LINE__, 0);
         screen_pixels = nullptr;
-    }
-}
-
-void minimise_game_window() {
-    video_window_calls.release_presenter_display();
-    if (video_window_calls.game_window_exists()) {
-        video_window_calls.minimise_window();
     }
 }
 

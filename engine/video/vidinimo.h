@@ -70,7 +70,6 @@ void fill_palette_table(void* context, ColourMatcher matcher);
 void init_video_mode();
 void start_video();
 void shutdown_video(uint8_t exit_code);
-void minimise_game_window();
 void request_palette_refresh();
 bool palette_refresh_requested();
 bool screen_can_draw();

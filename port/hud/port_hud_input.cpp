@@ -10,6 +10,7 @@
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
 #include "engine/console/console_layer_hooks.h"
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
@@ -714,14 +715,16 @@ std::string hud_hits_json() {
 
 namespace {
 
-// The classic console and dialogs below this folder ask where a drawn design stands through hooks they own;
-// filled before main.
+// The classic console and dialogs below this folder ask where a drawn design stands through hooks they own,
+// and tell it that their help was hidden; filled and placed before main.
 [[maybe_unused]] const bool kLayerHooksSet =
     (console_layer_hooks.point_over_hud           = &point_over_hud,
      console_layer_hooks.hud_mouse_point          = &hud_mouse_point,
      console_layer_hooks.clip_rect_to_hud_minimap = &clip_rect_to_hud_minimap,
      dialog_layer_hooks.show_console_tip_on_hud   = &show_console_tip_on_hud,
-     dialog_layer_hooks.hide_hud_tip              = &hide_hud_tip,
-     dialog_layer_hooks.place_popup_by_hud        = &place_popup_by_hud, true);
+     dialog_layer_hooks.place_popup_by_hud        = &place_popup_by_hud,
+     context_help_hidden.listen(ContextHelpHiddenPlace::hud_tip,
+                                [](const ContextHelpHidden&, void*) { hide_hud_tip(); }),
+     true);
 
 }  // namespace

@@ -16,10 +16,15 @@ bool locale_glyph(int font_height, int baseline, uint32_t code_point, FontGlyph*
     return true;
 }
 
-constexpr LocaleGlyphCalls kLocaleGlyphCalls = {locale_glyph, set_cjk_squeeze};
+constexpr LocaleGlyphCalls kLocaleGlyphCalls = {locale_glyph};
+
+void take_squeeze(const LocaleGlyphSqueezeSet& set, void*) {
+    set_cjk_squeeze(set.percent);
+}
 
 }  // namespace
 
 void install_locale_glyphs() {
     set_locale_glyph_calls(&kLocaleGlyphCalls);
+    locale_glyph_squeeze_set.listen(LocaleGlyphSqueezeSetPlace::locale_text, take_squeeze);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/console/console_layer_hooks.h"
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/combat/CUnitWeapons.h"
@@ -25,7 +26,8 @@ TEST(LayerHooks, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(console_layer_hooks.clip_rect_to_hud_minimap, &clip_rect_to_hud_minimap);
     EXPECT_EQ(dialog_layer_hooks.screen_shift, &console_dialog_shift);
     EXPECT_EQ(dialog_layer_hooks.show_console_tip_on_hud, &show_console_tip_on_hud);
-    EXPECT_EQ(dialog_layer_hooks.hide_hud_tip, &hide_hud_tip);
+    EXPECT_NE(context_help_hidden.listener_at(ContextHelpHiddenPlace::hud_tip), nullptr)
+        << "the HUD hears the help hidden";
     EXPECT_EQ(dialog_layer_hooks.place_popup_by_hud, &place_popup_by_hud);
     EXPECT_EQ(iscript_hooks.unit_uses_alternate_spark, &unit_uses_alternate_spark);
     EXPECT_EQ(iscript_hooks.position_is_ground, &position_is_ground);
@@ -51,8 +53,8 @@ TEST(LayerHooks, AnEntryNotRegisteredGivesTheClassicAnswer) {
     EXPECT_EQ(rect.right, 3);
     EXPECT_EQ(rect.bottom, 4);
     EXPECT_EQ(dialog_layer_screen_shift(nullptr), 0);
-    EXPECT_FALSE(dialog_layer_show_console_tip_on_hud(-1, 5, 6, "title", false, "", "lines", nullptr, nullptr));
-    dialog_layer_hide_hud_tip();
+    EXPECT_FALSE(
+        dialog_layer_show_console_tip_on_hud(-1, 5, 6, "title", false, "", "lines", nullptr, nullptr));
     dialog_layer_place_popup_by_hud(5, 6, &rect);
     EXPECT_EQ(rect.left, 1);
     EXPECT_EQ(rect.bottom, 4);

@@ -115,7 +115,15 @@ TEST_F(ContextHelpTest, LayerOneDrawsTheOutlinedBoxAndHidingParksIt) {
     }
     EXPECT_TRUE(text_drawn) << "the text in colour code 2";
 
+    // The hiding is told, so that a HUD tooltip showing the same help goes with the box.
+    int        heard       = 0;
+    const auto place       = ContextHelpHiddenPlace::hud_tip;
+    void*      old_context = context_help_hidden.context_at(place);
+    const auto old         = context_help_hidden.listen(
+                place, [](const ContextHelpHidden&, void* count) { ++*static_cast<int*>(count); }, &heard);
     context_help_hide();
+    context_help_hidden.listen(place, old, old_context);
+    EXPECT_EQ(heard, 1);
     EXPECT_FALSE(context_help_shown());
     EXPECT_EQ(context_help_rect().x, 640);
     EXPECT_EQ(context_help_rect().y, 480);

@@ -89,6 +89,25 @@ TEST_F(ClassicText, TwoByteCharactersAndMissingGlyphs) {
     EXPECT_EQ(rows, expected);
 }
 
+TEST_F(ClassicText, EachSqueezeOfLocaleGlyphsIsToldInTurn) {
+    // The locale text draws its glyphs at the width of the last squeeze told, so every one must reach it in
+    // the order the dialogs set them, the return to full width too.
+    std::vector<int> told;
+    const auto       place       = LocaleGlyphSqueezeSetPlace::locale_text;
+    void* const      old_context = locale_glyph_squeeze_set.context_at(place);
+    const auto       old         = locale_glyph_squeeze_set.listen(
+                      place,
+                      [](const LocaleGlyphSqueezeSet& set, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(set.percent);
+        },
+                      &told);
+    for (const int percent : {60, 100, 50, 100}) {
+        set_locale_glyph_squeeze(percent);
+    }
+    locale_glyph_squeeze_set.listen(place, old, old_context);
+    EXPECT_EQ(told, (std::vector<int>{60, 100, 50, 100}));
+}
+
 TEST_F(ClassicText, WrapsWordsAtTheClipEdge) {
     text_clip.right = 11;
     const auto rows = render(12, 25, 0, 0, "AA AA W");

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/base/screen.h"
+#include "engine/video/vidblit.h"
+#include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "platform/window.h"
 #include "tests/support/data_folder.h"
@@ -110,6 +113,59 @@ TEST_F(FramePresent, RequestsBetweenPassesGiveOnePresent) {
     set_present_suppressed(false);
     present_frame();
     EXPECT_EQ(present_count(), before + 2);
+}
+
+// The screen tells the window what it did to the frame, never naming it: a palette it sends shows at once,
+// except through the colour cycle's pass at a frame-rate limit, whose changes the loop's next present shows;
+// its copy takes a frame as wide as the screen and marks the frame changed.
+TEST_F(FramePresent, WhatTheScreenDoesReachesTheFrame) {
+    present_frame();
+    PaletteEntry kept[kPaletteSize];
+    std::memcpy(kept, current_palette, sizeof kept);
+    const int kept_width = screen_bitmap.width, kept_height = screen_bitmap.height;
+
+    const PaletteEntry red    = {200, 10, 20, 0};
+    uint64_t           before = present_count();
+    present_palette(&red, 9, 1);
+    EXPECT_EQ(present_count(), before + 1) << "a palette sent presents at once";
+    uint8_t rgb[768];
+    ASSERT_EQ(get_palette_rgb(rgb), rgb);
+    EXPECT_EQ((std::vector<uint8_t>(rgb + 27, rgb + 30)), (std::vector<uint8_t>{200, 10, 20}));
+
+    // A range of period 2 sends its rotated colours at every second tick; colours of its own, so that each
+    // rotation changes the frame's palette.
+    for (int i = 1; i <= 6; ++i) {
+        current_palette[i] = {static_cast<uint8_t>(40 * i), 0, 0, 0};
+    }
+    clear_colour_cycling();
+    set_colour_cycle_range(0, 2, 1, 6, nullptr, 0);
+    enable_colour_cycle_range(0);
+    for (const bool frame_limited : {true, false}) {
+        before = present_count();
+        colour_cycle_step(frame_limited);
+        colour_cycle_step(frame_limited);
+        EXPECT_EQ(present_requested(), frame_limited) << "held back, or shown at once";
+        EXPECT_EQ(present_count(), before + (frame_limited ? 0 : 1)) << frame_limited;
+        present_frame();
+        EXPECT_EQ(present_count(), before + 1) << "the next present shows a held pass " << frame_limited;
+    }
+    clear_colour_cycling();
+
+    for (const int width : {1024, 640}) {
+        set_screen_size(width, kept_height);
+        const int32_t changes = frame_change_count();
+        uint8_t*      pixels  = nullptr;
+        int           pitch   = 0;
+        ASSERT_TRUE(lock_screen_surface(&pixels, &pitch)) << width;
+        int w = 0, h = 0;
+        frame_size(&w, &h);
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(frame_change_count(), changes) << "taking the frame changes nothing";
+        unlock_screen_surface(nullptr);
+        EXPECT_EQ(frame_change_count(), changes + 1) << width;
+    }
+    set_screen_size(kept_width, kept_height);
+    std::memcpy(current_palette, kept, sizeof kept);
 }
 
 TEST_F(FramePresent, PaletteBoundsAndReading) {
