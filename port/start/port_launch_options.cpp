@@ -798,6 +798,7 @@ LaunchSetup*   g_setup = nullptr;
 const LaunchSetup& setup() {
     std::call_once(g_setup_once, [] {
         g_setup = new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder()));
+        data_links::set_mod_option(g_setup->options.mod);
     });
     return *g_setup;
 }
@@ -808,6 +809,7 @@ void set_data_folder(const std::string& folder) {
     std::call_once(g_setup_once, [&] {
         g_setup =
             new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));
+        data_links::set_mod_option(g_setup->options.mod);
     });
     g_setup->data_folder = plat::with_trailing_separator(folder);
 }
@@ -845,14 +847,8 @@ namespace {
     return true;
 }();
 
-// The data layer's links to the start, filled before main as well.
-[[maybe_unused]] const bool kDataStartLinksSet = [] {
-    data_links::start_links = {
-        [] { return static_cast<int>(::install_kind_from_options()); },
-        [] { return get_launch_options().install_folder; },
-        [](const std::string& text) { return ::mask_user_profile(std::string_view(text)); },
-        [] { return get_launch_options().mod; },
-    };
+// The data layer's start-up log lines and system facts go to the start's, heard from before main as well.
+[[maybe_unused]] const bool kDataLinesHeard = [] {
     data_links::startup_step_taken.listen(data_links::StartupStepTakenPlace::start_log,
                                           [](const data_links::StartupStepTaken& e, void*) {
                                               ::log_startup_step(e.step, "%s", e.text.c_str());
