@@ -834,16 +834,12 @@ namespace {
     return true;
 }();
 
-// The stand-ins in port/svc read what the launch asked of them through port/svc's table,
-// filled before main as well.
-[[maybe_unused]] const bool kSvcStartHooksSet = [] {
-    svc_start_hooks.bench_asked        = [] { return get_launch_options().bench; };
-    svc_start_hooks.bench_replay_asked = [] { return !get_launch_options().bench_replay.empty(); };
-    svc_start_hooks.lab_worker_asked   = [] { return !get_launch_options().lab_worker.empty(); };
-    svc_start_hooks.trainer_asked      = [] { return get_launch_options().trainer; };
-    svc_start_hooks.refuse_start       = [](const char* step, const char* text) {
-        show_start_failure(step, "%s", text);
-    };
+// A stand-in in port/svc that refuses the start has the start's failure shown, heard from before main as
+// well.
+[[maybe_unused]] const bool kSvcStartRefusalHeard = [] {
+    svc_start_refused.listen(SvcStartRefusedPlace::start_failure, [](const SvcStartRefused& e, void*) {
+        show_start_failure(e.step, "%s", e.text);
+    });
     return true;
 }();
 
