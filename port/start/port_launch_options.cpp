@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "port/base/port_locale.h"
 #include "port/base/port_version.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
@@ -839,6 +840,17 @@ namespace {
 [[maybe_unused]] const bool kSvcStartRefusalHeard = [] {
     svc_start_refused.listen(SvcStartRefusedPlace::start_failure, [](const SvcStartRefused& e, void*) {
         show_start_failure(e.step, "%s", e.text);
+    });
+    return true;
+}();
+
+// The locales' choice of languages goes to the start-up log and the run's facts, heard from before main too.
+[[maybe_unused]] const bool kLanguageChoiceHeard = [] {
+    language_chosen.listen(LanguageChosenPlace::start_log, [](const LanguageChosen& e, void*) {
+        ::log_startup_step("language", "%s", e.line.c_str());
+    });
+    language_chosen.listen(LanguageChosenPlace::facts, [](const LanguageChosen& e, void*) {
+        ::note_system_fact("run", "language", "%s", e.fact.c_str());
     });
     return true;
 }();
