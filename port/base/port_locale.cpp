@@ -6,8 +6,23 @@
 #include "platform/ascii.h"
 #include "platform/folders.h"
 #include "port/base/port_locale_calls.h"
+#include "port/base/port_settings.h"
+
+constinit EventList<LanguageChosen, LanguageChosenPlace> language_chosen;
 
 namespace {
+
+// The setting's text cut to room - 1 characters ("" when missing).
+std::string setting_text(const char* section, const char* key, size_t room) {
+    std::string text;
+    if (!settings_get_text(section, key, text)) {
+        return std::string();
+    }
+    if (room > 0 && text.size() > room - 1) {
+        text.resize(room - 1);
+    }
+    return text;
+}
 
 struct KnownLocale {
     const char* code;
@@ -56,7 +71,7 @@ void decide_language_choice() {
         if (auto env = plat::get_env("VANTRELL_LANGUAGE"); env && !env->empty()) {
             raw = *env;
         } else {
-            raw = locale_calls.setting_text("vantrell", "language", 16);
+            raw = setting_text("vantrell", "language", 16);
         }
         std::string code;
         if (parse_locale_code(raw, &code)) {
@@ -143,12 +158,11 @@ void resolve_game_text_locale() {
             }
         }
         const std::string choice = language_choice().choice;
-        locale_calls.log_startup_step("language", "chosen " + language_display_name(user) + " (" + choice +
-                                                      "), the game's text in " +
-                                                      language_display_name(g.text) + note +
-                                                      ", its speech in " + language_display_name(g.speech));
-        locale_calls.note_system_fact("run", "language",
-                                      choice + "; game text " + g.text + ", speech " + g.speech);
+        const std::string line   = "chosen " + language_display_name(user) + " (" + choice +
+                                 "), the game's text in " + language_display_name(g.text) + note +
+                                 ", its speech in " + language_display_name(g.speech);
+        const std::string fact = choice + "; game text " + g.text + ", speech " + g.speech;
+        language_chosen.raise({line, fact});
     });
 }
 

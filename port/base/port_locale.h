@@ -5,9 +5,26 @@
 // install carries texts in that language. The speech locale follows the install alone, and only for the
 // four languages the edition has re-recorded speech in. Each is decided once, on first use (the main
 // thread during start-up), and kept for the run; a changed setting counts from the next start.
+//
+// The choice made, the locales tell it as an event: the start above them writes its start-up log's line and
+// keeps the run's fact.
 #pragma once
 
 #include <string>
+
+#include "port/base/port_event_list.h"
+
+// The game text and speech locales were decided: the start-up log's "language" line and the run's fact.
+struct LanguageChosen {
+    const std::string& line;
+    const std::string& fact;
+};
+enum class LanguageChosenPlace {
+    start_log,  // written to the start-up log under "language"
+    facts,      // kept as the run's "language" fact, which the start-up log and the crash reports open with
+    count
+};
+extern EventList<LanguageChosen, LanguageChosenPlace> language_chosen;
 
 // parse_locale_code
 // True with the code as the table spells it ("deDE") when the text names a known locale; "-" and "_" are
@@ -24,7 +41,7 @@ std::string get_language_choice();
 std::string get_text_language();
 
 // resolve_game_text_locale
-// Decides the game text and speech locales once and writes the start-up log's "language" line.
+// Decides the game text and speech locales once and raises language_chosen.
 void resolve_game_text_locale();
 
 // The game text locale and the speech locale (codes such as "enUS").

@@ -2,10 +2,11 @@
 
 StartHooks start_hooks = {};
 
+constinit EventList<StartupLineNoted, StartupLineNotedPlace>   startup_line_noted;
+constinit EventList<ProgramEndReached, ProgramEndReachedPlace> program_end_reached;
+
 void startup_log_line(const char* step, const std::string& text) {
-    if (start_hooks.log_line != nullptr) {
-        start_hooks.log_line(step, text);
-    }
+    startup_line_noted.raise({step, text});
 }
 
 bool startup_log_opened() {
@@ -13,9 +14,7 @@ bool startup_log_opened() {
 }
 
 void log_program_end(int code) {
-    if (start_hooks.program_end != nullptr) {
-        start_hooks.program_end(code);
-    }
+    program_end_reached.raise({code});
 }
 
 const std::string& get_data_folder() {

@@ -1,26 +1,50 @@
 // What the folders below the program's start use of it: lines in its start-up log and its data folder. The
-// start (port/start) sits at the top of the tree, so these folders reach it through this table, which it
-// fills before main; the start-up log and the launch record behind it are still made on first use, as before.
+// start (port/start) sits at the top of the tree, so these folders tell it of a line or of the program's end
+// through events it hears from before main, and ask it the rest through this table, which it fills before
+// main: whether its start-up log is open, and the data folder with the paths of files, which the launch
+// record behind them works out on first use from the command line, whichever caller comes first.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "port/base/port_event_list.h"
+
 struct StartHooks {
-    void (*log_line)(const char* step, const std::string& text);
     bool (*log_opened)();
-    void (*program_end)(int code);
     const std::string& (*data_folder)();
     std::string (*data_path)(std::string_view name);
     std::string (*program_file_path)(std::string_view name);
 };
 extern StartHooks start_hooks;
 
-// startup_log_line: one line of the process's start-up log; dropped while no start has filled the table.
+// A folder below the start noted a line for the start-up log under a step's name.
+struct StartupLineNoted {
+    const char*        step = "";
+    const std::string& text;
+};
+enum class StartupLineNotedPlace {
+    start_log,  // written to the start-up log under the step's name
+    count
+};
+extern EventList<StartupLineNoted, StartupLineNotedPlace> startup_line_noted;
+
+// The program is ending with `code`.
+struct ProgramEndReached {
+    int code = 0;
+};
+enum class ProgramEndReachedPlace {
+    start_log,  // the start-up log's last line, the program ending with the code
+    count
+};
+extern EventList<ProgramEndReached, ProgramEndReachedPlace> program_end_reached;
+
+// startup_log_line: one line of the process's start-up log, raised as StartupLineNoted; dropped while no
+// start listens.
 void startup_log_line(const char* step, const std::string& text);
 // startup_log_opened: the process's start-up log is open (a program run, not a test of a part).
 bool startup_log_opened();
-// log_program_end: the start-up log's last line, the program ending with `code`.
+// log_program_end: the start-up log's last line, the program ending with `code`, raised as ProgramEndReached.
 void log_program_end(int code);
 // get_data_folder: the folder everything the program writes goes to, with its trailing separator; empty while
 // no start has filled the table.

@@ -1,16 +1,30 @@
 // The data layer's links to the services that own these concerns; each is one call through.
 #include "port/data/port_data_links.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_error.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_masking.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
+#include "port/data/port_install_kind.h"
 
 namespace data_links {
 
-StartLinks start_links = {};
+namespace {
+
+std::string& asked_mod() {
+    static std::string id;
+    return id;
+}
+
+}  // namespace
 
 constinit EventList<StartupStepTaken, StartupStepTakenPlace> startup_step_taken;
 constinit EventList<SystemFactFound, SystemFactFoundPlace>   system_fact_found;
@@ -59,15 +73,19 @@ std::string setting_text(const char* section, const char* key, size_t room) {
 }
 
 int install_kind_from_options() {
-    return start_links.install_kind_from_options != nullptr ? start_links.install_kind_from_options() : 0;
+    return static_cast<int>(::install_kind_from_options());
 }
 
 std::string install_folder_option() {
-    return start_links.install_folder_option != nullptr ? start_links.install_folder_option() : std::string();
+    return get_launch_options().install_folder;
+}
+
+void set_mod_option(std::string id) {
+    asked_mod() = std::move(id);
 }
 
 std::string mod_option() {
-    return start_links.mod_option != nullptr ? start_links.mod_option() : std::string();
+    return asked_mod();
 }
 
 void log_startup_step(const char* step, const std::string& text) {
@@ -79,7 +97,7 @@ void note_system_fact(const char* section, const char* key, const std::string& t
 }
 
 std::string mask_user_profile(const std::string& text) {
-    return start_links.mask_user_profile != nullptr ? start_links.mask_user_profile(text) : std::string();
+    return ::mask_user_profile(std::string_view(text));
 }
 
 }  // namespace data_links

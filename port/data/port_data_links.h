@@ -1,6 +1,7 @@
 // What the game-data layer needs of services that other parts of the program own: the tagged allocator,
-// the base library's last error, the data and program folders, the settings store, the start-up log and
-// the system facts. The data layer calls only these names, so that each service is wired in one place.
+// the base library's last error, the data and program folders, the settings store, what the launch options
+// ask of the data, the start-up log and the system facts. The data layer calls only these names, so that each
+// service is wired in one place.
 #pragma once
 
 #include <cstddef>
@@ -38,29 +39,21 @@ std::string program_folder();
 // A text of the settings store ("" when missing), cut to room - 1 characters.
 std::string setting_text(const char* section, const char* key, size_t room);
 
-// The install kind the launch options ask for (0 none, 1 the Vividset edition, 2 a classic install) and
-// the folder given with --install-folder.
+// The install kind the launch options ask for (0 none, 1 the Vividset edition, 2 a classic install,
+// port_install_kind.h's answer) and the folder given with --install-folder (the launch record's).
 int         install_kind_from_options();
 std::string install_folder_option();
-// The mod the command line names for this run (`--mod`, also set by `--mod-check`); empty when none.
+// The mod the command line names for this run (`--mod`, also set by `--mod-check`); empty when none. The
+// start writes it as it reads its launch options, and it stays for the run unless written again.
+void        set_mod_option(std::string id);
 std::string mod_option();
 
 // One line of the start-up log under a step's name, and a fact for logs and crash reports: each raises its
 // event below.
-void        log_startup_step(const char* step, const std::string& text);
-void        note_system_fact(const char* section, const char* key, const std::string& text);
+void log_startup_step(const char* step, const std::string& text);
+void note_system_fact(const char* section, const char* key, const std::string& text);
+// The start's masking of what it logs (port/base/port_masking.h).
 std::string mask_user_profile(const std::string& text);
-
-// The links to the program's start (its launch options and the masking of what it logs), which sits above
-// this folder, go through this table; the start fills it before main. Unset, they find nothing, and a text to
-// mask is dropped whole rather than logged unmasked.
-struct StartLinks {
-    int (*install_kind_from_options)();
-    std::string (*install_folder_option)();
-    std::string (*mask_user_profile)(const std::string& text);
-    std::string (*mod_option)();
-};
-extern StartLinks start_links;
 
 // The data layer took a step of the program's start that the start-up log records: the step's name and the
 // line.

@@ -2,7 +2,6 @@
 #include "port/base/port_locale_calls.h"
 
 #include "port/data/port_casc.h"
-#include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
 
 namespace {
@@ -15,13 +14,10 @@ bool reads_vividset() {
 
 // Constant-initialised: the entries are in place before the first language is chosen, start-up included.
 constinit const LocaleCalls locale_calls = {
-    .setting_text             = data_links::setting_text,
     .reads_vividset           = reads_vividset,
     .casc_available           = casc_available,
     .casc_install_text_locale = casc_install_text_locale,
     .casc_speech_locale       = casc_speech_locale,
     .casc_load_file           = casc_load_file,
     .casc_free                = casc_free,
-    .log_startup_step         = data_links::log_startup_step,
-    .note_system_fact         = data_links::note_system_fact,
 };

@@ -61,53 +61,8 @@ bool env_set(const char* name) {
 }  // namespace
 
 //======================================================================================================
-// Folder checks
-//======================================================================================================
-bool folder_has_file(const std::string& folder, const char* name) {
-    if (name == nullptr || *name == 0) {
-        return false;
-    }
-    if (folder.empty()) {
-        return false;
-    }
-    return plat::find_in_folder(folder, name).has_value();
-}
-
-bool folder_has_main_archive(const char* folder) {
-    return folder != nullptr && *folder != 0 && folder_has_file(folder, "MarrDat.mpq");
-}
-
-//======================================================================================================
 // What the command line asks
 //======================================================================================================
-InstallKind install_kind_for_options(const LaunchOptions& o) {
-    if (!o.install.empty()) {
-        if (same_text(o.install, "classic") || same_text(o.install, "mpq")) {
-            return kInstallClassic;
-        }
-        if (same_text(o.install, "vividset") || same_text(o.install, "cindergate")) {
-            return kInstallVividset;
-        }
-        // The start-up refuses the word; here it only names no kind.
-        return kInstallNone;
-    }
-    if (o.install_folder.empty()) {
-        return kInstallNone;
-    }
-    if (folder_has_main_archive(o.install_folder.c_str())) {
-        return kInstallClassic;
-    }
-    char root[kFolderRoom] = {};
-    return find_casc_root(o.install_folder.c_str(), root, sizeof root) ? kInstallVividset : kInstallNone;
-}
-
-InstallKind install_kind_from_options() {
-    static plat::InitOnce once;
-    static InstallKind    kind = kInstallNone;
-    once.run([] { kind = install_kind_for_options(get_launch_options()); });
-    return kind;
-}
-
 bool install_folder_from_options_for(const LaunchOptions& o, std::string& folder) {
     if (install_kind_for_options(o) != kInstallClassic ||
         !folder_has_main_archive(o.install_folder.c_str())) {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "port/data/port_install_kind.h"
+
 class PortSettings;
 struct LaunchOptions;
-
-enum InstallKind : int { kInstallNone = 0, kInstallVividset = 1, kInstallClassic = 2 };
 
 // One folder checked as one kind. For the Vividset kind the folder is the storage's root that was found;
 // for the classic kind the folder as given; empty when nothing was found.
@@ -24,13 +24,6 @@ struct InstallProbe {
     std::string folder;
 };
 
-// True when the folder holds an entry of that name (of any kind; names match without regard to case).
-bool folder_has_file(const std::string& folder, const char* name);
-// True when the folder is given, non-empty and holds "MarrDat.mpq".
-bool folder_has_main_archive(const char* folder);
-
-// The kind asked by `--install` / `--install-folder`, worked out once per process.
-InstallKind install_kind_from_options();
 // The kind kept in the settings: "vividset" 1, "mpq" 2, anything else 0.
 InstallKind saved_data_kind();
 // Stores "data" and, when given, the folder under the kind's key, as one batch; nothing for kind 0.
@@ -63,7 +56,6 @@ bool open_chosen_installs(InstallKind kind, const InstallProbe& vividset, const 
                           std::string& error);
 
 // The same answers over a given record, store and program folder, for callers that hold their own.
-InstallKind install_kind_for_options(const LaunchOptions& options);
 bool        window_may_be_shown_for(const LaunchOptions& options);
 InstallKind saved_data_kind_in(PortSettings& settings);
 void        save_install_choice_in(PortSettings& settings, InstallKind kind, const char* folder);

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "port/base/port_locale.h"
 #include "port/base/port_version.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
@@ -798,6 +799,7 @@ LaunchSetup*   g_setup = nullptr;
 const LaunchSetup& setup() {
     std::call_once(g_setup_once, [] {
         g_setup = new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder()));
+        data_links::set_mod_option(g_setup->options.mod);
     });
     return *g_setup;
 }
@@ -808,6 +810,7 @@ void set_data_folder(const std::string& folder) {
     std::call_once(g_setup_once, [&] {
         g_setup =
             new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));
+        data_links::set_mod_option(g_setup->options.mod);
     });
     g_setup->data_folder = plat::with_trailing_separator(folder);
 }
@@ -832,27 +835,28 @@ namespace {
     return true;
 }();
 
-// The stand-ins in port/svc read what the launch asked of them through port/svc's table,
-// filled before main as well.
-[[maybe_unused]] const bool kSvcStartHooksSet = [] {
-    svc_start_hooks.bench_asked        = [] { return get_launch_options().bench; };
-    svc_start_hooks.bench_replay_asked = [] { return !get_launch_options().bench_replay.empty(); };
-    svc_start_hooks.lab_worker_asked   = [] { return !get_launch_options().lab_worker.empty(); };
-    svc_start_hooks.trainer_asked      = [] { return get_launch_options().trainer; };
-    svc_start_hooks.refuse_start       = [](const char* step, const char* text) {
-        show_start_failure(step, "%s", text);
-    };
+// A stand-in in port/svc that refuses the start has the start's failure shown, heard from before main as
+// well.
+[[maybe_unused]] const bool kSvcStartRefusalHeard = [] {
+    svc_start_refused.listen(SvcStartRefusedPlace::start_failure, [](const SvcStartRefused& e, void*) {
+        show_start_failure(e.step, "%s", e.text);
+    });
     return true;
 }();
 
-// The data layer's links to the start, filled before main as well.
-[[maybe_unused]] const bool kDataStartLinksSet = [] {
-    data_links::start_links = {
-        [] { return static_cast<int>(::install_kind_from_options()); },
-        [] { return get_launch_options().install_folder; },
-        [](const std::string& text) { return ::mask_user_profile(std::string_view(text)); },
-        [] { return get_launch_options().mod; },
-    };
+// The locales' choice of languages goes to the start-up log and the run's facts, heard from before main too.
+[[maybe_unused]] const bool kLanguageChoiceHeard = [] {
+    language_chosen.listen(LanguageChosenPlace::start_log, [](const LanguageChosen& e, void*) {
+        ::log_startup_step("language", "%s", e.line.c_str());
+    });
+    language_chosen.listen(LanguageChosenPlace::facts, [](const LanguageChosen& e, void*) {
+        ::note_system_fact("run", "language", "%s", e.fact.c_str());
+    });
+    return true;
+}();
+
+// The data layer's start-up log lines and system facts go to the start's, heard from before main as well.
+[[maybe_unused]] const bool kDataLinesHeard = [] {
     data_links::startup_step_taken.listen(data_links::StartupStepTakenPlace::start_log,
                                           [](const data_links::StartupStepTaken& e, void*) {
                                               ::log_startup_step(e.step, "%s", e.text.c_str());

@@ -551,12 +551,15 @@ void log_startup_step(const char* step, const char* format, ...) {
 
 namespace {
 
-// The folders below the start write their lines through port/base's table; filled before main, so that a
-// line is never lost for want of it.
+// The folders below the start tell it their lines and the program's end through port/base's events and ask
+// whether the log is open through its table; heard and filled before main, so that a line is never lost for
+// want of a listener.
 [[maybe_unused]] const bool kStartupLogHooksSet = [] {
-    start_hooks.log_line = [](const char* step, const std::string& text) { startup_log().line(step, text); };
-    start_hooks.log_opened  = [] { return startup_log().is_open(); };
-    start_hooks.program_end = [](int code) { startup_log().program_end(code); };
+    startup_line_noted.listen(StartupLineNotedPlace::start_log,
+                              [](const StartupLineNoted& e, void*) { startup_log().line(e.step, e.text); });
+    program_end_reached.listen(ProgramEndReachedPlace::start_log,
+                               [](const ProgramEndReached& e, void*) { startup_log().program_end(e.code); });
+    start_hooks.log_opened = [] { return startup_log().is_open(); };
     return true;
 }();
 

@@ -2,21 +2,18 @@
 // every start-up log and crash report, so that a log read elsewhere tells what ran where. The table itself is
 // port/base/port_system_fact_table.h's; here are the facts the start notes and their describers.
 //
-// mask_user_profile is the one gate every logged command line, path or environment value goes through: it
-// hides the values of secret options and variables and replaces the user's home folder by "%USERPROFILE%".
+// mask_user_profile (port/base/port_masking.h) is the one gate every logged command line, path or environment
+// value goes through.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "port/base/port_masking.h"
 #include "port/base/port_system_fact_table.h"
 
 // Notes the build, system and run facts; sdl_loaded tells whether SDL could be used.
 void record_system_facts(bool sdl_loaded);
-
-// Hides secret option and variable values and the user's home folder.
-std::string mask_user_profile(const char* text);
-std::string mask_user_profile(std::string_view text);
 
 // The facts' describers, each on its own so that tests can check them.
 std::string list_environment();

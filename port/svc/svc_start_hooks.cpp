@@ -2,35 +2,27 @@
 
 #include <cstdlib>
 
-SvcStartHooks svc_start_hooks = {};
+#include "port/base/port_launch_record.h"
 
-namespace {
-
-bool asks(bool (*hook)()) {
-    return hook != nullptr && hook();
-}
-
-}  // namespace
+constinit EventList<SvcStartRefused, SvcStartRefusedPlace> svc_start_refused;
 
 bool launch_asks_bench() {
-    return asks(svc_start_hooks.bench_asked);
+    return get_launch_options().bench;
 }
 
 bool launch_asks_bench_replay() {
-    return asks(svc_start_hooks.bench_replay_asked);
+    return !get_launch_options().bench_replay.empty();
 }
 
 bool launch_asks_lab_worker() {
-    return asks(svc_start_hooks.lab_worker_asked);
+    return !get_launch_options().lab_worker.empty();
 }
 
 bool launch_asks_trainer() {
-    return asks(svc_start_hooks.trainer_asked);
+    return get_launch_options().trainer;
 }
 
 void refuse_svc_start(const char* step, const char* text) {
-    if (svc_start_hooks.refuse_start != nullptr) {
-        svc_start_hooks.refuse_start(step, text);
-    }
+    svc_start_refused.raise({step != nullptr ? step : "", text != nullptr ? text : ""});
     std::exit(1);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -82,6 +83,56 @@ TEST_F(LocaleInstallTest, DecisionsFollowTheInstall) {
             EXPECT_EQ(get_text_language(), c.user) << c.language;
             EXPECT_EQ(get_game_text_locale(), c.text) << c.language << " " << c.source;
             EXPECT_EQ(get_speech_locale(), c.spoken) << c.speech;
+        });
+    }
+}
+
+TEST_F(LocaleInstallTest, TheChoiceIsToldOnceWithTheLogsLineAndTheRunsFactInTheirPlaces) {
+    struct Case {
+        const char* language;  // VANTRELL_LANGUAGE
+        const char* source;    // VANTRELL_DATA_SOURCE
+        bool        german_texts;
+        const char* line;
+        const char* fact;
+    };
+    const Case cases[] = {
+        {"de-DE", "vividset", true,
+         "chosen Deutsch (deDE), the game's text in Deutsch, its speech in Français",
+         "deDE; game text deDE, speech frFR"},
+        {"deDE", "vividset", false,
+         "chosen Deutsch (deDE), the game's text in English: the install has no text in it, its speech in "
+         "Français",
+         "deDE; game text enUS, speech frFR"},
+        {"deDE", "mpq", true,
+         "chosen Deutsch (deDE), the game's text in English: the game does not read Dunmarrow: Vividset, its "
+         "speech in English",
+         "deDE; game text enUS, speech enUS"},
+    };
+    for (const Case& c : cases) {
+        test_support::run_in_child([&] {
+            write_install("frFR", c.german_texts);
+            plat::set_env("VANTRELL_LANGUAGE", c.language);
+            plat::set_env("VANTRELL_DATA_SOURCE", c.source);
+            std::vector<std::string> heard;
+            EXPECT_NE(language_chosen.listener_at(LanguageChosenPlace::start_log), nullptr);
+            EXPECT_NE(language_chosen.listener_at(LanguageChosenPlace::facts), nullptr);
+            language_chosen.listen(
+                LanguageChosenPlace::start_log,
+                [](const LanguageChosen& e, void* h) {
+                    static_cast<std::vector<std::string>*>(h)->push_back("line " + e.line);
+                },
+                &heard);
+            language_chosen.listen(
+                LanguageChosenPlace::facts,
+                [](const LanguageChosen& e, void* h) {
+                    static_cast<std::vector<std::string>*>(h)->push_back("fact " + e.fact);
+                },
+                &heard);
+            resolve_game_text_locale();
+            resolve_game_text_locale();
+            EXPECT_EQ(heard, (std::vector<std::string>{std::string("line ") + c.line,
+                                                       std::string("fact ") + c.fact}))
+                << c.language << " " << c.source;
         });
     }
 }

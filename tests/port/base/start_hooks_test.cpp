@@ -1,22 +1,25 @@
-// The start's table in port/base: the folders below the program's start write their start-up log lines and
-// find the data folder through it. The start fills it before main, so every test and program has it; an
-// empty table answers plainly instead of calling through a null pointer.
+// The start's side in port/base: the folders below the program's start tell it their start-up log lines and
+// the program's end through events, and find the data folder through its table. The start listens and fills
+// it before main, so every test and program has them; an empty table answers plainly instead of calling
+// through a null pointer, and a line nobody hears goes nowhere.
 #include "port/base/port_start_hooks.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/data_folder.h"
 
 namespace {
 
-TEST(StartHooks, TheStartFillsTheTableBeforeMain) {
-    EXPECT_NE(start_hooks.log_line, nullptr);
+TEST(StartHooks, TheStartListensAndFillsTheTableBeforeMain) {
+    EXPECT_NE(startup_line_noted.listener_at(StartupLineNotedPlace::start_log), nullptr);
+    EXPECT_NE(program_end_reached.listener_at(ProgramEndReachedPlace::start_log), nullptr);
     EXPECT_NE(start_hooks.log_opened, nullptr);
-    EXPECT_NE(start_hooks.program_end, nullptr);
     EXPECT_NE(start_hooks.data_folder, nullptr);
     EXPECT_NE(start_hooks.data_path, nullptr);
+    EXPECT_NE(start_hooks.program_file_path, nullptr);
 }
 
 TEST(StartHooks, TheDataFolderAndItsFilesAreTheStartsOwn) {
@@ -26,17 +29,53 @@ TEST(StartHooks, TheDataFolderAndItsFilesAreTheStartsOwn) {
     EXPECT_FALSE(startup_log_opened()) << "a test of a part opens no start-up log";
 }
 
+TEST(StartHooks, ALineAndTheEndAreHeardInTheStartLogsPlaceWithWhatWasTold) {
+    struct Heard {
+        std::vector<std::string> lines;
+        std::vector<int>         codes;
+    } heard;
+    void* const line_context = startup_line_noted.context_at(StartupLineNotedPlace::start_log);
+    void* const end_context  = program_end_reached.context_at(ProgramEndReachedPlace::start_log);
+    const auto  line_heard   = startup_line_noted.listen(
+           StartupLineNotedPlace::start_log,
+           [](const StartupLineNoted& e, void* c) {
+            static_cast<Heard*>(c)->lines.push_back(std::string(e.step) + ": " + e.text);
+        },
+           &heard);
+    const auto end_heard = program_end_reached.listen(
+        ProgramEndReachedPlace::start_log,
+        [](const ProgramEndReached& e, void* c) { static_cast<Heard*>(c)->codes.push_back(e.code); }, &heard);
+    const struct {
+        const char* step;
+        const char* text;
+        int         code;
+    } cases[] = {{"settings", "kept", 0}, {"crash report", "", 3}, {"", "a line of no step", -1}};
+    for (const auto& c : cases) {
+        startup_log_line(c.step, c.text);
+        log_program_end(c.code);
+    }
+    startup_line_noted.listen(StartupLineNotedPlace::start_log, nullptr);
+    program_end_reached.listen(ProgramEndReachedPlace::start_log, nullptr);
+    startup_log_line("step", "a line with nowhere to go");
+    log_program_end(0);
+    startup_line_noted.listen(StartupLineNotedPlace::start_log, line_heard, line_context);
+    program_end_reached.listen(ProgramEndReachedPlace::start_log, end_heard, end_context);
+    EXPECT_EQ(heard.lines,
+              (std::vector<std::string>{"settings: kept", "crash report: ", ": a line of no step"}));
+    EXPECT_EQ(heard.codes, (std::vector<int>{0, 3, -1}));
+}
+
 TEST(StartHooks, AnEmptyTableAnswersPlainly) {
     const StartHooks filled  = start_hooks;
     start_hooks              = {};
     const std::string folder = get_data_folder();
     const std::string path   = data_path("maps/replays");
+    const std::string file   = program_file_path("data/huds");
     const bool        opened = startup_log_opened();
-    startup_log_line("step", "a line with nowhere to go");
-    log_program_end(0);
-    start_hooks = filled;
+    start_hooks              = filled;
     EXPECT_EQ(folder, "");
     EXPECT_EQ(path, "maps/replays");
+    EXPECT_EQ(file, "data/huds");
     EXPECT_FALSE(opened);
 }
 

@@ -24,18 +24,13 @@ namespace {
 // The `--mod` value the registry reads, for one test.
 class ModOption {
 public:
-    explicit ModOption(std::string value) : kept_(data_links::start_links.mod_option) {
-        value_()                           = std::move(value);
-        data_links::start_links.mod_option = [] { return value_(); };
+    explicit ModOption(std::string value) : kept_(data_links::mod_option()) {
+        data_links::set_mod_option(std::move(value));
     }
-    ~ModOption() { data_links::start_links.mod_option = kept_; }
+    ~ModOption() { data_links::set_mod_option(kept_); }
 
 private:
-    static std::string& value_() {
-        static std::string v;
-        return v;
-    }
-    std::string (*kept_)();
+    std::string kept_;
 };
 
 class ModRegistry : public ::testing::Test {

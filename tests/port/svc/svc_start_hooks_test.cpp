@@ -1,19 +1,17 @@
-// The stand-ins' table in port/svc: the start fills it before main with what the launch asked, so every test
-// and program has it; an empty table is a launch that asked for none of the subsystems.
+// The stand-ins' side of the start in port/svc: they read what the launch asked in the launch record, and a
+// refusal is raised to the start, which hears it from before main, and ends the program with 1 whoever
+// listens.
 #include "port/svc/svc_start_hooks.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "port/start/port_launch_options.h"
 
 namespace {
 
-TEST(SvcStartHooks, TheStartFillsTheTableBeforeMainWithTheLaunchsAnswers) {
-    EXPECT_NE(svc_start_hooks.bench_asked, nullptr);
-    EXPECT_NE(svc_start_hooks.bench_replay_asked, nullptr);
-    EXPECT_NE(svc_start_hooks.lab_worker_asked, nullptr);
-    EXPECT_NE(svc_start_hooks.trainer_asked, nullptr);
-    EXPECT_NE(svc_start_hooks.refuse_start, nullptr);
+TEST(SvcStartHooks, TheStandInsReadWhatTheLaunchAskedInTheLaunchRecord) {
     const LaunchOptions& o = get_launch_options();
     EXPECT_EQ(launch_asks_bench(), o.bench);
     EXPECT_EQ(launch_asks_bench_replay(), !o.bench_replay.empty());
@@ -21,19 +19,25 @@ TEST(SvcStartHooks, TheStartFillsTheTableBeforeMainWithTheLaunchsAnswers) {
     EXPECT_EQ(launch_asks_trainer(), o.trainer);
 }
 
-TEST(SvcStartHooks, AnEmptyTableAsksForNothing) {
-    const SvcStartHooks filled    = svc_start_hooks;
-    svc_start_hooks               = {};
-    svc_start_hooks.trainer_asked = [] { return true; };
-    const bool bench              = launch_asks_bench();
-    const bool bench_replay       = launch_asks_bench_replay();
-    const bool lab_worker         = launch_asks_lab_worker();
-    const bool trainer            = launch_asks_trainer();
-    svc_start_hooks               = filled;
-    EXPECT_FALSE(bench);
-    EXPECT_FALSE(bench_replay);
-    EXPECT_FALSE(lab_worker);
-    EXPECT_TRUE(trainer) << "a filled hook is asked";
+TEST(SvcStartHooks, ARefusalIsHeardInItsPlaceAndEndsTheProgramWithOne) {
+    EXPECT_NE(svc_start_refused.listener_at(SvcStartRefusedPlace::start_failure), nullptr)
+        << "the start listens from before main";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            svc_start_refused.listen(SvcStartRefusedPlace::start_failure,
+                                     [](const SvcStartRefused& e, void*) {
+                                         std::fprintf(stderr, "heard %s: %s\n", e.step, e.text);
+                                     });
+            refuse_svc_start("lab worker", "not built here");
+        },
+        ::testing::ExitedWithCode(1), "heard lab worker: not built here");
+    EXPECT_EXIT(
+        {
+            svc_start_refused.listen(SvcStartRefusedPlace::start_failure, nullptr);
+            refuse_svc_start(nullptr, nullptr);
+        },
+        ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace
