@@ -16,3 +16,8 @@ constinit EventList<NetworkSetUpAbandoned, NetworkSetUpAbandonedPlace> network_s
 constinit EventList<LobbyClosed, LobbyClosedPlace>                     lobby_closed;
 constinit EventList<LobbyJoinAccepted, LobbyJoinAcceptedPlace>         lobby_join_accepted;
 constinit EventList<PlayerLeftLobby, PlayerLeftLobbyPlace>             player_left_lobby;
+constinit EventList<LobbyStatusReported, LobbyStatusReportedPlace>     lobby_status_reported;
+constinit EventList<LobbyUpdated, LobbyUpdatedPlace>                   lobby_updated;
+constinit EventList<LobbyStartBegan, LobbyStartBeganPlace>             lobby_start_began;
+constinit EventList<StartCountdownChanged, StartCountdownChangedPlace> start_countdown_changed;
+constinit EventList<MapDownloadProgressed, MapDownloadProgressedPlace> map_download_progressed;
