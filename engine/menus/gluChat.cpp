@@ -19,7 +19,7 @@
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "map/minimap.h"
-#include "menus/fd_user.h"
+#include "net/fd_user.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "menus/room_match_menus.h"

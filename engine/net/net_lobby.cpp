@@ -15,11 +15,11 @@
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/TurnBuffer.h"
+#include "net/fd_user.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_events.h"
 #include "net/net_glue.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
@@ -145,7 +145,7 @@ void hide_lobby_countdown() {
 
 bool lobby_transfer_progress(int* percent) {
     *percent = 0;
-    return net_menu_calls.map_transfer_progress(percent);
+    return map_transfer_progress(percent);
 }
 
 void clear_lobby_ready() {
@@ -876,7 +876,7 @@ int handle_lobby_message(int sender, const uint8_t* m, int length) {
             if (length < 3 || get16(m + 1) != length - 3) {
                 return kLobbyOtherMessage;
             }
-            net_menu_calls.receive_map_piece(m + 3, length - 3, sender);
+            receive_map_piece(m + 3, length - 3, sender);
             return 79;
         case kLobbyInfoEnd:
             return length == 1 ? 80 : kLobbyOtherMessage;

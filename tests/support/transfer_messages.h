@@ -1,4 +1,4 @@
-// The file transfer's messages as another player sends them (engine/menus/fd.h's layouts), for tests that
+// The file transfer's messages as another player sends them (engine/net/fd.h's layouts), for tests that
 // play that player: an offer of a file and a chunk of it.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/menus/fd.h"
+#include "engine/net/fd.h"
 #include "tests/support/little_endian.h"
 
 namespace transfer_messages {

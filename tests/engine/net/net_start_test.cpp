@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/game/gametype.h"
-#include "engine/menus/fd.h"
+#include "engine/net/fd.h"
 #include "engine/menus/glue.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_events.h"

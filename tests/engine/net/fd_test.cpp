@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/map/mapload.h"
-#include "engine/menus/fd.h"
-#include "engine/menus/fd_user.h"
+#include "engine/net/fd.h"
+#include "engine/net/fd_user.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "platform/files.h"
 #include "tests/support/data_folder.h"
