@@ -9,6 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/map/los.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRequirements.h"
@@ -40,11 +41,7 @@ struct SelectGame {
     }
 };
 
-void     drop_command(const uint8_t*, size_t) {}
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kSink{&drop_command, &no_turn};
+void drop_command(const CommandBuilt&, void*) {}
 
 // n soldiers of player 0 on a grid 48 pixels apart, all seen by the local player.
 bool fill(SelectGame& g, int n) {
@@ -52,7 +49,7 @@ bool fill(SelectGame& g, int n) {
         return false;
     }
     g.game->start(n + 100, 3);
-    set_unit_command_stream(&kSink);
+    command_built.listen(CommandBuiltPlace::taker, &drop_command);
     local_player_slot = 0;
     view_unseen_bits  = 0xFF;
     reset_selections();
@@ -83,7 +80,7 @@ void BM_BoxSelection(benchmark::State& state) {
         benchmark::DoNotOptimize(local_selection_count());
     }
     state.counters["selected"] = local_selection_count();
-    set_unit_command_stream(nullptr);
+    command_built.listen(CommandBuiltPlace::taker, nullptr);
 }
 BENCHMARK(BM_BoxSelection)->Arg(12)->Arg(255)->Unit(benchmark::kMicrosecond);
 
@@ -107,7 +104,7 @@ void BM_RightClick255(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 255);
     clear_acting_player();
-    set_unit_command_stream(nullptr);
+    command_built.listen(CommandBuiltPlace::taker, nullptr);
 }
 BENCHMARK(BM_RightClick255)->Unit(benchmark::kMicrosecond);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/menus/fd.h"
+#include "engine/net/fd.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "platform/files.h"
 

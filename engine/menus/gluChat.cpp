@@ -19,7 +19,7 @@
 #include "game/gametype.h"
 #include "map/mapload.h"
 #include "map/minimap.h"
-#include "menus/fd_user.h"
+#include "net/fd_user.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
 #include "menus/room_match_menus.h"
@@ -27,6 +27,7 @@
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/net_chat.h"
+#include "net/net_events.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
@@ -1040,8 +1041,6 @@ void free_rows() {
     }
 }
 
-LobbyScreenCalls screen_calls{};
-
 void chat_room_sink(const char* name, const char* text) {
     if (name == nullptr) {
         chat_room_add_message(8, text);
@@ -1058,28 +1057,42 @@ void chat_room_sink(const char* name, const char* text) {
     chat_room_add_line(line, own ? 0 : 1);
 }
 
-void refused(int code) {
-    chat_room_set_leave_reason(code);
+void status_heard(const LobbyStatusReported& status, void*) {
+    chat_room_set_leave_reason(status.code);
 }
-
-void start_began() {
+void lobby_updated_heard(const LobbyUpdated&, void*) {
+    chat_room_rows_changed();
+}
+void start_began_heard(const LobbyStartBegan&, void*) {
     chat_room_disable_rows();
 }
+void countdown_heard(const StartCountdownChanged& countdown, void*) {
+    if (countdown.shown) {
+        lobby_countdown_tick(countdown.seconds);
+    } else {
+        lobby_countdown_stop();
+    }
+}
+void download_heard(const MapDownloadProgressed& download, void*) {
+    chat_room_set_download(download.network_id, download.percent);
+}
 
+// The room hears the lobby only while it is open: its listeners go in as it opens and out as it closes.
 void register_with_network() {
-    screen_calls                = LobbyScreenCalls{};
-    screen_calls.refused        = &refused;
-    screen_calls.refresh        = &chat_room_rows_changed;
-    screen_calls.start_began    = &start_began;
-    screen_calls.show_countdown = &lobby_countdown_tick;
-    screen_calls.hide_countdown = &lobby_countdown_stop;
-    screen_calls.show_download  = &chat_room_set_download;
-    set_lobby_screen_calls(&screen_calls);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, status_heard);
+    lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, lobby_updated_heard);
+    lobby_start_began.listen(LobbyStartBeganPlace::lobby_screen, start_began_heard);
+    start_countdown_changed.listen(StartCountdownChangedPlace::lobby_screen, countdown_heard);
+    map_download_progressed.listen(MapDownloadProgressedPlace::lobby_screen, download_heard);
     set_chat_room_sink(&chat_room_sink);
 }
 
 void unregister_from_network() {
-    set_lobby_screen_calls(nullptr);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
+    lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, nullptr);
+    lobby_start_began.listen(LobbyStartBeganPlace::lobby_screen, nullptr);
+    start_countdown_changed.listen(StartCountdownChangedPlace::lobby_screen, nullptr);
+    map_download_progressed.listen(MapDownloadProgressedPlace::lobby_screen, nullptr);
     set_chat_room_sink(nullptr);
 }
 

@@ -3,10 +3,10 @@
 #include "net/net_menu_calls.h"
 
 #include "dialogs/dlg.h"
-#include "menus/fd_user.h"
 #include "menus/gluModem.h"
 #include "menus/glue.h"
 #include "menus/uiMulti.h"
+#include "net/fd_user.h"
 #include "net/net_events.h"
 
 namespace {
@@ -37,9 +37,6 @@ void lobby_departure_heard(const PlayerLeftLobby& left, void*) {
 
 // Constant-initialised: the entries are in place before any code of the network layer runs.
 constinit const NetMenuCalls net_menu_calls = {
-    .dialog_open              = [] { return first_open_dialog() != nullptr; },
-    .start_lobby_map_transfer = start_lobby_map_transfer,
-    .receive_map_piece        = receive_map_piece,
-    .map_transfer_progress    = map_transfer_progress,
-    .modem_choose_device      = modem_choose_device,
+    .dialog_open         = [] { return first_open_dialog() != nullptr; },
+    .modem_choose_device = modem_choose_device,
 };

@@ -17,7 +17,6 @@
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
 #include "net/net_local_provider.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"

@@ -38,11 +38,10 @@ inline constexpr int      kChunkIds         = 60;
 inline constexpr size_t   kSaveNameChars    = 27;
 inline constexpr uint32_t kPositionWordMask = 0xFFFF;
 
-const UnitCommandStream* stream = nullptr;
-CUnit*                   sent[kSelectionRoom + 1];
-int                      recall_group = kNoRecall;
-uint64_t                 recall_time  = 0;
-uint64_t (*recall_clock)()            = &plat::tick_count_ms;
+CUnit*   sent[kSelectionRoom + 1];
+int      recall_group      = kNoRecall;
+uint64_t recall_time       = 0;
+uint64_t (*recall_clock)() = &plat::tick_count_ms;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -57,8 +56,8 @@ void append(const uint8_t* command, size_t length) {
 }
 
 bool queue(const Bytes& b) {
-    if (stream != nullptr && stream->queue_command != nullptr) {
-        stream->queue_command(b.data(), b.size());
+    command_built.raise({b.data(), b.size()});
+    if (command_built.listener_at(CommandBuiltPlace::taker) != nullptr) {
         return true;
     }
     return queue_command(b.data(), b.size());
@@ -199,14 +198,7 @@ void set_turn_buffer_limit(int limit) {
     turn_buffer.limit = std::clamp(limit, 1, kTurnBufferRoom);
 }
 
-void set_unit_command_stream(const UnitCommandStream* s) {
-    stream = s;
-}
-
 uint32_t command_turn_counter() {
-    if (stream != nullptr && stream->turn_counter != nullptr) {
-        return stream->turn_counter();
-    }
     return static_cast<uint32_t>(turn_counter);
 }
 

@@ -43,13 +43,8 @@ bool flush_turn_buffer();
 void empty_turn_buffer();
 void set_turn_buffer_limit(int limit);
 
-// A test or benchmark may take the commands in place of the turn buffer (null: the turn buffer), and read
-// its own turn counter for the remembered selections' stamps.
-struct UnitCommandStream {
-    void (*queue_command)(const uint8_t* bytes, size_t length);
-    uint32_t (*turn_counter)();
-};
-void     set_unit_command_stream(const UnitCommandStream* stream);
+// The turns sent so far (NetTurns.h's counter), the stamp of a remembered selection. The senders' commands
+// go to a taker in place of the turn buffer while one listens to net_events.h's CommandBuilt.
 uint32_t command_turn_counter();
 
 // --- the senders (layouts in net/GameCommand.h's opcodes); false when the command was not queued

@@ -13,7 +13,6 @@
 #include "net/GameCommand.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"

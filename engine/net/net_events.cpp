@@ -6,6 +6,7 @@ constinit EventList<NetErrorInGame, NetErrorInGamePlace>               net_error
 constinit EventList<NetErrorInMenus, NetErrorInMenusPlace>             net_error_in_menus;
 constinit EventList<ReplayReachedEnd, ReplayReachedEndPlace>           replay_reached_end;
 constinit EventList<CommandQueued, CommandQueuedPlace>                 command_queued;
+constinit EventList<CommandBuilt, CommandBuiltPlace>                   command_built;
 constinit EventList<NetworkGameFrameRan, NetworkGameFrameRanPlace>     network_game_frame_ran;
 constinit EventList<ControlCommandArrived, ControlCommandArrivedPlace> control_command_arrived;
 constinit EventList<LeftAfterNetError, LeftAfterNetErrorPlace>         left_after_net_error;
@@ -15,3 +16,8 @@ constinit EventList<NetworkSetUpAbandoned, NetworkSetUpAbandonedPlace> network_s
 constinit EventList<LobbyClosed, LobbyClosedPlace>                     lobby_closed;
 constinit EventList<LobbyJoinAccepted, LobbyJoinAcceptedPlace>         lobby_join_accepted;
 constinit EventList<PlayerLeftLobby, PlayerLeftLobbyPlace>             player_left_lobby;
+constinit EventList<LobbyStatusReported, LobbyStatusReportedPlace>     lobby_status_reported;
+constinit EventList<LobbyUpdated, LobbyUpdatedPlace>                   lobby_updated;
+constinit EventList<LobbyStartBegan, LobbyStartBeganPlace>             lobby_start_began;
+constinit EventList<StartCountdownChanged, StartCountdownChangedPlace> start_countdown_changed;
+constinit EventList<MapDownloadProgressed, MapDownloadProgressedPlace> map_download_progressed;

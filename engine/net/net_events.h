@@ -64,6 +64,19 @@ enum class CommandQueuedPlace {
 };
 extern EventList<CommandQueued, CommandQueuedPlace> command_queued;
 
+// A sender built a command for the turn buffer (its bytes, opcode first), heard before the buffer sees it.
+// A listener at the taker's place takes the senders' commands itself: while one is there the turn buffer
+// never sees them and every sender answers true.
+struct CommandBuilt {
+    const uint8_t* command = nullptr;
+    size_t         size    = 0;
+};
+enum class CommandBuiltPlace {
+    taker,  // a test or a benchmark reads what the input and the buttons send, in place of the turns
+    count
+};
+extern EventList<CommandBuilt, CommandBuiltPlace> command_built;
+
 // A logic frame of a network game ran (its number), after the frame's logic.
 struct NetworkGameFrameRan {
     uint32_t frame = 0;
@@ -154,3 +167,55 @@ enum class PlayerLeftLobbyPlace {
     count
 };
 extern EventList<PlayerLeftLobby, PlayerLeftLobbyPlace> player_left_lobby;
+
+// What the lobby tells its screen. The chat room places its listeners as it opens and takes them away as it
+// closes, so that each is heard only while the lobby screen shows.
+
+// The lobby refused or reported a status for the set-up screens (net_lobby.h's refusal codes, 6 a failed map
+// transfer).
+struct LobbyStatusReported {
+    int code = 0;
+};
+enum class LobbyStatusReportedPlace {
+    lobby_screen,  // the chat room closes with the reason's text
+    count
+};
+extern EventList<LobbyStatusReported, LobbyStatusReportedPlace> lobby_status_reported;
+
+// The lobby took its turns or a player joined or left: its slots may have changed.
+struct LobbyUpdated {};
+enum class LobbyUpdatedPlace {
+    lobby_screen,  // the chat room rebuilds its rows
+    count
+};
+extern EventList<LobbyUpdated, LobbyUpdatedPlace> lobby_updated;
+
+// The start countdown passed its first mark: the game's start is under way.
+struct LobbyStartBegan {};
+enum class LobbyStartBeganPlace {
+    lobby_screen,  // the chat room's rows take no more changes
+    count
+};
+extern EventList<LobbyStartBegan, LobbyStartBeganPlace> lobby_start_began;
+
+// The visible start countdown came to a number of seconds, or (shown false) went away.
+struct StartCountdownChanged {
+    bool shown   = false;
+    int  seconds = 0;
+};
+enum class StartCountdownChangedPlace {
+    lobby_screen,  // the chat room shows the number, or hides it
+    count
+};
+extern EventList<StartCountdownChanged, StartCountdownChangedPlace> start_countdown_changed;
+
+// A player's download of the map reached a percent (its progress message).
+struct MapDownloadProgressed {
+    int network_id = 0;
+    int percent    = 0;
+};
+enum class MapDownloadProgressedPlace {
+    lobby_screen,  // the chat room's row of that player shows it
+    count
+};
+extern EventList<MapDownloadProgressed, MapDownloadProgressedPlace> map_download_progressed;

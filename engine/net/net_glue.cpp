@@ -17,6 +17,7 @@
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
+#include "net/fd_user.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
 #include "net/net_events.h"
@@ -650,9 +651,7 @@ int start_conditions_met() {
 
 int start_map_transfer() {
     const uint32_t piece = static_cast<uint32_t>(max_message_size) - 4;
-    return net_menu_calls.start_lobby_map_transfer(game_creator && game_settings.save_request == 0, piece)
-               ? 1
-               : 0;
+    return start_lobby_map_transfer(game_creator && game_settings.save_request == 0, piece) ? 1 : 0;
 }
 
 bool network_game_in_progress() {

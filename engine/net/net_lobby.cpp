@@ -15,10 +15,11 @@
 #include "net/NetTurns.h"
 #include "net/PlayerResults.h"
 #include "net/TurnBuffer.h"
+#include "net/fd_user.h"
 #include "net/game_settings.h"
 #include "net/net_chat.h"
+#include "net/net_events.h"
 #include "net/net_glue.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
@@ -102,7 +103,6 @@ struct Lobby {
     uint8_t                  kept_types[12]                 = {};
     uint8_t                  map_forces[12]                 = {};
     uint8_t                  leaders[8]                     = {};
-    const LobbyScreenCalls*  screen                         = nullptr;
 };
 Lobby lobby;
 
@@ -124,38 +124,28 @@ uint32_t get32(const uint8_t* p) {
 }  // namespace
 
 void lobby_refused_status(int code) {
-    if (lobby.screen != nullptr && lobby.screen->refused != nullptr) {
-        lobby.screen->refused(code);
-    } else {
+    if (lobby_status_reported.listener_at(LobbyStatusReportedPlace::lobby_screen) == nullptr) {
         // Only the lobby screen reads the status, and it starts clear whenever that screen opens.
         log_printf(kLobbyLog, "lobby status %d came with no lobby screen open: nothing reads it", code);
     }
+    lobby_status_reported.raise({code});
 }
 
 void refresh_lobby_screen() {
-    if (lobby.screen != nullptr && lobby.screen->refresh != nullptr) {
-        lobby.screen->refresh();
-    }
+    lobby_updated.raise({});
 }
 
 void show_lobby_countdown(int seconds) {
-    if (lobby.screen != nullptr && lobby.screen->show_countdown != nullptr) {
-        lobby.screen->show_countdown(seconds);
-    }
+    start_countdown_changed.raise({true, seconds});
 }
 
 void hide_lobby_countdown() {
-    if (lobby.screen != nullptr && lobby.screen->hide_countdown != nullptr) {
-        lobby.screen->hide_countdown();
-    }
+    start_countdown_changed.raise({false, 0});
 }
 
 bool lobby_transfer_progress(int* percent) {
     *percent = 0;
-    if (lobby.screen != nullptr && lobby.screen->transfer_progress != nullptr) {
-        return lobby.screen->transfer_progress(percent);
-    }
-    return net_menu_calls.map_transfer_progress(percent);
+    return map_transfer_progress(percent);
 }
 
 void clear_lobby_ready() {
@@ -598,10 +588,6 @@ const char* lobby_force_name(int force) {
     return force >= 1 && force <= 4 ? lobby.force_names[force - 1] : "";
 }
 
-void set_lobby_screen_calls(const LobbyScreenCalls* calls) {
-    lobby.screen = calls;
-}
-
 // --- queuing -----------------------------------------------------------------------------------------------
 
 void queue_lobby_start() {
@@ -759,9 +745,7 @@ void handle_lobby_turn(int sender, const uint8_t* bytes, int length) {
                 on_start_request(sender);
                 break;
             case kLobbyProgress:
-                if (lobby.screen != nullptr && lobby.screen->show_download != nullptr) {
-                    lobby.screen->show_download(sender, m[1]);
-                }
+                map_download_progressed.raise({sender, m[1]});
                 break;
             case kLobbySlot:
                 on_slot(sender, m);
@@ -822,9 +806,7 @@ void lobby_countdown_step() {
     }
     const int before = lobby.countdown--;
     if (before == 2 * provider_turn_count + 5) {
-        if (lobby.screen != nullptr && lobby.screen->start_began != nullptr) {
-            lobby.screen->start_began();
-        }
+        lobby_start_began.raise({});
         lobby.state = 6;
     }
     if (lobby.countdown == provider_turn_count + 2) {
@@ -894,7 +876,7 @@ int handle_lobby_message(int sender, const uint8_t* m, int length) {
             if (length < 3 || get16(m + 1) != length - 3) {
                 return kLobbyOtherMessage;
             }
-            net_menu_calls.receive_map_piece(m + 3, length - 3, sender);
+            receive_map_piece(m + 3, length - 3, sender);
             return 79;
         case kLobbyInfoEnd:
             return length == 1 ? 80 : kLobbyOtherMessage;

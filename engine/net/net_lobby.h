@@ -74,27 +74,15 @@ const char* lobby_force_name(int force);
 // computer's too when the request comes from no network player).
 bool race_change_allowed(int slot, int race, int requester);
 
-// --- the set-up screens' side (the menus own them) ---
-struct LobbyScreenCalls {
-    void (*refused)(int code);  // lobby_refused: a refusal or status code for the set-up screens
-    void (*refresh)();          // the lobby screen redrawn
-    void (*start_began)();      // the countdown passed its first mark
-    void (*show_countdown)(int seconds) = nullptr;  // the visible start countdown shows a number
-    void (*hide_countdown)()            = nullptr;  // and is hidden again
-    // The progress the lobby reports in percent (0 with no transfer running), false when a transfer has
-    // failed; null: the map transfer's own (map_transfer_progress).
-    bool (*transfer_progress)(int* percent) = nullptr;
-    // A player's download of the map reached this percent (its 0x3D message).
-    void (*show_download)(int network_id, int percent) = nullptr;
-};
-void set_lobby_screen_calls(const LobbyScreenCalls* calls);
+// --- what the set-up screens hear (net_events.h's lobby events) ---
 // lobby_refused_status: a refusal or status code handed to the set-up screens.
 void lobby_refused_status(int code);
-// The screens' calls as the lobby's pumps use them; each does nothing without its call.
+// What the lobby's pumps tell the screens, each raised as its event.
 void refresh_lobby_screen();
 void show_lobby_countdown(int seconds);
 void hide_lobby_countdown();
-// lobby_transfer_progress: the percent of the map received; false when a transfer failed.
+// lobby_transfer_progress: the percent of the map received (0 with no transfer running), as the map
+// transfer reports it; false when a transfer failed.
 bool lobby_transfer_progress(int* percent);
 // clear_lobby_ready: every network id's ready byte (command 0x54) cleared, as a start handshake begins.
 void clear_lobby_ready();

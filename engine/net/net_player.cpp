@@ -19,7 +19,6 @@
 #include "net/net_events.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
-#include "net/net_menu_calls.h"
 #include "net/net_record.h"
 #include "net/net_slots.h"
 #include "net/netapi.h"

@@ -8,7 +8,6 @@
 #include "net/net_chat.h"
 #include "net/net_glue.h"
 #include "net/net_lobby.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/seating.h"
 #include "platform/clock.h"

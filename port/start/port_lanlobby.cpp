@@ -13,7 +13,7 @@
 #include "engine/base/program_state.h"
 #include "engine/dialogs/game_menu.h"
 #include "engine/game/gametype.h"
-#include "engine/menus/fd_user.h"
+#include "engine/net/fd_user.h"
 #include "engine/menus/gluChat.h"
 #include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"

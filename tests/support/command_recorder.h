@@ -1,5 +1,5 @@
-// A unit command stream that keeps the bytes of every command sent, for tests of what input and buttons
-// queue; every command goes out at turn 0.
+// A taker of the senders' commands that keeps the bytes of every command sent, for tests of what input and
+// buttons queue; the turn buffer sees none of them.
 #pragma once
 
 #include <cstddef>
@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 
 namespace command_recorder {
 
 inline std::vector<std::vector<uint8_t>> sent;
-inline void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent.emplace_back(bytes, bytes + length);
+inline void                              record_command(const CommandBuilt& c, void*) {
+                                 sent.emplace_back(c.command, c.command + c.size);
 }
-inline uint32_t no_turn() {
-    return 0;
-}
-inline const UnitCommandStream kRecorder{&record_command, &no_turn};
 
 }  // namespace command_recorder

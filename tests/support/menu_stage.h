@@ -20,6 +20,7 @@
 #include "engine/game/pause.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
 #include "port/data/port_kovelfile.h"
@@ -32,14 +33,9 @@
 namespace menu_stage {
 
 inline std::vector<std::vector<uint8_t>> sent_commands;
-inline uint32_t                          command_turn = 0;
-inline void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent_commands.emplace_back(bytes, bytes + length);
+inline void                              record_command(const CommandBuilt& c, void*) {
+                                 sent_commands.emplace_back(c.command, c.command + c.size);
 }
-inline uint32_t next_command_turn() {
-    return ++command_turn;
-}
-inline const UnitCommandStream kCommandRecorder{&record_command, &next_command_turn};
 
 // The options a fresh install starts with.
 inline ClassicOptions default_options() {
@@ -84,7 +80,7 @@ protected:
         options_dialog_count = 0;
         classic_options      = default_options();
         sent_commands.clear();
-        set_unit_command_stream(&kCommandRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
         clear_ingame_input_held();
         // What the menus offer follows the local player's result: an earlier game's draw or defeat is not
         // this test's.
@@ -93,7 +89,7 @@ protected:
     void TearDown() override {
         modeless_dialog_close(true);
         dialogs_reset();
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         free_tile_picture(0);
         if (game_paused) {
             resume_game(false);

@@ -12,6 +12,7 @@
 #include "engine/console/statcmd_act.h"
 #include "engine/console/textbox.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -25,7 +26,6 @@ namespace {
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
 
-using command_recorder::kRecorder;
 using command_recorder::sent;
 
 // The records live in a pool that keeps their addresses (the selection copy points at them); each is
@@ -51,7 +51,7 @@ protected:
         scene_.start();
         unit_pool.clear();
         local_player_slot = 0;
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
         sent.clear();
     }
     void TearDown() override {
@@ -59,7 +59,7 @@ protected:
             cancel_target_order();
         }
         show({}, 12);
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
     }
     static void show(const std::vector<CUnit*>& units, int capacity) {
         set_selection_maximum(capacity);

@@ -13,6 +13,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -85,15 +86,9 @@ void install_test_set(const std::vector<TestButton>& buttons) {
     }
     set_button_set(kTestSet, records.data(), static_cast<int>(records.size()), routines.data());
 }
-uint32_t turn = 0;
-
-void record_command(const uint8_t* bytes, size_t length) {
-    sent.emplace_back(bytes, bytes + length);
+void record_command(const CommandBuilt& c, void*) {
+    sent.emplace_back(c.command, c.command + c.size);
 }
-uint32_t next_turn() {
-    return ++turn;
-}
-const UnitCommandStream kRecorder{&record_command, &next_turn};
 
 class ConsoleCard : public console_stage::ConsoleStage {
 protected:
@@ -103,10 +98,10 @@ protected:
         actions_run.clear();
         condition_calls = 0;
         set_requirement_error(0);  // a refusal of an earlier test must not reach this card's texts
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
     }
     void TearDown() override {
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         free_button_sets();
         ConsoleStage::TearDown();
     }

@@ -21,6 +21,7 @@
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/build_command.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitRequirements.h"
@@ -52,7 +53,6 @@ using Bytes = std::vector<uint8_t>;
 
 using plain_view::kView;
 
-using command_recorder::kRecorder;
 using command_recorder::sent;
 
 void move_mouse(int x, int y) {
@@ -96,7 +96,7 @@ protected:
         screen_position_x = 0;
         screen_position_y = 0;
         init_building_placement();
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
         sent.clear();
         units_dat.addon_position[kAddonShed]       = UnitPlacementBox{96, 32};
         *player_minerals_entry(player_minerals, 0) = 5000;
@@ -105,7 +105,7 @@ protected:
     void TearDown() override {
         cancel_building_placement();
         free_placement_pictures();
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         set_view_services(nullptr);
         set_console_shown_unit(nullptr);
         free_cursors();

@@ -21,6 +21,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/grpblit.h"
 #include "engine/units/combat/CUnitEnergy.h"
@@ -46,7 +47,6 @@ namespace {
 
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
-using command_recorder::kRecorder;
 using command_recorder::sent;
 
 constexpr int kBarEmptyColour = 30;  // the fixture's "pbrempt.pcx" and "pbrfull.pcx"
@@ -61,7 +61,7 @@ protected:
         upgrades_ = std::make_unique<UpgradesDat>(upgrades_dat);
         weapons_  = std::make_unique<WeaponsDat>(weapons_dat);
         std::memcpy(palette_, current_palette, sizeof palette_);
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
         sent.clear();
     }
     void TearDown() override {
@@ -71,7 +71,7 @@ protected:
         game_paused    = false;
         replay_playing = false;
         context_help_hide();
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         units_dat    = *units_;
         tech_dat     = *tech_;
         upgrades_dat = *upgrades_;
@@ -837,7 +837,7 @@ TEST_F(DataPanelShows, AHangarShowsItsChildrenAndRedrawsWhileItHasAny) {
 }
 
 TEST_F(DataPanelShows, AltOnABoxSelectsTheRecentGroupOfItsUnit) {
-    set_unit_command_stream(nullptr);  // selections take effect at once
+    command_built.listen(CommandBuiltPlace::taker, nullptr);  // selections take effect at once
     CUnit* a = seen_unit(kSoldier, 600, 600, 0);
     CUnit* b = seen_unit(kSoldier, 640, 600, 0);
     CUnit* c = seen_unit(kWorker, 680, 600, 0);
@@ -1433,7 +1433,7 @@ TEST_F(DataPanelShows, TheBaseAndStatusLinesFollowTheUnitAndWhoLooks) {
 
 // Watching a replay, a box still picks its unit out of the selection, while the icons cancel nothing.
 TEST_F(DataPanelShows, InAReplayABoxClickStillSelectsItsUnit) {
-    set_unit_command_stream(nullptr);
+    command_built.listen(CommandBuiltPlace::taker, nullptr);
     CUnit* a = seen_unit(kSoldier, 600, 700, 0);
     CUnit* b = seen_unit(kWorker, 640, 700, 0);
     ASSERT_TRUE(a && b);

@@ -22,6 +22,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/pause.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -39,13 +40,9 @@ namespace {
 using namespace unit_scene;
 
 std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent.emplace_back(bytes, bytes + length);
+void                              record_command(const CommandBuilt& c, void*) {
+                                 sent.emplace_back(c.command, c.command + c.size);
 }
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kRecorder{&record_command, &no_turn};
 
 DialogEvent char_event(uint16_t c, uint16_t flags = 0) {
     DialogEvent e{};
@@ -61,7 +58,7 @@ protected:
     void SetUp() override {
         ConsoleStage::SetUp();
         set_game_input_handlers();
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
         sent.clear();
         ASSERT_NE(text_box_dialog(), nullptr);
     }
@@ -70,7 +67,7 @@ protected:
             cancel_target_order();
         }
         set_prompt_text(nullptr);
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         ConsoleStage::TearDown();
     }
     static DialogControl* part(int id) { return dialog_find_control(text_box_dialog(), id); }

@@ -11,6 +11,7 @@
 #include "engine/game/game_events.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -25,21 +26,17 @@ namespace {
 using namespace unit_scene;
 
 // The selections' commands go nowhere: these tests look at what the local selection becomes.
-void     drop_command(const uint8_t*, size_t) {}
-uint32_t first_turn() {
-    return 1;
-}
-const UnitCommandStream kNoStream{&drop_command, &first_turn};
+void drop_command(const CommandBuilt&, void*) {}
 
 class SelectionBox : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
         selection_stage::start_selections();
-        set_unit_command_stream(&kNoStream);
+        command_built.listen(CommandBuiltPlace::taker, &drop_command);
     }
     void TearDown() override {
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {

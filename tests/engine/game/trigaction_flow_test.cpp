@@ -15,6 +15,7 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -202,13 +203,9 @@ TEST_F(FlowActions, APauseEndsWithItsTriggerAndNeverInMultiplayer) {
 }
 
 std::vector<std::vector<uint8_t>> sent_commands;
-void                              catch_command(const uint8_t* bytes, size_t length) {
-                                 sent_commands.emplace_back(bytes, bytes + length);
+void                              catch_command(const CommandBuilt& c, void*) {
+                                 sent_commands.emplace_back(c.command, c.command + c.size);
 }
-uint32_t catcher_turn() {
-    return 0;
-}
-const UnitCommandStream kCommandCatcher{&catch_command, &catcher_turn};
 
 TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     set_location(2, 1000, 800, 1200, 1000);
@@ -220,9 +217,9 @@ TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     // The scroll's end on this copy is sent as a command; the wait ends only when the command runs, at the
     // frame its turn (or, in a replay, the recorded stream) gives.
     sent_commands.clear();
-    set_unit_command_stream(&kCommandCatcher);
+    command_built.listen(CommandBuiltPlace::taker, &catch_command);
     center_view_scroll_ended();  // what the scroll's end calls
-    set_unit_command_stream(nullptr);
+    command_built.listen(CommandBuiltPlace::taker, nullptr);
     ASSERT_EQ(sent_commands.size(), 1u);
     EXPECT_EQ(sent_commands[0], std::vector<uint8_t>{kCmdScrollEnded});
     EXPECT_EQ(frames_until_probe(5), -1) << "the scroll's end alone finishes nothing";

@@ -14,6 +14,7 @@
 #include "engine/map/terrain_view.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -37,13 +38,9 @@ namespace {
 using namespace dialog_test;
 
 std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent.emplace_back(bytes, bytes + length);
+void                              record_command(const CommandBuilt& c, void*) {
+                                 sent.emplace_back(c.command, c.command + c.size);
 }
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kRecorder{&record_command, &no_turn};
 
 // Mini-tile picture p's byte 55 (its row 6, column 7) is 100 + p; megatile m's mini-tile (r, c) is picture
 // (m + r + 2c) % 5: every minimap pixel tells which tile and which mini-tile it sampled.
@@ -354,12 +351,12 @@ protected:
                                        &error))
             << error;
         ASSERT_EQ(kovel_archive_open((tmp_ / "Panel.mpq").c_str(), 1000, 0, &archive_), 1);
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
         sent.clear();
     }
     void TearDown() override {
         free_minimap();
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         kovel_archive_close(archive_);
         std::memset(key_state, 0, sizeof key_state);
         Minimap::TearDown();

@@ -13,7 +13,7 @@
 
 #include "engine/game/gametype.h"
 #include "engine/map/mapload.h"
-#include "engine/menus/fd_user.h"
+#include "engine/net/fd_user.h"
 #include "engine/menus/gluChat.h"
 #include "engine/menus/gluCreat.h"
 #include "engine/menus/gluJoin.h"

@@ -6,6 +6,7 @@
 
 #include "engine/game/gametype.h"
 #include "engine/menus/uiMulti.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_start.h"
@@ -16,7 +17,9 @@ namespace {
 
 std::vector<int> refusals;
 
-const LobbyScreenCalls kScreen{[](int code) { refusals.push_back(code); }, nullptr, nullptr};
+void refused(const LobbyStatusReported& status, void*) {
+    refusals.push_back(status.code);
+}
 
 class LobbyActions : public net_test::NetCopy {
 protected:
@@ -24,7 +27,7 @@ protected:
         NetCopy::SetUp();
         refusals.clear();
         reset_lobby();
-        set_lobby_screen_calls(&kScreen);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, refused);
         saved_template_                            = *current_game_template();
         current_game_template()->game_type         = 2;
         current_game_template()->victory_condition = 1;
@@ -34,7 +37,7 @@ protected:
     void TearDown() override {
         stop_game_countdown();
         clear_countdown_flags();
-        set_lobby_screen_calls(nullptr);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
         set_game_creator(false);
         reset_lobby();
         *current_game_template() = saved_template_;

@@ -13,6 +13,7 @@
 #include "engine/game/gametype.h"
 #include "engine/map/mapload.h"
 #include "engine/net/NetTurns.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_slots.h"
@@ -234,21 +235,20 @@ TEST_F(NetworkSetup, AFatalErrorIsShownOnceUntilTheMenusClearIt) {
 
 // The statuses the set-up screens learn from the network game's set-up.
 std::vector<int> screen_statuses;
-void             note_status(int code) {
-                screen_statuses.push_back(code);
+void             note_status(const LobbyStatusReported& status, void*) {
+                screen_statuses.push_back(status.code);
 }
 
 // A joiner that has no network id of its own yet is told status 4 and gets no lobby; a game of several
 // copies is never made as a game of this copy alone.
 TEST_F(NetworkSetup, AJoinerWithoutItsOwnIdGetsStatusFourAndSeveralCopiesAreNotMadeAlone) {
-    static const LobbyScreenCalls screen{&note_status, nullptr, nullptr};
-    set_lobby_screen_calls(&screen);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, note_status);
     screen_statuses.clear();
     clear_game_creator();
     local_network_id = 0;
     EXPECT_EQ(begin_network_game(), 0);
     EXPECT_EQ(screen_statuses, std::vector<int>{4});
-    set_lobby_screen_calls(nullptr);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
 
     multiplayer_game = true;
     EXPECT_EQ(create_network_game(&game_settings), 0);

@@ -16,6 +16,7 @@
 #include "engine/game/gametype.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/net_chat.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
@@ -30,10 +31,9 @@ namespace {
 using net_test::Bytes;
 
 std::vector<int> refusals;
-void             refused(int code) {
-                refusals.push_back(code);
+void             refused(const LobbyStatusReported& status, void*) {
+                refusals.push_back(status.code);
 }
-const LobbyScreenCalls kScreen{&refused, nullptr, nullptr};
 
 class Lobby : public net_test::NetCopy {
 protected:
@@ -44,7 +44,7 @@ protected:
         reset_lobby_slot_map();
         empty_turn_buffer();
         refusals.clear();
-        set_lobby_screen_calls(&kScreen);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, refused);
         saved_settings_ = game_settings;
         std::memset(&game_settings, 0, sizeof game_settings);
         GameTemplate* t      = current_game_template();
@@ -66,7 +66,7 @@ protected:
         // A start request began the visible countdown and its window timer.
         stop_game_countdown();
         clear_countdown_flags();
-        set_lobby_screen_calls(nullptr);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
         set_game_creator(false);
         reset_lobby();
         empty_turn_buffer();
@@ -438,7 +438,7 @@ TEST_F(Lobby, WhileAReplayPlaysTheStartPutsTheLobbysSlotsIntoTheReplaysPlayerTab
 // have nobody to show them: the lobby takes them as ever and the network log says they went unread.
 TEST_F(Lobby, WithNoLobbyScreenOpenARefusalAndAChatLineOnlyReachTheNetworkLog) {
     test_support::run_in_child([this] {
-        set_lobby_screen_calls(nullptr);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
         set_chat_room_sink(nullptr);
         const Bytes line = {0x4C, 'h', 'e', 'l', 'l', 'o', 0};
         ::testing::internal::CaptureStderr();

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/game/game_setup.h"
 #include "engine/dialogs/net_dialogs.h"
+#include "engine/game/game_setup.h"
 #include "engine/menus/glue.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_chat.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_lan_provider.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_player.h"
@@ -164,11 +165,11 @@ void                     room_sink(const char* name, const char* text) {
 }
 int  refreshes = 0;
 int  refusal   = 0;
-void count_refresh() {
+void count_refresh(const LobbyUpdated&, void*) {
     ++refreshes;
 }
-void take_refusal(int code) {
-    refusal = code;
+void take_refusal(const LobbyStatusReported& status, void*) {
+    refusal = status.code;
 }
 
 TEST_F(NetPlayers, ALobbyDepartureFreesTheSeatAndTellsTheChatRoom) {
@@ -192,8 +193,8 @@ TEST_F(NetPlayers, ALobbyDepartureFreesTheSeatAndTellsTheChatRoom) {
     ASSERT_EQ(kovel_archive_open((texts_folder.path() + "/Net.mpq").c_str(), 2500, 0, &net_texts), 1);
     load_network_texts();
     set_chat_room_sink(&room_sink);
-    LobbyScreenCalls calls{&take_refusal, &count_refresh, nullptr};
-    set_lobby_screen_calls(&calls);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, take_refusal);
+    lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, count_refresh);
     program_state = 4;
     glue_screen   = 3;
     for (int s = 0; s < 3; ++s) {
@@ -226,7 +227,8 @@ TEST_F(NetPlayers, ALobbyDepartureFreesTheSeatAndTellsTheChatRoom) {
     EXPECT_EQ(refusal, 3);
     EXPECT_EQ(room_lines.size(), 1u);
     EXPECT_EQ(player_slots[0].type, kSlotHumanOccupied);
-    set_lobby_screen_calls(nullptr);
+    lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
+    lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, nullptr);
     set_chat_room_sink(nullptr);
     free_network_texts();
     kovel_archive_close(net_texts);

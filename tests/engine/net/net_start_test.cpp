@@ -8,38 +8,43 @@
 #include <vector>
 
 #include "engine/game/gametype.h"
+#include "engine/net/fd.h"
 #include "engine/menus/glue.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lobby.h"
+#include "engine/units/economy/CUnitBuildSite.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/engine/net/net_copy_fixture.h"
 #include "tests/support/clock_wait.h"
+#include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/transfer_messages.h"
 
 namespace {
 
 using net_test::Bytes;
 
+// What the lobby screen heard.
 struct ScreenLog {
     std::vector<int> refusals;
     std::vector<int> shown;  // the countdown's numbers, -1 for hidden
-    int              refreshes   = 0;
-    bool             transfer_ok = true;
-    int              percent     = 0;
+    int              refreshes = 0;
 };
 ScreenLog screen;
 
-const LobbyScreenCalls kScreen{
-    [](int code) { screen.refusals.push_back(code); },
-    [] { ++screen.refreshes; },
-    nullptr,
-    [](int seconds) { screen.shown.push_back(seconds); },
-    [] { screen.shown.push_back(-1); },
-    [](int* percent) {
-        *percent = screen.percent;
-        return screen.transfer_ok;
-    },
-};
+void refused(const LobbyStatusReported& status, void*) {
+    screen.refusals.push_back(status.code);
+}
+void updated(const LobbyUpdated&, void*) {
+    ++screen.refreshes;
+}
+void countdown(const StartCountdownChanged& change, void*) {
+    screen.shown.push_back(change.shown ? change.seconds : -1);
+}
+void no_transfer_sends(const uint8_t*, int, int) {}
 
 class LobbyStart : public net_test::NetCopy {
 protected:
@@ -51,7 +56,9 @@ protected:
         reset_lobby();
         empty_turn_buffer();
         screen = {};
-        set_lobby_screen_calls(&kScreen);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, refused);
+        lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, updated);
+        start_countdown_changed.listen(StartCountdownChangedPlace::lobby_screen, countdown);
         set_game_creator(true);
         // The relay's steps echo the copy's first turns.
         begin_lobby_start();
@@ -60,7 +67,10 @@ protected:
     void TearDown() override {
         stop_game_countdown();
         clear_countdown_flags();
-        set_lobby_screen_calls(nullptr);
+        lobby_status_reported.listen(LobbyStatusReportedPlace::lobby_screen, nullptr);
+        lobby_updated.listen(LobbyUpdatedPlace::lobby_screen, nullptr);
+        start_countdown_changed.listen(StartCountdownChangedPlace::lobby_screen, nullptr);
+        fd_reset();
         set_game_creator(false);
         end_lobby_start();
         glue_screen = saved_screen_;
@@ -90,7 +100,28 @@ protected:
     // The lobby's last poll and receipt happened before now: a quarter second from now both may act again.
     static void wait_a_poll() { test_support::wait_for_clock(plat::tick_count_ms() + kLobbyPollMs); }
 
-    int32_t saved_screen_ = 0;
+    // The map transfer receives a file of 100 bytes from player 1 into a download folder that cannot be
+    // made (its parent is a file): the download runs, and fails as it is to be written.
+    void start_download() {
+        const std::string blocked = folder_.path() + "/blocked";
+        ASSERT_TRUE(plat::write_file_atomic(blocked, "x", 1));
+        const std::string download  = blocked + "/download/";
+        const std::string maps      = folder_.path() + "/maps/";  // holds no copy of the file
+        const char*       folders[] = {maps.c_str(), nullptr};
+        ASSERT_TRUE(fd_init(0, &no_transfer_sends, 512, download.c_str(), folders));
+        deliver(transfer_messages::offer_message(0, kFileSize, crc32_of_buffer(file_.data(), kFileSize),
+                                                 "Cinder Vale.kxm"));
+    }
+    void receive_file_bytes(uint32_t from, uint32_t n) {
+        deliver(transfer_messages::chunk_message(0, 1, from, file_, n));
+    }
+    static void deliver(const Bytes& m) { ASSERT_TRUE(fd_receive(m.data(), static_cast<int>(m.size()), 1)); }
+
+    static constexpr uint32_t    kFileSize = 100;
+    test_support::TestDataFolder data_;  // the transfer logs into the data folder
+    test_support::TempFolder     folder_;
+    Bytes                        file_         = Bytes(kFileSize, 0x5A);
+    int32_t                      saved_screen_ = 0;
 };
 
 TEST_F(LobbyStart, TheLobbyReceivesItsTurnsOnlyWhileTheyArriveInTime) {
@@ -107,7 +138,8 @@ TEST_F(LobbyStart, TheLobbyReceivesItsTurnsOnlyWhileTheyArriveInTime) {
 TEST_F(LobbyStart, APollTakesOneTurnAtMostEveryQuarterSecondAndSendsWhatIsPending) {
     // A joiner's race change travels in its turn and changes the slot; the transfer's progress goes out in
     // the copy's next turn, with the lobby's pending messages behind it.
-    screen.percent = 40;
+    start_download();
+    receive_file_bytes(0, 40);
     step(std::vector<Bytes>{{0x05}, {0x41, 1, 2}, {0x05}, {0x05}, {0x05}});
     ASSERT_FALSE(poll_lobby_turns());
     EXPECT_EQ(player_slots[1].race, 2);
@@ -125,7 +157,7 @@ TEST_F(LobbyStart, APollTakesOneTurnAtMostEveryQuarterSecondAndSendsWhatIsPendin
     EXPECT_EQ(turns.front()[2], kLobbySlot);
     EXPECT_EQ(turns.front()[3], 1);
     // A failed transfer tells the screens status 6.
-    screen.transfer_ok = false;
+    receive_file_bytes(40, kFileSize - 40);
     step_of_all(Bytes{0x05});
     wait_a_poll();
     poll_lobby_turns();

@@ -25,6 +25,7 @@
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
@@ -695,13 +696,9 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
 // selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
 // the local selection and goes out as a command.
 std::vector<std::vector<uint8_t>> sent_commands;
-void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent_commands.emplace_back(bytes, bytes + length);
+void                              record_command(const CommandBuilt& c, void*) {
+                                 sent_commands.emplace_back(c.command, c.command + c.size);
 }
-uint32_t command_turn() {
-    return 1;
-}
-const UnitCommandStream kCommandRecorder{&record_command, &command_turn};
 
 class HudInputOnAScene : public HudInput {
 protected:
@@ -711,13 +708,13 @@ protected:
         selection_stage::start_selections();
         kept_replay_ = replay_playing;
         sent_commands.clear();
-        set_unit_command_stream(&kCommandRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
     }
     void TearDown() override {
         replay_playing = kept_replay_;
         select_units(0, nullptr, false, false);
         console_update_selection();
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         sent_commands.clear();
         selection_stage::end_selections();
         HudInput::TearDown();

@@ -11,7 +11,9 @@
 #include "engine/game/right_click_input.h"
 #include "engine/map/los.h"
 #include "engine/map/view_services.h"
+#include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/shell/wndproc.h"
@@ -37,15 +39,10 @@ namespace {
 using namespace unit_scene;
 
 std::vector<std::vector<uint8_t>> sent_commands;
-uint32_t                          turn = 0;
 
-void record_command(const uint8_t* bytes, size_t length) {
-    sent_commands.emplace_back(bytes, bytes + length);
+void record_command(const CommandBuilt& c, void*) {
+    sent_commands.emplace_back(c.command, c.command + c.size);
 }
-uint32_t next_turn() {
-    return ++turn;
-}
-const UnitCommandStream kRecorder{&record_command, &next_turn};
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
@@ -54,18 +51,20 @@ uint32_t dword(const std::vector<uint8_t>& b, size_t at) {
     return word(b, at) | (word(b, at + 2) << 16);
 }
 
-// A game with the command stream replaced by a recorder, the local player 0 seeing every sprite.
+// A game with the senders' commands taken by a recorder, the local player 0 seeing every sprite, at turn 0.
 class Selections : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
         selection_stage::start_selections();
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
         sent_commands.clear();
-        turn = 0;
+        kept_turn_   = turn_counter;
+        turn_counter = 0;
     }
     void TearDown() override {
-        set_unit_command_stream(nullptr);
+        turn_counter = kept_turn_;
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {
@@ -79,7 +78,8 @@ protected:
         }
         return out;
     }
-    Scene scene_;
+    Scene   scene_;
+    int32_t kept_turn_ = 0;
 };
 
 TEST_F(Selections, HotkeyGroupsAssignAddRecallAndPrune) {
@@ -135,6 +135,7 @@ TEST_F(Selections, RecalledGroupsAreRememberedLeastRecentlyUsedFirst) {
         assign_hotkey_group_command(i + 1, true);
     }
     for (int g = 1; g <= 3; ++g) {
+        turn_counter = g;  // each recall at a later turn: its stamp
         recall_hotkey_group_command(g);
     }
     EXPECT_EQ(hotkey_group(0, 17)[0], unit_to_id(units[0])) << "equal stamps: the highest slot first";

@@ -17,6 +17,7 @@
 #include "engine/map/view_services.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/TurnBuffer.h"
+#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sound/snd.h"
 #include "engine/sprites/CSprite.h"
@@ -43,13 +44,9 @@ namespace {
 using namespace unit_scene;
 
 std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const uint8_t* bytes, size_t length) {
-                                 sent.emplace_back(bytes, bytes + length);
+void                              record_command(const CommandBuilt& c, void*) {
+                                 sent.emplace_back(c.command, c.command + c.size);
 }
-uint32_t no_turn() {
-    return 0;
-}
-const UnitCommandStream kRecorder{&record_command, &no_turn};
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
@@ -100,7 +97,7 @@ protected:
         scene_.start();
         reset_thingies();
         selection_stage::start_selections();
-        set_unit_command_stream(&kRecorder);
+        command_built.listen(CommandBuiltPlace::taker, &record_command);
         set_view_services(&kView);
         sent.clear();
         units_dat.yes_sound_first[kSoldier] = kYesFirst;
@@ -123,7 +120,7 @@ protected:
     void TearDown() override {
         sound_stage::stop_test_sound();
         classic_options = {};
-        set_unit_command_stream(nullptr);
+        command_built.listen(CommandBuiltPlace::taker, nullptr);
         set_view_services(nullptr);
         set_minimap_services(nullptr);
         selection_stage::end_selections();

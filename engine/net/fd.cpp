@@ -1,4 +1,4 @@
-#include "menus/fd.h"
+#include "net/fd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/player_record.h"
 #include "map/mapload.h"
-#include "menus/gluLogin.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_log.h"

@@ -1,4 +1,4 @@
-#include "menus/fd_user.h"
+#include "net/fd_user.h"
 
 #include <string>
 #include <vector>

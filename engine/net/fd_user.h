@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "menus/fd.h"
+#include "net/fd.h"
 
 // start_lobby_map_transfer: starts the receiving side (downloads to the data folder's "maps\download\",
 // a present map looked for under the data folder's and the game folder's "maps\" and the extra maps

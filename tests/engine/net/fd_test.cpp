@@ -8,16 +8,19 @@
 #include <vector>
 
 #include "engine/map/mapload.h"
-#include "engine/menus/fd.h"
-#include "engine/menus/fd_user.h"
+#include "engine/net/fd.h"
+#include "engine/net/fd_user.h"
 #include "engine/units/economy/CUnitBuildSite.h"
 #include "platform/files.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/transfer_messages.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using transfer_messages::chunk_message;
+using transfer_messages::offer_message;
 
 struct Sent {
     Bytes message;
@@ -47,25 +50,9 @@ Bytes pattern(size_t n, uint32_t seed) {
     return b;
 }
 
-Bytes offer_message(uint8_t id, uint32_t size, uint32_t checksum, const std::string& name) {
-    Bytes m = {kFdOffer, id};
-    put32(m, size);
-    put32(m, checksum);
-    m.insert(m.end(), name.begin(), name.end());
-    m.push_back(0);
-    return m;
-}
 Bytes report_message(uint8_t id, uint8_t source, uint8_t flags, uint32_t held) {
     Bytes m = {kFdReport, id, source, flags};
     put32(m, held);
-    return m;
-}
-Bytes chunk_message(uint8_t id, uint8_t source, uint32_t position, const Bytes& file, uint32_t n) {
-    Bytes m = {kFdChunk, id, source};
-    put32(m, position);
-    m.push_back(static_cast<uint8_t>(n));
-    m.push_back(static_cast<uint8_t>(n >> 8));
-    m.insert(m.end(), file.begin() + position, file.begin() + position + n);
     return m;
 }
 Bytes ack_message(uint8_t id, uint8_t source, uint32_t held) {
