@@ -422,6 +422,6 @@ void                                 map_browser_set_modal_open(bool open);
 // The number of map files opened to read their facts since the run began (each is read once).
 int64_t map_browser_reads();
 
-// skirmish_front_screen: the record through which the front end's navigation runs this screen.
-struct PortFrontSkirmishScreen;
-const PortFrontSkirmishScreen& skirmish_front_screen();
+// use_skirmish_front_screen: the front end's navigation runs this screen: its listeners placed for the
+// screen's entry and frames, and its answer's record handed to the navigation.
+void use_skirmish_front_screen();

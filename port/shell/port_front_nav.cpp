@@ -28,6 +28,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_loadsave.h"
 #include "port/shell/port_mods_dialog.h"
+#include "port/shell/port_nav_events.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_video.h"
@@ -515,6 +516,10 @@ void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen) {
 }
 
 namespace {
+void skirmish_frame() {
+    skirmish_frame_due.raise({});
+}
+
 // One screen in the front end's frame loop, from its first frame to its answer: `closing` (when given) runs
 // once the loop is over, before the screens after it start from an empty input with no pointer held or
 // captured from this one.
@@ -541,8 +546,8 @@ int32_t front_run_skirmish(int32_t speed) {
         return kFrontExitClassic;
     }
     front_set_screen(kFrontSkirmish);
-    skirmish_screen->open(speed);
-    const int32_t answer = run_front_screen(skirmish_screen->frame, skirmish_screen->result);
+    skirmish_screen_entered.raise({speed});
+    const int32_t answer = run_front_screen(&skirmish_frame, skirmish_screen->result);
     front_set_screen(kFrontHome);
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
