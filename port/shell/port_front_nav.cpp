@@ -605,7 +605,7 @@ namespace {
 void campaign_frame() {
     const PortProfileDialogs& dialogs = profile_dialog_state();
     if (!load_save_keys() && !dialogs.card_open && !dialogs.manager_open && !dialogs.import_open) {
-        campaign_keys();
+        campaign_keys(was_save_loaded());
     }
     campaign_layout();
     load_save_dialog();
@@ -613,7 +613,7 @@ void campaign_frame() {
 
 // A loaded saved game is 21; the screen's 18 carries its next classic screen above the low byte.
 int32_t campaign_answer() {
-    const int32_t result = campaign_result();
+    const int32_t result = campaign_result(was_save_loaded());
     return result == kFrontExitCampaignEnd ? result + 256 * campaign_next_classic_screen() : result;
 }
 
