@@ -51,17 +51,13 @@ bool drawn(int32_t, int32_t, float, int32_t, const char*) {
 const char* no_refusal() {
     return "none";
 }
-uint32_t still_state() {
-    return 4;
-}
 void no_wait(uint64_t) {}
 void sleep_wait(uint64_t ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 PortFrontMachine machine_with(void (*wait)(uint64_t)) {
-    return {&front_now_ns, wait,   &no_message, &no_dispatch, &client_1080,
-            &begin_1080,   &drawn, &no_refusal, &still_state};
+    return {&front_now_ns, wait, &no_message, &no_dispatch, &client_1080, &begin_1080, &drawn, &no_refusal};
 }
 
 void BM_FrontShellFrameCpu(benchmark::State& state) {

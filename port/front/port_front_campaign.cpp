@@ -31,6 +31,7 @@ constexpr CampaignEpisode kEpisodes[kCampaignEpisodes] = {
 };
 
 PortCampaignCalls calls;
+CampaignLists     lists;
 CampaignScreen    state;
 
 constexpr int32_t kKeyEnter  = 13;
@@ -40,7 +41,7 @@ constexpr int32_t kKeyDown   = 40;
 
 const CampaignEntry* list_of(int32_t row) {
     const CampaignEpisode& e = kEpisodes[row];
-    return calls.table != nullptr ? calls.table(e.expansion, e.race) : nullptr;
+    return e.race >= 0 && e.race < 3 ? lists.list[e.expansion ? 1 : 0][e.race] : nullptr;
 }
 
 // The current player's name, as the engine holds it.
@@ -108,6 +109,12 @@ void set_campaign_calls(const PortCampaignCalls& given) {
 }
 const PortCampaignCalls& campaign_calls() {
     return calls;
+}
+void set_campaign_lists(const CampaignLists& given) {
+    lists = given;
+}
+const CampaignLists& campaign_lists() {
+    return lists;
 }
 const CampaignEpisode& campaign_episode(int32_t row) {
     return kEpisodes[std::clamp(row, 0, kCampaignEpisodes - 1)];
@@ -308,8 +315,8 @@ void campaign_hear_profile_changed(const ProfileChanged&, void*) {
 
 // A loaded save counts only when this visit's own dialog chose it: the dialog keeps its answer until it is
 // opened again, which would otherwise end every later visit at its first frame.
-int32_t campaign_result() {
-    if (state.load_opened && calls.save_loaded != nullptr && calls.save_loaded()) {
+int32_t campaign_result(bool save_loaded) {
+    if (state.load_opened && save_loaded) {
         return 21;
     }
     return state.result;
@@ -348,8 +355,8 @@ void campaign_open_load_dialog() {
     state.load_opened = true;
 }
 
-void campaign_keys() {
-    if (campaign_result() != 0) {
+void campaign_keys(bool save_loaded) {
+    if (campaign_result(save_loaded) != 0) {
         return;
     }
     if (state.ask >= 0) {

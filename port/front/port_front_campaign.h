@@ -4,8 +4,9 @@
 // go on (the briefing room, the mission, the score, and back here). Progress is the classic player
 // profile's: one furthest mission number per campaign.
 //
-// The classic menus' tables and starts lie above this folder: the screen asks them through the hook table
-// below, filled once at the program's start, and tells them through its events. Main thread only.
+// The classic menus' tables and starts lie above this folder: their fixed campaign lists are handed down at
+// the program's start, the screen asks them the rest through the hook table below, filled then too, and
+// tells them through its events. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +19,18 @@
 #include "port/front/port_profiles.h"
 
 // --- the classic menus' side ---
-// What the screen asks of the classic menus and the shell above it; it tells them what it chose through its
-// events (port_campaign_events.h).
+// The classic menus' campaign lists, by kind (0 the base game's, 1 the expansion's) and race, each ended by
+// an entry of mission 0; null for none. They are the menus' fixed tables, the same for the whole run.
+struct CampaignLists {
+    const CampaignEntry* list[2][3] = {};
+};
+void                 set_campaign_lists(const CampaignLists& lists);
+const CampaignLists& campaign_lists();
+
+// What the screen asks of the classic menus above it; it tells them what it chose through its events
+// (port_campaign_events.h).
 struct PortCampaignCalls {
-    // The campaign list of (expansion, race), ended by an entry of mission 0; null for none.
-    const CampaignEntry* (*table)(bool expansion, int race) = nullptr;
-    bool (*expansion_installed)()                           = nullptr;
+    bool (*expansion_installed)() = nullptr;
     // The data set for single play switched to the base game's or the expansion's; false when it cannot.
     bool (*open_data_set)(bool expansion) = nullptr;
     // The engine's current campaign entry (the one last started).
@@ -33,8 +40,6 @@ struct PortCampaignCalls {
     // The history texts ("rez\gluHist.tbl"), null when they cannot be read; the screen's closing gives them
     // back.
     StringTable* (*load_history)() = nullptr;
-    // Whether the Load Game dialog the screen asked for has loaded the save chosen in it since.
-    bool (*save_loaded)() = nullptr;
 };
 void                     set_campaign_calls(const PortCampaignCalls& calls);
 const PortCampaignCalls& campaign_calls();
@@ -107,10 +112,12 @@ void        campaign_choose_episode(int32_t row);
 void        campaign_open_episode(int32_t row);
 
 // --- the screen ---
+// The keys and the answer are given whether the shell's Load Game dialog has loaded the save chosen in it
+// (its answer, kept until it opens again): only a save loaded from this visit's own dialog ends the visit.
 void    campaign_open();
 void    campaign_layout();
-void    campaign_keys();
-int32_t campaign_result();
+void    campaign_keys(bool save_loaded);
+int32_t campaign_result(bool save_loaded);
 int32_t campaign_next_classic_screen();
 void    campaign_close();
 void    campaign_reload_progress();

@@ -22,7 +22,8 @@ struct CardMovie {
     bool                 has_frame = false;
     int32_t              width     = 0;
     int32_t              height    = 0;
-    std::vector<uint8_t> pixels;  // palette indexes, the movie's decode target
+    int32_t              frame     = 0;  // the frame the player moved on to at the last step
+    std::vector<uint8_t> pixels;         // palette indexes, the movie's decode target
     std::vector<uint8_t> rgba;
 };
 CardMovie movies[kCardMovieSlots];
@@ -88,7 +89,8 @@ void card_movie_step(int32_t slot) {
         open_slot(slot);
     }
     uint8_t palette[768];
-    if (m.movie == nullptr || !card_movie_hooks.frame(m.movie, m.has_frame, m.pixels.data(), palette)) {
+    if (m.movie == nullptr ||
+        !card_movie_hooks.frame(m.movie, m.has_frame, m.pixels.data(), palette, &m.frame)) {
         return;
     }
     // A slot holds 384 x 384: a larger movie keeps its top-left part, so that it never runs on into the slots
@@ -129,10 +131,8 @@ CardMovieState card_movie_state(int32_t slot) {
     if (!valid_slot(slot)) {
         return {};
     }
-    const CardMovie& m       = movies[slot];
-    const bool       counted = m.movie != nullptr && card_movie_hooks.frame_index != nullptr;
-    return {m.opened, m.movie != nullptr, m.has_frame,
-            m.width,  m.height,           counted ? card_movie_hooks.frame_index(m.movie) : 0};
+    const CardMovie& m = movies[slot];
+    return {m.opened, m.movie != nullptr, m.has_frame, m.width, m.height, m.movie != nullptr ? m.frame : 0};
 }
 
 void card_frame(int32_t row, bool hovered, bool entered, float fade) {

@@ -21,12 +21,11 @@ inline constexpr uint64_t kCardMovieMaxVideoBytes = 64ull * 1024 * 1024;
 // handle of the named game file, or of its ".webm" form from the archives when the file is not there (null
 // when neither opens; *found tells whether either was there at all); frame, when the next frame is due (or
 // nothing is shown yet), decodes it into the 8-bit buffer of width x height and the palette (768 bytes) and
-// moves on, from the start again past the end; false while not due. A movie a card is done with is told
-// dropped (port_clip_events.h).
+// moves on, from the start again past the end, giving the frame index it moved on to (a movie opens on its
+// frame 0); false while not due. A movie a card is done with is told dropped (port_clip_events.h).
 struct CardMovieHooks {
-    void* (*open)(const char* name, int32_t* width, int32_t* height, bool* found) = nullptr;
-    bool (*frame)(void* movie, bool shown, uint8_t* pixels, uint8_t* palette)     = nullptr;
-    int32_t (*frame_index)(void* movie)                                           = nullptr;
+    void* (*open)(const char* name, int32_t* width, int32_t* height, bool* found)            = nullptr;
+    bool (*frame)(void* movie, bool shown, uint8_t* pixels, uint8_t* palette, int32_t* next) = nullptr;
 };
 extern CardMovieHooks card_movie_hooks;
 

@@ -11,6 +11,7 @@
 #include "port/front/port_ui_widgets.h"
 #include "port/setup/port_front_lan_roombox.h"
 #include "port/setup/port_front_lan_sync.h"
+#include "port/setup/port_setup_events.h"
 
 namespace {
 
@@ -84,30 +85,59 @@ constexpr PortSetupContext kHost = {
     "Start Match",
     "The seats, the game options and who is in the room come next, then Start Match.",
     1,
-    &lan_match_header_button,
-    &lan_match_header_button,
-    &lan_start_match,
+    true,
     &lan_match_keys,
-    [] { lan_match_back_to_console(); },
-    &lan_room_box,
-    nullptr,
     nullptr,
 };
 constexpr PortSetupContext kGuest = {
-    "languest",
-    "A match in the room",
-    "Ready",
-    "",
-    2,
-    &lan_match_header_button,
-    &lan_match_header_button,
-    &lan_toggle_ready,
-    &lan_match_keys,
-    [] { lan_leave_room_from_match(); },
-    &lan_room_box,
-    [] { lan_leave_room_from_match(); },
-    &lan_ready_label,
+    "languest", "A match in the room", "Ready", "", 2, true, &lan_match_keys, &lan_ready_label,
 };
+
+bool our_form(const PortSetupContext* context) {
+    return context == &kHost || context == &kGuest;
+}
+
+// The set-up tells its room forms what happens on it; the lobby hears it from the program's start, so that
+// a set-up opened in a room's form by any way acts for the room.
+[[maybe_unused]] const bool kListening = [] {
+    setup_map_page_opened.listen(SetupMapPageOpenedPlace::lobby, [](const SetupMapPageOpened& e, void*) {
+        if (our_form(e.context)) {
+            lan_match_header_button();
+        }
+    });
+    setup_header_opened.listen(SetupHeaderOpenedPlace::lobby, [](const SetupHeaderOpened& e, void*) {
+        if (our_form(e.context)) {
+            lan_match_header_button();
+        }
+    });
+    setup_room_panel_placed.listen(SetupRoomPanelPlacedPlace::lobby,
+                                   [](const SetupRoomPanelPlaced& e, void*) {
+                                       if (our_form(e.context)) {
+                                           lan_room_box(e.x, e.y, e.width, e.height);
+                                       }
+                                   });
+    setup_start_chosen.listen(SetupStartChosenPlace::lobby, [](const SetupStartChosen& e, void*) {
+        if (e.context == &kHost) {
+            lan_start_match();
+        } else if (e.context == &kGuest) {
+            lan_toggle_ready();
+        }
+    });
+    setup_map_page_back_chosen.listen(SetupMapPageBackChosenPlace::lobby,
+                                      [](const SetupMapPageBackChosen& e, void*) {
+                                          if (e.context == &kHost) {
+                                              lan_match_back_to_console();
+                                          } else if (e.context == &kGuest) {
+                                              lan_leave_room_from_match();
+                                          }
+                                      });
+    setup_leave_chosen.listen(SetupLeaveChosenPlace::lobby, [](const SetupLeaveChosen& e, void*) {
+        if (e.context == &kGuest) {
+            lan_leave_room_from_match();
+        }
+    });
+    return true;
+}();
 
 }  // namespace
 

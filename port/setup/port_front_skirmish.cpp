@@ -19,6 +19,7 @@
 #include "port/front/port_profiles.h"
 #include "port/setup/port_front_skirmish_live.h"
 #include "port/shell/port_front_nav.h"
+#include "port/shell/port_nav_events.h"
 
 namespace {
 
@@ -447,19 +448,17 @@ int32_t profile_race() {
 
 namespace {
 
-void open_plain(int32_t speed) {
-    skirmish_open(speed, nullptr);
-}
-
-void frame() {
-    skirmish_keys();
-    skirmish_layout();
-}
-
-constexpr PortFrontSkirmishScreen kScreen = {&open_plain, &frame, &skirmish_result};
+constexpr PortFrontSkirmishScreen kScreen = {&skirmish_result};
 
 }  // namespace
 
-const PortFrontSkirmishScreen& skirmish_front_screen() {
-    return kScreen;
+void use_skirmish_front_screen() {
+    skirmish_screen_entered.listen(
+        SkirmishScreenEnteredPlace::setup,
+        [](const SkirmishScreenEntered& e, void*) { skirmish_open(e.speed, nullptr); });
+    skirmish_frame_due.listen(SkirmishFrameDuePlace::setup, [](const SkirmishFrameDue&, void*) {
+        skirmish_keys();
+        skirmish_layout();
+    });
+    set_front_skirmish_screen(&kScreen);
 }

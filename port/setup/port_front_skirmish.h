@@ -96,23 +96,23 @@ struct PortGameTypeEntry {
     std::string             mode_about;
 };
 
-// Who opened the set-up: a constant record of the caller's with its operations, which the set-up calls in
-// place of its own. None stands for the plain skirmish, stored under the empty name.
+// Who opened the set-up: a constant record of the caller's. None stands for the plain skirmish, stored under
+// the empty name.
 struct PortSetupContext {
-    const char* name          = "";
-    const char* title         = "";
-    const char* start_label   = "";
-    const char* hint          = "";
-    int32_t     room_role     = 0;        // 0 no room, 1 a room's host, 2 a guest in a room
-    void (*map_page)()        = nullptr;  // laid out in the floating element "skhostpick"
-    void (*header)()          = nullptr;
-    void (*start)()           = nullptr;
-    bool (*keys)(int32_t key) = nullptr;  // the caller's keys; Escape and B of the map page too
-    void (*back)()            = nullptr;
-    // a panel under the game options (x, y, width and height), a room guest's Back, the start button's label
-    void (*panel)(float x, float y, float width, float height) = nullptr;
-    void (*leave)()                                            = nullptr;
-    const char* (*start_label_text)()                          = nullptr;
+    const char* name        = "";
+    const char* title       = "";
+    const char* start_label = "";
+    const char* hint        = "";
+    int32_t     room_role   = 0;  // 0 no room, 1 a room's host, 2 a guest in a room
+    // The room's lobby that opened the set-up lays out its own button on the map page and in the header and
+    // its panel under the game options, and takes Start, the map page's Back and a guest's Leave: the set-up
+    // tells it through its events (port_setup_events.h) in place of its own. Without it, Back leaves the
+    // screen and the start button starts the set-up's own game.
+    bool room_lobby = false;
+    // The caller's keys (Escape and B of the map page too): whether they took this frame's key, on which
+    // the set-up's own keys stop; and the start button's label as it reads now (none: start_label).
+    bool (*keys)(int32_t key)         = nullptr;
+    const char* (*start_label_text)() = nullptr;
 };
 
 // The result codes the front end reads.
@@ -422,6 +422,6 @@ void                                 map_browser_set_modal_open(bool open);
 // The number of map files opened to read their facts since the run began (each is read once).
 int64_t map_browser_reads();
 
-// skirmish_front_screen: the record through which the front end's navigation runs this screen.
-struct PortFrontSkirmishScreen;
-const PortFrontSkirmishScreen& skirmish_front_screen();
+// use_skirmish_front_screen: the front end's navigation runs this screen: its listeners placed for the
+// screen's entry and frames, and its answer's record handed to the navigation.
+void use_skirmish_front_screen();

@@ -25,6 +25,7 @@
 #include "port/front/port_ui_widgets.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/setup/port_front_skirmish_live.h"
+#include "port/setup/port_setup_events.h"
 
 namespace {
 
@@ -331,8 +332,8 @@ void buttons(bool modal) {
             browser.message.clear();
             browser.modal = false;
         } else if (const PortSetupContext* context = skirmish_context();
-                   context != nullptr && context->back) {
-            context->back();
+                   context != nullptr && context->room_lobby) {
+            setup_map_page_back_chosen.raise({context});
         } else {
             skirmish_live().result = kSkirmishLeave;
         }
@@ -726,11 +727,11 @@ void map_browser_panel() {
 
 void map_browser_page() {
     const PortSetupContext* context = skirmish_context();
-    if (context != nullptr && context->map_page != nullptr) {
+    if (context != nullptr && context->room_lobby) {
         PortUiElement pick     = ui_floating_decl("skhostpick", 0, 0, 0, 20, 6, 6);
         pick.floating.attachTo = kUiAttachParent;
         ui_open(pick);
-        context->map_page();
+        setup_map_page_opened.raise({context});
         ui_close();
     }
     PortUiElement page  = column("skpage", 0, ui_grow(), 12);

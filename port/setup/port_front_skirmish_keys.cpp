@@ -14,6 +14,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/setup/port_front_skirmish_live.h"
+#include "port/setup/port_setup_events.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ bool installed_mode_chosen() {
 }
 
 void start() {
-    if (live.context != nullptr && live.context->start != nullptr) {
-        live.context->start();
+    if (live.context != nullptr && live.context->room_lobby) {
+        setup_start_chosen.raise({live.context});
     } else if (live.context == nullptr) {
         skirmish_start();
     }
@@ -126,8 +127,8 @@ bool skirmish_keys() {
     if (setup_is_guest()) {
         if (ui_key_pressed('G') || ui_key_pressed(kEnterKey)) {
             start();
-        } else if ((ui_key_pressed(kEscapeKey) || ui_key_pressed('B')) && live.context->leave != nullptr) {
-            live.context->leave();
+        } else if ((ui_key_pressed(kEscapeKey) || ui_key_pressed('B')) && live.context->room_lobby) {
+            setup_leave_chosen.raise({live.context});
         }
         return true;
     }

@@ -22,6 +22,7 @@
 #include "port/front/port_ui_widgets.h"
 #include "port/setup/port_front_skirmish.h"
 #include "port/setup/port_front_skirmish_live.h"
+#include "port/setup/port_setup_events.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ bool header_buttons() {
     PortUiElement row   = ui_floating_decl("skheadbtns", 0, ui_font_size(-34), ui_font_size(32), 21, 6, 6);
     row.layout.childGap = ui_scale(8);
     ui_open(row);
-    if (live.context != nullptr && live.context->header != nullptr) {
-        live.context->header();
+    if (live.context != nullptr && live.context->room_lobby) {
+        setup_header_opened.raise({live.context});
     }
     PortUiElement game      = ui_decl("skgame", 0);
     game.layout.width       = ui_fixed(ui_font_size(240));
@@ -113,7 +114,7 @@ void options_area(const PortSetupGeometry& g) {
         }
         return;
     }
-    const bool  room_panel = live.context != nullptr && live.context->panel != nullptr;
+    const bool  room_panel = live.context != nullptr && live.context->room_lobby;
     const float e          = room_panel ? 462 : g.Yb - 149;
     if (live.options_tab == 2 && mode_chosen(live.mode)) {
         // The mode's own tab: its box where the options stand, its map panel in place of the map's column.
@@ -126,8 +127,9 @@ void options_area(const PortSetupGeometry& g) {
         skirmish_options_panel(g.X0, 139, e, !room_panel);
         map_info_panel(g.X1, 139, g.C, e);
     }
-    if (live.context != nullptr && live.context->panel != nullptr) {
-        live.context->panel(g.X0, 139 + e + 6, g.C + 448, g.Yb - 10 - (139 + e + 6));
+    if (room_panel) {
+        setup_room_panel_placed.raise(
+            {live.context, g.X0, 139 + e + 6, g.C + 448, g.Yb - 10 - (139 + e + 6)});
     }
 }
 
@@ -321,16 +323,16 @@ void skirmish_setup_page() {
     map_big_preview();
     // 12.
     if (started) {
-        if (live.context != nullptr && live.context->start != nullptr) {
-            live.context->start();
+        if (live.context != nullptr && live.context->room_lobby) {
+            setup_start_chosen.raise({live.context});
         } else {
             skirmish_start();
         }
     } else if (backed) {
         front_open_dropdown().clear();
         if (setup_is_guest()) {
-            if (live.context->leave != nullptr) {
-                live.context->leave();
+            if (live.context->room_lobby) {
+                setup_leave_chosen.raise({live.context});
             }
         } else {
             s.page = 0;

@@ -28,6 +28,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/shell/port_loadsave.h"
 #include "port/shell/port_mods_dialog.h"
+#include "port/shell/port_nav_events.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_video.h"
@@ -515,6 +516,10 @@ void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen) {
 }
 
 namespace {
+void skirmish_frame() {
+    skirmish_frame_due.raise({});
+}
+
 // One screen in the front end's frame loop, from its first frame to its answer: `closing` (when given) runs
 // once the loop is over, before the screens after it start from an empty input with no pointer held or
 // captured from this one.
@@ -541,8 +546,8 @@ int32_t front_run_skirmish(int32_t speed) {
         return kFrontExitClassic;
     }
     front_set_screen(kFrontSkirmish);
-    skirmish_screen->open(speed);
-    const int32_t answer = run_front_screen(skirmish_screen->frame, skirmish_screen->result);
+    skirmish_screen_entered.raise({speed});
+    const int32_t answer = run_front_screen(&skirmish_frame, skirmish_screen->result);
     front_set_screen(kFrontHome);
     if (answer == kFrontExitClassic) {
         return kFrontExitClassic;
@@ -600,7 +605,7 @@ namespace {
 void campaign_frame() {
     const PortProfileDialogs& dialogs = profile_dialog_state();
     if (!load_save_keys() && !dialogs.card_open && !dialogs.manager_open && !dialogs.import_open) {
-        campaign_keys();
+        campaign_keys(was_save_loaded());
     }
     campaign_layout();
     load_save_dialog();
@@ -608,7 +613,7 @@ void campaign_frame() {
 
 // A loaded saved game is 21; the screen's 18 carries its next classic screen above the low byte.
 int32_t campaign_answer() {
-    const int32_t result = campaign_result();
+    const int32_t result = campaign_result(was_save_loaded());
     return result == kFrontExitCampaignEnd ? result + 256 * campaign_next_classic_screen() : result;
 }
 

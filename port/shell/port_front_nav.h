@@ -109,11 +109,11 @@ void front_set_profile_setting(const char* name);
 // speed: 0 when it was left (its Back, another screen chosen, or a quit, which the next front_main answers);
 // 16 when it prepared a skirmish (the game created and counted), which the classic menus then start.
 int32_t front_run_skirmish(int32_t argument);
-// The skirmish set-up screen lies above the shell, which reaches it through this record, filled at start.
+// The skirmish set-up screen lies above the shell, which tells it it was entered and that its frames are due
+// (port_nav_events.h) and asks it through this record, filled at start, for its answer in this frame: the
+// screen's own state, which its keys, its launch and its map browser change as the frame runs.
 struct PortFrontSkirmishScreen {
-    void (*open)(int32_t speed) = nullptr;
-    void (*frame)()             = nullptr;  // this frame's keys, then its layout
-    int32_t (*result)()         = nullptr;
+    int32_t (*result)() = nullptr;
 };
 // set_front_skirmish_screen: the screen's record (null: none, and the classic create game screen runs).
 void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen);

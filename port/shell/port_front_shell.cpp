@@ -170,12 +170,12 @@ const char* machine_refusal() {
     return gpu_presenter_running() ? front_gpu_status() : "no GPU device";
 }
 // The engine's top-level state word: a tool or the live channel that starts something changes it.
-uint32_t machine_state() {
+uint32_t engine_state() {
     return static_cast<uint16_t>(program_state);
 }
 const PortFrontMachine  kProgramMachine = {&machine_now_ns,   &machine_wait_ns, &machine_take,
                                            &machine_dispatch, &machine_client,  &begin_front_frame,
-                                           &machine_draw,     &machine_refusal, &machine_state};
+                                           &machine_draw,     &machine_refusal};
 const PortFrontMachine* machine         = &kProgramMachine;
 
 int16_t low_word(int64_t value) {
@@ -600,7 +600,7 @@ int32_t front_exit_code() {
 int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
     const double   hz        = front_pace_hz(refresh);
     const uint64_t period_ns = static_cast<uint64_t>(1e9 / hz);
-    const uint32_t state     = machine->engine_state();
+    const uint32_t state     = engine_state();
     const char*    snap_env  = std::getenv("VANTRELL_FRONT_SNAP");
     const bool   snap_file = snap_env != nullptr && snap_env[0] != '\0' && snapshot_wanted_for(shell.screen);
     const double snap_at   = snapshot_at();
@@ -638,7 +638,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             machine->dispatch(message);
         }
         // 2. something started under the front end: end at once
-        if (machine->engine_state() != state && shell.exit == 0) {
+        if (engine_state() != state && shell.exit == 0) {
             shell.exit = kFrontExitStateChanged;
             break;
         }

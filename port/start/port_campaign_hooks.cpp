@@ -19,10 +19,13 @@ constexpr int kPlayCinematicState = 10;
 }  // namespace
 
 void install_campaign_hooks() {
+    CampaignLists lists;
+    for (int race = 0; race < 3; ++race) {
+        lists.list[0][race] = campaign_table(kClassicTables, race);
+        lists.list[1][race] = campaign_table(kExpansionTables, race);
+    }
+    set_campaign_lists(lists);
     PortCampaignCalls calls;
-    calls.table = [](bool expansion, int race) {
-        return campaign_table(expansion ? kExpansionTables : kClassicTables, race);
-    };
     calls.expansion_installed  = &is_expansion_installed;
     calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
     calls.current_entry        = &current_campaign_entry;
@@ -35,7 +38,6 @@ void install_campaign_hooks() {
         return started;
     };
     calls.load_history = &load_campaign_history;
-    calls.save_loaded  = &was_save_loaded;
     set_campaign_calls(calls);
     campaign_mission_chosen.listen(CampaignMissionChosenPlace::menus,
                                    [](const CampaignMissionChosen& e, void*) {

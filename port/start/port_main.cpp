@@ -46,9 +46,9 @@
 
 namespace {
 
-// The skirmish set-up lies above the shell that runs it; its record is handed down before main.
+// The skirmish set-up lies above the shell that runs it; it listens to the shell before main.
 [[maybe_unused]] const bool kSkirmishScreenSet = [] {
-    set_front_skirmish_screen(&skirmish_front_screen());
+    use_skirmish_front_screen();
     return true;
 }();
 

@@ -85,7 +85,7 @@ void* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) 
     return clip;
 }
 
-bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette) {
+bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette, int32_t* next) {
     auto* clip = static_cast<CardClip*>(handle);
     if (shown && smacker_wait(clip->movie)) {
         return false;
@@ -95,19 +95,15 @@ bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette) {
     std::copy_n(smacker_palette(clip->movie), 768, palette);
     // Past its last frame the player starts the movie over.
     smacker_next_frame(clip->movie);
+    *next = static_cast<int32_t>(movie_frame_index(clip->movie));
     return true;
-}
-
-int32_t clip_frame_index(void* handle) {
-    return static_cast<int32_t>(movie_frame_index(static_cast<CardClip*>(handle)->movie));
 }
 
 }  // namespace
 
 void use_card_movie_clips() {
-    card_movie_hooks.open        = &open_clip;
-    card_movie_hooks.frame       = &clip_frame;
-    card_movie_hooks.frame_index = &clip_frame_index;
+    card_movie_hooks.open  = &open_clip;
+    card_movie_hooks.frame = &clip_frame;
     card_movie_dropped.listen(CardMovieDroppedPlace::video,
                               [](const CardMovieDropped& e, void*) { close_clip(e.movie); });
 }

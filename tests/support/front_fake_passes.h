@@ -48,8 +48,8 @@ struct FakeFrontWindow : FakeFrontPasses {
 inline FakeFrontWindow front_passes;
 
 // fake_front_machine: the loop's machine over front_passes: its clock, its passes' messages dispatched to
-// the front end's window procedure, its client size, frames begun at the size asked for, no refusal and
-// engine state 0; each drawn frame is the test's draw (which moves the clock as a frame's time would).
+// the front end's window procedure, its client size, frames begun at the size asked for and no refusal;
+// each drawn frame is the test's draw (which moves the clock as a frame's time would).
 using FakeFrontDraw = bool (*)(int32_t width, int32_t height, float planet_scale, int32_t items,
                                const char* snapshot);
 inline PortFrontMachine fake_front_machine(FakeFrontDraw draw) {
@@ -71,9 +71,8 @@ inline PortFrontMachine fake_front_machine(FakeFrontDraw draw) {
         *dh = h;
         return true;
     };
-    machine.draw_frame   = draw;
-    machine.refusal      = [] { return "none"; };
-    machine.engine_state = []() -> uint32_t { return 0; };
+    machine.draw_frame = draw;
+    machine.refusal    = [] { return "none"; };
     return machine;
 }
 

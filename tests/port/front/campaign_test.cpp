@@ -78,6 +78,8 @@ bool             map_reads      = true;
 std::vector<int> started;
 std::vector<int> cinematics;
 std::string      log_lines;
+// The Load Game dialog's answer, as the shell gives it to the screen's keys and answer.
+bool save_was_loaded = false;
 
 void note_line(const char* line) {
     log_lines += line;
@@ -95,6 +97,7 @@ protected:
         ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
         set_local_player_name("Wren");
         saved_calls_    = campaign_calls();
+        saved_lists_    = campaign_lists();
         saved_listener_ = profile_changed.listener_at(ProfileChangedPlace::campaign_screen);
         install_campaign_hooks();
         PortCampaignCalls calls   = campaign_calls();
@@ -129,8 +132,8 @@ protected:
         set_current_campaign_entry_for_test(nullptr);
         old_data_set_  = expansion_mode;
         expansion_mode = 0;
-        expansion = expansion_data = history_missing = false;
-        map_reads                                    = true;
+        expansion = expansion_data = history_missing = save_was_loaded = false;
+        map_reads                                                      = true;
         started.clear();
         cinematics.clear();
         log_lines.clear();
@@ -147,6 +150,7 @@ protected:
         campaign_reset();
         set_current_campaign_entry_for_test(nullptr);
         set_campaign_calls(saved_calls_);
+        set_campaign_lists(saved_lists_);
         profile_changed.listen(ProfileChangedPlace::campaign_screen, saved_listener_);
         set_front_log_listener(nullptr);
         ui_frame_input() = {};
@@ -157,7 +161,7 @@ protected:
     }
 
     bool offer_keys() override {
-        campaign_keys();
+        campaign_keys(save_was_loaded);
         return true;
     }
     void lay_out() override { campaign_layout(); }
@@ -206,6 +210,7 @@ protected:
     std::string                     old_name_;
     uint8_t                         old_data_set_ = 0;
     PortCampaignCalls               saved_calls_;
+    CampaignLists                   saved_lists_;
     // The program's listeners that the start places here go back at the end.
     test_support::EventPlacesKept<CampaignMissionChosen, CampaignMissionChosenPlace> kept_missions_{
         campaign_mission_chosen};
@@ -246,7 +251,7 @@ TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
     // Back from the cards hands the classic menus their main menu.
     key('B');
     key('B');
-    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_result(save_was_loaded), 18);
     EXPECT_EQ(campaign_next_classic_screen(), 0);
 }
 
@@ -328,7 +333,7 @@ TEST_F(CampaignScreenTest, EntryStatesFollowTheFurthestMission) {
     campaign_screen().chosen = 1;
     campaign_start_mission();
     EXPECT_EQ(campaign_screen().error, "Not reached yet: the missions before it come first.");
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     EXPECT_TRUE(started.empty());
 }
 
@@ -423,7 +428,7 @@ TEST_F(CampaignScreenTest, StartingAnEntry) {
         campaign_open_episode(c.row);
         campaign_screen().chosen = find(c.row, c.mission, c.cinematic);
         campaign_start_mission();
-        EXPECT_EQ(campaign_result(), c.result);
+        EXPECT_EQ(campaign_result(save_was_loaded), c.result);
         EXPECT_EQ(campaign_next_classic_screen(), c.next);
         EXPECT_EQ(campaign_screen().error, c.error);
         const int race = campaign_episode(c.row).race;
@@ -444,13 +449,13 @@ TEST_F(CampaignScreenTest, StartingAgainWritesNothing) {
     campaign_open();
     campaign_open_episode(1);
     campaign_start_mission();
-    ASSERT_EQ(campaign_result(), 18);
+    ASSERT_EQ(campaign_result(save_was_loaded), 18);
     EXPECT_EQ(saved_word(false, 0), 12u);
     const std::vector<uint8_t> before = profile_bytes();
     campaign_open();
     campaign_open_episode(1);
     campaign_start_mission();
-    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_result(save_was_loaded), 18);
     EXPECT_EQ(profile_bytes(), before);
     EXPECT_EQ(started, (std::vector<int>{12, 12}));
 }
@@ -484,13 +489,13 @@ TEST_F(CampaignScreenTest, RefusalsOfTheDataSetAndTheMap) {
     campaign_open_episode(3);
     campaign_start_mission();
     EXPECT_EQ(campaign_screen().error, "Ashen Rim's campaign could not be found.");
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     // A map that cannot be read keeps the raised progress.
     map_reads = false;
     campaign_open_episode(1);
     campaign_start_mission();
     EXPECT_EQ(campaign_screen().error, "The mission's map could not be read.");
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     EXPECT_EQ(saved_word(false, 0), 12u);
     EXPECT_NE(log_lines.find("campaign: mission 12 did not start"), std::string::npos);
     // Choosing another entry clears the error.
@@ -506,12 +511,12 @@ TEST_F(CampaignScreenTest, ProgressForTheProfileCard) {
     record.classic_progress[0] = 14;
     EXPECT_EQ(campaign_progress_in_profile(record, 1, &total), 2);
     // A list whose first entry ends it.
-    PortCampaignCalls calls = campaign_calls();
-    calls.table             = [](bool, int) {
-        static constexpr CampaignEntry kEmpty[] = {{0, 0}};
-        return kEmpty;
-    };
-    set_campaign_calls(calls);
+    static constexpr CampaignEntry kEmpty[] = {{0, 0}};
+    CampaignLists                  lists;
+    for (auto& kind : lists.list) {
+        std::fill(std::begin(kind), std::end(kind), kEmpty);
+    }
+    set_campaign_lists(lists);
     EXPECT_EQ(campaign_progress_in_profile(record, 1, &total), 0);
     EXPECT_EQ(total, 0);
     EXPECT_EQ(campaign_name(0), "Episode I");
@@ -536,7 +541,7 @@ TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
     EXPECT_EQ(campaign_screen().chosen, 2);
     // Mission 3 is beyond a fresh profile's furthest: its button is off and nothing starts.
     click("cpplay");
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     click("cprow", 0);
     {
         // The menus' place hears the mission chosen once, and the program's listener there makes it the
@@ -550,7 +555,7 @@ TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
         EXPECT_EQ(watch.heard[0].event.entry, entry(0, 0).source);
         EXPECT_EQ(current_campaign_entry(), entry(0, 0).source);
     }
-    EXPECT_EQ(campaign_result(), 18);
+    EXPECT_EQ(campaign_result(save_was_loaded), 18);
     EXPECT_EQ(campaign_next_classic_screen(), 7);
     EXPECT_EQ(started, (std::vector<int>{1}));
     EXPECT_EQ(saved_word(false, 1), 1u);
@@ -565,7 +570,7 @@ TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
     EXPECT_EQ(campaign_screen().episode, -1);
     frame();
     EXPECT_TRUE(shown("cpcard", 0));
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
 }
 
 TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
@@ -749,44 +754,39 @@ TEST_F(CampaignReturnTest, AClassicMissionGoesOnAsBefore) {
     EXPECT_EQ(program_state, 5);
 }
 
-// The Load Game dialog's answer, as the program's hooks report it.
-bool save_was_loaded = false;
-int  load_dialogs    = 0;
+int load_dialogs = 0;
 
 TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
-    PortCampaignCalls calls = campaign_calls();
     campaign_load_asked.listen(CampaignLoadAskedPlace::shell, [](const CampaignLoadAsked&, void*) {
         ++load_dialogs;
         save_was_loaded = false;
     });
-    calls.save_loaded = [] { return save_was_loaded; };
-    set_campaign_calls(calls);
     load_dialogs = 0;
     // A save loaded in an earlier visit: the dialog still says so, and this visit goes on.
     save_was_loaded = true;
     campaign_open();
     frame();
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     key('1');
     EXPECT_EQ(campaign_screen().episode, 0) << "the keys still act";
     // L in the panel opens the dialog; the save it loads ends the visit with 21, and no key acts after.
     key('L');
     EXPECT_EQ(load_dialogs, 1);
     save_was_loaded = true;
-    EXPECT_EQ(campaign_result(), 21);
+    EXPECT_EQ(campaign_result(save_was_loaded), 21);
     key('B');
     EXPECT_EQ(campaign_screen().episode, 0);
     campaign_close();
     // The next visit starts without it, and the cards' button opens the dialog too.
     campaign_open();
-    EXPECT_EQ(campaign_result(), 0);
+    EXPECT_EQ(campaign_result(save_was_loaded), 0);
     frame();
     frame();
     click("cpload");
     EXPECT_EQ(load_dialogs, 2);
-    EXPECT_EQ(campaign_result(), 0) << "opened, nothing loaded yet";
+    EXPECT_EQ(campaign_result(save_was_loaded), 0) << "opened, nothing loaded yet";
     save_was_loaded = true;
-    EXPECT_EQ(campaign_result(), 21);
+    EXPECT_EQ(campaign_result(save_was_loaded), 21);
     save_was_loaded = false;
 }
 

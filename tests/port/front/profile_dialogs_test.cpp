@@ -53,12 +53,9 @@ constexpr CampaignEntry kVelkar[]  = {{1, 1}, {2, 2}, {3, 3}, {0, 0}};
 constexpr CampaignEntry kSkor[]    = {{0, 0}};
 constexpr CampaignEntry kAurelic[] = {{22, 22}, {23, 23}, {24, 24}, {25, 25, 20}, {25, 26}, {26, 27},
                                       {27, 28}, {28, 29}, {29, 30}, {30, 31},     {31, 32}, {0, 0}};
-const CampaignEntry*    fake_table(bool expansion, int race) {
-       if (expansion) {
-           return kSkor;
-    }
-       return race == 1 ? kVelkar : race == 2 ? kAurelic : kSkor;
-}
+// The expansion's lists are all empty.
+constexpr CampaignLists kFakeLists = {{{kSkor, kVelkar, kAurelic}, {kSkor, kSkor, kSkor}}};
+
 bool no_expansion() {
     return false;
 }
@@ -72,10 +69,11 @@ protected:
         kovel_set_base_path(settings_.folder().c_str());
         glue_multiplayer = 0;  // the single-player records these tests make
         saved_calls_     = campaign_calls();
+        saved_lists_     = campaign_lists();
         PortCampaignCalls calls;
-        calls.table               = &fake_table;
         calls.expansion_installed = &no_expansion;
         set_campaign_calls(calls);
+        set_campaign_lists(kFakeLists);
         profile_store_reset();
         profile_dialogs_reset();
         set_profile_message_box(&fake_box);
@@ -94,6 +92,7 @@ protected:
     }
     void TearDown() override {
         set_campaign_calls(saved_calls_);
+        set_campaign_lists(saved_lists_);
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
@@ -116,6 +115,7 @@ private:
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
     PortCampaignCalls               saved_calls_;
+    CampaignLists                   saved_lists_;
 };
 
 TEST_F(ProfileDialogs, CampaignTextsCountTheEpisodesMissions) {

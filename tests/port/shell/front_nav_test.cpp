@@ -77,11 +77,8 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
 const char* fake_refusal() {
     return "no GPU device";
 }
-uint32_t fake_state() {
-    return 7;
-}
-const PortFrontMachine kFakeMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
-                                       &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+const PortFrontMachine kFakeMachine = {&fake_now,    &fake_wait,  &fake_take, &fake_dispatch,
+                                       &fake_client, &fake_begin, &fake_draw, &fake_refusal};
 
 plat::PortWindowMessage key(uint64_t code) {
     plat::PortWindowMessage m;

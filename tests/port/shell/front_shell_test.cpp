@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/program_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
@@ -46,8 +47,7 @@ struct Fake : test_support::FakeFrontPasses {
     int32_t                  begin_calls = 0;
     int32_t                  draws       = 0;
     std::vector<std::string> snapshots;
-    uint32_t                 state                = 7;
-    int32_t                  change_state_at_draw = -1;
+    int32_t                  change_state_at_draw = -1;  // the engine's state word changed at that draw
     // Each drawn frame's pure red and pure blue fills: their opacity and top (-1 when not drawn).
     struct Looks {
         float red_alpha = -1, red_y = -1, blue_alpha = -1, blue_y = -1;
@@ -106,18 +106,15 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char* snapshot) {
         fake.snapshots.emplace_back(snapshot);
     }
     if (fake.change_state_at_draw == fake.draws) {
-        fake.state = 8;
+        program_state = 8;
     }
     return true;
 }
 const char* fake_refusal() {
     return "no GPU device";
 }
-uint32_t fake_state() {
-    return fake.state;
-}
-const PortFrontMachine kFakeMachine = {&fake_now,   &fake_wait, &fake_take,    &fake_dispatch, &fake_client,
-                                       &fake_begin, &fake_draw, &fake_refusal, &fake_state};
+const PortFrontMachine kFakeMachine = {&fake_now,    &fake_wait,  &fake_take, &fake_dispatch,
+                                       &fake_client, &fake_begin, &fake_draw, &fake_refusal};
 
 plat::PortWindowMessage msg(uint32_t message, uint64_t wparam = 0, int64_t lparam = 0) {
     plat::PortWindowMessage m;
@@ -131,7 +128,8 @@ plat::PortWindowMessage msg(uint32_t message, uint64_t wparam = 0, int64_t lpara
 class FrontShell : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake = Fake{};
+        fake         = Fake{};
+        saved_state_ = program_state;
         test_support::start_front_loop(&kFakeMachine);
         for (const char* name : kVariables) {
             unsetenv(name);
@@ -142,6 +140,7 @@ protected:
     void TearDown() override {
         set_front_log_listener(nullptr);
         test_support::put_away_front_loop();
+        program_state = saved_state_;
         for (const char* name : kVariables) {
             unsetenv(name);
         }
@@ -150,6 +149,7 @@ protected:
                                                     "VANTRELL_FRONT_SNAP_SCREEN", "VANTRELL_FRONT_EXIT",
                                                     "VANTRELL_FRONT"};
     test_support::TestSettingsStore settings_;
+    int16_t                         saved_state_ = 0;
 };
 
 TEST(FrontShellChoice, TheVariableDecidesAloneWhenSetElseTheSetting) {
