@@ -386,6 +386,30 @@ void set_force_vision(int force, bool on) {
     }
 }
 
+namespace {
+
+// Whether the computers of a game whose alliances may change start allied with each other: they ally
+// against the people in it. In a melee game of computers alone there is nobody to ally against, and allied
+// from the start they would never fight and the game would never end: each computer is for itself. A map
+// played by its own settings keeps the rule, its triggers deciding who fights whom.
+bool computers_start_allied() {
+    if (!alliances_may_change()) {
+        return false;
+    }
+    if (teams_hooks.uses_map_settings()) {
+        return true;
+    }
+    for (int s = 0; s < player_count(); ++s) {
+        const PlayerSlot* slot = s != 11 ? get_player_slot(player_slots, s) : nullptr;
+        if (slot != nullptr && slot->type == kSlotHumanOccupied) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void init_alliances() {
     std::memset(player_alliances, 0, sizeof player_alliances);
     if (extended_players_enabled) {
@@ -395,11 +419,11 @@ void init_alliances() {
     for (int s = 0; s < 8; ++s) {
         player_alliances[s][s] = 1;
     }
-    const bool may_change = alliances_may_change();
+    const bool computers_ally = computers_start_allied();
     for (int s = 0; s < kClassicPlayerSlots; ++s) {
         player_alliances[s][11] = player_alliances[11][s] = 1;
     }
-    if (may_change) {
+    if (computers_ally) {
         for (int a = 0; a < kClassicPlayerSlots; ++a) {
             for (int b = 0; b < kClassicPlayerSlots; ++b) {
                 if (a != b && (a < 8 || b < 8) && player_slots[a].type == kSlotComputerGame &&
@@ -459,7 +483,7 @@ void init_alliances() {
             }
             const uint8_t tk = get_player_slot(player_slots, k)->type;
             const uint8_t tl = get_player_slot(player_slots, l)->type;
-            if (may_change && tk == kSlotComputerGame && tl == kSlotComputerGame) {
+            if (computers_ally && tk == kSlotComputerGame && tl == kSlotComputerGame) {
                 ally(k, l, 2);
             }
             if (tk == kSlotRescuable || tk == kSlotNeutral || tl == kSlotRescuable || tl == kSlotNeutral) {

@@ -171,6 +171,36 @@ TEST_F(Teams, StartingAlliancesOverSlotTypesAndTemplateBytes) {
     }
 }
 
+// Computers start allied against the people in a game; a melee game of computers alone is each for itself
+// (allied, they would never fight), while a map played by its own settings leaves it to its triggers.
+TEST_F(Teams, ComputersStartAlliedAgainstAPersonOrOnAMapBySettings) {
+    struct Case {
+        const char* what;
+        uint8_t     first_type;  // slot 0's: 2 a person, 1 a computer
+        uint8_t     melee_byte;  // template byte 8: 1 melee, 0 the map's settings
+        uint8_t     between_computers;
+    };
+    for (const Case& c :
+         {Case{"a person plays a melee game", 2, 1, 2}, Case{"computers alone in melee", 1, 1, 0},
+          Case{"computers alone on a map by its settings", 1, 0, 2}}) {
+        SCOPED_TRACE(c.what);
+        seat({{c.first_type, 1, 0}, {1, 1, 0xFFFFFFFF}, {1, 2, 0xFFFFFFFF}, {7, 4, 0xFFFFFFFF}});
+        game_settings.game_template[8]  = c.melee_byte;
+        game_settings.game_template[15] = 1;
+        game_settings.game_template[18] = 0;
+        init_alliances();
+        EXPECT_EQ(*player_alliance_entry(1, 2), c.between_computers);
+        EXPECT_EQ(*player_alliance_entry(2, 1), c.between_computers);
+        if (c.first_type == 1) {
+            EXPECT_EQ(*player_alliance_entry(0, 1), c.between_computers);
+        } else {
+            EXPECT_EQ(*player_alliance_entry(0, 1), 0) << "a person and a computer start as enemies";
+        }
+        EXPECT_EQ(*player_alliance_entry(1, 1), 1) << "a computer is allied with itself";
+        EXPECT_EQ(*player_alliance_entry(1, 3), 1) << "and with the neutral player";
+    }
+}
+
 TEST_F(Teams, MapForcesAndTheTwoTeamSplitGame) {
     seat({{2, 1, 0}, {2, 1, 1}, {2, 2, 2}, {2, 2, 3}});
     game_settings.game_template[8] = 0;          // map settings
