@@ -16,17 +16,20 @@
 namespace {
 
 bool no_glyphs(int, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
-                       "the interface font's glyphs (the front end's text is not built: no subtitles load)");
+    SVC_NOT_BUILT_ONCE(
+        NOT_BUILT(21),
+        "the subtitles' glyphs (their layer is not given the front end's text: no subtitles load)");
     return false;
 }
 float no_width(int, float, float, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21), "text_width (the front end's text is not built)");
+    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
+                       "the subtitles' text_width (their layer is not given the front end's text)");
     return 0;
 }
 void no_text(int, float, float, float, float, bool, uint32_t, float, const std::string&) {
-    SVC_NOT_BUILT_ONCE(NOT_BUILT(21),
-                       "draw_text (the front end's text is not built: subtitles are not drawn)");
+    SVC_NOT_BUILT_ONCE(
+        NOT_BUILT(21),
+        "the subtitles' draw_text (their layer is not given the front end's text: none are drawn)");
 }
 const SubtitleTextService kNoText = {no_glyphs, no_width, no_text};
 
