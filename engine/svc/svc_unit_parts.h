@@ -1,10 +1,6 @@
-// What the unit table's life cycle, order queue and frame step call of unit code and neighbours that are
-// not built yet: the unit finder, movement, vision, selections, construction and creep, cloaking,
-// the computer players and game modes, player notices and the order handlers.
-//
-// Each call reports once that it is not built and then does what a game without that feature would: no
-// finder entry, no movement step, no notice, and a refusal (0, false, null) where an answer is asked for, so
-// that a unit never seems to have done something it did not.
+// What the unit tables' start of a game calls of the game modes that is not built yet: the clearing of the
+// per-game values between games (the menus' per-player flags, a trigger table and the next scenario's name).
+// It reports once that it is not built and clears nothing.
 #pragma once
 
 #include <cstdint>

@@ -231,8 +231,8 @@ PalettedFrame& paletted_frame() {
 }
 
 void present_frame() {
-    // The per-pass polls of the live channel, the lab, presence and a LAN seat belong to subsystems that are
-    // not built; their passes have nothing to poll yet: NOT_BUILT(27), NOT_BUILT(29), NOT_BUILT(25).
+    // The per-pass polls of the live channel, the lab and presence belong to subsystems that are not built;
+    // their passes have nothing to poll yet: NOT_BUILT(27), NOT_BUILT(29). A LAN seat polls in its own pass.
     // A stream of this seat takes the frame on every pass, shown or not: a seat's window is often hidden.
     if (frame_store.palette_exists) {
         present_passed.raise({frame_store.pixels, frame_store.width, frame_store.height, frame_store.width,

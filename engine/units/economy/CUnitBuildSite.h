@@ -7,7 +7,7 @@
 //
 // The checks read the tile flag words (fog bits, creep, building footprints), the unit finder and the
 // pathfinder's reachability. Power fields and the fog's memory of remembered resources answer through their
-// own interfaces (svc/svc_unit_parts.h), which refuse while those parts are missing.
+// own folders' interfaces.
 #pragma once
 
 #include <cstddef>
