@@ -9,6 +9,7 @@
 #include "engine/game/cheats.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/los.h"
+#include "engine/map/terrain_view.h"
 #include "engine/world/map_state.h"
 
 namespace {
@@ -18,7 +19,12 @@ constexpr int kLow = 1, kMiddle = 2, kHigh = 3;
 
 class Los : public ::testing::Test {
 protected:
-    void SetUp() override { make_map(32, 24); }
+    // A game of an earlier test may leave the view live over its map: the view window refreshes its own
+    // remembered terrain, so the fog's refresh would pass the tiles under it by.
+    void SetUp() override {
+        reset_terrain_view();
+        make_map(32, 24);
+    }
     void TearDown() override {
         free_fog_data();
         map_tile_flags.clear();
