@@ -21,6 +21,7 @@
 #include "port/hd/port_hd_ui.h"
 #include "port/hd/port_modart.h"
 #include "port/looks/port_colour_fit.h"
+#include "port/scene/port_scene_hd_calls.h"
 
 namespace gpu = plat::gpu;
 
@@ -243,8 +244,9 @@ PortHdTilesetGpu* hd_tileset_gpu() {
     return renderer.tileset.get();
 }
 
-std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu::CommandBuffer* cb,
-                                                  double seconds) {
+namespace {
+
+std::vector<PortScenePrim> take_hd_prims(const PortSceneList& list, gpu::CommandBuffer* cb, double seconds) {
     const PortHdTunables& t        = hd_tunables();
     const bool            can_draw = hd_can_draw() && core_ready();
     hd_art_mix()                   = step_hd_art_mix(hd_art_mix(), seconds, t.hd, t.fade, can_draw);
@@ -308,6 +310,18 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     for (size_t layer = 0; layer < renderer.parallax.size(); ++layer) {
         renderer.parallax[layer] = {list.parallax[layer], list.parallax[layer + 5]};
     }
+    return prims;
+}
+
+}  // namespace
+
+std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu::CommandBuffer* cb,
+                                                  double seconds) {
+    std::vector<PortScenePrim> prims = take_hd_prims(list, cb, seconds);
+    // The scene draws this frame by what the hand-over made of it.
+    SceneHdFrame& frame       = scene_hd_frame();
+    frame.marks               = SceneMarks{hd_over_from(), hd_takes_under_planes()};
+    frame.wants_classic_frame = hd_wants_classic_frame();
     return prims;
 }
 
