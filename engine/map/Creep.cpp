@@ -12,6 +12,7 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
+#include "sprites/sprite_draw_events.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -169,7 +170,7 @@ void free_creep_layer() {
     note_map_grid_rewritten(kMapGridCreep);
     layer.edges = {};
     if (layer.pictures != nullptr) {
-        scene_calls.forget_scene_picture(layer.pictures);
+        picture_block_freed.raise({layer.pictures});
         kovel_free(layer.pictures, "Creep", __LINE__, 0);
     }
     layer.pictures = nullptr;

@@ -9,7 +9,6 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
-#include "base/scene_calls.h"
 #include "base/screen.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
@@ -1506,10 +1505,10 @@ void image_draw(CImage* image) {
         bad_frame_reached.raise({image->image_id, image->frame, grp_frame_count(image->grp)});
         return;
     }
-    // The scene recorder names each frame draw by the image and frame it came from.
-    scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
+    image_frame_drawing.raise({ImageFrameDrawing::Stage::begins, image->image_id, image->frame,
+                               image->grp->width, image->grp->height});
     image_frame_drawn.raise({image, &grp_frames(image->grp)[image->frame]});
-    scene_calls.set_scene_source(-1, 0, 0, 0);
+    image_frame_drawing.raise({.stage = ImageFrameDrawing::Stage::ends});
 }
 
 void sprite_draw(CSprite* sprite) {

@@ -58,3 +58,29 @@ enum class ImageFrameDrawnPlace {
     count
 };
 extern EventList<ImageFrameDrawn, ImageFrameDrawnPlace> image_frame_drawn;
+
+// An image's frame is about to be drawn (raised just before ImageFrameDrawn), or its draw is over: the image
+// and frame it comes from and its picture's size, so that whatever is drawn in between can be named by them.
+struct ImageFrameDrawing {
+    enum class Stage : uint8_t { begins, ends };
+    Stage stage      = Stage::begins;
+    int   image_id   = 0;
+    int   frame      = 0;
+    int   grp_width  = 0;
+    int   grp_height = 0;
+};
+enum class ImageFrameDrawingPlace {
+    scene,  // the scene recorder names the draws it records by the image and frame, until the draw ends
+    count
+};
+extern EventList<ImageFrameDrawing, ImageFrameDrawingPlace> image_frame_drawing;
+
+// A GRP picture block the drawing read from is freed; a later block may be given its address.
+struct PictureBlockFreed {
+    const void* block = nullptr;
+};
+enum class PictureBlockFreedPlace {
+    scene,  // the scene recorder drops the block's decoded frames, so a new block there is decoded anew
+    count
+};
+extern EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
