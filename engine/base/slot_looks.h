@@ -35,12 +35,10 @@ struct SlotLooks {
     // The minimap's colours of looked resources.
     int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
     int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);
-    // The sprite drawing's calls: once per frame, once per sprite, and around each image of a looked sprite
-    // (begin_look_draw true: the image is drawn under the look, and end_look_draw must follow).
-    void (*collect_look_draws)();
+    // The sprite drawing's questions: once per sprite its look's word, and before each image of a looked
+    // sprite whether it is drawn under the look (then its end is told, sprites/sprite_draw_events.h's
+    // LookedImageDrawn; the frame's gathering and the plumes hear the pass and LookedSpriteDrawn there).
     uint32_t (*sprite_look_word)(const CSprite* sprite);
     bool (*begin_look_draw)(uint32_t word, int image_id);
-    void (*end_look_draw)();
-    void (*push_look_plumes)(const CSprite* sprite, uint32_t word);
 };
 extern const SlotLooks slot_looks;

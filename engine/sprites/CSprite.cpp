@@ -1533,14 +1533,14 @@ void sprite_draw(CSprite* sprite) {
             const bool looked = look_word != 0 && slot_looks.begin_look_draw(look_word, image->image_id);
             image_draw(image);
             if (looked) {
-                slot_looks.end_look_draw();
+                looked_image_drawn.raise({});
             }
         }
         image->flags &= ~kImageRedraw;
     }
     // The plumes rise over the sprite's pictures, from the vents of its main image.
     if (look_word != 0) {
-        slot_looks.push_look_plumes(sprite, look_word);
+        looked_sprite_drawn.raise({sprite, look_word});
     }
 }
 
@@ -1548,7 +1548,6 @@ void draw_all_sprites() {
     deferred_bar_count = 0;
     sprite_ground_calls.before_sprites();
     sprite_draw_pass.raise({SpriteDrawPass::Stage::begins});
-    slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
     }

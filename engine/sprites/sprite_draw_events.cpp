@@ -7,3 +7,5 @@ constinit EventList<ImageFrameDrawn, ImageFrameDrawnPlace>     image_frame_drawn
 constinit EventList<BadFrameReached, BadFrameReachedPlace>     bad_frame_reached;
 constinit EventList<ImageFrameDrawing, ImageFrameDrawingPlace> image_frame_drawing;
 constinit EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
+constinit EventList<LookedImageDrawn, LookedImageDrawnPlace>   looked_image_drawn;
+constinit EventList<LookedSpriteDrawn, LookedSpriteDrawnPlace> looked_sprite_drawn;

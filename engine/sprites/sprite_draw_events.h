@@ -9,6 +9,7 @@
 #include "base/event_list.h"
 
 struct CImage;
+struct CSprite;
 struct GrpFrame;
 
 // A frame's sprites begin to be drawn, or all of them (the deferred status bars included) have been.
@@ -18,6 +19,7 @@ struct SpriteDrawPass {
 };
 enum class SpriteDrawPassPlace {
     lights,  // the frame's lights begin, or end and are handed on
+    looks,   // as the pass begins, the looks gather this frame's looked units
     count
 };
 extern EventList<SpriteDrawPass, SpriteDrawPassPlace> sprite_draw_pass;
@@ -84,3 +86,22 @@ enum class PictureBlockFreedPlace {
     count
 };
 extern EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
+
+// An image of a looked unit's sprite drawn under its look (the looks' begin_look_draw said so) is done.
+struct LookedImageDrawn {};
+enum class LookedImageDrawnPlace {
+    looks,  // the look's recolour of the remap is put back
+    count
+};
+extern EventList<LookedImageDrawn, LookedImageDrawnPlace> looked_image_drawn;
+
+// A looked unit's sprite has drawn its images; `look` is the look's word the looks gave for the sprite.
+struct LookedSpriteDrawn {
+    const CSprite* sprite = nullptr;
+    uint32_t       look   = 0;
+};
+enum class LookedSpriteDrawnPlace {
+    looks,  // the look's plumes rise over the sprite's pictures, from the vents of its main image
+    count
+};
+extern EventList<LookedSpriteDrawn, LookedSpriteDrawnPlace> looked_sprite_drawn;

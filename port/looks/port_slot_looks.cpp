@@ -1,6 +1,8 @@
-// The looks' side of the engine's table of slot colours and looks: each entry the routine of the same name.
+// The looks' side of the engine's table of slot colours and looks, each entry the routine of the same name,
+// and the looks' listeners of the sprites' drawing.
 #include "engine/base/slot_looks.h"
 
+#include "engine/sprites/sprite_draw_events.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
 #include "port/looks/port_map_colours.h"
@@ -20,9 +22,26 @@ constinit const SlotLooks slot_looks = {
     .reload_looks                = reload_looks,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
-    .collect_look_draws          = collect_look_draws,
     .sprite_look_word            = sprite_look_word,
     .begin_look_draw             = begin_look_draw,
-    .end_look_draw               = end_look_draw,
-    .push_look_plumes            = push_look_plumes,
 };
+
+namespace {
+
+// The sprites' drawing tells the looks where a frame's pass begins, where an image drawn under a look ends
+// and where a looked sprite's images are done.
+[[maybe_unused]] const bool kLooksHearTheSprites =
+    (sprite_draw_pass.listen(SpriteDrawPassPlace::looks,
+                             [](const SpriteDrawPass& pass, void*) {
+                                 if (pass.stage == SpriteDrawPass::Stage::begins) {
+                                     collect_look_draws();
+                                 }
+                             }),
+     looked_image_drawn.listen(LookedImageDrawnPlace::looks,
+                               [](const LookedImageDrawn&, void*) { end_look_draw(); }),
+     looked_sprite_drawn.listen(
+         LookedSpriteDrawnPlace::looks,
+         [](const LookedSpriteDrawn& drawn, void*) { push_look_plumes(drawn.sprite, drawn.look); }),
+     true);
+
+}  // namespace

@@ -596,6 +596,16 @@ TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
         EXPECT_TRUE(drawn.filled(ImageFrameDrawnPlace::screen));
         test_support::EventWatch<ImageFrameDrawing, ImageFrameDrawingPlace> drawing(image_frame_drawing);
         EXPECT_TRUE(drawing.filled(ImageFrameDrawingPlace::scene)) << "the scene recorder names the draws";
+        {
+            // The looks hear a pass begin, a looked image end and a looked sprite's images done.
+            test_support::EventWatch<SpriteDrawPass, SpriteDrawPassPlace>     pass(sprite_draw_pass);
+            test_support::EventWatch<LookedImageDrawn, LookedImageDrawnPlace> image_done(looked_image_drawn);
+            test_support::EventWatch<LookedSpriteDrawn, LookedSpriteDrawnPlace> sprite_done(
+                looked_sprite_drawn);
+            EXPECT_TRUE(pass.filled(SpriteDrawPassPlace::looks));
+            EXPECT_TRUE(image_done.filled(LookedImageDrawnPlace::looks));
+            EXPECT_TRUE(sprite_done.filled(LookedSpriteDrawnPlace::looks));
+        }
         sprite_draw(sprite);
         ASSERT_EQ(drawn.heard.size(), c.drawn ? 1u : 0u);
         // The frame's draw is framed by its source: the image, the frame and the picture's size, then its
