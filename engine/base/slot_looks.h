@@ -13,25 +13,19 @@ struct CUnit;
 
 struct SlotLooks {
     // --- the slots' colours
-    // ---------------------------------------------------------------------------------- The slot's minimap
-    // entry and its 8-entry ramp, with the display's overrides and custom colours.
+    // The slot's minimap entry and its 8-entry ramp, with the display's overrides and custom colours.
     uint8_t (*slot_minimap_colour)(int slot);
     const uint8_t* (*slot_colour_ramp)(int slot);
     // A slot's custom colour (red, green, blue): read, false without one; set, with rebuild rewriting the
-    // slot's remap and minimap colour in the engine's tables; all cleared.
+    // slot's remap and minimap colour in the engine's tables. Cleared, the looks rebuilt and the map's and
+    // the option's colours placed as the game's set-up tells (game/game_events.h's GameColoursSetting).
     bool (*get_slot_custom_colour)(int slot, uint8_t out[3]);
     void (*set_slot_custom_colour)(int slot, int red, int green, int blue, bool rebuild);
-    void (*clear_slot_custom_colours)();
-    // The pending `--colour` slots, set last so that the option wins over the map and the set-up.
-    void (*apply_colour_option)();
-    // The map's colour section: the default colours kept before a map's, the section read, its colours set.
+    // The map's colour section: the default colours kept before a map's, the section read.
     void (*save_default_player_colours)();
     void (*read_crgb_section)(const uint8_t* section);
-    void (*apply_map_colours)();
 
     // --- the looks
-    // -------------------------------------------------------------------------------------------
-    void (*reload_looks)();
     // The minimap's colours of looked resources.
     int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
     int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);

@@ -1,7 +1,8 @@
 // The looks' side of the engine's table of slot colours and looks, each entry the routine of the same name,
-// and the looks' listeners of the sprites' drawing.
+// and the looks' listeners of the game's set-up and of the sprites' drawing.
 #include "engine/base/slot_looks.h"
 
+#include "engine/game/game_events.h"
 #include "engine/sprites/sprite_draw_events.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
@@ -14,12 +15,8 @@ constinit const SlotLooks slot_looks = {
     .slot_colour_ramp            = slot_colour_ramp,
     .get_slot_custom_colour      = get_slot_custom_colour,
     .set_slot_custom_colour      = set_slot_custom_colour,
-    .clear_slot_custom_colours   = clear_slot_custom_colours,
-    .apply_colour_option         = apply_colour_option,
     .save_default_player_colours = save_default_player_colours,
     .read_crgb_section           = read_crgb_section,
-    .apply_map_colours           = apply_map_colours,
-    .reload_looks                = reload_looks,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
     .sprite_look_word            = sprite_look_word,
@@ -28,10 +25,29 @@ constinit const SlotLooks slot_looks = {
 
 namespace {
 
-// The sprites' drawing tells the looks where a frame's pass begins, where an image drawn under a look ends
+// The game's set-up tells the looks where each of its colour stages comes.
+void follow_colour_setting(const GameColoursSetting& setting, void*) {
+    switch (setting.stage) {
+        case GameColoursSetting::Stage::set_up_begins:
+            clear_slot_custom_colours();
+            break;
+        case GameColoursSetting::Stage::looks_due:
+            reload_looks();
+            break;
+        case GameColoursSetting::Stage::map_colours_due:
+            apply_map_colours();
+            break;
+        case GameColoursSetting::Stage::option_due:
+            apply_colour_option();
+            break;
+    }
+}
+
+// The sprites' drawing tells them where a frame's pass begins, where an image drawn under a look ends
 // and where a looked sprite's images are done.
 [[maybe_unused]] const bool kLooksHearTheSprites =
-    (sprite_draw_pass.listen(SpriteDrawPassPlace::looks,
+    (game_colours_setting.listen(GameColoursSettingPlace::looks, follow_colour_setting),
+     sprite_draw_pass.listen(SpriteDrawPassPlace::looks,
                              [](const SpriteDrawPass& pass, void*) {
                                  if (pass.stage == SpriteDrawPass::Stage::begins) {
                                      collect_look_draws();
