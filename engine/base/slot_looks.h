@@ -18,12 +18,10 @@ struct SlotLooks {
     const uint8_t* (*slot_colour_ramp)(int slot);
     // A slot's custom colour (red, green, blue): read, false without one; set, with rebuild rewriting the
     // slot's remap and minimap colour in the engine's tables. Cleared, the looks rebuilt and the map's and
-    // the option's colours placed as the game's set-up tells (game/game_events.h's GameColoursSetting).
+    // the option's colours placed as the game's set-up tells (game/game_events.h's GameColoursSetting); the
+    // map's default colours and its colour section kept as its reading tells (base/map_colour_events.h).
     bool (*get_slot_custom_colour)(int slot, uint8_t out[3]);
     void (*set_slot_custom_colour)(int slot, int red, int green, int blue, bool rebuild);
-    // The map's colour section: the default colours kept before a map's, the section read.
-    void (*save_default_player_colours)();
-    void (*read_crgb_section)(const uint8_t* section);
 
     // --- the looks
     // The minimap's colours of looked resources.

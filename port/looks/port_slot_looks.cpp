@@ -1,7 +1,8 @@
 // The looks' side of the engine's table of slot colours and looks, each entry the routine of the same name,
-// and the looks' listeners of the game's set-up and of the sprites' drawing.
+// and the looks' listeners of the game's set-up, the map's reading and the sprites' drawing.
 #include "engine/base/slot_looks.h"
 
+#include "engine/base/map_colour_events.h"
 #include "engine/game/game_events.h"
 #include "engine/sprites/sprite_draw_events.h"
 #include "port/looks/port_look_colouring.h"
@@ -15,8 +16,6 @@ constinit const SlotLooks slot_looks = {
     .slot_colour_ramp            = slot_colour_ramp,
     .get_slot_custom_colour      = get_slot_custom_colour,
     .set_slot_custom_colour      = set_slot_custom_colour,
-    .save_default_player_colours = save_default_player_colours,
-    .read_crgb_section           = read_crgb_section,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
     .sprite_look_word            = sprite_look_word,
@@ -47,6 +46,14 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
 // and where a looked sprite's images are done.
 [[maybe_unused]] const bool kLooksHearTheSprites =
     (game_colours_setting.listen(GameColoursSettingPlace::looks, follow_colour_setting),
+     map_colour_reading.listen(MapColourReadingPlace::looks,
+                               [](const MapColourReading& read, void*) {
+                                   if (read.stage == MapColourReading::Stage::map_data_begins) {
+                                       save_default_player_colours();
+                                   } else {
+                                       read_crgb_section(read.section);
+                                   }
+                               }),
      sprite_draw_pass.listen(SpriteDrawPassPlace::looks,
                              [](const SpriteDrawPass& pass, void*) {
                                  if (pass.stage == SpriteDrawPass::Stage::begins) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/base/local_player.h"
+#include "engine/base/map_colour_events.h"
 #include "engine/game/game_events.h"
 #include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
@@ -145,8 +146,13 @@ TEST_F(ColoursInAGame, TheSetUpRecordsColoursReachTheSlotsAndTheReplayKeepsThem)
     DemoGameResult                         plain;
     {
         test_support::EventWatch<GameColoursSetting, GameColoursSettingPlace> setting(game_colours_setting);
+        test_support::EventWatch<MapColourReading, MapColourReadingPlace>     reading(map_colour_reading);
         ASSERT_TRUE(setting.filled(GameColoursSettingPlace::looks));
+        ASSERT_TRUE(reading.filled(MapColourReadingPlace::looks));
         plain = play(nullptr);
+        // The looks kept the slots' colours before the map's game data was read.
+        ASSERT_FALSE(reading.heard.empty());
+        EXPECT_EQ(reading.heard.front().event.stage, MapColourReading::Stage::map_data_begins);
         for (const auto& heard : setting.heard) {
             stages.push_back(heard.event.stage);
         }
