@@ -5,17 +5,18 @@
 #include "engine/base/map_colour_events.h"
 #include "engine/game/game_events.h"
 #include "engine/sprites/sprite_draw_events.h"
+#include "port/data/port_players.h"
 #include "port/looks/port_look_colouring.h"
 #include "port/looks/port_looks.h"
 #include "port/looks/port_map_colours.h"
 #include "port/looks/port_player_colours.h"
+#include "port/replay/port_replay_events.h"
 
 // Constant-initialised: the entries are in place before any of the engine's code runs, start-up included.
 constinit const SlotLooks slot_looks = {
     .slot_minimap_colour         = slot_minimap_colour,
     .slot_colour_ramp            = slot_colour_ramp,
     .get_slot_custom_colour      = get_slot_custom_colour,
-    .set_slot_custom_colour      = set_slot_custom_colour,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
     .sprite_look_word            = sprite_look_word,
@@ -46,6 +47,16 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
 // and where a looked sprite's images are done.
 [[maybe_unused]] const bool kLooksHearTheSprites =
     (game_colours_setting.listen(GameColoursSettingPlace::looks, follow_colour_setting),
+     // A colour the set-up chose rebuilds the slot's remap and minimap colour at once; one a replay or a
+     // saved game restores waits for the game's rebuild.
+     slot_custom_colour_chosen.listen(SlotCustomColourChosenPlace::looks,
+                                      [](const SlotCustomColourChosen& e, void*) {
+                                          set_slot_custom_colour(e.slot, e.red, e.green, e.blue, true);
+                                      }),
+     kept_custom_colour_restored.listen(KeptCustomColourRestoredPlace::looks,
+                                        [](const KeptCustomColourRestored& e, void*) {
+                                            set_slot_custom_colour(e.slot, e.red, e.green, e.blue, false);
+                                        }),
      map_colour_reading.listen(MapColourReadingPlace::looks,
                                [](const MapColourReading& read, void*) {
                                    if (read.stage == MapColourReading::Stage::map_data_begins) {

@@ -1,6 +1,7 @@
 #include "port/replay/port_replay_events.h"
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
-constinit EventList<ReplayFrameChecked, ReplayFrameCheckedPlace> replay_frame_checked;
-constinit EventList<ReplayNotReplaced, ReplayNotReplacedPlace>   replay_not_replaced;
-constinit EventList<WatchedGameEnded, WatchedGameEndedPlace>     watched_game_ended;
+constinit EventList<ReplayFrameChecked, ReplayFrameCheckedPlace>             replay_frame_checked;
+constinit EventList<ReplayNotReplaced, ReplayNotReplacedPlace>               replay_not_replaced;
+constinit EventList<WatchedGameEnded, WatchedGameEndedPlace>                 watched_game_ended;
+constinit EventList<KeptCustomColourRestored, KeptCustomColourRestoredPlace> kept_custom_colour_restored;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/slot_looks.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -320,7 +319,7 @@ TEST_F(UnitReadoutTest, ColourChoicesGiveTheirColoursOrTheClassicOne) {
         EXPECT_EQ(readout_colour_rgb(c.colour, *c.readout, &unit_, &rgb), c.given);
         EXPECT_EQ(rgb, c.rgb);
     }
-    slot_looks.set_slot_custom_colour(unit_.owner, 0x11, 0x22, 0x33, false);
+    set_slot_custom_colour(unit_.owner, 0x11, 0x22, 0x33, false);
     uint32_t rgb = 0;
     EXPECT_TRUE(readout_colour_rgb({2, 0}, ranked, &unit_, &rgb));
     clear_slot_custom_colours();
