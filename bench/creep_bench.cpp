@@ -18,9 +18,9 @@ constexpr int kSide        = 1024;
 constexpr int kSourceType  = 132;  // a creep building with the large area
 constexpr int kSourceCount = 64;   // creep sources spread over the map, each stepped every frame
 
-// A 1,024 x 1,024 map of plain ground, all seen, with the map's own creep callbacks.
+// A 1,024 x 1,024 map of plain ground, all seen.
 struct CreepWorld : test_support::CreepMap {
-    CreepWorld() : CreepMap(kSide, kSide, true) {}
+    CreepWorld() : CreepMap(kSide, kSide) {}
     static int source_x(int s) { return 512 + 4096 * (s % 8); }
     static int source_y(int s) { return 512 + 4096 * (s / 8); }
 };

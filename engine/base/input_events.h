@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "base/event_list.h"
+
 // An input event: what the window procedure makes of every key, mouse and wheel message, and what the
 // classic dialogs hand to every control's handler.
 struct DialogEvent {
@@ -57,3 +59,16 @@ extern uint8_t  key_state[256];
 extern uint16_t mouse_state;
 // Whether the program's window is the active one (the message pump waits, and cinematics pause, without it).
 extern bool program_active;
+
+// A loop of the engine waits on the window: the keys, clicks and window messages waiting are to reach the
+// input handlers now. With rest_while_inactive an inactive window may rest until a message comes (the
+// game's pass, a modal dialog, a cinematic); without it only what is waiting is taken (a menu opening, the
+// wait for other players).
+struct WindowMessagesAwaited {
+    bool rest_while_inactive = false;
+};
+enum class WindowMessagesAwaitedPlace {
+    shell,  // the shell's message pump hands the messages on
+    count
+};
+extern EventList<WindowMessagesAwaited, WindowMessagesAwaitedPlace> window_messages_awaited;

@@ -1,13 +1,13 @@
 // What the engine's drawing asks of the scene recorder and hands it: each terrain tile, picture, glyph, line
-// and fog grid it draws, the image it draws next, a picture freed, and where a game view's recording begins,
-// so that the GPU can draw the same scene. The recorder is the modern layer's (port/scene), above every
-// folder that draws, so those folders never name it: they call this table, which the recorder defines with
-// its routines (each entry carries the routine's own name). The entries are constant from the start. A
-// `record_` entry answers true when the recorder took the drawing, which the engine then leaves out of its
-// own picture; nothing here is game state. The ends of the view's stages and of the screen's layers and a
-// tileset's load the recorder hears as the drawing's events (video/view_draw_events.h, video/screen_events.h,
-// map/map_events.h); the tiles drawn and the view's vision serial the terrain view keeps
-// (map/terrain_view.h).
+// and fog grid it draws, and where a game view's recording begins, so that the GPU can draw the same scene.
+// The recorder is the modern layer's (port/scene), above every folder that draws, so those folders never name
+// it: they call this table, which the recorder defines with its routines (each entry carries the routine's
+// own name). The entries are constant from the start. A `record_` entry answers true when the recorder took
+// the drawing, which the engine then leaves out of its own picture; nothing here is game state. The ends of
+// the view's stages and of the screen's layers and a tileset's load the recorder hears as the drawing's
+// events (video/view_draw_events.h, video/screen_events.h, map/map_events.h), and the image whose frame is
+// drawn and a picture block freed as the sprites' (sprites/sprite_draw_events.h); the tiles drawn and the
+// view's vision serial the terrain view keeps (map/terrain_view.h).
 #pragma once
 
 #include <cstdint>
@@ -35,10 +35,6 @@ struct SceneCalls {
     bool (*record_scene_star_picture)(const uint8_t* pixels, int x, int y, int width, int height);
 
     // --- pictures, glyphs, bitmaps and lines
-    // set_scene_source: the image draw names the image and frame drawn next (image id -1 clears).
-    void (*set_scene_source)(int image_id, int frame, int grp_width, int grp_height);
-    // forget_scene_picture: a GRP picture block is freed, so a later block at its address is decoded anew.
-    void (*forget_scene_picture)(const void* grp_block);
     bool (*record_scene_draw)(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
                               const uint8_t* table, uint32_t table_length, uint32_t param);
     bool (*record_scene_cloak)(int x, int y, const GrpFrame* frame, const FrameRect* rect,

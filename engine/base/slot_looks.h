@@ -13,34 +13,24 @@ struct CUnit;
 
 struct SlotLooks {
     // --- the slots' colours
-    // ---------------------------------------------------------------------------------- The slot's minimap
-    // entry and its 8-entry ramp, with the display's overrides and custom colours.
+    // The slot's minimap entry and its 8-entry ramp, with the display's overrides and custom colours.
     uint8_t (*slot_minimap_colour)(int slot);
     const uint8_t* (*slot_colour_ramp)(int slot);
-    // A slot's custom colour (red, green, blue): read, false without one; set, with rebuild rewriting the
-    // slot's remap and minimap colour in the engine's tables; all cleared.
+    // A slot's custom colour (red, green, blue), false without one. The looks set it as the set-up chooses
+    // one (port/data/port_players.h's SlotCustomColourChosen) or a replay or saved game restores one
+    // (port/replay/port_replay_events.h); they clear it, rebuild the looks and place the map's and the
+    // option's colours as the game's set-up tells (game/game_events.h's GameColoursSetting), and keep the
+    // map's default colours and its colour section as its reading tells (base/map_colour_events.h).
     bool (*get_slot_custom_colour)(int slot, uint8_t out[3]);
-    void (*set_slot_custom_colour)(int slot, int red, int green, int blue, bool rebuild);
-    void (*clear_slot_custom_colours)();
-    // The pending `--colour` slots, set last so that the option wins over the map and the set-up.
-    void (*apply_colour_option)();
-    // The map's colour section: the default colours kept before a map's, the section read, its colours set.
-    void (*save_default_player_colours)();
-    void (*read_crgb_section)(const uint8_t* section);
-    void (*apply_map_colours)();
 
     // --- the looks
-    // -------------------------------------------------------------------------------------------
-    void (*reload_looks)();
     // The minimap's colours of looked resources.
     int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
     int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);
-    // The sprite drawing's calls: once per frame, once per sprite, and around each image of a looked sprite
-    // (begin_look_draw true: the image is drawn under the look, and end_look_draw must follow).
-    void (*collect_look_draws)();
+    // The sprite drawing's questions: once per sprite its look's word, and before each image of a looked
+    // sprite whether it is drawn under the look (then its end is told, sprites/sprite_draw_events.h's
+    // LookedImageDrawn; the frame's gathering and the plumes hear the pass and LookedSpriteDrawn there).
     uint32_t (*sprite_look_word)(const CSprite* sprite);
     bool (*begin_look_draw)(uint32_t word, int image_id);
-    void (*end_look_draw)();
-    void (*push_look_plumes)(const CSprite* sprite, uint32_t word);
 };
 extern const SlotLooks slot_looks;

@@ -7,7 +7,6 @@
 
 #include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "base/shell_calls.h"
 #include "game/cursor_choice.h"
 #include "port/video/port_kovelvid.h"
 
@@ -90,7 +89,7 @@ int play_cinematic(int n) {
     }
     bool playing = true;
     while (playing && !skip_flag) {
-        shell_calls.pump_messages(3);
+        window_messages_awaited.raise({.rest_while_inactive = true});
         if (pass_hook != nullptr) {
             pass_hook();
         }

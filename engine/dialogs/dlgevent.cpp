@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "base/shell_calls.h"
 #include "dialogs/dialog_console_calls.h"
 #include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
@@ -313,7 +313,7 @@ int16_t dialog_run_modal(DialogControl* dialog, ControlProc handler) {
             }
         }
         if (dialog_is_open(dialog)) {
-            shell_calls.pump_messages(3);
+            window_messages_awaited.raise({.rest_while_inactive = true});
             refresh_screen();
         } else {
             // A dialog that closed itself while opening waits for no input: the run ends now.

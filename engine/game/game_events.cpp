@@ -4,6 +4,7 @@
 constinit EventList<LogicFrameRan, LogicFrameRanPlace>               logic_frame_ran;
 constinit EventList<PlayerNoticed, PlayerNoticedPlace>               player_noticed;
 constinit EventList<GameSettingUp, GameSettingUpPlace>               game_setting_up;
+constinit EventList<GameColoursSetting, GameColoursSettingPlace>     game_colours_setting;
 constinit EventList<GameEnding, GameEndingPlace>                     game_ending;
 constinit EventList<GamePassRefreshing, GamePassRefreshingPlace>     game_pass_refreshing;
 constinit EventList<CountdownChanged, CountdownChangedPlace>         countdown_changed;

@@ -65,6 +65,22 @@ enum class GameSettingUpPlace {
 };
 extern EventList<GameSettingUp, GameSettingUpPlace> game_setting_up;
 
+// A game's set-up sets its players' colours, in stages: `set_up_begins` as the map is chosen (the custom
+// colours of the last set-up go: the map, a replay and the option set this game's); `looks_due` for every
+// game, a restored one too, before any colour is placed; `map_colours_due` in a new game or a replay, before
+// the slots take the map's colours; `option_due` after every other source of a new game, and in a restored
+// game after its saved colours and before the set-up's, so that `--colour` wins over the map and the set-up.
+struct GameColoursSetting {
+    enum class Stage : uint8_t { set_up_begins, looks_due, map_colours_due, option_due };
+    Stage stage = Stage::set_up_begins;
+};
+enum class GameColoursSettingPlace {
+    looks,  // the custom colours cleared, the looks rebuilt, the map's colour section placed, the pending
+            // `--colour` slots placed, each at its stage
+    count
+};
+extern EventList<GameColoursSetting, GameColoursSettingPlace> game_colours_setting;
+
 // A game ends (end_game), in two stages: `leaving` once the game clock stopped and the results went out, the
 // game view's layer freed by the last place; `view_freed` once it is, before the game leaves the network.
 struct GameEnding {

@@ -6,8 +6,8 @@
 #include "ai/AiLevel.h"
 #include "ai/SAI_Banker.h"
 #include "base/game_random.h"
+#include "base/input_events.h"
 #include "base/local_player.h"
-#include "base/shell_calls.h"
 #include "base/state_regions.h"
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
@@ -352,7 +352,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
     game_loop_pass_began.raise({});
     // The player's keys, clicks and the window's own messages reach the game's input handlers here,
     // once per pass; an inactive window may rest in the pump.
-    shell_calls.pump_messages(3);
+    window_messages_awaited.raise({.rest_while_inactive = true});
     // A game held for its countdown runs no frame and does not scroll; its picture is still drawn and
     // shown, and the window's messages still pumped.
     game_loop_pass_pumped.raise({});

@@ -6,7 +6,6 @@
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
-#include "base/slot_looks.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
 #include "sprites/gamepics.h"
@@ -33,11 +32,6 @@ void load_picture(const char* name, uint8_t* out, size_t size) {
                                                8);
                                    *player_color_entry(player_minimap_colors, e.slot) = e.minimap;
                                }),
-     slot_custom_colour_chosen.listen(SlotCustomColourChosenPlace::looks,
-                                      [](const SlotCustomColourChosen& e, void*) {
-                                          slot_looks.set_slot_custom_colour(e.slot, e.red, e.green, e.blue,
-                                                                            true);
-                                      }),
      true);
 
 }  // namespace

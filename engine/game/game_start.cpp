@@ -400,7 +400,7 @@ int start_game() {
     seed_both_generators();
     init_path_records();
     // Custom colours live from one set-up to the next: the map, the replay and the option set this game's.
-    slot_looks.clear_slot_custom_colours();
+    game_colours_setting.raise({GameColoursSetting::Stage::set_up_begins});
     if (!saved_game_restoring) {
         load_player_colour_tables();
         for (uint32_t i = 0; i < 8; ++i) {
@@ -529,20 +529,20 @@ int start_game() {
     // A restored game's tables came back whole with its block; a new game or a replay takes the map's
     // colours, and `--colour` comes after every other source so that it wins.
     // The looks are rebuilt for every game, a restored one too, before the map's colours.
-    slot_looks.reload_looks();
+    game_colours_setting.raise({GameColoursSetting::Stage::looks_due});
     // The set-up's colours come from the set-up record, over the map's and a replay's and under --colour;
     // a restored game's saved colours come first and the set-up's over them.
     if (!saved_game_restoring) {
-        slot_looks.apply_map_colours();
+        game_colours_setting.raise({GameColoursSetting::Stage::map_colours_due});
         apply_map_slot_colours();
         if (replay_playing) {
             raise_game_replay_step(GameReplayStep::Stage::map_colours_placed);
         }
         apply_setup_colours(local_player_slot);
-        slot_looks.apply_colour_option();
+        game_colours_setting.raise({GameColoursSetting::Stage::option_due});
     } else {
         raise_saved_game_step(SavedGameStep::Stage::looks_rebuilt);
-        slot_looks.apply_colour_option();
+        game_colours_setting.raise({GameColoursSetting::Stage::option_due});
         apply_setup_colours(local_player_slot);
     }
     compute_frames_per_turn();

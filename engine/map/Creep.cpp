@@ -12,6 +12,7 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/group.h"
 #include "sprites/grp.h"
+#include "sprites/sprite_draw_events.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -21,8 +22,7 @@
 namespace {
 
 struct CreepLayer {
-    uint16_t*             tiles = nullptr;  // the map's tile grid, not ours
-    CreepCallbacks        callbacks{};
+    uint16_t*             tiles  = nullptr;  // the map's tile grid, not ours
     int                   width  = 0;
     int                   height = 0;
     std::vector<uint16_t> replaced;
@@ -134,17 +134,6 @@ uint32_t creep_variant(int col, int row) {
     return next_creep_random() % 6;
 }
 
-bool counts_as_creep(int col, int row) {
-    if (layer.callbacks.is_creep != nullptr) {
-        return layer.callbacks.is_creep(col, row);
-    }
-    return tile_is_creep(col, row);
-}
-
-bool tile_hidden(int col, int row) {
-    return layer.callbacks.tile_hidden != nullptr && layer.callbacks.tile_hidden(col, row);
-}
-
 bool in_large_area_ellipse(int col, int row, int x, int y) {
     return !outside_creep_ellipse(col * 32 + 16 - x, row * 32 + 16 - y);
 }
@@ -159,16 +148,14 @@ void footprint_rect(int type, int x, int y, CreepRect* out) {
 
 }  // namespace
 
-void init_creep_layer(uint16_t* tile_grid, const CreepCallbacks& callbacks, int width, int height,
-                      const char* grp_path) {
+void init_creep_layer(uint16_t* tile_grid, int width, int height, const char* grp_path) {
     free_creep_layer();
     if (!tables_built) {
         build_edge_tables();
     }
-    layer.tiles     = tile_grid;
-    layer.callbacks = callbacks;
-    layer.width     = width;
-    layer.height    = height;
+    layer.tiles  = tile_grid;
+    layer.width  = width;
+    layer.height = height;
     layer.replaced.assign(static_cast<size_t>(width) * height, 0);
     note_map_grid_rewritten(kMapGridCreep);
     layer.edges.assign(static_cast<size_t>(width) * height, 0);
@@ -178,16 +165,12 @@ void init_creep_layer(uint16_t* tile_grid, const CreepCallbacks& callbacks, int 
     }
 }
 
-void start_creep_layer(uint16_t* tile_grid, int width, int height, const char* grp_path) {
-    init_creep_layer(tile_grid, map_creep_callbacks(), width, height, grp_path);
-}
-
 void free_creep_layer() {
     layer.replaced = {};
     note_map_grid_rewritten(kMapGridCreep);
     layer.edges = {};
     if (layer.pictures != nullptr) {
-        scene_calls.forget_scene_picture(layer.pictures);
+        picture_block_freed.raise({layer.pictures});
         kovel_free(layer.pictures, "Creep", __LINE__, 0);
     }
     layer.pictures = nullptr;
@@ -289,23 +272,20 @@ bool apply_creep_change(int col, int row, int rule, uint32_t value) {
         note_map_rect_written(kMapGridTiles, col, row, col, row);
         note_map_rect_written(kMapGridCreep, col, row, col, row);
     }
-    if (layer.callbacks.tile_changed != nullptr) {
-        CreepRect pixels{col * 32, row * 32, col * 32 + 32, row * 32 + 32};
-        layer.callbacks.tile_changed(col, row, rule, tile, pixels);
-    }
+    creep_tile_changed(col, row, rule, tile);
     return true;
 }
 
 void add_creep_at(int col, int row) {
     apply_creep_change(col, row, kCreepAdd, 0);
-    if (!tile_hidden(col, row)) {
+    if (!creep_tile_hidden(col, row)) {
         refresh_creep_edges_around(col, row);
     }
 }
 
 void remove_creep_at(int col, int row) {
     apply_creep_change(col, row, kCreepRemove, 0);
-    if (!tile_hidden(col, row)) {
+    if (!creep_tile_hidden(col, row)) {
         refresh_creep_edges_around(col, row);
     }
 }
@@ -323,14 +303,14 @@ int refresh_creep_edge(int col, int row) {
         // A neighbour outside the map has no edge to draw; the walk goes on.
         return 1;
     }
-    if (counts_as_creep(col, row)) {
+    if (creep_shown_at(col, row)) {
         return 1;
     }
     uint32_t mask = 0;
     for (int n = 0; n < 8; ++n) {
         int c = col + kCreepNeighbourDx[n];
         int r = row + kCreepNeighbourDy[n];
-        if (inside(c, r) && counts_as_creep(c, r)) {
+        if (inside(c, r) && creep_shown_at(c, r)) {
             mask |= 1u << n;
         }
     }
@@ -509,7 +489,7 @@ void remove_creep_in_area(int type, int x, int y, CreepKeepTest keep) {
             }
             if (keep(col, row, creep_support_rect(col, row), large) == 0) {
                 apply_creep_change(col, row, kCreepRemove, 0);
-                if (!tile_hidden(col, row)) {
+                if (!creep_tile_hidden(col, row)) {
                     refresh_creep_edges_around(col, row);
                 }
             }

@@ -21,14 +21,8 @@ struct CreepRect {
     int32_t bottom;
 };
 
-// What the layer asks of the map around it; the recession code gives the real ones (CreepRecede.h).
-struct CreepCallbacks {
-    void (*tile_changed)(int col, int row, int kind, uint16_t new_value, const CreepRect& pixels);
-    bool (*is_creep)(int col, int row);  // for edges; null: the group-1 test
-    bool (*tile_hidden)(int col, int row);
-};
-
-// Kinds of tile_changed and the rules of apply_creep_change.
+// The rules of apply_creep_change, and the kinds of change the map hears of (creep_tile_changed in
+// CreepRecede.h, which also answers for the edges whether a tile shows creep and whether it is hidden).
 inline constexpr int kCreepAdd    = 0;
 inline constexpr int kCreepRemove = 1;
 inline constexpr int kCreepEdge   = 2;
@@ -39,11 +33,8 @@ inline constexpr int8_t kCreepNeighbourDy[9] = {1, 1, 1, 0, 0, -1, -1, -1, 0};
 
 // init_creep_layer: allocates both grids for width x height tiles (freeing old ones) and loads the edge
 // pictures of the ".grp" path (a missing file leaves creep without edge pictures); builds the edge tables
-// once.
-void init_creep_layer(uint16_t* tile_grid, const CreepCallbacks& callbacks, int width, int height,
-                      const char* grp_path);
-// start_creep_layer: init_creep_layer with the map's own callbacks (the tileset loader's call).
-void start_creep_layer(uint16_t* tile_grid, int width, int height, const char* grp_path);
+// once. The tileset loader calls it with the map's tile grid.
+void init_creep_layer(uint16_t* tile_grid, int width, int height, const char* grp_path);
 void free_creep_layer();
 
 // get_creep_tile_grid / get_creep_flag_grid: the replaced-tile grid (width x height x 2 bytes) and the edge
@@ -55,7 +46,8 @@ uint8_t*  get_creep_flag_grid(size_t* size);
 void     seed_creep_random(uint32_t seed);
 uint32_t creep_random_state();
 
-// apply_creep_change: one rule on the tile; true (and the tile-changed call) when it changed something.
+// apply_creep_change: one rule on the tile; true (and the map told through creep_tile_changed) when it
+// changed something.
 bool apply_creep_change(int col, int row, int rule, uint32_t value);
 void add_creep_at(int col, int row);
 void remove_creep_at(int col, int row);

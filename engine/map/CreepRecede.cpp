@@ -497,13 +497,9 @@ uint32_t creep_recession_timer() {
     return rec.timer;
 }
 
-// --- the layer's callbacks ---------------------------------------------------------------------------------
+// --- the map around the layer ------------------------------------------------------------------------------
 
-CreepCallbacks map_creep_callbacks() {
-    return CreepCallbacks{&creep_tile_changed, &creep_shown_at, &creep_tile_hidden};
-}
-
-void creep_tile_changed(int col, int row, int kind, uint16_t new_value, const CreepRect&) {
+void creep_tile_changed(int col, int row, int kind, uint16_t new_value) {
     size_t i = static_cast<size_t>(row) * map_width() + col;
     if (i >= map_tile_flags.size()) {
         return;

@@ -57,11 +57,12 @@ stays as it was. A loaded tile that waits carries its TileFlags bit again.
 bool save_creep_recession(FILE* file, std::string* error = nullptr);
 bool load_creep_recession(FILE* file, std::string* error = nullptr);
 
-// The layer's callbacks on the map (start_creep_layer passes them).
-CreepCallbacks map_creep_callbacks();
-void           creep_tile_changed(int col, int row, int kind, uint16_t new_value, const CreepRect& pixels);
-bool           creep_shown_at(int col, int row);
-bool           creep_tile_hidden(int col, int row);
+// The map around the creep layer: creep_tile_changed brings the map's megatile, flags and minimap up to a
+// tile the layer changed (kind: the rule applied); the edges count a neighbour as creep when it shows
+// creep, and a hidden tile keeps its old edges.
+void creep_tile_changed(int col, int row, int kind, uint16_t new_value);
+bool creep_shown_at(int col, int row);
+bool creep_tile_hidden(int col, int row);
 
 bool tile_blocks_creep(int col, int row);
 bool tile_has_creep_flag(int col, int row);

@@ -237,8 +237,8 @@ bool load_tileset_files(std::string* error) {
     }
     tileset.group_count = static_cast<int32_t>(std::min<size_t>(tileset.groups.size() / kGroupBytes, 0x800));
 
-    start_creep_layer(map_tile_grid.data(), map_size.width_tiles, map_size.height_tiles,
-                      tileset_file(".grp").c_str());
+    init_creep_layer(map_tile_grid.data(), map_size.width_tiles, map_size.height_tiles,
+                     tileset_file(".grp").c_str());
 
     name                 = tileset_file(".vx4");
     tileset.picture_refs = load_widened_u16_file(name.c_str());

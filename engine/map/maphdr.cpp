@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/map_colour_events.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "base/slot_looks.h"
 #include "map/map_players.h"
 #include "map/mapload.h"
 #include "platform/files.h"
@@ -535,7 +535,7 @@ int read_scenario_game_data(const char* path, bool map_settings) {
     int                    result  = 0;
     if (version != nullptr) {
         const ScenarioSectionList& list = game_data_list(version, map_settings);
-        slot_looks.save_default_player_colours();
+        map_colour_reading.raise({MapColourReading::Stage::map_data_begins});
         note_map_being_read(path);
         reset_extended_players();
         clear_start_locations();
@@ -569,7 +569,7 @@ int read_scenario_from_memory(const uint8_t* data, uint32_t size, int kind, Scen
     }
     if (kind == kReadGameData) {
         const ScenarioSectionList& list = game_data_list(version, map_settings);
-        slot_looks.save_default_player_colours();
+        map_colour_reading.raise({MapColourReading::Stage::map_data_begins});
         clear_start_locations();
         return run_section_list(data, size, list.entries, list.count, nullptr);
     }

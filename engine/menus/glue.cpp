@@ -8,9 +8,9 @@
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
 #include "base/game_archives.h"
+#include "base/input_events.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "base/tbl.h"
 #include "console/cur.h"
 #include "game/cheats.h"
@@ -591,7 +591,7 @@ void glue_dialog_init(DialogControl* dialog, const ControlProc* handlers, int co
     dialog_set_timer(dialog, kCursorTimer, 50, &cursor_tick);
     set_dialog_background(&dialog->picture);
     glue_current_dialog = dialog;
-    shell_calls.pump_messages(1);
+    window_messages_awaited.raise({.rest_while_inactive = false});
 }
 
 void glue_dialog_activate(DialogControl* dialog) {

@@ -7,10 +7,10 @@
 #include "ai/Teams.h"
 #include "base/game_flags.h"
 #include "base/game_random.h"
+#include "base/input_events.h"
 #include "base/network_texts.h"
 #include "base/player_messages.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "map/mapload.h"
 #include "net/CommandExec.h"
 #include "net/NetTurns.h"
@@ -531,7 +531,7 @@ bool wait_for_players() {
         if (wait.pump != nullptr) {
             wait.pump();
         }
-        shell_calls.pump_messages(1);
+        window_messages_awaited.raise({.rest_while_inactive = false});
         list_waited_players();
         const uint64_t now = now_ms();
         if (now - tick >= kWaitTickMs) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ai/AiTowns.h"
+#include "base/map_colour_events.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "base/slot_looks.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
 #include "map/map_calls.h"
@@ -471,7 +471,7 @@ int read_map_custom_colours(const ScenarioSectionRef* section, uint32_t size, vo
     if (read_section_body(section, body) == 0) {
         return 0;
     }
-    slot_looks.read_crgb_section(body);
+    map_colour_reading.raise({MapColourReading::Stage::custom_section_read, body});
     return 1;
 }
 

@@ -13,7 +13,6 @@
 
 constinit const ShellCalls shell_calls = {
     .engine_window_proc       = engine_window_proc,
-    .pump_messages            = pump_messages,
     .load_dialog_data         = load_dialog_data,
     .engine_main              = engine_main,
     .open_game_archives_early = open_game_archives_early,

@@ -491,6 +491,19 @@ intptr_t engine_window_proc(void* window, uint32_t message, uint64_t wparam, int
     }
 }
 
+namespace {
+
+// A loop waits on the window: the pump hands the waiting messages to the input handlers. Heard beside the
+// pump itself, so that every program with the pump pumps for the loops below the shell.
+[[maybe_unused]] const bool kPumpHearsTheWait =
+    (window_messages_awaited.listen(WindowMessagesAwaitedPlace::shell,
+                                    [](const WindowMessagesAwaited& waited, void*) {
+                                        pump_messages(waited.rest_while_inactive ? 3 : 1);
+                                    }),
+     true);
+
+}  // namespace
+
 void pump_messages(int flags) {
     raise_pending_stream_error();
     if (flags == 0) {

@@ -9,7 +9,6 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
-#include "base/scene_calls.h"
 #include "base/screen.h"
 #include "base/slot_looks.h"
 #include "base/state_regions.h"
@@ -1506,10 +1505,10 @@ void image_draw(CImage* image) {
         bad_frame_reached.raise({image->image_id, image->frame, grp_frame_count(image->grp)});
         return;
     }
-    // The scene recorder names each frame draw by the image and frame it came from.
-    scene_calls.set_scene_source(image->image_id, image->frame, image->grp->width, image->grp->height);
+    image_frame_drawing.raise({ImageFrameDrawing::Stage::begins, image->image_id, image->frame,
+                               image->grp->width, image->grp->height});
     image_frame_drawn.raise({image, &grp_frames(image->grp)[image->frame]});
-    scene_calls.set_scene_source(-1, 0, 0, 0);
+    image_frame_drawing.raise({.stage = ImageFrameDrawing::Stage::ends});
 }
 
 void sprite_draw(CSprite* sprite) {
@@ -1534,14 +1533,14 @@ void sprite_draw(CSprite* sprite) {
             const bool looked = look_word != 0 && slot_looks.begin_look_draw(look_word, image->image_id);
             image_draw(image);
             if (looked) {
-                slot_looks.end_look_draw();
+                looked_image_drawn.raise({});
             }
         }
         image->flags &= ~kImageRedraw;
     }
     // The plumes rise over the sprite's pictures, from the vents of its main image.
     if (look_word != 0) {
-        slot_looks.push_look_plumes(sprite, look_word);
+        looked_sprite_drawn.raise({sprite, look_word});
     }
 }
 
@@ -1549,7 +1548,6 @@ void draw_all_sprites() {
     deferred_bar_count = 0;
     sprite_ground_calls.before_sprites();
     sprite_draw_pass.raise({SpriteDrawPass::Stage::begins});
-    slot_looks.collect_look_draws();
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);
     }

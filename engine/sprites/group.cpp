@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/scene_calls.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
 #include "sprites/CImage.h"
+#include "sprites/sprite_draw_events.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ bool image_picture_files(GameFileReader read, void* context, std::vector<std::st
 
 void free_image_pictures() {
     for (void* block : blocks) {
-        scene_calls.forget_scene_picture(block);
+        picture_block_freed.raise({block});
         kovel_free(block, kTag, __LINE__, 0);
     }
     blocks.clear();

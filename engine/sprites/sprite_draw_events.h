@@ -9,6 +9,7 @@
 #include "base/event_list.h"
 
 struct CImage;
+struct CSprite;
 struct GrpFrame;
 
 // A frame's sprites begin to be drawn, or all of them (the deferred status bars included) have been.
@@ -18,6 +19,7 @@ struct SpriteDrawPass {
 };
 enum class SpriteDrawPassPlace {
     lights,  // the frame's lights begin, or end and are handed on
+    looks,   // as the pass begins, the looks gather this frame's looked units
     count
 };
 extern EventList<SpriteDrawPass, SpriteDrawPassPlace> sprite_draw_pass;
@@ -58,3 +60,48 @@ enum class ImageFrameDrawnPlace {
     count
 };
 extern EventList<ImageFrameDrawn, ImageFrameDrawnPlace> image_frame_drawn;
+
+// An image's frame is about to be drawn (raised just before ImageFrameDrawn), or its draw is over: the image
+// and frame it comes from and its picture's size, so that whatever is drawn in between can be named by them.
+struct ImageFrameDrawing {
+    enum class Stage : uint8_t { begins, ends };
+    Stage stage      = Stage::begins;
+    int   image_id   = 0;
+    int   frame      = 0;
+    int   grp_width  = 0;
+    int   grp_height = 0;
+};
+enum class ImageFrameDrawingPlace {
+    scene,  // the scene recorder names the draws it records by the image and frame, until the draw ends
+    count
+};
+extern EventList<ImageFrameDrawing, ImageFrameDrawingPlace> image_frame_drawing;
+
+// A GRP picture block the drawing read from is freed; a later block may be given its address.
+struct PictureBlockFreed {
+    const void* block = nullptr;
+};
+enum class PictureBlockFreedPlace {
+    scene,  // the scene recorder drops the block's decoded frames, so a new block there is decoded anew
+    count
+};
+extern EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
+
+// An image of a looked unit's sprite drawn under its look (the looks' begin_look_draw said so) is done.
+struct LookedImageDrawn {};
+enum class LookedImageDrawnPlace {
+    looks,  // the look's recolour of the remap is put back
+    count
+};
+extern EventList<LookedImageDrawn, LookedImageDrawnPlace> looked_image_drawn;
+
+// A looked unit's sprite has drawn its images; `look` is the look's word the looks gave for the sprite.
+struct LookedSpriteDrawn {
+    const CSprite* sprite = nullptr;
+    uint32_t       look   = 0;
+};
+enum class LookedSpriteDrawnPlace {
+    looks,  // the look's plumes rise over the sprite's pictures, from the vents of its main image
+    count
+};
+extern EventList<LookedSpriteDrawn, LookedSpriteDrawnPlace> looked_sprite_drawn;

@@ -440,7 +440,9 @@ void wireframe_items(ItemList& list, bool full) {
 
 }  // namespace
 
-int hd_console_contents(HdConsoleItem* items, int capacity, bool full) {
+namespace {
+
+int build_console_contents(HdConsoleItem* items, int capacity, bool full) {
     masks.masks.clear();
     masks.icon_boxes.clear();
     if (program_state != 3 || items == nullptr || (!full && !hd_in_use())) {
@@ -455,6 +457,19 @@ int hd_console_contents(HdConsoleItem* items, int capacity, bool full) {
     resource_items(list, full, hd);
     wireframe_items(list, full);
     return list.count();
+}
+
+}  // namespace
+
+int hd_console_contents(HdConsoleItem* items, int capacity, bool full) {
+    const int n = build_console_contents(items, capacity, full);
+    // The HD frame draws the masks, boxes and portrait beside the items it asked for.
+    PortHdConsoleFrame& laid     = hd_console_frame();
+    laid.change_masks            = masks.masks;
+    laid.icon_boxes              = masks.icon_boxes;
+    const HdPortraitFrame* frame = hd_portrait_frame();
+    laid.portrait                = frame != nullptr ? &frame->picture : nullptr;
+    return n;
 }
 
 const HdPortraitFrame* hd_portrait_frame() {
@@ -491,12 +506,6 @@ const HdPortraitFrame* hd_portrait_frame() {
 void forget_hd_portrait() {
     portrait.close();
     portrait.path.clear();
-}
-
-int hd_console_change_masks(PortHdTextBox* out, int most) {
-    const int n = std::min(int(masks.masks.size()), std::max(most, 0));
-    std::copy(masks.masks.begin(), masks.masks.begin() + n, out);
-    return n;
 }
 
 int hd_console_icon_boxes(std::array<int32_t, 4>* out, int most) {
@@ -618,17 +627,7 @@ bool mod_picture_replaces_classic(int kind, int frame) {
 namespace {
 
 // The HD frame asks the console for its contents through its feed, filled before main.
-void fill_hd_console_feed() {
-    PortHdConsoleFeed& feed = hd_console_feed();
-    feed.contents           = &hd_console_contents;
-    feed.change_masks       = &hd_console_change_masks;
-    feed.icon_boxes         = &hd_console_icon_boxes;
-    feed.portrait           = [] {
-        const HdPortraitFrame* frame = hd_portrait_frame();
-        return frame != nullptr ? &frame->picture : nullptr;
-    };
-}
-[[maybe_unused]] const bool kHdConsoleFeedSet = (fill_hd_console_feed(), true);
+[[maybe_unused]] const bool kHdConsoleFeedSet = (hd_console_feed().contents = &hd_console_contents, true);
 
 }  // namespace
 

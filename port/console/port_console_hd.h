@@ -25,9 +25,10 @@ inline constexpr int kHdConsoleIconsMost  = 8;
 inline constexpr int kHdConsoleMaskTable  = 24;
 inline constexpr int kHdConsoleModPicture = 17;
 
-// hd_console_contents: the items of this frame, at most `capacity`; `full` when the race's HD console
-// pieces are drawn (without it only a mod's own pictures are given, and only while the HD console is in
-// use). Empties and refills the change-mask and icon-box lists.
+// hd_console_contents: the items of this frame, at most `capacity`; `full` when the race's HD console art
+// is drawn (without it only a mod's own pictures are given, and only while the HD console is in use).
+// Empties and refills the change-mask and icon-box lists, and leaves them with the HD portrait's picture in
+// the HD frame's record (hd_console_frame) for the frame that asked.
 int hd_console_contents(HdConsoleItem* items, int capacity, bool full);
 // The HD portrait's current picture: the HD video standing for the classic portrait movie.
 struct HdPortraitFrame {
@@ -40,8 +41,6 @@ const HdPortraitFrame* hd_portrait_frame();
 // forget_hd_portrait: the video closed and the last movie forgotten.
 void forget_hd_portrait();
 
-// hd_console_change_masks: the masks the last list added, at most `most`.
-int hd_console_change_masks(PortHdTextBox* out, int most);
 // hd_console_icon_boxes: the resource icons' boxes the last list added ({x, y, 14, 14}), at most `most`.
 int hd_console_icon_boxes(std::array<int32_t, 4>* out, int most);
 

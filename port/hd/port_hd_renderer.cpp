@@ -21,6 +21,7 @@
 #include "port/hd/port_hd_ui.h"
 #include "port/hd/port_modart.h"
 #include "port/looks/port_colour_fit.h"
+#include "port/scene/port_scene_hd_calls.h"
 
 namespace gpu = plat::gpu;
 
@@ -243,8 +244,9 @@ PortHdTilesetGpu* hd_tileset_gpu() {
     return renderer.tileset.get();
 }
 
-std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu::CommandBuffer* cb,
-                                                  double seconds) {
+namespace {
+
+std::vector<PortScenePrim> take_hd_prims(const PortSceneList& list, gpu::CommandBuffer* cb, double seconds) {
     const PortHdTunables& t        = hd_tunables();
     const bool            can_draw = hd_can_draw() && core_ready();
     hd_art_mix()                   = step_hd_art_mix(hd_art_mix(), seconds, t.hd, t.fade, can_draw);
@@ -311,6 +313,18 @@ std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu
     return prims;
 }
 
+}  // namespace
+
+std::vector<PortScenePrim> prepare_hd_frame_after(const PortSceneList& list, gpu::CommandBuffer* cb,
+                                                  double seconds) {
+    std::vector<PortScenePrim> prims = take_hd_prims(list, cb, seconds);
+    // The scene draws this frame by what the hand-over made of it.
+    SceneHdFrame& frame       = scene_hd_frame();
+    frame.marks               = SceneMarks{hd_over_from(), hd_takes_under_planes()};
+    frame.wants_classic_frame = hd_wants_classic_frame();
+    return prims;
+}
+
 std::vector<PortScenePrim> prepare_hd_frame(const PortSceneList& list, gpu::CommandBuffer* cb) {
     const uint64_t now = plat::perf_counter();
     const double   seconds =
@@ -371,6 +385,11 @@ PortHdConsoleFeed& hd_console_feed() {
     return feed;
 }
 
+PortHdConsoleFrame& hd_console_frame() {
+    static PortHdConsoleFrame frame;
+    return frame;
+}
+
 namespace {
 
 // The console's items, masks and resource icon boxes of this frame, their art uploaded in a copy pass and
@@ -383,13 +402,13 @@ void prepare_console_contents(gpu::CommandBuffer* cb, const uint8_t* palette, in
     }
     std::vector<PortHdUiItem> items(static_cast<size_t>(kHdUiItems));
     items.resize(size_t(std::clamp(feed.contents(items.data(), kHdUiItems, true), 0, kHdUiItems)));
-    std::vector<PortHdTextBox> texts(static_cast<size_t>(kHdUiTextBoxes));
-    texts.resize(size_t(feed.change_masks != nullptr
-                            ? std::clamp(feed.change_masks(texts.data(), kHdUiTextBoxes), 0, kHdUiTextBoxes)
-                            : 0));
-    std::vector<std::array<int32_t, 4>> boxes(8);
-    boxes.resize(size_t(feed.icon_boxes != nullptr ? std::clamp(feed.icon_boxes(boxes.data(), 8), 0, 8) : 0));
-    const PortHdUiPicture* portrait = feed.portrait != nullptr ? feed.portrait() : nullptr;
+    const PortHdConsoleFrame&  laid = hd_console_frame();
+    std::vector<PortHdTextBox> texts(
+        laid.change_masks.begin(),
+        laid.change_masks.begin() + std::min(laid.change_masks.size(), size_t(kHdUiTextBoxes)));
+    std::vector<std::array<int32_t, 4>> boxes(
+        laid.icon_boxes.begin(), laid.icon_boxes.begin() + std::min(laid.icon_boxes.size(), size_t(8)));
+    const PortHdUiPicture* portrait = laid.portrait;
     gpu::CopyPass*         copy     = gpu::begin_copy_pass(cb);
     renderer.ui->upload(
         copy, items, [](int32_t kind) { return request_hd_console_contents(kind); }, portrait);

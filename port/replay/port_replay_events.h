@@ -73,3 +73,17 @@ enum class ReplaySnapshotRestoredPlace {
     count
 };
 extern EventList<ReplaySnapshotRestored, ReplaySnapshotRestoredPlace> replay_snapshot_restored;
+
+// A replay's or a saved game's own section gave slot 0..64 back the custom colour of red, green and blue it
+// kept; the looks are rebuilt for the game after it, so nothing is rebuilt for the colour itself.
+struct KeptCustomColourRestored {
+    int slot  = 0;
+    int red   = 0;
+    int green = 0;
+    int blue  = 0;
+};
+enum class KeptCustomColourRestoredPlace {
+    looks,  // the slot's custom colour is set
+    count
+};
+extern EventList<KeptCustomColourRestored, KeptCustomColourRestoredPlace> kept_custom_colour_restored;

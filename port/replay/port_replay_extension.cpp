@@ -31,6 +31,7 @@
 #include "port/replay/port_observe_mode.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_events.h"
 #include "port/svc/svc_modes.h"
 #include "port/svc/svc_replay_options.h"
 
@@ -795,7 +796,7 @@ void apply_replay_colours() {
         for (int s = 0; s < kMaxPlayerSlots; ++s) {
             const uint8_t* e = kept.custom.data() + s * kCustomEntry;
             if (e[0] != 0) {
-                slot_looks.set_slot_custom_colour(s, e[1], e[2], e[3], false);
+                kept_custom_colour_restored.raise({s, e[1], e[2], e[3]});
             }
         }
     }

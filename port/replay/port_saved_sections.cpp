@@ -36,6 +36,7 @@
 #include "port/replay/port_extended_blocks.h"
 #include "port/replay/port_replay.h"
 #include "port/replay/port_replay_checks.h"
+#include "port/replay/port_replay_events.h"
 #include "port/replay/port_replay_extension.h"
 #include "port/replay/port_saved_mod_counts.h"
 #include "port/replay/port_saved_rich.h"
@@ -822,7 +823,7 @@ void apply_saved_colours() {
     for (uint32_t s = 0; s < kOwnSlotCount; ++s) {
         const uint8_t* c = &pending.colours[4 * s];
         if (c[0] != 0) {
-            slot_looks.set_slot_custom_colour(static_cast<int>(s), c[1], c[2], c[3], false);
+            kept_custom_colour_restored.raise({static_cast<int>(s), c[1], c[2], c[3]});
         }
     }
     pending.has_colours = false;

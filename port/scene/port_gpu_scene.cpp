@@ -1328,7 +1328,7 @@ void add_ground_outputs(const PortSceneList& list, const PortGpuScene& scene, bo
     const SceneLayout& layout = scene.layout();
     PortGpuPresenter&  p      = gpu_presenter();
     const bool         full   = !checking && scene.ran_full();
-    p.groundOn                = !checking && !scene_hd_calls.hd_takes_under_planes();
+    p.groundOn                = !checking && !scene_hd_frame().marks.under_planes;
     p.groundFullColour        = full;
     p.groundWidth             = static_cast<uint32_t>(std::max(list.outWidth, 0));
     p.groundRows              = static_cast<uint32_t>(std::max(list.outRows, 0));
@@ -1350,6 +1350,11 @@ void add_ground_outputs(const PortSceneList& list, const PortGpuScene& scene, bo
 }
 
 }  // namespace
+
+SceneHdFrame& scene_hd_frame() {
+    static SceneHdFrame frame;
+    return frame;
+}
 
 bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check, const SceneScreen* frame) {
     // A shown frame is this frame's only: a run that fails or makes none leaves the presenter none.
@@ -1374,8 +1379,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
     if (prims.size() == list->primCount) {
         drawn.prims = prims.data();
     }
-    program_scene->set_marks(
-        SceneMarks{scene_hd_calls.hd_over_from(), scene_hd_calls.hd_takes_under_planes()});
+    program_scene->set_marks(scene_hd_frame().marks);
     // A frame that does not run leaves no ground for the present to draw.
     gpu_presenter().groundOn = false;
     if (!checking) {
@@ -1384,7 +1388,7 @@ bool run_gpu_scene(const PortSceneList* list, const uint8_t* palette, bool check
                           gpu_presenter().composeFullPipeline != nullptr;
         // While the art fades the classic share must still show the sprites the HD renderer took: the
         // list's own primitives are drawn first and their shown screen kept for the fade.
-        const bool fade = drawn.prims != list->prims && scene_hd_calls.hd_wants_classic_frame();
+        const bool fade = drawn.prims != list->prims && scene_hd_frame().wants_classic_frame;
         const bool recorded =
             fade ? program_scene->record(*list, shared, full ? palette : nullptr, drawn.prims)
                  : program_scene->record(drawn, shared, full ? palette : nullptr, nullptr, frame);

@@ -3,6 +3,7 @@
 #include "engine/base/scene_calls.h"
 
 #include "engine/map/map_events.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/video/screen_events.h"
 #include "engine/video/view_draw_events.h"
 #include "port/scene/port_scene_recorder.h"
@@ -19,8 +20,6 @@ constinit const SceneCalls scene_calls = {
     .gpu_fog_light_on          = gpu_fog_light_on,
     .record_scene_fog          = record_scene_fog,
     .record_scene_star_picture = record_scene_star_picture,
-    .set_scene_source          = set_scene_source,
-    .forget_scene_picture      = forget_scene_picture,
     .record_scene_draw         = record_scene_draw,
     .record_scene_cloak        = record_scene_cloak,
     .record_scene_glyph        = record_scene_glyph,
@@ -53,6 +52,18 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
                                 }),
      tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::scene,
                                    [](const TilesetPaletteLoaded&, void*) { reset_scene_tileset(); }),
+     image_frame_drawing.listen(ImageFrameDrawingPlace::scene,
+                                [](const ImageFrameDrawing& drawing, void*) {
+                                    if (drawing.stage == ImageFrameDrawing::Stage::begins) {
+                                        set_scene_source(drawing.image_id, drawing.frame, drawing.grp_width,
+                                                         drawing.grp_height);
+                                    } else {
+                                        set_scene_source(-1, 0, 0, 0);
+                                    }
+                                }),
+     picture_block_freed.listen(
+         PictureBlockFreedPlace::scene,
+         [](const PictureBlockFreed& freed, void*) { forget_scene_picture(freed.block); }),
      true);
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A small map of plain ground for the creep tests and benchmarks: every tile seen, a creep layer with
-// counting callbacks or the map's own, the synced random numbers seeded; all of it cleared at the end.
+// A small map of plain ground for the creep tests and benchmarks: every tile seen, a creep layer on it,
+// the synced random numbers seeded; all of it cleared at the end.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,11 @@ namespace test_support {
 
 inline constexpr uint16_t kDirt = 0x0230;  // group 35, any tile but creep
 
-// A small map of plain ground, fully seen, with counting callbacks on its creep layer.
+// A small map of plain ground, fully seen, with a creep layer over its tiles.
 struct CreepMap {
     std::vector<uint16_t> tiles;
-    static inline int     changes = 0;
 
-    CreepMap(int width, int height, bool map_callbacks = false) {
+    CreepMap(int width, int height) {
         set_map_size(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
         tiles.assign(static_cast<size_t>(width) * height, kDirt);
         map_tile_flags.assign(tiles.size(), 0);
@@ -32,11 +31,7 @@ struct CreepMap {
         tileset.group_count = 36;
         megatile_summary.assign(1, kTileWalkable);
         view_unseen_bits = 0;
-        changes          = 0;
-        CreepCallbacks callbacks{[](int, int, int, uint16_t, const CreepRect&) { ++changes; }, nullptr,
-                                 [](int, int) { return false; }};
-        init_creep_layer(tiles.data(), map_callbacks ? map_creep_callbacks() : callbacks, width, height,
-                         nullptr);
+        init_creep_layer(tiles.data(), width, height, nullptr);
         reset_creep_recession();
         seed_game_random(7);
         enable_game_random(true);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/slot_looks.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -14,6 +13,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "port/data/port_readout.h"
+#include "port/looks/port_player_colours.h"
 #include "tests/support/script_table.h"
 
 namespace {
@@ -319,10 +319,10 @@ TEST_F(UnitReadoutTest, ColourChoicesGiveTheirColoursOrTheClassicOne) {
         EXPECT_EQ(readout_colour_rgb(c.colour, *c.readout, &unit_, &rgb), c.given);
         EXPECT_EQ(rgb, c.rgb);
     }
-    slot_looks.set_slot_custom_colour(unit_.owner, 0x11, 0x22, 0x33, false);
+    set_slot_custom_colour(unit_.owner, 0x11, 0x22, 0x33, false);
     uint32_t rgb = 0;
     EXPECT_TRUE(readout_colour_rgb({2, 0}, ranked, &unit_, &rgb));
-    slot_looks.clear_slot_custom_colours();
+    clear_slot_custom_colours();
     EXPECT_EQ(rgb, 0x112233u) << "the owner's custom colour";
 }
 

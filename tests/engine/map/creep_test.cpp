@@ -74,10 +74,10 @@ TEST(CreepLayer, AddAndRemoveKeepTheReplacedTile) {
     map.creep(1, 1);  // creep over creep keeps the first replaced tile
     remove_creep_at(1, 1);
     EXPECT_EQ(map.at(1, 1), 0x0345);
-    // A tile that never had creep of this layer changes nothing and calls nothing.
-    int before = CreepMap::changes;
+    // A tile that never had creep of this layer changes nothing, and the map around it hears of nothing:
+    // a change would have given its flags the ground's walkable bit.
     EXPECT_FALSE(apply_creep_change(5, 5, kCreepRemove, 0));
-    EXPECT_EQ(CreepMap::changes, before);
+    EXPECT_EQ(map_tile_flags[5 * 8 + 5], 0u);
     EXPECT_EQ(map.at(5, 5), kDirt);
 }
 
@@ -136,7 +136,7 @@ TEST(CreepSpread, PrefersTheMostCreepNeighboursAndSkipsBlockedTiles) {
 std::vector<uint16_t> spread_and_recede(uint32_t seed) {
     unit_scene::Scene scene;
     scene.start();
-    CreepMap map(40, 30, true);
+    CreepMap map(40, 30);
     seed_game_random(seed);
     units_dat_placement_box[132] = {64, 64};
     spread_creep_for_building(132, 20 * 32, 15 * 32);
@@ -154,7 +154,7 @@ std::vector<uint16_t> spread_and_recede(uint32_t seed) {
 TEST(CreepRecessionEvents, TheResetAndARegisteredAreaClearTheUnitStepsCountdownOnceEach) {
     unit_scene::Scene scene;
     scene.start();
-    CreepMap map(40, 30, true);
+    CreepMap map(40, 30);
     seed_game_random(5);
     units_dat_placement_box[132] = {64, 64};
     spread_creep_for_building(132, 20 * 32, 15 * 32);
@@ -212,7 +212,7 @@ TEST(CreepRecession, PaceFollowsTheWaitingCount) {
 }
 
 TEST(CreepRecession, LonelyTilesRecedeFirstAndNewSourcesUnregister) {
-    CreepMap map(16, 16, true);
+    CreepMap map(16, 16);
     map.creep(2, 2);
     map.creep(8, 8);
     map.creep(8, 9);
@@ -329,7 +329,7 @@ void leave_receding_patch(CreepMap& map) {
 }
 
 TEST(CreepRecessionSave, SaveLoadSaveIsIdenticalAndRecedesOnAsIfNeverSaved) {
-    CreepMap map(40, 40, true);
+    CreepMap map(40, 40);
     leave_receding_patch(map);
     const std::vector<uint8_t> saved        = saved_recession();
     const CreepGrids           grids        = keep_grids(map);
@@ -377,7 +377,7 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 TEST(CreepRecessionSave, DamagedOrCraftedStateIsRefusedAndTheRunningOneStays) {
-    CreepMap map(40, 40, true);
+    CreepMap map(40, 40);
     leave_receding_patch(map);
     const std::vector<uint8_t> good = saved_recession();
     // Node 1 is the last one taken: it waits (its tile is on the map) and is linked in a list.
@@ -418,7 +418,7 @@ TEST(CreepRecessionSave, DamagedOrCraftedStateIsRefusedAndTheRunningOneStays) {
 // Creep of a building spreads for 300 frames, then, its source gone, recedes for 1,500: the tiles, the
 // TileFlags and creep's own random state after every frame.
 std::vector<uint64_t> spread_and_recede() {
-    CreepMap map(48, 48, true);
+    CreepMap map(48, 48);
     seed_creep_random(4242);
     std::vector<uint64_t> digests;
     auto                  digest = [&] {
@@ -497,7 +497,7 @@ protected:
 
 TEST_F(CreepEdgeDrawing, TheEdgeFrameDrawsInsideItsTileThroughTheRing) {
     CreepMap map(16, 16);
-    init_creep_layer(map.tiles.data(), map_creep_callbacks(), 16, 16, "tileset\\edges.grp");
+    init_creep_layer(map.tiles.data(), 16, 16, "tileset\\edges.grp");
     add_creep_at(5, 5);
     size_t         size  = 0;
     const uint8_t* edges = get_creep_flag_grid(&size);

@@ -35,7 +35,8 @@ using test_support::VirtualDisplay;
 bool pump_until(const std::function<bool()>& done, uint32_t ms) {
     const uint64_t end = plat::tick_count_ms() + ms;
     while (plat::tick_count_ms() < end) {
-        pump_messages(1);
+        // As the engine's waiting loops do: the pump hears the wait.
+        window_messages_awaited.raise({.rest_while_inactive = false});
         if (done()) {
             return true;
         }

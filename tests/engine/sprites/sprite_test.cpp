@@ -594,8 +594,32 @@ TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
             static_cast<uint16_t>(c.redraw ? image->flags | kImageRedraw : image->flags & ~kImageRedraw);
         test_support::EventWatch<ImageFrameDrawn, ImageFrameDrawnPlace> drawn(image_frame_drawn);
         EXPECT_TRUE(drawn.filled(ImageFrameDrawnPlace::screen));
+        test_support::EventWatch<ImageFrameDrawing, ImageFrameDrawingPlace> drawing(image_frame_drawing);
+        EXPECT_TRUE(drawing.filled(ImageFrameDrawingPlace::scene)) << "the scene recorder names the draws";
+        {
+            // The looks hear a pass begin, a looked image end and a looked sprite's images done.
+            test_support::EventWatch<SpriteDrawPass, SpriteDrawPassPlace>     pass(sprite_draw_pass);
+            test_support::EventWatch<LookedImageDrawn, LookedImageDrawnPlace> image_done(looked_image_drawn);
+            test_support::EventWatch<LookedSpriteDrawn, LookedSpriteDrawnPlace> sprite_done(
+                looked_sprite_drawn);
+            EXPECT_TRUE(pass.filled(SpriteDrawPassPlace::looks));
+            EXPECT_TRUE(image_done.filled(LookedImageDrawnPlace::looks));
+            EXPECT_TRUE(sprite_done.filled(LookedSpriteDrawnPlace::looks));
+        }
         sprite_draw(sprite);
         ASSERT_EQ(drawn.heard.size(), c.drawn ? 1u : 0u);
+        // The frame's draw is framed by its source: the image, the frame and the picture's size, then its
+        // end.
+        ASSERT_EQ(drawing.heard.size(), c.drawn ? 2u : 0u);
+        if (c.drawn) {
+            const ImageFrameDrawing& begins = drawing.heard[0].event;
+            EXPECT_EQ(begins.stage, ImageFrameDrawing::Stage::begins);
+            EXPECT_EQ(begins.image_id, image->image_id);
+            EXPECT_EQ(begins.frame, image->frame);
+            EXPECT_EQ(begins.grp_width, image->grp->width);
+            EXPECT_EQ(begins.grp_height, image->grp->height);
+            EXPECT_EQ(drawing.heard[1].event.stage, ImageFrameDrawing::Stage::ends);
+        }
         // Row 1 of the frame starts with a solid pixel at the image's screen place.
         const uint8_t at = pixels[static_cast<size_t>(image->screen_y + 1) * 640 + image->screen_x];
         if (c.drawn) {

@@ -25,6 +25,7 @@
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/console/port_console_spread.h"
+#include "port/hd/port_hd_console_feed.h"
 #include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_moddata.h"
@@ -267,6 +268,9 @@ TEST_F(ConsoleHdContents, ResourceIconsOfKindElevenOrTypeSixAreLeftOutAndTheList
         const DialogControl* c = labels[size_t(i) + 2];
         EXPECT_EQ(boxes[size_t(i)][1], panel->rect.top + c->rect.top + (rect_height(c->rect) - 14) / 2);
     }
+    const std::vector<std::array<int32_t, 4>> listed(boxes.begin(), boxes.begin() + n);
+    EXPECT_EQ(hd_console_frame().icon_boxes, listed)
+        << "the HD frame draws the boxes the list left in its record";
 
     const std::vector<HdConsoleItem> all = contents(true);
     ASSERT_GT(all.size(), 3u);

@@ -18,6 +18,7 @@
 #include "port/hd/port_hd_store.h"
 #include "port/hd/port_hd_tunables.h"
 #include "port/scene/port_gpu_scene.h"
+#include "port/scene/port_scene_hd_calls.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"
 #include "tests/port/hd/hd_demo_edition.h"
@@ -127,6 +128,8 @@ TEST(GpuHdFade, TheFadesClassicShareKeepsThePictureTheHdRendererTook) {
             ASSERT_TRUE(stage.frame(palette));
             EXPECT_EQ(hd_art_mix(), 1.0f);
             EXPECT_FALSE(hd_wants_classic_frame());
+            EXPECT_FALSE(scene_hd_frame().wants_classic_frame);
+            EXPECT_TRUE(scene_hd_frame().marks.under_planes) << "the frame made an HD item";
             EXPECT_EQ(gpu_scene_outputs().fadeCopy, nullptr);
             EXPECT_EQ(gpu_scene_fade_copies(), copies);
             ASSERT_NE(hd_frame_texture(), nullptr);
@@ -148,6 +151,7 @@ TEST(GpuHdFade, TheFadesClassicShareKeepsThePictureTheHdRendererTook) {
             ASSERT_TRUE(stage.frame(palette));
             ASSERT_TRUE(hd_art_fading());
             EXPECT_TRUE(hd_wants_classic_frame());
+            EXPECT_TRUE(scene_hd_frame().wants_classic_frame) << "the scene draws by the hand-over's record";
             ASSERT_NE(gpu_scene_outputs().fadeCopy, nullptr);
             EXPECT_EQ(gpu_scene_outputs().fadeCopySize, uint32_t(w) * kRows);
             EXPECT_EQ(gpu_scene_fade_copies(), ++copies);

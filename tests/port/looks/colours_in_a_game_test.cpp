@@ -8,6 +8,8 @@
 #include <string>
 
 #include "engine/base/local_player.h"
+#include "engine/base/map_colour_events.h"
+#include "engine/game/game_events.h"
 #include "engine/units/record/PlayerTables.h"
 #include "platform/files.h"
 #include "port/base/port_front_log.h"
@@ -20,6 +22,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/frame_digest.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/temp_folder.h"
@@ -139,8 +142,27 @@ std::function<void(uint32_t)> see_setup_colours(SetupColoursSeen* seen, int row_
 TEST_F(ColoursInAGame, TheSetUpRecordsColoursReachTheSlotsAndTheReplayKeepsThem) {
     // The program's own rules: the replay takes the form that records the slots' colours.
     set_setup_rules(1);
-    const DemoGameResult plain = play(nullptr);
+    std::vector<GameColoursSetting::Stage> stages;
+    DemoGameResult                         plain;
+    {
+        test_support::EventWatch<GameColoursSetting, GameColoursSettingPlace> setting(game_colours_setting);
+        test_support::EventWatch<MapColourReading, MapColourReadingPlace>     reading(map_colour_reading);
+        ASSERT_TRUE(setting.filled(GameColoursSettingPlace::looks));
+        ASSERT_TRUE(reading.filled(MapColourReadingPlace::looks));
+        plain = play(nullptr);
+        // The looks kept the slots' colours before the map's game data was read.
+        ASSERT_FALSE(reading.heard.empty());
+        EXPECT_EQ(reading.heard.front().event.stage, MapColourReading::Stage::map_data_begins);
+        for (const auto& heard : setting.heard) {
+            stages.push_back(heard.event.stage);
+        }
+    }
     ASSERT_TRUE(plain.ready) << plain.error;
+    // A new game's colours: the last set-up's custom colours gone, the looks rebuilt, the map's colours, and
+    // the option's last.
+    using Stage = GameColoursSetting::Stage;
+    EXPECT_EQ(stages, (std::vector<Stage>{Stage::set_up_begins, Stage::looks_due, Stage::map_colours_due,
+                                          Stage::option_due}));
 
     constexpr int kBuiltIn = 40;
     constexpr int kRowSlot = 1;

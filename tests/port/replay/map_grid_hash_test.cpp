@@ -61,7 +61,7 @@ protected:
         tileset.minitile_flags.assign(16 * 3, 0);
         tileset.megatile_count = 3;
         init_fog_data();
-        start_creep_layer(map_tile_grid.data(), kWidth, kHeight, nullptr);
+        init_creep_layer(map_tile_grid.data(), kWidth, kHeight, nullptr);
         engine_capacities.sprites = 50;
         engine_capacities.units   = 100;
         reset_sprites();
