@@ -95,7 +95,7 @@ int button_hotkey(const CommandButton& b) {
     if (text == nullptr || text[0] == '\0') {
         return -1;
     }
-    return std::tolower(hotkeys_button_letter(b.enabled_text, b.position, text));
+    return std::tolower(hotkeys_button_letter(b.enabled_text, b.position, text, replay_playing));
 }
 
 uint8_t shift_state() {
@@ -587,7 +587,7 @@ void show_button_tooltip(DialogControl* c) {
             return;
         }
         fill_costs(*b, cost_kind_of(t));
-        std::string text = hotkeys_button_text(b->enabled_text, b->position, t);
+        std::string text = hotkeys_button_text(b->enabled_text, b->position, t, replay_playing);
         if (card.costs.level_line != 0) {
             const char* level = stat_txt_string(795);
             char        line[128];

@@ -47,10 +47,6 @@ bool letter_or_digit(int32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-bool replay_playing_now() {
-    return hooks.replay_playing != nullptr && hooks.replay_playing();
-}
-
 void ensure_loaded() {
     if (!profile.loaded) {
         hotkeys_load();
@@ -276,20 +272,19 @@ void hotkeys_set_layout(int32_t layout) {
     hotkeys_save();
 }
 
-int32_t hotkeys_button_letter(int32_t text_id, int32_t position, const char* classic_text) {
+int32_t hotkeys_button_letter(int32_t text_id, int32_t position, const char* classic_text, bool replay) {
     ensure_loaded();
     if (const auto found = profile.card.find(text_id); found != profile.card.end()) {
         return static_cast<unsigned char>(found->second);
     }
     const int32_t classic = classic_text != nullptr ? static_cast<unsigned char>(classic_text[0]) : 0;
-    if (profile.layout == 1 && !replay_playing_now() && position >= 1 && position <= 9 &&
-        letter_or_digit(classic)) {
+    if (profile.layout == 1 && !replay && position >= 1 && position <= 9 && letter_or_digit(classic)) {
         return kGridLetters[position - 1];
     }
     return classic;
 }
 
-std::string hotkeys_button_text(int32_t text_id, int32_t position, const char* classic_text) {
+std::string hotkeys_button_text(int32_t text_id, int32_t position, const char* classic_text, bool replay) {
     if (classic_text == nullptr) {
         return std::string();
     }
@@ -298,7 +293,7 @@ std::string hotkeys_button_text(int32_t text_id, int32_t position, const char* c
         return classic_text;
     }
     const char*   shown   = classic_text + 2;
-    const int32_t letter  = hotkeys_button_letter(text_id, position, classic_text);
+    const int32_t letter  = hotkeys_button_letter(text_id, position, classic_text, replay);
     const int32_t classic = static_cast<unsigned char>(classic_text[0]);
     if (letter == classic) {
         return shown;

@@ -7,8 +7,9 @@
 // game's start and for the group a typed character recalls. One profile for the process, read on first use
 // and again at every game's start; everything runs on the main thread.
 //
-// The profile's folder and whether a replay plays are known only above this folder: the program's start
-// fills HotkeyHooks. Without a folder the profile is neither read nor written.
+// The profile's folder is known only above this folder: the program's start fills HotkeyHooks. Without a
+// folder the profile is neither read nor written. Whether a replay plays comes in the call from the command
+// card, which knows it: a replay's watcher is shown the classic letters, the grid being the player's own.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,6 @@ uint16_t hotkey_accel_command(const std::string& name);
 
 struct HotkeyHooks {
     std::string (*profile_folder)() = nullptr;  // the current profile's folder, empty without one
-    bool (*replay_playing)()        = nullptr;
 };
 HotkeyHooks& hotkey_hooks();
 
@@ -76,11 +76,12 @@ int32_t hotkeys_layout();
 // hotkeys_set_layout: the grid for 1, classic for anything else; saved at once.
 void hotkeys_set_layout(int32_t layout);
 // hotkeys_button_letter: the letter a command-card button answers to, from its text id, its place 1..9 on
-// the card and its classic status text (first byte its classic letter, the second a kind, then the text).
-int32_t hotkeys_button_letter(int32_t text_id, int32_t position, const char* classic_text);
+// the card and its classic status text (first byte its classic letter, the second a kind, then the text);
+// while a replay plays the grid gives no letters.
+int32_t hotkeys_button_letter(int32_t text_id, int32_t position, const char* classic_text, bool replay);
 // hotkeys_button_text: the tooltip text shown for the button (the classic text from its third byte, or a
 // copy of at most 511 bytes that names the new letter).
-std::string hotkeys_button_text(int32_t text_id, int32_t position, const char* classic_text);
+std::string hotkeys_button_text(int32_t text_id, int32_t position, const char* classic_text, bool replay);
 bool        hotkeys_have_accelerators();
 // hotkeys_merge_accelerators: the classic entries the profile does not rebind, then the profile's entries
 // for the commands this table carries; the number written (at most room). Logs one line.

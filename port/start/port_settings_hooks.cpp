@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <vector>
-#include "engine/base/local_player.h"
 #include "engine/dialogs/portraits_option.h"
 #include "engine/dialogs/vid_dlg.h"
 #include "engine/net/TurnBuffer.h"
@@ -305,9 +304,7 @@ void install_settings_hooks() {
     settings_committed.listen(SettingsCommittedPlace::sound,
                               [](const SettingsCommitted&, void*) { apply_sound_options(); });
 
-    HotkeyHooks& keys   = hotkey_hooks();
-    keys.profile_folder = &current_profile_folder;
-    keys.replay_playing = [] { return replay_playing; };
+    hotkey_hooks().profile_folder = &current_profile_folder;
 
     register_settings_commands();
 }

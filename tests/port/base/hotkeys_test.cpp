@@ -12,7 +12,6 @@
 namespace {
 
 std::string profile_folder;
-bool        replay_now = false;
 
 std::string read_all(const std::string& path) {
     std::vector<uint8_t> bytes;
@@ -32,9 +31,7 @@ protected:
     void SetUp() override {
         profile_folder = plat::join_path(store_.folder(), "profiles/Tamsin");
         ASSERT_TRUE(plat::create_directories(profile_folder));
-        replay_now                    = false;
         hotkey_hooks().profile_folder = [] { return profile_folder; };
-        hotkey_hooks().replay_playing = [] { return replay_now; };
         reset_hotkey_profile();
     }
     void TearDown() override {
@@ -104,23 +101,23 @@ TEST_F(Hotkeys, TheGridAndCardLettersChooseTheButtonsLetter) {
     const char train[] =
         "m\x01Train \x03M\x01"
         "arine";
-    EXPECT_EQ(hotkeys_button_letter(100, 5, train), 'm') << "classic without a file";
+    EXPECT_EQ(hotkeys_button_letter(100, 5, train, false), 'm') << "classic without a file";
     put(R"({"layout":"grid","card":{"200":"K","x":"z","201":"long","":"y"}})");
     EXPECT_EQ(hotkeys_layout(), 1);
-    EXPECT_EQ(hotkeys_button_letter(100, 5, train), 's');
-    EXPECT_EQ(hotkeys_button_letter(100, 1, train), 'q');
-    EXPECT_EQ(hotkeys_button_letter(100, 9, train), 'c');
-    EXPECT_EQ(hotkeys_button_letter(100, 0, train), 'm') << "no place on the card";
-    EXPECT_EQ(hotkeys_button_letter(200, 5, train), 'k') << "a card letter wins";
-    EXPECT_EQ(hotkeys_button_letter(0, 5, train), 'z') << "a name that is no number is id 0";
-    EXPECT_EQ(hotkeys_button_letter(201, 5, train), 's') << "not one character";
+    EXPECT_EQ(hotkeys_button_letter(100, 5, train, false), 's');
+    EXPECT_EQ(hotkeys_button_letter(100, 1, train, false), 'q');
+    EXPECT_EQ(hotkeys_button_letter(100, 9, train, false), 'c');
+    EXPECT_EQ(hotkeys_button_letter(100, 0, train, false), 'm') << "no place on the card";
+    EXPECT_EQ(hotkeys_button_letter(200, 5, train, false), 'k') << "a card letter wins";
+    EXPECT_EQ(hotkeys_button_letter(0, 5, train, false), 'z') << "a name that is no number is id 0";
+    EXPECT_EQ(hotkeys_button_letter(201, 5, train, false), 's') << "not one character";
     const char cancel[] =
         "\x1b\x01"
         "Cancel";
-    EXPECT_EQ(hotkeys_button_letter(300, 9, cancel), 0x1b);
-    replay_now = true;
-    EXPECT_EQ(hotkeys_button_letter(100, 5, train), 'm');
-    EXPECT_EQ(hotkeys_button_letter(200, 5, train), 'k');
+    EXPECT_EQ(hotkeys_button_letter(300, 9, cancel, false), 0x1b);
+    EXPECT_EQ(hotkeys_button_letter(100, 5, train, true), 'm')
+        << "a replay's watcher has the classic letters";
+    EXPECT_EQ(hotkeys_button_letter(200, 5, train, true), 'k');
 }
 
 TEST_F(Hotkeys, TooltipsNameTheNewLetterBeforeTheFirstLineFeed) {
@@ -128,16 +125,18 @@ TEST_F(Hotkeys, TooltipsNameTheNewLetterBeforeTheFirstLineFeed) {
     const char two_lines[] =
         "m\x01Train \x03M\x01"
         "arine\nCosts";
-    EXPECT_EQ(hotkeys_button_text(100, 5, two_lines), "Train Marine (\x03S\x01)\nCosts");
+    EXPECT_EQ(hotkeys_button_text(100, 5, two_lines, false), "Train Marine (\x03S\x01)\nCosts");
     const char one_line[] =
         "m\x01\x03M\x01"
         "ove";
-    EXPECT_EQ(hotkeys_button_text(100, 1, one_line), "Move (\x03Q\x01)");
+    EXPECT_EQ(hotkeys_button_text(100, 1, one_line, false), "Move (\x03Q\x01)");
+    EXPECT_EQ(hotkeys_button_text(100, 1, one_line, true), "\x03M\x01ove")
+        << "a replay keeps the classic letter";
     const char same[] = "q\x01\x03Q\x01uick";
-    EXPECT_EQ(hotkeys_button_text(100, 1, same), "\x03Q\x01uick") << "the letter did not change";
+    EXPECT_EQ(hotkeys_button_text(100, 1, same, false), "\x03Q\x01uick") << "the letter did not change";
     std::string long_text = "m\x01";
     long_text += std::string(600, 'x');
-    const std::string cut = hotkeys_button_text(100, 5, long_text.c_str());
+    const std::string cut = hotkeys_button_text(100, 5, long_text.c_str(), false);
     EXPECT_EQ(cut.size(), 505u) << "copying stops with fewer than 8 bytes of the 512 left";
     EXPECT_EQ(cut.find('('), std::string::npos) << "no room for the note";
 }
@@ -168,7 +167,7 @@ TEST_F(Hotkeys, SavesWriteTheLayoutAndCardAndKeepTheOtherMembers) {
     EXPECT_EQ(hotkeys_layout(), 0);
     EXPECT_TRUE(hotkeys_have_accelerators());
     EXPECT_EQ(hotkeys_group_for_key('q'), 1);
-    EXPECT_EQ(hotkeys_button_letter(12, 1, "m\x01x"), 'a');
+    EXPECT_EQ(hotkeys_button_letter(12, 1, "m\x01x", false), 'a');
 }
 
 // After the current profile changes, the profile in memory is still the old one's until the next game's

@@ -76,7 +76,6 @@ TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
     EXPECT_NE(dialog.display_apply, nullptr);
     EXPECT_NE(dialog.folder_holds_classic_game, nullptr);
     EXPECT_NE(hotkey_hooks().profile_folder, nullptr);
-    EXPECT_NE(hotkey_hooks().replay_playing, nullptr);
 }
 
 // A setting changed on the live channel reaches the subsystem that keeps it live through the start's
