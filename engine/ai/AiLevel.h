@@ -130,9 +130,9 @@ uint32_t scale_ai_count(int player, uint32_t count);
 uint32_t scale_town_workers(int player, uint32_t count);
 // ai_attack_allowed: the game clock has reached the level's attack delay.
 bool ai_attack_allowed(int player);
-// harvest_bonus: what a worker's owner's level adds to a delivered amount: the classic extra at levels
-// without income, else the ramped share of the amount by the game clock, dithered by the worker's position.
-uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
+// set_level_incomes: every slot's income ramp for its workers' loads (units/economy/CUnitHarvest.h) from its
+// level word; the game start's apply_ai_levels and reset_ai_levels set them as they set the words.
+void set_level_incomes();
 // ai_excluded_unit: the unit belongs to the game mode's own player or a mod script controls it; the
 // computer AI's unit routines leave such units alone.
 bool ai_excluded_unit(const CUnit* unit);

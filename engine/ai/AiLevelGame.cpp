@@ -10,7 +10,7 @@
 #include "base/local_player.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
-#include "sprites/CSprite.h"
+#include "units/economy/CUnitHarvest.h"
 #include "units/record/CUnit.h"
 #include "world/map_state.h"
 
@@ -99,6 +99,7 @@ bool apply_ai_levels() {
         }
     }
     log_ai_script("a game: %s, %s", source, levels_rule ? "with levels" : "every computer Classic");
+    set_level_incomes();
     ai_seating_on  = false;
     levels_pending = true;
     bool vision    = false;
@@ -189,31 +190,15 @@ void reset_ai_levels() {
     reset_ai_seat_rows();
     std::memset(ai_level_words, 0, sizeof ai_level_words);
     std::memset(ai_kept_level_words, 0, sizeof ai_kept_level_words);
+    set_level_incomes();
     ai_seating_row_count = 1;
     ai_seating_on        = false;
     levels_pending       = false;
 }
 
-uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra) {
-    if (worker == nullptr) {
-        return classic_extra;
+void set_level_incomes() {
+    static_assert(kIncomeRampSlots == kAiLevelSlots);
+    for (int slot = 0; slot < kAiLevelSlots; ++slot) {
+        player_income_ramp[slot] = kAiLevels[ai_level_of(slot)].resources;
     }
-    const int kind = kAiLevels[ai_level_of(worker->owner)].resources;
-    if (kind == 0) {
-        return classic_extra;
-    }
-    const int64_t c = game_seconds();
-    int64_t       d = 0;
-    if (kind == 1) {
-        d = c <= 178 ? 1000 : c >= 1786 ? 1500 : 1000 + (672 * c - 120000) / 2160;
-    } else {
-        d = c < 1786 ? 1200 + 672 * c / 1500 : 2000;
-    }
-    const int64_t x = worker->sprite != nullptr ? worker->sprite->x : worker->position_x;
-    const int64_t y = worker->sprite != nullptr ? worker->sprite->y : worker->position_y;
-    int64_t       r = (97 * c + 31 * x + 17 * y) % 1000;
-    if (r < 0) {
-        r += 1000;
-    }
-    return static_cast<uint8_t>(((d - 1000) * static_cast<int64_t>(amount) + r) / 1000);
 }

@@ -14,14 +14,9 @@
 #include "sprites/sprite_draw_calls.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/record/PlayerTables.h"
+#include "units/record/game_description.h"
 
 uint8_t team_leaders[4] = {255, 255, 255, 255};
-
-constinit TeamsHooks teams_hooks = {
-    .template_byte     = [](int) -> uint8_t { return 0; },
-    .uses_map_settings = [] { return false; },
-    .force_flags       = [](int) -> uint8_t { return 0; },
-};
 
 namespace {
 
@@ -34,13 +29,16 @@ constexpr int kTemplateNoAlliances  = 18;
 constexpr int kTwoTeamSplitGameType = 15;
 constexpr int kRandomUseTeamStart   = 32;
 
+uint8_t template_byte(int n) {
+    return game_settings.game_template[n];
+}
+
 bool two_team_split_game() {
-    return teams_hooks.template_byte(kTemplateGameType) == kTwoTeamSplitGameType;
+    return template_byte(kTemplateGameType) == kTwoTeamSplitGameType;
 }
 
 bool alliances_may_change() {
-    return teams_hooks.template_byte(kTemplateAlliances) == 1 &&
-           teams_hooks.template_byte(kTemplateNoAlliances) == 0;
+    return template_byte(kTemplateAlliances) == 1 && template_byte(kTemplateNoAlliances) == 0;
 }
 
 bool in_force(int slot, int force) {
@@ -76,11 +74,11 @@ void share_vision(int viewer, int seen, bool on) {
 }  // namespace
 
 bool is_team_game() {
-    return multiplayer_game && teams_hooks.template_byte(kTemplateTeamCount) != 0;
+    return multiplayer_game && template_byte(kTemplateTeamCount) != 0;
 }
 
 int team_count() {
-    return two_team_split_game() ? 2 : teams_hooks.template_byte(kTemplateTeamCount);
+    return two_team_split_game() ? 2 : template_byte(kTemplateTeamCount);
 }
 
 int players_per_team() {
@@ -315,12 +313,12 @@ void place_teams() {
             break;
         }
         // A draw is made only when there is something to choose from.
-        const int pick             = teams_hooks.template_byte(kTemplateFixedStarts) != 0 || count == 1
-                                         ? 0
-                                         : game_random_range(0, count - 1, kRandomUseTeamStart);
-        const int slot             = candidates[pick];
-        player_slots[slot]         = leaders[k];
-        player_slots[slot].slot_id = slot;
+        const int pick                     = template_byte(kTemplateFixedStarts) != 0 || count == 1
+                                                 ? 0
+                                                 : game_random_range(0, count - 1, kRandomUseTeamStart);
+        const int slot                     = candidates[pick];
+        player_slots[slot]                 = leaders[k];
+        player_slots[slot].slot_id         = slot;
         team_leaders[leader_forces[k] - 1] = static_cast<uint8_t>(slot);
     }
     for (int k = 0; k < other_count; ++k) {
@@ -442,9 +440,9 @@ void init_alliances() {
             }
         }
     }
-    if (teams_hooks.uses_map_settings()) {
+    if (uses_map_settings()) {
         for (int force = 1; force <= 4; ++force) {
-            const uint8_t flags = teams_hooks.force_flags(force);
+            const uint8_t flags = force_table.flags[force - 1];
             set_force_alliances(force, (flags & 2) == 0 ? 0 : ((flags & 4) != 0 ? 2 : 1));
             set_force_vision(force, (flags & 8) != 0);
         }

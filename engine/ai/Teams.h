@@ -15,18 +15,11 @@
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];
 
-// What the teams read above the computer players: the game's set-up (filled by game/ before main). Until
-// then no game is a team game, so the teams of a test of the computer players alone stay out of the way.
-// What the teams tell the network layer goes out as events (team_events.h); the seat map it makes again as
-// it hears the team seats were placed leaves the local seat in the local player's slot.
-struct TeamsHooks {
-    // The game type's template byte n; the map's own settings in use; the flags of force 1..4 in the map's
-    // force table.
-    uint8_t (*template_byte)(int n);
-    bool (*uses_map_settings)();
-    uint8_t (*force_flags)(int force);
-};
-extern TeamsHooks teams_hooks;
+// The teams read the game type's template, whether the map's own settings are in use and the map's force
+// flags from the game's description (units/record/game_description.h), which the set-up fills; a cleared
+// description is no team game. What the teams tell the network layer goes out as events (team_events.h); the
+// seat map it makes again as it hears the team seats were placed leaves the local seat in the local player's
+// slot.
 
 // A multiplayer game whose template sets a team count.
 bool is_team_game();

@@ -20,7 +20,6 @@
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .harvest_bonus        = harvest_bonus,
     .ai_unit_has_work     = ai_unit_has_work,
     .ai_region_is_clear   = ai_region_is_clear,
     .ai_allows_search     = ai_allows_search,

@@ -127,18 +127,6 @@ void teleport_block(const PortEffectRun& run) {
     show_thingy(kTeleportSprite, x, y, caster);
 }
 
-bool shot_taken(CUnit* unit) {
-    return effect_block_queue_cast(unit);
-}
-
-}  // namespace
-
-constinit const StatusGameCalls status_game_calls = {
-    .shot_taken = shot_taken,
-};
-
-namespace {
-
 [[maybe_unused]] const bool kStatusesHeard =
     (status_frame_begun.listen(StatusFrameBegunPlace::effect_runs,
                                [](const StatusFrameBegun&, void*) { step_effect_runs(); }),

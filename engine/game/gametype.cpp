@@ -570,21 +570,3 @@ void place_flag_beacon(int slot) {
     }
     place_completed_unit(kFlagBeaconFirstType + record->race, x, y, slot);
 }
-
-namespace {
-
-// The teams below this folder read the game type's template, whether the map's own settings are in use and
-// the map's forces through their hook table; filled before main.
-[[maybe_unused]] const bool kTeamsGameHooksSet = (
-    teams_hooks.template_byte = [](int n) -> uint8_t {
-        return n >= 0 && n < static_cast<int>(sizeof game_settings.game_template)
-                   ? static_cast<uint8_t>(game_settings.game_template[n])
-                   : 0;
-    },
-    teams_hooks.uses_map_settings = [] { return uses_map_settings(); },
-    teams_hooks.force_flags       = [](int force) -> uint8_t {
-        return force >= 1 && force <= 4 ? force_table.flags[force - 1] : 0;
-    },
-    true);
-
-}  // namespace

@@ -721,13 +721,16 @@ void scripts_channel_ticks() {
 constinit const UnitScriptCalls unit_script_calls = {
     .scripts_order_not_ready = scripts_order_not_ready,
 };
-// The scripts' place in the weapons' rules: a scripted toggle or channel takes the shot, and a hit's damage
-// is what the scripts leave; the cooldown and the armour are the statuses' alone.
-constinit const WeaponModHooks weapon_script_hooks = {
-    .fire     = scripts_cast_hook,
-    .cooldown = nullptr,
-    .damage   = scripts_damage_hook,
-    .armour   = nullptr,
+bool mod_shot_cancelled(CUnit* unit) {
+    return (mod_rules_on != 0 && scripts_cast_hook(unit)) || effect_block_queue_cast(unit);
+}
+
+// The game's place in the weapons' rules: a scripted toggle or channel, then an order's effect list, takes
+// the shot, and a hit's damage is what the scripts leave; the cooldown, the armour and the statuses' share
+// of the damage the weapons read in the statuses' modifiers.
+constinit WeaponModHooks weapon_mod_hooks = {
+    .fire   = mod_shot_cancelled,
+    .damage = scripts_damage_hook,
 };
 
 namespace {

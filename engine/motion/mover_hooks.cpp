@@ -64,16 +64,6 @@ void set_unit_top_speed(CUnit* unit, int speed) {
     }
 }
 
-int unit_facing(const CUnit* unit) {
-    const CFlingy* f = unit_flingy(const_cast<CUnit*>(unit));
-    return f != nullptr ? f->facing : 0;
-}
-
-CSprite* unit_sprite(const CUnit* unit) {
-    const CFlingy* f = unit_flingy(const_cast<CUnit*>(unit));
-    return f != nullptr ? f->sprite : nullptr;
-}
-
 }  // namespace
 
 void install_mover_script_hooks() {
@@ -85,8 +75,6 @@ void install_mover_script_hooks() {
     iscript_hooks.flingy_face_direction_point = face_unit_direction_point;
     iscript_hooks.flingy_in_range_of_point    = unit_in_range_of_point;
     iscript_hooks.flingy_set_top_speed        = set_unit_top_speed;
-    iscript_hooks.flingy_facing               = unit_facing;
-    iscript_hooks.flingy_sprite               = unit_sprite;
 }
 
 namespace {

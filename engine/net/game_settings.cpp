@@ -8,8 +8,6 @@
 #include "map/mapload.h"
 #include "map/mapstr.h"
 
-GameSettings game_settings = {};
-
 uint32_t restored_save_id      = 0;
 char     local_player_name[25] = {};
 uint32_t slot_colour_order[8]  = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -41,16 +39,6 @@ int accept_creator_template(const uint8_t* message) {
     return message[15];
 }
 
-const GameTemplate* settings_template(const GameSettings* settings) {
-    const GameSettings* record = settings != nullptr ? settings : &game_settings;
-    return reinterpret_cast<const GameTemplate*>(record->game_template);
-}
-
-bool uses_map_settings(const GameSettings* settings) {
-    const GameTemplate* t = settings_template(settings);
-    return t->victory_condition == 0 && t->starting_units == 0 && t->locked == 0;
-}
-
 bool is_service_subtype(int type, int sub_type) {
     return type == 128 && sub_type != 0;
 }
@@ -64,8 +52,6 @@ bool is_game_type_17_to_22() {
     const uint8_t type = settings_template(nullptr)->game_type;
     return type >= 17 && type <= 22;
 }
-
-ForceTable force_table = {};
 
 void load_forces(const uint8_t* forc) {
     force_table = {};

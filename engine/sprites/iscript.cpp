@@ -913,9 +913,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
             case kOpTrgtarccondjmp:
             case kOpWideTrgtarccondjmp: {
                 CSprite* target = unit != nullptr ? unit_target_sprite(unit) : nullptr;
-                CSprite* own    = unit != nullptr && iscript_hooks.flingy_sprite != nullptr
-                                      ? iscript_hooks.flingy_sprite(unit)
-                                      : nullptr;
+                CSprite* own    = unit != nullptr ? unit_own_sprite(unit) : nullptr;
                 if (target != nullptr && own != nullptr) {
                     int dx = normalise_coordinate(target->x) - normalise_coordinate(own->x);
                     int dy = normalise_coordinate(target->y) - normalise_coordinate(own->y);
@@ -927,8 +925,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
             }
             case kOpCurdirectcondjmp:
             case kOpWideCurdirectcondjmp:
-                if (unit != nullptr && iscript_hooks.flingy_facing != nullptr &&
-                    angle_between(iscript_hooks.flingy_facing(unit), u16(0)) < u16(2)) {
+                if (unit != nullptr && angle_between(unit_facing_direction(unit), u16(0)) < u16(2)) {
                     state->pc = op == kOpCurdirectcondjmp ? u16(4) : u32(4);
                 }
                 break;

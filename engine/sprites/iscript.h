@@ -104,7 +104,8 @@ bool image_play_animation(CImage* image, int animation);
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out);
 
 // The flingy, thingy and bullet layers that live beside the images register these; an operation whose layer
-// is not registered yet logs plainly once and does nothing.
+// is not registered yet logs plainly once and does nothing. A unit's own sprite and facing, which the
+// conditional jumps test, the interpreter reads through unit_links.h like its target's.
 struct IscriptObjectHooks {
     CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
     void (*create_unstable_flingy)(int flingy_id, int x, int y, int player);
@@ -114,8 +115,6 @@ struct IscriptObjectHooks {
     void (*flingy_face_direction_point)(CUnit* unit, int direction);  // setspawnframe
     bool (*flingy_in_range_of_point)(CUnit* unit, int distance, int x, int y);
     void (*flingy_set_top_speed)(CUnit* unit, int speed);
-    int (*flingy_facing)(const CUnit* unit);
-    CSprite* (*flingy_sprite)(const CUnit* unit);
     void (*bullet_do_damage)(CBullet* bullet);
     CUnit* (*bullet_source_unit)(const CBullet* bullet);
     // The units' half of sprol and grdsprol: whether a bullet's source sparks with the alternate sprite (its

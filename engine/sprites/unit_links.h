@@ -102,6 +102,10 @@ bool unit_target_in_air(const CUnit* unit);
 bool unit_target_point(const CUnit* unit, int* x, int* y);
 // unit_target_sprite: the sprite of the unit's target, or null.
 CSprite* unit_target_sprite(const CUnit* unit);
+// unit_own_sprite: the sprite of the unit's mover, null for none; unit_facing_direction: its facing, 0 for a
+// null unit.
+CSprite* unit_own_sprite(const CUnit* unit);
+int      unit_facing_direction(const CUnit* unit);
 int      unit_script_speed(CUnit* unit, int speed);
 void     unit_script_idle(CUnit* unit);
 void     unit_end_uninterruptible(CUnit* unit);

@@ -26,6 +26,7 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
+#include "units/core/UnitStatusModifiers.h"
 #include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/finder/UnitSearch.h"
@@ -38,8 +39,6 @@ namespace {
 
 constexpr int kTypeBurrowOnlyGround = 103;  // fires on the ground only while burrowed, needs no turning
 constexpr int kShelterType          = 125;  // fires through the units it carries
-
-const WeaponModHooks* mod_hooks = nullptr;
 
 bool type_is_valid(int type) {
     return (type >= 0 && type < kClassicUnitTypes) ||
@@ -77,14 +76,6 @@ int direction_gap(int a, int b) {
 }
 
 }  // namespace
-
-const WeaponModHooks* weapon_mod_hooks() {
-    return mod_hooks;
-}
-
-void set_weapon_mod_hooks(const WeaponModHooks* hooks) {
-    mod_hooks = hooks;
-}
 
 CUnit* unit_weapon_holder(CUnit* unit) {
     if (unit->subunit != nullptr && (units_dat.flags[unit->subunit->unit_type] & kTypeSubunit)) {
@@ -265,9 +256,7 @@ int unit_weapon_cooldown(const CUnit* unit, int weapon) {
     } else if (modifier < 0) {
         c += c / 4;
     }
-    if (mod_hooks != nullptr && mod_hooks->cooldown != nullptr) {
-        c = mod_hooks->cooldown(unit, c);
-    }
+    c = status_attack_cooldown(unit, c);
     return std::clamp(c, 5, 250);
 }
 
@@ -576,10 +565,7 @@ void unit_fire_weapon(CUnit* unit, int weapon) {
         return;
     }
     // A scripted toggle or channel casts in place of the shot; then the order's effect blocks may.
-    if (mod_rules_on != 0 && weapon_script_hooks.fire != nullptr && weapon_script_hooks.fire(unit)) {
-        return;
-    }
-    if (mod_hooks != nullptr && mod_hooks->fire != nullptr && mod_hooks->fire(unit)) {
+    if (weapon_mod_hooks.fire != nullptr && weapon_mod_hooks.fire(unit)) {
         return;
     }
     unit_launch_weapon(unit, weapon);
@@ -648,15 +634,16 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
     if (target->status & kUnitHallucination) {
         damage *= 2;
     }
-    if (mod_hooks != nullptr && mod_hooks->damage != nullptr) {
-        damage = mod_hooks->damage(target, weapon, attacker, attacking_player, damage);
-        if (target->hit_points <= 0 || unit_is_dying(target)) {
+    if (status_modifiers_live()) {
+        damage = status_damage_taken(target, status_damage_dealt(attacker, damage));
+        // In a game with statuses a dying target takes nothing more from the hit.
+        if (unit_is_dying(target)) {
             return;
         }
     }
-    if (mod_rules_on != 0 && weapon_script_hooks.damage != nullptr) {
+    if (mod_rules_on != 0 && weapon_mod_hooks.damage != nullptr) {
         const int32_t asked = damage;
-        damage              = weapon_script_hooks.damage(target, weapon, attacker, attacking_player, damage);
+        damage              = weapon_mod_hooks.damage(target, weapon, attacker, attacking_player, damage);
         if (target->hit_points <= 0 || unit_is_dying(target)) {
             return;
         }
@@ -699,10 +686,8 @@ void unit_take_weapon_damage(CUnit* target, int32_t damage, int weapon, int divi
         int32_t armour = (units_dat.armor[target->unit_type] +
                           get_upgrade_level(target->owner, units_dat.armor_upgrade[target->unit_type])) *
                          256;
-        if (mod_hooks != nullptr && mod_hooks->armour != nullptr) {
-            armour = std::max<int32_t>(mod_hooks->armour(target, armour), 0);
-        }
-        d = std::max<int32_t>(d - armour, 0);
+        armour = std::max<int32_t>(status_armor(target, armour), 0);
+        d      = std::max<int32_t>(d - armour, 0);
     }
     d = apply_damage_multiplier(d, damage_type, units_dat.size[target->unit_type]);
     if (s == 0) {

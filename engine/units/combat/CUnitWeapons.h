@@ -39,27 +39,23 @@ inline constexpr int kWeaponSilentHit    = 34;  // a hit that reveals nothing an
 ==========
 The mod's weapon rules
 
-What a shot and a hit pass through besides the classic rules, from the two sources that fill this one table:
-the mod's scripts (`weapon_script_hooks`, defined with their routines by the game's folder, asked only while
-the program's own rules are on) and the mod's statuses (`set_weapon_mod_hooks`, installed per game while a
-mod's statuses handle weapons; null is a game without them). `fire` answers true to cancel a launch;
-`cooldown`, `damage` and `armour` answer the changed value (the damage before the divisor, the armour in 8.8
-points, at least 0); a null entry keeps the classic value. The order is part of the game: a shot asks the
-scripts first (a scripted toggle or channel casts in place of the weapon, so the statuses never see that
-shot) and then the statuses; a hit's damage passes the statuses first and then the scripts, which see what
-the statuses leave and may spare the unit whole. The hits themselves the mod layer hears on
-units/core/unit_events.h's list.
+What a shot and a hit pass through besides the classic rules. The mod's statuses change a unit's cooldown,
+its armour and the damage of a hit: the weapons read those changes in the statuses' modifiers
+(units/core/UnitStatusModifiers.h), which answer the value unchanged while the statuses' tables are not live.
+What the game above answers at once goes through `weapon_mod_hooks`, filled by the game's folder with its
+scripts and effect lists: `fire` answers true to cancel a launch (a scripted toggle or channel, asked only
+while the program's own rules are on, casts in place of the weapon; then an order with an effect list starts
+its run instead of the shot); `damage` answers a hit's changed damage (before the divisor), asked only while
+the program's own rules are on. A null entry keeps the classic rule. The order is part of the game: a hit's
+damage passes the statuses' modifiers first and then the scripts, which see what the statuses leave and may
+spare the unit whole. The hits themselves the mod layer hears on units/core/unit_events.h's list.
 ==========
 */
 struct WeaponModHooks {
     bool (*fire)(CUnit* unit);
-    int (*cooldown)(const CUnit* unit, int cooldown);
     int32_t (*damage)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage);
-    int32_t (*armour)(const CUnit* target, int32_t armour);
 };
-void                        set_weapon_mod_hooks(const WeaponModHooks* hooks);  // null: no mod
-const WeaponModHooks*       weapon_mod_hooks();
-extern const WeaponModHooks weapon_script_hooks;
+extern WeaponModHooks weapon_mod_hooks;
 
 // The unit whose type carries the weapons: a subunit of the subunit type, else the unit.
 CUnit*       unit_weapon_holder(CUnit* unit);

@@ -270,6 +270,14 @@ bool unit_target_point(const CUnit* u, int* x, int* y) {
 CSprite* unit_target_sprite(const CUnit* u) {
     return unit_has_target(u) ? u->order_target_unit->sprite : nullptr;
 }
+CSprite* unit_own_sprite(const CUnit* u) {
+    const CFlingy* f = unit_flingy(const_cast<CUnit*>(u));
+    return f != nullptr ? f->sprite : nullptr;
+}
+int unit_facing_direction(const CUnit* u) {
+    const CFlingy* f = unit_flingy(const_cast<CUnit*>(u));
+    return f != nullptr ? f->facing : 0;
+}
 int unit_script_speed(CUnit* u, int speed) {
     if (u == nullptr) {
         return speed;

@@ -14,6 +14,10 @@ int32_t scaled(int32_t value, int64_t sum, int64_t least) {
 
 }  // namespace
 
+bool status_modifiers_live() {
+    return status_tables().live;
+}
+
 const PortStatus* status_at(int32_t index) {
     const PortStatusTables& t = status_tables();
     return index >= 0 && static_cast<size_t>(index) < t.statuses.size()

@@ -12,6 +12,8 @@
 
 struct CUnit;
 
+// status_modifiers_live: the statuses' tables are live, so the modifiers below may change a value.
+bool status_modifiers_live();
 // status_at: the status of a table index, null past the table. slot_status: a record slot's status, null
 // for an empty slot.
 const PortStatus* status_at(int32_t index);

@@ -1,11 +1,11 @@
-// What the units ask the computer players: a worker's harvest bonus at its player's level, whether a
-// computer's unit has work or may search, the captains' proposals of targets, the soldiers' and guards'
-// moves. These are the computer players' own decisions, made from their own state, so the answer is the
-// point; what the units tell them happened is an event (unit_events.h, unit_work_events.h), and what the
-// units read of a link (its kind, a guard's post) they read from the link itself (AiUnitRecord.h). The
-// computer players' folder sits above the units and defines this table with its routines (each entry
-// carries the routine's own name); the entries are constant from the start, so a unit never runs without
-// them.
+// What the units ask the computer players: whether a computer's unit has work or may search, the captains'
+// proposals of targets, the soldiers' and guards' moves. These are the computer players' own decisions, made
+// from their own state, so the answer is the point; what the units tell them happened is an event
+// (unit_events.h, unit_work_events.h), what the units read of a link (its kind, a guard's post) they read
+// from the link itself (AiUnitRecord.h), and a worker's income ramp at its player's level is the economy's
+// own per-player datum (units/economy/CUnitHarvest.h). The computer players' folder sits above the units
+// and defines this table with its routines (each entry carries the routine's own name); the entries are
+// constant from the start, so a unit never runs without them.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@
 struct CUnit;
 
 struct UnitAiNotices {
-    // --- towns' workers
-    uint8_t (*harvest_bonus)(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
-
     // --- orders (the computer units' own orders' handlers: units/orders/CUnitStep.h)
     bool (*ai_unit_has_work)(CUnit* unit);
 

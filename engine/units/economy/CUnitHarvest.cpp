@@ -1,5 +1,6 @@
 #include "units/economy/CUnitHarvest.h"
 
+#include "base/frame_counter.h"
 #include "motion/COrder.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_rich_bases.h"
@@ -13,7 +14,6 @@
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/core/unit_work_events.h"
@@ -381,7 +381,33 @@ void take_resource_load(CUnit* resource, CUnit* w) {
     w->carried_kind = mineral ? kCarryMinerals : kCarryGas;
     // The classic delivery adds nothing of its own here; a cheater level adds its share of the load.
     w->variant1.worker.carried_amount =
-        static_cast<uint8_t>(load + unit_ai_notices.harvest_bonus(w, static_cast<uint32_t>(load), 0));
+        static_cast<uint8_t>(load + harvest_bonus(w, static_cast<uint32_t>(load), 0));
+}
+
+uint8_t player_income_ramp[kIncomeRampSlots] = {};
+
+uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra) {
+    if (worker == nullptr || worker->owner >= kIncomeRampSlots) {
+        return classic_extra;
+    }
+    const int kind = player_income_ramp[worker->owner];
+    if (kind == 0) {
+        return classic_extra;
+    }
+    const int64_t c = elapsed_game_seconds;
+    int64_t       d = 0;
+    if (kind == 1) {
+        d = c <= 178 ? 1000 : c >= 1786 ? 1500 : 1000 + (672 * c - 120000) / 2160;
+    } else {
+        d = c < 1786 ? 1200 + 672 * c / 1500 : 2000;
+    }
+    const int64_t x = worker->sprite != nullptr ? worker->sprite->x : worker->position_x;
+    const int64_t y = worker->sprite != nullptr ? worker->sprite->y : worker->position_y;
+    int64_t       r = (97 * c + 31 * x + 17 * y) % 1000;
+    if (r < 0) {
+        r += 1000;
+    }
+    return static_cast<uint8_t>(((d - 1000) * static_cast<int64_t>(amount) + r) / 1000);
 }
 
 void deliver_cargo(CUnit* w) {

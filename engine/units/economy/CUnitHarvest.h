@@ -16,6 +16,14 @@ enum : uint8_t { kCarryNothing = 0, kCarryGas = 1, kCarryMinerals = 2, kCarryPow
 
 inline constexpr int kResourceLoad = 8;
 
+// The income ramp a player slot's computer level gives its workers' loads, for slots 0..64: 0 none, 1 the
+// ramped bonus, 2 the stronger one. The computer players set it as the game's levels apply.
+inline constexpr int kIncomeRampSlots = 65;
+extern uint8_t       player_income_ramp[kIncomeRampSlots];
+// harvest_bonus: what a worker's owner's income ramp adds to a taken load: the classic extra without a ramp,
+// else the ramped share of the amount by the game clock, dithered by the worker's position.
+uint8_t harvest_bonus(const CUnit* worker, uint32_t amount, uint8_t classic_extra);
+
 bool   is_mineral_field_type(int type);
 bool   is_mineral_field(const CUnit* unit);
 bool   is_resource_type(int type);

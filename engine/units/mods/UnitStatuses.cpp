@@ -197,29 +197,9 @@ void aura_pulse(CUnit* u, const PortAura& aura) {
     }
 }
 
-// --- the weapon hooks ------------------------------------------------------------------------------------
-
-bool hook_fire(CUnit* unit) {
-    return status_game_calls.shot_taken(unit);
-}
-
-int hook_cooldown(const CUnit* unit, int cooldown) {
-    return status_attack_cooldown(unit, cooldown);
-}
-
-int32_t hook_damage(CUnit* target, int, CUnit* attacker, int, int32_t damage) {
-    return status_damage_taken(target, status_damage_dealt(attacker, damage));
-}
-
-int32_t hook_armour(const CUnit* target, int32_t armour) {
-    return status_armor(target, armour);
-}
-
-constexpr WeaponModHooks kStatusHooks = {hook_fire, hook_cooldown, hook_damage, hook_armour};
-
-// A weapon's hit, spared or not, gives its statuses while the statuses' weapon hooks are in place.
+// A weapon's hit, spared or not, gives its statuses while the statuses' tables are live.
 void status_hit_heard(const UnitDamaged& hit, void*) {
-    if (weapon_mod_hooks() != &kStatusHooks ||
+    if (!status_tables().live ||
         (hit.kind != UnitDamaged::Kind::weapon_hit && hit.kind != UnitDamaged::Kind::spared_hit)) {
         return;
     }
@@ -241,7 +221,6 @@ void statuses_game_setup() {
     if (mod_rules_on != 0 && (!d.statuses.empty() || !d.orders.empty())) {
         build_status_tables();
     }
-    set_weapon_mod_hooks(status_tables().live ? &kStatusHooks : nullptr);
 }
 
 PortUnitStatuses* unit_statuses_make(const CUnit* unit) {

@@ -32,17 +32,12 @@ struct PortStatusView {
     bool        show_readout = true, show_wire = true, show_group = true;
 };
 
-// What the statuses ask of the game above them: whether the effect runs, which the game keeps with its
-// making of units, sounds and scripts, take the shot of an order that has an effect list, which the weapon
-// hook answers at once. What the statuses tell the game goes out as events (status_events.h). The game
-// defines the table.
-struct StatusGameCalls {
-    bool (*shot_taken)(CUnit* unit);  // true: the shot does not fire
-};
-extern const StatusGameCalls status_game_calls;
+// What the statuses tell the game goes out as events (status_events.h); whether the effect runs the game
+// keeps take the shot of an order with an effect list is the game's answer to the weapons' fire rule
+// (units/combat/CUnitWeapons.h), and the weapons read the modifiers themselves.
 
 // statuses_game_setup: at each game's set-up: the records zeroed, the tables built when the game plays by
-// the mod's rules and the mod declares statuses or effect lists; the weapon hooks installed while they are.
+// the mod's rules and the mod declares statuses or effect lists.
 void statuses_game_setup();
 // statuses_frame: the effect runs, then the auras and ticks of the units of the visible list, once a game
 // frame.

@@ -15,6 +15,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/sprites/CSprite.h"
+#include "engine/units/economy/CUnitHarvest.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_script_state.h"
@@ -315,6 +316,8 @@ TEST_F(AiLevelsInGame, TheGameStartTakesKeptOrSeatedWordsOnlyUnderTheLevelsRule)
         EXPECT_EQ(apply_ai_levels(), c.vision);
         EXPECT_EQ(get_player_ai_level(2), c.local_word);
         EXPECT_EQ(get_player_ai_level(5), c.slot5_word);
+        EXPECT_EQ(player_income_ramp[5], c.slot5_word == 9 ? 1 : 0)
+            << "slot 5's workers take its level's ramp";
         EXPECT_EQ(get_player_ai_level(6), 0) << "a level above 10 plays as Classic";
         EXPECT_FALSE(ai_seating_on) << "the game start turns seating off";
         EXPECT_FALSE(computer_levels_chosen());
@@ -360,14 +363,22 @@ TEST_F(AiLevelsInGame, CheaterIncomeRampsWithTheClockAndIsDitheredByThePosition)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "level " << c.level << ", clock " << c.clock << " at " << c.x << "," << c.y);
-        ai_level_words[3]    = static_cast<uint16_t>(c.level);
+        ai_level_words[3] = static_cast<uint16_t>(c.level);
+        set_level_incomes();
         elapsed_game_seconds = c.clock;
         sprite.x             = c.x;
         sprite.y             = c.y;
         EXPECT_EQ(harvest_bonus(&worker, c.amount, c.classic_extra), c.bonus);
     }
     ai_level_words[3] = 10;
+    set_level_incomes();
     EXPECT_EQ(harvest_bonus(nullptr, 8, 1), 1);
+    worker.owner = 70;  // past the level slots: no ramp
+    EXPECT_EQ(harvest_bonus(&worker, 8, 1), 1);
+    reset_ai_levels();
+    worker.owner = 3;
+    EXPECT_EQ(player_income_ramp[3], 0) << "the reset clears the ramps with the words";
+    EXPECT_EQ(harvest_bonus(&worker, 8, 1), 1);
 }
 
 TEST_F(AiLevelsInGame, VisionLevelsSeeTheWholeMapOnTheFirstAiFrameAndAtEveryRefresh) {

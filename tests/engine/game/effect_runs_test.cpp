@@ -65,7 +65,6 @@ struct EffectRuns : ::testing::Test {
     }
     void TearDown() override {
         reset_statuses();
-        set_weapon_mod_hooks(nullptr);
         mod_rules_on                  = 0;
         units_dat                     = saved_types;
         orders_dat.weapon[kCastOrder] = saved_weapon;

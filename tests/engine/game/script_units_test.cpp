@@ -702,10 +702,8 @@ TEST_F(BusyChannels, WritesTheBusyFrameForAnotherProcess) {
 // The scripts' place in the weapons' rules: an entry that named a neighbour of the same type would still
 // build, yet a shot would be cancelled or a hit changed by the wrong routine.
 TEST(ScriptWeaponRules, TheScriptsFillTheWeaponsRulesWithTheirOwnRoutines) {
-    EXPECT_EQ(weapon_script_hooks.fire, &scripts_cast_hook);
-    EXPECT_EQ(weapon_script_hooks.damage, &scripts_damage_hook);
-    EXPECT_EQ(weapon_script_hooks.cooldown, nullptr) << "the cooldown is the statuses' alone";
-    EXPECT_EQ(weapon_script_hooks.armour, nullptr) << "the armour is the statuses' alone";
+    EXPECT_EQ(weapon_mod_hooks.fire, &mod_shot_cancelled);
+    EXPECT_EQ(weapon_mod_hooks.damage, &scripts_damage_hook);
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ struct StatusesCommand : ::testing::Test {
     }
     void TearDown() override {
         reset_statuses();
-        set_weapon_mod_hooks(nullptr);
         mod_rules_on = 0;
     }
     static void setup(const std::vector<std::string>& keys) {

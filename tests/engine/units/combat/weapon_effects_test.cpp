@@ -14,9 +14,12 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/unit_events.h"
+#include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
+#include "port/base/port_rules.h"
+#include "port/data/port_statuses.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/unit_scene.h"
@@ -48,20 +51,21 @@ struct WeaponEffects : ::testing::Test {
         units_dat.size[kSoldier]               = 1;
     }
     void TearDown() override {
-        set_weapon_mod_hooks(nullptr);
+        weapon_mod_hooks = kept_hooks;
+        reset_statuses();
+        mod_rules_on = 0;
         release_bullet_table();
     }
+    const WeaponModHooks kept_hooks = weapon_mod_hooks;
 };
 
 constexpr int32_t kUnchanged = INT32_MIN;
 
-// What the test hooks saw and what they answer.
+// What the test's rules saw and what they answer.
 struct HookLog {
     int     fires        = 0;
     bool    refuse_fire  = false;
-    int     cooldown     = 0;  // answered cooldown, 0: unchanged
     int32_t damage       = kUnchanged;
-    int32_t armour       = kUnchanged;
     bool    kill_in_hook = false;
     int     hits         = 0;
     int32_t hit_total    = 0;
@@ -73,7 +77,6 @@ const WeaponModHooks kTestHooks = {
         ++hook_log.fires;
         return hook_log.refuse_fire;
     },
-    [](const CUnit*, int c) { return hook_log.cooldown != 0 ? hook_log.cooldown : c; },
     [](CUnit* target, int, CUnit*, int, int32_t d) {
         if (hook_log.kill_in_hook) {
             target->hit_points = 0;
@@ -81,8 +84,18 @@ const WeaponModHooks kTestHooks = {
         }
         return hook_log.damage != kUnchanged ? hook_log.damage : d;
     },
-    [](const CUnit*, int32_t a) { return hook_log.armour != kUnchanged ? hook_log.armour : a; },
 };
+
+// A status of the mod's statuses with an armour and a cooldown modifier, as a game's set-up declares it.
+PortStatus modifier_status(const char* key, int32_t armour, int32_t cooldown) {
+    PortStatus s;
+    s.key             = key;
+    s.name            = key;
+    s.duration        = 1000;
+    s.armor           = armour;
+    s.attack_cooldown = cooldown;
+    return s;
+}
 
 // The mod layer's place on the damages' list, held by the test's listener while it lives.
 struct ModHitListener {
@@ -99,29 +112,46 @@ struct ModHitListener {
     EventList<UnitDamaged, UnitDamagedPlace>::Listener listener;
 };
 
-TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit) {
+TEST_F(WeaponEffects, ModRulesChangeFiringCooldownDamageAndArmourAndLearnEachHit) {
+    mod_rules_on                   = 1;
+    status_declarations().statuses = {
+        modifier_status("plated", 5, 0),
+        modifier_status("exposed", -10, 0),
+        modifier_status("slowed", 0, 200),
+        modifier_status("frozen", 0, 6000),
+    };
+    statuses_game_setup();
+    ASSERT_TRUE(status_tables().live);
     CUnit* a = place(kSoldier, 300, 300, 0);
     CUnit* t = place(kSoldier, 340, 300, 1);
     ASSERT_NE(t, nullptr);
     struct Case {
         const char* what;
-        HookLog     answers;
+        int32_t     damage;  // the game's answer, kUnchanged: none
+        const char* status;  // on both units, null: none
         int32_t     hp_lost;
         int         cooldown;
     };
     const Case cases[] = {
-        {"no answers: the classic damage (20 - 1 armour) and cooldown", {}, 19 * 256, 15},
-        {"the damage replaced", {0, false, 0, 5 * 256}, 4 * 256, 15},
-        {"the armour changed", {0, false, 0, kUnchanged, 6 * 256}, 14 * 256, 15},
-        {"an armour below 0 counts as 0", {0, false, 0, kUnchanged, -9 * 256}, 20 * 256, 15},
-        {"the cooldown changed", {0, false, 40}, 19 * 256, 40},
-        {"a cooldown past the limit is clamped", {0, false, 900}, 19 * 256, 250},
+        {"no answers: the classic damage (20 - 1 armour) and cooldown", kUnchanged, nullptr, 19 * 256, 15},
+        {"the damage replaced", 5 * 256, nullptr, 4 * 256, 15},
+        {"the armour changed", kUnchanged, "plated", 14 * 256, 15},
+        {"an armour below 0 counts as 0", kUnchanged, "exposed", 20 * 256, 15},
+        {"the cooldown changed", kUnchanged, "slowed", 19 * 256, 45},
+        {"a cooldown past the limit is clamped", kUnchanged, "frozen", 19 * 256, 250},
     };
-    set_weapon_mod_hooks(&kTestHooks);
+    weapon_mod_hooks = kTestHooks;
     const ModHitListener hits;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        hook_log      = c.answers;
+        hook_log        = {};
+        hook_log.damage = c.damage;
+        for (CUnit* u : {a, t}) {
+            remove_statuses(u, -1);
+            if (c.status != nullptr) {
+                ASSERT_TRUE(apply_status_by_name(u, c.status, 0));
+            }
+        }
         t->hit_points = 100 * 256;
         unit_take_weapon_damage(t, 20 * 256, kTestWeapon, 1, 0, a, 0);
         EXPECT_EQ(100 * 256 - t->hit_points, c.hp_lost);
@@ -129,6 +159,8 @@ TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit
         EXPECT_EQ(hook_log.hit_total, c.hp_lost);
         EXPECT_EQ(unit_weapon_cooldown(a, kTestWeapon), c.cooldown);
     }
+    remove_statuses(a, -1);
+    remove_statuses(t, -1);
     // A refused launch makes no bullet; an allowed one does.
     hook_log             = {};
     hook_log.refuse_fire = true;
@@ -139,17 +171,19 @@ TEST_F(WeaponEffects, ModHooksChangeFiringCooldownDamageAndArmourAndLearnEachHit
     unit_fire_weapon(a, kTestWeapon);
     EXPECT_EQ(bullet_table.active_count, before + 1);
     EXPECT_EQ(hook_log.fires, 2);
-    // A target the hook killed takes nothing more and tells of no hit.
+    // A target the game's rule killed takes nothing more and tells of no hit.
     hook_log              = {};
     hook_log.kill_in_hook = true;
     t->hit_points         = 100 * 256;
     unit_take_weapon_damage(t, 20 * 256, kTestWeapon, 1, 0, a, 0);
     EXPECT_EQ(hook_log.hits, 0);
     EXPECT_EQ(t->hit_points, 0);
-    // Without hooks the classic rules hold again.
-    set_weapon_mod_hooks(nullptr);
-    CUnit* u      = place(kSoldier, 500, 300, 1);
-    u->hit_points = 100 * 256;
+    // Without the program's own rules and the statuses the classic rules hold again.
+    mod_rules_on = 0;
+    reset_statuses();
+    hook_log.damage = 5 * 256;
+    CUnit* u        = place(kSoldier, 500, 300, 1);
+    u->hit_points   = 100 * 256;
     unit_take_weapon_damage(u, 20 * 256, kTestWeapon, 1, 0, a, 0);
     EXPECT_EQ(100 * 256 - u->hit_points, 19 * 256);
 }

@@ -48,7 +48,6 @@ struct UnitStatuses : ::testing::Test {
     }
     void TearDown() override {
         reset_statuses();
-        set_weapon_mod_hooks(nullptr);
         mod_rules_on = 0;
     }
     // setup: the declarations made the game's tables, as a game's set-up makes them.
