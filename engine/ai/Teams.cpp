@@ -394,7 +394,7 @@ bool computers_start_allied() {
     if (!alliances_may_change()) {
         return false;
     }
-    if (teams_hooks.uses_map_settings()) {
+    if (uses_map_settings()) {
         return true;
     }
     for (int s = 0; s < player_count(); ++s) {
