@@ -181,6 +181,19 @@ Carve carve_regions() {
             } else {
                 int32_t limit = std::min(b.width, x + (total - advanced));
                 int32_t next  = x + 1;
+                // Most of the row is carved already: eight tiles are tested at once (the compiler makes one
+                // vector test of them) before the last few are stepped one by one.
+                const uint16_t capacity = static_cast<uint16_t>(b.capacity);
+                while (next + 8 <= limit) {
+                    uint32_t open = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        open |= row[next + k] >= capacity ? 1u : 0u;
+                    }
+                    if (open != 0) {
+                        break;
+                    }
+                    next += 8;
+                }
                 while (next < limit && !is_unassigned(row[next])) {
                     ++next;
                 }
