@@ -88,6 +88,7 @@ bool alloc_pathing_data() {
 
 void free_pathing_data() {
     free_path_records();
+    release_minitile_storage();
     if (pathing_data != nullptr) {
         destroy_contour_set(pathing_data->contours);
         kovel_free(pathing_data, "sai_PathCreate", __LINE__, 0);

@@ -20,6 +20,10 @@ int32_t grid_side   = 0;  // mini-tiles per grid row (stride * 4)
 int32_t grid_width  = 0;  // mini-tiles of the map across
 int32_t grid_height = 0;
 
+// The grid's bytes, kept from one build to the next: a large map's grid is 16 MB, and fresh pages for it
+// cost a build a fifth of its time. The build writes every byte, so what an earlier map left never shows.
+std::vector<uint8_t> grid_storage;
+
 // Walking direction of a run of direction d (the obstacle is on the walker's left).
 constexpr int kWalkX[4] = {1, 0, -1, 0};
 constexpr int kWalkY[4] = {0, 1, 0, -1};
@@ -234,8 +238,10 @@ uint8_t* build_minitile_grid() {
     grid_width  = terrain->width * 4;
     grid_height = terrain->height * 4;
     size_t size = static_cast<size_t>(grid_side) * grid_side;
-    minitile_grid =
-        static_cast<uint8_t*>(kovel_alloc(static_cast<uint32_t>(size), "sai_ContoursCreate", __LINE__, 0));
+    if (grid_storage.size() < size) {
+        grid_storage.resize(size);
+    }
+    minitile_grid = grid_storage.data();
     // Every byte outside the map is blocked; those inside are all written from the megatiles below.
     for (int32_t my = 0; my < grid_height; ++my) {
         std::memset(&grid_at(grid_width, my), kMiniBlocked, static_cast<size_t>(grid_side - grid_width));
@@ -287,10 +293,12 @@ uint8_t* build_minitile_grid() {
 }
 
 void free_minitile_grid() {
-    if (minitile_grid != nullptr) {
-        kovel_free(minitile_grid, "sai_ContoursCreate", __LINE__, 0);
-    }
     minitile_grid = nullptr;
+}
+
+void release_minitile_storage() {
+    minitile_grid = nullptr;
+    std::vector<uint8_t>().swap(grid_storage);
 }
 
 bool minitile_walkable(int32_t mx, int32_t my) {

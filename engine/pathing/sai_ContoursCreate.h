@@ -52,14 +52,18 @@ extern uint8_t* minitile_grid;
 ==========
 build_minitile_grid
 
-Makes the grid of the current map (kept in minitile_grid until create_contours frees it). Null when no
-terrain is published or a tile names a megatile the tileset lacks.
+Makes the grid of the current map (kept in minitile_grid until create_contours lets it go; its bytes stay for
+the next build until release_minitile_storage). Null when no terrain is published or a tile names a megatile
+the tileset lacks.
 ==========
 */
 uint8_t* build_minitile_grid();
 
-// free_minitile_grid: frees the grid of an abandoned build.
+// free_minitile_grid: ends the grid of an abandoned build; its bytes are kept for the next build.
 void free_minitile_grid();
+
+// release_minitile_storage: gives back the bytes the grids of past builds were kept in.
+void release_minitile_storage();
 
 // minitile_walkable: from the grid of the build in progress; positions outside the map are not walkable.
 bool minitile_walkable(int32_t mx, int32_t my);

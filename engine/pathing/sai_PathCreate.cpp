@@ -181,6 +181,19 @@ Carve carve_regions() {
             } else {
                 int32_t limit = std::min(b.width, x + (total - advanced));
                 int32_t next  = x + 1;
+                // Most of the row is carved already: eight tiles are tested at once (the compiler makes one
+                // vector test of them) before the last few are stepped one by one.
+                const uint16_t capacity = static_cast<uint16_t>(b.capacity);
+                while (next + 8 <= limit) {
+                    uint32_t open = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        open |= row[next + k] >= capacity ? 1u : 0u;
+                    }
+                    if (open != 0) {
+                        break;
+                    }
+                    next += 8;
+                }
                 while (next < limit && !is_unassigned(row[next])) {
                     ++next;
                 }
@@ -282,30 +295,8 @@ ListScratch lists;
 constexpr int kNeighborDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int kNeighborDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
 
-// Notes nb as a neighbour of id unless it is one already. The newest entries are looked at first: a region
-// meets the same neighbour along a whole border.
-inline void note_neighbor(uint16_t id, uint16_t nb) {
-    if (nb == 0) {
-        lists.zero[id] = 1;
-        return;
-    }
-    uint16_t& count = lists.counts[id];
-    if (count > kListRoom) {
-        return;
-    }
-    uint16_t* ids = &lists.ids[static_cast<size_t>(id) * kListRoom];
-    for (int k = count - 1; k >= 0; --k) {
-        if (ids[k] == nb) {
-            return;
-        }
-    }
-    if (count == kListRoom) {
-        count = kListRoom + 1;
-        return;
-    }
-    ids[count++] = nb;
-}
-
+// Whether nb is on id's list already (or the list is past its room). The newest entries are looked at first:
+// a region meets the same neighbour along a whole border.
 inline bool neighbor_known(uint16_t id, uint16_t nb) {
     if (nb == 0) {
         return lists.zero[id] != 0;
@@ -368,25 +359,49 @@ bool store_neighbor_list(uint16_t id) {
     return true;
 }
 
-// The neighbours of one tile of region id.
-void gather_tile_neighbors(int32_t tx, int32_t ty, uint16_t id, int32_t count) {
-    bool own_walkable = b.data->regions[id].kind != kKindInaccessible;
+// Adds nb to id's list once neighbor_known has said it is not there, so the list is not searched twice.
+inline void add_unknown_neighbor(uint16_t id, uint16_t nb) {
+    if (nb == 0) {
+        lists.zero[id] = 1;
+        return;
+    }
+    uint16_t& count = lists.counts[id];
+    if (count == kListRoom) {
+        count = kListRoom + 1;
+        return;
+    }
+    lists.ids[static_cast<size_t>(id) * kListRoom + count++] = nb;
+}
+
+// The neighbours of one tile of region id, read from its row and the rows above and below (null at the map's
+// top and bottom). A place outside the map reads as the tile's own id, which is passed over like one.
+void gather_tile_neighbors(int32_t tx, uint16_t id, int32_t count, const uint16_t* row, const uint16_t* up,
+                           const uint16_t* down, int32_t ty) {
+    const PathRegion* regions      = b.data->regions;
+    const bool        left         = tx > 0;
+    const bool        right        = tx + 1 < b.width;
+    const bool        own_walkable = regions[id].kind != kKindInaccessible;
+    const uint16_t    around[8]    = {
+              up != nullptr ? up[tx] : id,
+        left ? row[tx - 1] : id,
+        right ? row[tx + 1] : id,
+        down != nullptr ? down[tx] : id,
+        up != nullptr && left ? up[tx - 1] : id,
+        up != nullptr && right ? up[tx + 1] : id,
+        down != nullptr && left ? down[tx - 1] : id,
+        down != nullptr && right ? down[tx + 1] : id,
+    };
     for (int k = 0; k < 8; ++k) {
-        int32_t nx = tx + kNeighborDx[k];
-        int32_t ny = ty + kNeighborDy[k];
-        if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) {
-            continue;
-        }
-        uint16_t nb = tile(nx, ny);
+        uint16_t nb = around[k];
         if (nb == id || nb >= count || neighbor_known(id, nb)) {
             continue;
         }
-        bool nb_walkable = b.data->regions[nb].kind != kKindInaccessible;
+        bool nb_walkable = regions[nb].kind != kKindInaccessible;
         if (k >= 4 && own_walkable && nb_walkable &&
             !corner_passable(tx, ty, kNeighborDx[k], kNeighborDy[k])) {
             continue;
         }
-        note_neighbor(id, nb);
+        add_unknown_neighbor(id, nb);
     }
 }
 
@@ -423,7 +438,7 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
                                   ((up[x - 1] ^ id) | (up[x] ^ id) | (up[x + 1] ^ id) | (down[x - 1] ^ id) |
                                    (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
                 if (!surrounded) {
-                    gather_tile_neighbors(x, ty, id, count);
+                    gather_tile_neighbors(x, id, count, row, up, down, ty);
                 }
             }
         }
