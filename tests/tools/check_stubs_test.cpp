@@ -276,7 +276,7 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
          {"port/svc/svc_tray.cpp:3: tray_depth answers without a report"}},
         {"a silent function in engine/svc beside a reporting one",
          "engine/svc/svc_tray.cpp",
-         "#include \"svc/svc_missing.h\"\n\nvoid tray_open() {\n    svc_not_built(NOT_BUILT(21), \"the "
+         "#include \"svc/svc_missing.h\"\n\nvoid tray_open() {\n    svc_not_built(NOT_BUILT(28), \"the "
          "trays\");\n}\n\nbool tray_shown() { return false; }\n",
          {"engine/svc/svc_tray.cpp:7: tray_shown answers without a report"}},
     };
@@ -300,15 +300,15 @@ TEST_F(CheckStubsOnACopy, EveryKindOfStandInIsFoundWithItsFileAndLine) {
     // each is listed under its subsystem with its file and line.
     write(
         copy_ / "engine/tray/tray_named.cpp",
-        "// NOT_BUILT(21): the trays' screen; no tray is shown.\nbool tray_on_screen() {\n    return "
+        "// NOT_BUILT(28): the trays' screen; no tray is shown.\nbool tray_on_screen() {\n    return "
         "false;\n}\n"
-        "// The trays' lids are not built: the call reports.\nvoid lid() {\n    svc_not_built(NOT_BUILT(22), "
+        "// The trays' lids are not built: the call reports.\nvoid lid() {\n    svc_not_built(NOT_BUILT(29), "
         "\"the lids\");\n}\n");
     write(copy_ / "port/svc/svc_tray.cpp", "// NOT_BUILT(25)\nbool tray_seat() {\n    return false;\n}\n");
     const ToolRun named = run_check_stubs(copy_.string());
     EXPECT_EQ(named.code, 0) << named.out;
     EXPECT_NE(
-        named.out.find("  engine/tray/tray_named.cpp:1  NOT_BUILT(21): the trays' screen; no tray is shown."),
+        named.out.find("  engine/tray/tray_named.cpp:1  NOT_BUILT(28): the trays' screen; no tray is shown."),
         std::string::npos)
         << named.out;
     EXPECT_NE(named.out.find("  engine/tray/tray_named.cpp:7  the lids"), std::string::npos) << named.out;
@@ -327,20 +327,19 @@ TEST_F(CheckStubsOnACopy, TheTableAndTheListsHoldTheTree) {
     const std::string shown  = read(readme);
 
     std::string       built = kept;
-    const std::string row   = "| 21 | front-end shell, UI kit and text | no |";
+    const std::string row   = "| 30 | trainer | no |";
     ASSERT_NE(built.find(row), std::string::npos);
-    built.replace(built.find(row), row.size(), "| 21 | front-end shell, UI kit and text | yes |");
+    built.replace(built.find(row), row.size(), "| 30 | trainer | yes |");
     std::string  listed = shown;
-    const size_t line   = listed.find("- 21. ");
+    const size_t line   = listed.find("- 30. ");
     ASSERT_NE(line, std::string::npos);
     listed.erase(line, listed.find('\n', line) + 1 - line);
     write(table, built);
     write(readme, listed);
     const ToolRun run = run_check_stubs(copy_.string());
     EXPECT_EQ(run.code, 1) << run.out;
-    EXPECT_NE(run.out.find("port/video/port_subtitles.cpp:"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("stands in for subsystem 21 (front-end shell, UI kit and text), which is built"),
-              std::string::npos)
+    EXPECT_NE(run.out.find("port/svc/svc_trainer.cpp:"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("stands in for subsystem 30 (trainer), which is built"), std::string::npos)
         << run.out;
 
     std::string stale = kept + "- `port/svc/svc_none.cpp` `gone`: nothing answers to this line\n";
