@@ -12,18 +12,6 @@ constinit EventList<LanguageChosen, LanguageChosenPlace> language_chosen;
 
 namespace {
 
-// The setting's text cut to room - 1 characters ("" when missing).
-std::string setting_text(const char* section, const char* key, size_t room) {
-    std::string text;
-    if (!settings_get_text(section, key, text)) {
-        return std::string();
-    }
-    if (room > 0 && text.size() > room - 1) {
-        text.resize(room - 1);
-    }
-    return text;
-}
-
 struct KnownLocale {
     const char* code;
     const char* display;
@@ -71,7 +59,7 @@ void decide_language_choice() {
         if (auto env = plat::get_env("VANTRELL_LANGUAGE"); env && !env->empty()) {
             raw = *env;
         } else {
-            raw = setting_text("vantrell", "language", 16);
+            raw = settings_text_cut("vantrell", "language", 16);
         }
         std::string code;
         if (parse_locale_code(raw, &code)) {

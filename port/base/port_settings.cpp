@@ -772,6 +772,17 @@ bool settings_get_text(std::string_view section, std::string_view key, std::stri
     return program_settings().get_text(section, key, out);
 }
 
+std::string settings_text_cut(std::string_view section, std::string_view key, size_t room) {
+    std::string text;
+    if (!settings_get_text(section, key, text)) {
+        return std::string();
+    }
+    if (room > 0 && text.size() > room - 1) {
+        text.resize(room - 1);
+    }
+    return text;
+}
+
 bool settings_get_bytes(std::string_view section, std::string_view key, void* buffer, size_t size,
                         size_t* length, bool* multi) {
     return program_settings().get_bytes(section, key, buffer, size, length, multi);

@@ -115,17 +115,20 @@ PortSettings& program_settings();
 void use_settings_store(PortSettings* store);
 
 // The program's store, in the names its callers use.
-bool    settings_get_number(std::string_view section, std::string_view key, double& out);
-bool    settings_get_text(std::string_view section, std::string_view key, char* buffer, size_t size);
-bool    settings_get_text(std::string_view section, std::string_view key, std::string& out);
-bool    settings_get_bytes(std::string_view section, std::string_view key, void* buffer, size_t size,
-                           size_t* length, bool* multi);
-int32_t settings_value_kind(std::string_view section, std::string_view key);
-void    settings_set_number(std::string_view section, std::string_view key, double value);
-void    settings_set_text(std::string_view section, std::string_view key, std::string_view text);
-void    settings_set_bytes(std::string_view section, std::string_view key, const void* data, size_t length,
-                           bool multi);
-void    settings_hold_saves();
-void    settings_release_saves();
+bool settings_get_number(std::string_view section, std::string_view key, double& out);
+bool settings_get_text(std::string_view section, std::string_view key, char* buffer, size_t size);
+bool settings_get_text(std::string_view section, std::string_view key, std::string& out);
+// settings_text_cut: a text of the store ("" when missing), cut to room - 1 characters, as the classic
+// fixed-size fields it fills hold it.
+std::string settings_text_cut(std::string_view section, std::string_view key, size_t room);
+bool        settings_get_bytes(std::string_view section, std::string_view key, void* buffer, size_t size,
+                               size_t* length, bool* multi);
+int32_t     settings_value_kind(std::string_view section, std::string_view key);
+void        settings_set_number(std::string_view section, std::string_view key, double value);
+void        settings_set_text(std::string_view section, std::string_view key, std::string_view text);
+void settings_set_bytes(std::string_view section, std::string_view key, const void* data, size_t length,
+                        bool multi);
+void settings_hold_saves();
+void settings_release_saves();
 std::string settings_status_line();
 std::string settings_file_path();

@@ -1,4 +1,5 @@
 #include "port/data/port_casc.h"
+#include "port/base/port_settings.h"
 
 #include <SDL.h>
 
@@ -411,7 +412,7 @@ bool find_vividset_install(char* buffer, size_t capacity) {
         folder = env;
     } else {
         // The Windows program also looked in the uninstall key of the registry; there is none here.
-        folder = data_links::setting_text("vantrell", "vividset", 260);
+        folder = settings_text_cut("vantrell", "vividset", 260);
         if (folder.empty()) {
             return false;
         }

@@ -11,7 +11,6 @@
 #include "port/base/port_error.h"
 #include "port/base/port_launch_record.h"
 #include "port/base/port_masking.h"
-#include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_install_kind.h"
 
@@ -59,17 +58,6 @@ std::string program_folder() {
         return f.size() >= 260 ? std::string() : f;
     }();
     return folder;
-}
-
-std::string setting_text(const char* section, const char* key, size_t room) {
-    std::string text;
-    if (!settings_get_text(section, key, text)) {
-        return std::string();
-    }
-    if (room > 0 && text.size() > room - 1) {
-        text.resize(room - 1);
-    }
-    return text;
 }
 
 int install_kind_from_options() {

@@ -36,9 +36,6 @@ std::string data_file_path(const char* name);
 // 260 characters. The start reads it from here too.
 std::string program_folder();
 
-// A text of the settings store ("" when missing), cut to room - 1 characters.
-std::string setting_text(const char* section, const char* key, size_t room);
-
 // The install kind the launch options ask for (0 none, 1 the Vividset edition, 2 a classic install,
 // port_install_kind.h's answer) and the folder given with --install-folder (the launch record's).
 int         install_kind_from_options();

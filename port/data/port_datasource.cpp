@@ -1,4 +1,5 @@
 #include "port/data/port_datasource.h"
+#include "port/base/port_settings.h"
 
 #include <SDL.h>
 
@@ -135,7 +136,7 @@ DataSource get_data_source() {
         } else if (auto env = plat::get_env("VANTRELL_DATA_SOURCE"); env && !env->empty()) {
             choice = env->substr(0, 31);
         } else {
-            choice = data_links::setting_text("vantrell", "data", 32);
+            choice = settings_text_cut("vantrell", "data", 32);
         }
         // The word ends at its first NUL: a setting's text may hold one, and what follows it never counted.
         if (plat::ascii_iequal(choice.c_str(), "mpq")) {
