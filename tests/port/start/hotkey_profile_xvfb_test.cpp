@@ -120,18 +120,30 @@ TEST_F(HotkeyProfileProgram, TheGridLetterGrowsAWorkerAndTheAcceleratorsAreMerge
             idle.insert(index);
         }
     }
-    const uint64_t stretch_end = plat::tick_count_ms() + 3000;
-    while (plat::tick_count_ms() < stretch_end) {
-        const Report now = report();
-        for (auto it = idle.begin(); it != idle.end();) {
-            const auto u    = now.units.find(*it);
-            const bool gone = u == now.units.end() || u->second.order != first.units.at(*it).order ||
-                              now.minerals.size() != first.minerals.size() ||
-                              now.minerals[u->second.owner % 12] != first.minerals[u->second.owner % 12];
-            it = gone ? idle.erase(it) : std::next(it);
+    // Frames go on until every computer has moved a unit or spent or mined, however slowly a loaded
+    // machine runs the game: then only the player's own units are left.
+    const auto owners_left = [&] {
+        std::set<uint32_t> owners;
+        for (const uint32_t index : idle) {
+            owners.insert(first.units.at(index).owner);
         }
-        plat::sleep_ms(50);  // the poll's interval, not a wait for the program
-    }
+        return owners.size();
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const Report now = report();
+            for (auto it = idle.begin(); it != idle.end();) {
+                const auto u    = now.units.find(*it);
+                const bool gone = u == now.units.end() || u->second.order != first.units.at(*it).order ||
+                                  now.minerals.size() != first.minerals.size() ||
+                                  now.minerals[u->second.owner % 12] != first.minerals[u->second.owner % 12];
+                it = gone ? idle.erase(it) : std::next(it);
+            }
+            return owners_left() <= 1;
+        },
+        kStepMs))
+        << "the computers' units still stand as the player's do\n"
+        << read_text(report_);
     ASSERT_FALSE(idle.empty()) << "no unit held still";
     const uint32_t player = first.units.at(*idle.begin()).owner;
 
