@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "engine/ai/AiLevel.h"
+#include "engine/base/game_archives.h"
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/program_state.h"
 #include "engine/game/game_launch.h"
 #include "engine/net/game_settings.h"
 #include "platform/files.h"
@@ -111,6 +113,9 @@ protected:
                                                {}, &error))
             << error;
         ASSERT_TRUE(session_.open(install_, &error)) << error;
+        // As the program's start sets it from the install, whatever an earlier test's game left: the
+        // set-up's game records it and its replay must find the same.
+        expansion_mode = expansion_data_present() ? 1 : 0;
         // The map browser lists the maps below the game's folder, as the program's start sets it.
         char base[1024] = {};
         kovel_get_base_path(base, sizeof base, 0);
