@@ -42,8 +42,7 @@ std::string_view hud_text_layer_source(std::string_view text) {
     return text.substr(0, utf8_cut_size(text, kHudTextLayerMostBytes));
 }
 
-std::vector<std::string> hud_text_layer_lines(const PortHudLook& look, double box_width, double scale,
-                                              const PortHudTextCalls& calls) {
+std::vector<std::string> hud_text_layer_lines(const PortHudLook& look, double box_width, double scale) {
     const std::string_view text = hud_text_layer_source(look.text);
     if (text.empty()) {
         return {};
@@ -52,17 +51,16 @@ std::vector<std::string> hud_text_layer_lines(const PortHudLook& look, double bo
     if (!(e > 0)) {
         return {std::string(text)};
     }
-    return wrap_hud_text(look, text, e, scale, calls.width);
+    return wrap_hud_text(look, text, e, scale);
 }
 
-std::vector<PortHudTextLine> place_hud_text_layer(const PortHudLook& look, double w, double h, double c,
-                                                  const PortHudTextCalls& calls) {
+std::vector<PortHudTextLine> place_hud_text_layer(const PortHudLook& look, double w, double h, double c) {
     std::vector<PortHudTextLine> placed;
     // A texture of no pixels per unit holds no text (and a negative scale would mirror it).
     if (!(c > 0)) {
         return placed;
     }
-    const std::vector<std::string> lines = hud_text_layer_lines(look, w, c, calls);
+    const std::vector<std::string> lines = hud_text_layer_lines(look, w, c);
     if (lines.empty()) {
         return placed;
     }
@@ -70,7 +68,7 @@ std::vector<PortHudTextLine> place_hud_text_layer(const PortHudLook& look, doubl
     const float   size   = pixel_size(look, c);
     const float   track  = pixel_spacing(look, c);
     float         ascent = 0, descent = 0, gap = 0;
-    calls.vmetrics(font, size, &ascent, &descent, &gap);
+    font_vmetrics(font, size, &ascent, &descent, &gap);
     const double o     = look.numbers[kLookLineHeight] * look.numbers[kLookSize];
     const double spare = h - double(lines.size()) * o;
     const double first = o / 2 + (look.valign == 1 ? spare / 2 : look.valign == 2 ? spare : 0);
@@ -78,7 +76,7 @@ std::vector<PortHudTextLine> place_hud_text_layer(const PortHudLook& look, doubl
     for (size_t i = 0; i < lines.size(); ++i) {
         PortHudTextLine line;
         line.text          = lines[i];
-        const double width = calls.width(font, size, track, line.text.data(), length_of(line.text));
+        const double width = text_width(font, size, track, line.text.data(), length_of(line.text));
         line.x             = look.align == 1 ? (w * c - width) / 2 : look.align == 2 ? w * c - width : 0;
         line.baseline      = c * (double(i) * o + first) + (double(ascent) + double(descent)) / 2;
         placed.push_back(std::move(line));
@@ -86,8 +84,8 @@ std::vector<PortHudTextLine> place_hud_text_layer(const PortHudLook& look, doubl
     return placed;
 }
 
-void draw_text_layer(const PortHudLook& look, double w, double h, double c, const PortHudTextCalls& calls) {
-    const std::vector<PortHudTextLine> lines = place_hud_text_layer(look, w, h, c, calls);
+void draw_text_layer(const PortHudLook& look, double w, double h, double c) {
+    const std::vector<PortHudTextLine> lines = place_hud_text_layer(look, w, h, c);
     if (lines.empty()) {
         return;
     }
@@ -104,7 +102,7 @@ void draw_text_layer(const PortHudLook& look, double w, double h, double c, cons
     for (const PortHudTextLine& line : lines) {
         const int32_t length  = length_of(line.text);
         auto          draw_at = [&](double x, double baseline, const PortColour& colour) {
-            calls.draw(float(x), float(baseline), font, size, track, colour, line.text.data(), length, -1);
+            draw_text(float(x), float(baseline), font, size, track, colour, line.text.data(), length, -1);
         };
         if (shadow) {
             draw_at(line.x + c * look.shadowDx, line.baseline + c * look.shadowDy, shadow_colour);

@@ -1,6 +1,6 @@
-// Text layers without a GPU: the three text calls are fakes with exact widths (each character half the pixel
-// size wide, the letter spacing after each) and fixed metrics, so that every line break, baseline and copy
-// the drawer asks for can be checked to the pixel.
+// Text layers without a GPU, measured and drawn with the front end's own fonts: every line break and
+// placement is checked against the widths and metrics the fonts give, and every copy the drawer adds against
+// the glyphs the front end's draw_text adds for the same text at the place and colour it should have.
 #include "port/hud/port_hud_text_layers.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_draw_list.h"
+#include "port/front/port_fonts.h"
+#include "port/hud/port_hud_measure.h"
 #include "port/hud/port_hud_vocab.h"
 
 namespace {
@@ -30,146 +33,180 @@ std::unique_ptr<Worn> wear(const std::string& json) {
     return worn;
 }
 
-int32_t code_points(const char* text, int32_t length) {
-    int32_t n = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+// The text's width in units as the layer measures it: the look's face, size and tracking at c pixels a unit.
+double units(const PortHudLook& look, const std::string& text, double c) {
+    return hud_text_width(look, text, c);
+}
+
+// The glyph items a call adds to the front end's draw list, from an empty list.
+template <typename Draw>
+std::vector<PortDrawItem> items_of(Draw draw) {
+    ui_draw_begin(1920, 1080);
+    draw();
+    int32_t                   count = 0;
+    const PortDrawItem*       list  = draw_items(&count);
+    std::vector<PortDrawItem> items(list, list + count);
+    ui_draw_begin(1920, 1080);
+    return items;
+}
+
+void expect_same_items(const std::vector<PortDrawItem>& got, const std::vector<PortDrawItem>& want,
+                       const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(got[i].rect[k], want[i].rect[k]) << what << " item " << i << " rect " << k;
+            EXPECT_FLOAT_EQ(got[i].color[k], want[i].color[k]) << what << " item " << i << " colour " << k;
+            EXPECT_FLOAT_EQ(got[i].uv[k], want[i].uv[k]) << what << " item " << i << " glyph " << k;
+        }
+        EXPECT_EQ(got[i].shape[2], kUiGlyph) << what << " item " << i;
     }
-    return n;
-}
-
-float fake_width(int32_t, float size, float spacing, const char* text, int32_t length) {
-    return float(code_points(text, length)) * (size / 2 + spacing);
-}
-
-void fake_vmetrics(int32_t, float size, float* ascent, float* descent, float* gap) {
-    *ascent  = 0.75f * size;
-    *descent = -0.25f * size;
-    *gap     = 0;
-}
-
-struct Drawn {
-    float       x = 0, baseline = 0;
-    int32_t     font = 0;
-    float       size = 0, spacing = 0;
-    PortColour  colour{};
-    std::string text;
-    int32_t     underline = 0;
-};
-
-// The fake's record; each test empties it first.
-std::vector<Drawn>& drawn() {
-    static std::vector<Drawn> list;
-    return list;
-}
-
-float fake_draw(float x, float baseline, int32_t font, float size, float spacing, const PortColour& colour,
-                const char* text, int32_t length, int32_t underline) {
-    drawn().push_back(
-        {x, baseline, font, size, spacing, colour, std::string(text, size_t(length)), underline});
-    return fake_width(font, size, spacing, text, length);
-}
-
-PortHudTextCalls fakes() {
-    PortHudTextCalls calls;
-    calls.width    = fake_width;
-    calls.vmetrics = fake_vmetrics;
-    calls.draw     = fake_draw;
-    return calls;
 }
 
 TEST(HudTextLayerLines, BreakAtTheWrapWidthAndKeepParagraphs) {
+    // A case with a measured text has its wrap width (or, for a wrap at the box's width, its box) set to
+    // that text's width in units plus `extra`: the text as the fonts measure it just fits, or just does not.
     struct Case {
         const char*              name;
         std::string              text;
-        std::string              look;  // besides the text; "size" 20 makes each character 10 pixels at 1
-        double                   box  = 200;
-        double                   c    = 1;
-        std::vector<std::string> want = {};
+        std::string              look;  // besides the text
+        double                   box      = 200;
+        double                   c        = 1;
+        std::string              measured = "";
+        double                   extra    = 0;
+        std::vector<std::string> want     = {};
     };
     const Case cases[] = {
-        {"without a wrap width a line feed is not a break", "ab\ncd", R"({"size":20})", 200, 1, {"ab\ncd"}},
-        {"wrap false is no wrap", "aa bb cc", R"({"size":20,"wrap":false})", 20, 1, {"aa bb cc"}},
-        {"two line feeds leave an empty line",
-         "ab\n\ncd",
-         R"({"size":20,"wrap":100})",
+        {"without a wrap width a line feed is not a break",
+         "ab\ncd",
+         R"({"size":20})",
          200,
          1,
+         "",
+         0,
+         {"ab\ncd"}},
+        {"wrap false is no wrap", "aa bb cc", R"({"size":20,"wrap":false})", 20, 1, "", 0, {"aa bb cc"}},
+        {"two line feeds leave an empty line",
+         "ab\n\ncd",
+         R"({"size":20,"wrap":200})",
+         200,
+         1,
+         "",
+         0,
          {"ab", "", "cd"}},
         {"a final line feed ends with an empty line",
          "ab\n",
-         R"({"size":20,"wrap":100})",
+         R"({"size":20,"wrap":200})",
          200,
          1,
+         "",
+         0,
          {"ab", ""}},
         {"spaces collapse and leading ones go",
          "   aa    bb  \tcc ",
-         R"({"size":20,"wrap":100})",
+         R"({"size":20,"wrap":200})",
          200,
          1,
+         "",
+         0,
          {"aa bb cc"}},
         {"a line of exactly the width stays",
          "aaaa bbbbb",
-         R"({"size":20,"wrap":100})",
+         R"({"size":20,"wrap":1})",
          200,
          1,
+         "aaaa bbbbb",
+         0,
          {"aaaa bbbbb"}},
-        {"one pixel more breaks it", "aaaa bbbbb", R"({"size":20,"wrap":99})", 200, 1, {"aaaa", "bbbbb"}},
+        {"a unit less breaks it",
+         "aaaa bbbbb",
+         R"({"size":20,"wrap":1})",
+         200,
+         1,
+         "aaaa bbbbb",
+         -1,
+         {"aaaa", "bbbbb"}},
         {"tracking counts in the width",
          "aaaa bbbbb",
-         R"({"size":20,"wrap":100,"tracking":0.1})",
+         R"({"size":20,"wrap":1,"tracking":0.1})",
          200,
          1,
+         "aaaa bbbbb",
+         -1,
          {"aaaa", "bbbbb"}},
         {"a word wider than the box stands alone",
          "a verylongword b",
-         R"({"size":20,"wrap":50})",
+         R"({"size":20,"wrap":1})",
          50,
          1,
+         "a",
+         0,
          {"a", "verylongword", "b"}},
         {"wrap true is the box's width",
          "aaa bbb ccc",
          R"({"size":20,"wrap":true})",
          60,
          1,
+         "aaa",
+         0,
          {"aaa", "bbb", "ccc"}},
         {"a negative wrap is the box's width",
          "aaa bbb ccc",
          R"({"size":20,"wrap":-1})",
          80,
          1,
+         "aaa bbb",
+         0,
          {"aaa bbb", "ccc"}},
-        {"the width is in units: at 2 pixels per unit the same words fit",
+        {"at 2 pixels per unit the width is still in units",
          "aaaa bbbbb",
-         R"({"size":20,"wrap":100})",
+         R"({"size":20,"wrap":1})",
          200,
          2,
+         "aaaa bbbbb",
+         0,
          {"aaaa bbbbb"}},
-        {"and at 2 one unit more still breaks",
+        {"and at 2 half a unit less breaks it",
          "aaaa bbbbb",
-         R"({"size":20,"wrap":99.5})",
+         R"({"size":20,"wrap":1})",
          200,
          2,
+         "aaaa bbbbb",
+         -0.5,
          {"aaaa", "bbbbb"}},
-        {"wide characters count once each",
+        {"wide characters are measured as the characters they are",
          "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9",
-         R"({"size":20,"wrap":60})",
+         R"({"size":20,"wrap":1})",
          200,
          1,
+         "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9",
+         0,
          {"\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9"}},
         {"a paragraph of blanks is an empty line",
          "ab\n   \ncd",
-         R"({"size":20,"wrap":100})",
+         R"({"size":20,"wrap":200})",
          200,
          1,
+         "",
+         0,
          {"ab", "", "cd"}},
-        {"an empty text has no lines", "", R"({"size":20,"wrap":100})", 200, 1, {}},
-        {"nor without wrapping", "", R"({"size":20})", 200, 1, {}},
+        {"an empty text has no lines", "", R"({"size":20,"wrap":200})", 200, 1, "", 0, {}},
+        {"nor without wrapping", "", R"({"size":20})", 200, 1, "", 0, {}},
     };
     for (const Case& c : cases) {
         auto worn       = wear(c.look);
         worn->look.text = c.text;
-        EXPECT_EQ(hud_text_layer_lines(worn->look, c.box, c.c, fakes()), c.want) << c.name;
+        double box      = c.box;
+        if (!c.measured.empty()) {
+            const double width = units(worn->look, c.measured, c.c) + c.extra;
+            ASSERT_GT(width, 0) << c.name;
+            if (worn->look.wrap < 0) {
+                box = width;
+            } else {
+                worn->look.wrap = width;
+            }
+        }
+        EXPECT_EQ(hud_text_layer_lines(worn->look, box, c.c), c.want) << c.name;
     }
 }
 
@@ -194,7 +231,7 @@ TEST(HudTextLayerLines, OnlyTheFirst4096BytesAreDrawnAndNoCharacterIsSplit) {
         EXPECT_EQ(hud_text_layer_source(c.text).size(), c.kept) << c.name;
         auto worn                            = wear(R"({"size":20})");
         worn->look.text                      = c.text;
-        const std::vector<std::string> lines = hud_text_layer_lines(worn->look, 200, 1, fakes());
+        const std::vector<std::string> lines = hud_text_layer_lines(worn->look, 200, 1);
         ASSERT_EQ(lines.size(), 1u) << c.name;
         EXPECT_EQ(lines[0], c.text.substr(0, c.kept)) << c.name;
     }
@@ -206,8 +243,8 @@ TEST(HudTextLayerLines, OnlyTheFirst4096BytesAreDrawnAndNoCharacterIsSplit) {
     auto worn       = wear(R"({"size":20,"wrap":100})");
     worn->look.text = long_text;
     size_t bytes    = 0;
-    for (const std::string& line : hud_text_layer_lines(worn->look, 200, 1, fakes())) {
-        EXPECT_LE(fake_width(0, 20, 0, line.data(), int32_t(line.size())), 100.0f);
+    for (const std::string& line : hud_text_layer_lines(worn->look, 200, 1)) {
+        EXPECT_LE(units(worn->look, line, 1), 100.0);
         bytes += line.size() + 1;
     }
     EXPECT_LE(bytes, 4096u + 1) << "the lines hold the first 4,096 bytes' words and no more";
@@ -215,77 +252,126 @@ TEST(HudTextLayerLines, OnlyTheFirst4096BytesAreDrawnAndNoCharacterIsSplit) {
 }
 
 TEST(HudTextLayerPlacement, LinesSitByTheirAlignmentInTheBox) {
-    // The default "size" 20 and "lineHeight" 1.2: a line is 24 units; the fake's ascent and descent add 5
-    // pixels per pixel size of 20 from a line's middle to its baseline.
+    // The default "size" 20 and "lineHeight" 1.2: a line is 24 units. `middle` is each line's middle in
+    // units from the box's top; its baseline lies the font's (ascent + descent) / 2 pixels below it, and
+    // its left end at `align` (0 left, 0.5 centre, 1 right) of the room the line's own width leaves.
     struct Case {
-        const char*         name;
-        std::string         look;
-        std::string         text;
-        double              w = 100, h = 100, c = 1;
-        std::vector<double> x, baseline;
+        const char*              name;
+        std::string              look;
+        std::string              text;
+        double                   w = 100, h = 100, c = 1;
+        double                   align;
+        std::vector<std::string> lines;
+        std::vector<double>      middle;
     };
     const Case cases[] = {
-        {"top", R"({"valign":"top"})", "abc", 100, 100, 1, {0}, {17}},
-        {"middle, the default", "{}", "abc", 100, 100, 1, {0}, {55}},
-        {"bottom, two lines", R"({"valign":"bottom","wrap":40})", "abc def", 100, 100, 1, {0, 0}, {69, 93}},
-        {"bottom with more lines than fit starts above the box",
+        {"top", R"({"valign":"top"})", "abc", 100, 100, 1, 0, {"abc"}, {12}},
+        {"middle, the default", "{}", "abc", 100, 100, 1, 0, {"abc"}, {50}},
+        {"bottom, two lines",
          R"({"valign":"bottom","wrap":10})",
-         "a b c d e f",
-         100,
-         100,
-         1,
-         {0, 0, 0, 0, 0, 0},
-         {-27, -3, 21, 45, 69, 93}},
-        {"middle with too many lines overflows both sides",
-         R"({"wrap":10})",
-         "a b c d e f",
-         100,
-         100,
-         1,
-         {0, 0, 0, 0, 0, 0},
-         {-5, 19, 43, 67, 91, 115}},
-        {"centre", R"({"align":"center","valign":"top"})", "abc", 100, 100, 1, {35}, {17}},
-        {"right", R"({"align":"right","valign":"top"})", "abc", 100, 100, 1, {70}, {17}},
-        {"each line is centred on its own width",
-         R"({"align":"center","valign":"top","wrap":40})",
-         "abc d",
-         100,
-         100,
-         1,
-         {35, 45},
-         {17, 41}},
-        {"at 2 pixels per unit", R"({"align":"right","valign":"top"})", "abc", 100, 100, 2, {140}, {34}},
-        {"a taller line height spreads the lines",
-         R"({"valign":"top","wrap":40,"lineHeight":2})",
          "abc def",
          100,
          100,
          1,
-         {0, 0},
-         {25, 65}},
+         0,
+         {"abc", "def"},
+         {64, 88}},
+        {"bottom with more lines than fit starts above the box",
+         R"({"valign":"bottom","wrap":1})",
+         "a b c d e f",
+         100,
+         100,
+         1,
+         0,
+         {"a", "b", "c", "d", "e", "f"},
+         {-32, -8, 16, 40, 64, 88}},
+        {"middle with too many lines overflows both sides",
+         R"({"wrap":1})",
+         "a b c d e f",
+         100,
+         100,
+         1,
+         0,
+         {"a", "b", "c", "d", "e", "f"},
+         {-10, 14, 38, 62, 86, 110}},
+        {"centre", R"({"align":"center","valign":"top"})", "abc", 100, 100, 1, 0.5, {"abc"}, {12}},
+        {"right", R"({"align":"right","valign":"top"})", "abc", 100, 100, 1, 1, {"abc"}, {12}},
+        {"each line is centred on its own width",
+         R"({"align":"center","valign":"top","wrap":1})",
+         "abc d",
+         100,
+         100,
+         1,
+         0.5,
+         {"abc", "d"},
+         {12, 36}},
+        {"at 2 pixels per unit", R"({"align":"right","valign":"top"})", "abc", 100, 100, 2, 1, {"abc"}, {12}},
+        {"a taller line height spreads the lines",
+         R"({"valign":"top","wrap":1,"lineHeight":2})",
+         "abc def",
+         100,
+         100,
+         1,
+         0,
+         {"abc", "def"},
+         {20, 60}},
     };
     for (const Case& c : cases) {
         auto worn                                = wear(c.look);
         worn->look.text                          = c.text;
-        const std::vector<PortHudTextLine> lines = place_hud_text_layer(worn->look, c.w, c.h, c.c, fakes());
-        ASSERT_EQ(lines.size(), c.x.size()) << c.name;
+        const std::vector<PortHudTextLine> lines = place_hud_text_layer(worn->look, c.w, c.h, c.c);
+        ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
+        const int32_t font   = hud_face_for(worn->look.font, worn->look.numbers[kLookWeight]);
+        float         ascent = 0, descent = 0, gap = 0;
+        font_vmetrics(font, float(20 * c.c), &ascent, &descent, &gap);
+        ASSERT_GT(ascent, 0) << c.name;
         for (size_t i = 0; i < lines.size(); ++i) {
-            EXPECT_NEAR(lines[i].x, c.x[i], 1e-9) << c.name << " line " << i;
-            EXPECT_NEAR(lines[i].baseline, c.baseline[i], 1e-9) << c.name << " line " << i;
+            EXPECT_EQ(lines[i].text, c.lines[i]) << c.name << " line " << i;
+            const double width = units(worn->look, c.lines[i], c.c) * c.c;
+            EXPECT_NEAR(lines[i].x, c.align * (c.w * c.c - width), 1e-4) << c.name << " line " << i;
+            EXPECT_NEAR(lines[i].baseline, c.c * c.middle[i] + (double(ascent) + double(descent)) / 2, 1e-4)
+                << c.name << " line " << i;
         }
     }
 }
 
-void expect_colour(const PortColour& got, float r, float g, float b, float a, const std::string& what) {
-    EXPECT_NEAR(got.r, r, 1e-6) << what;
-    EXPECT_NEAR(got.g, g, 1e-6) << what;
-    EXPECT_NEAR(got.b, b, 1e-6) << what;
-    EXPECT_NEAR(got.a, a, 1e-6) << what;
+// What the layer should add for one line: draw_text's glyphs for each copy, in the order given.
+struct Copy {
+    double     dx = 0, dy = 0;
+    PortColour colour;
+};
+
+std::vector<PortDrawItem> copies_of(const std::vector<PortHudTextLine>& lines, int32_t font, float size,
+                                    float spacing, const std::vector<Copy>& copies) {
+    return items_of([&] {
+        for (const PortHudTextLine& line : lines) {
+            for (const Copy& copy : copies) {
+                draw_text(float(line.x + copy.dx), float(line.baseline + copy.dy), font, size, spacing,
+                          copy.colour, line.text.data(), int32_t(line.text.size()), -1);
+            }
+        }
+    });
+}
+
+std::vector<Copy> outline_copies(double r, const PortColour& colour) {
+    std::vector<Copy> copies;
+    for (int k = 0; k < 8; ++k) {
+        const double theta = k * 0.785398;
+        copies.push_back({r * std::cos(theta), r * std::sin(theta), colour});
+    }
+    return copies;
 }
 
 TEST(HudTextLayerDrawing, ShadowThenEightOutlineCopiesThenTheLine) {
-    // One line "ab" at the top left, at 1.5 pixels per unit: its baseline lies at 1.5 x 12 + 7.5.
-    const double c = 1.5, x = 0, baseline = 25.5;
+    // One line "ab" at the top left, at 1.5 pixels per unit: size 30 and spacing 0.75 pixels; its middle
+    // lies 1.5 x 12 pixels down.
+    const double     c      = 1.5;
+    const PortColour red    = {1, 0, 0, 1};
+    const PortColour black  = {0, 0, 0, 1};
+    const PortColour green  = {0, 1, 0, 1};
+    float            ascent = 0, descent = 0, gap = 0;
+    font_vmetrics(kFontText, 30, &ascent, &descent, &gap);
+    const double baseline = c * 12 + (double(ascent) + double(descent)) / 2;
     struct Case {
         const char* name;
         std::string look;
@@ -301,71 +387,62 @@ TEST(HudTextLayerDrawing, ShadowThenEightOutlineCopiesThenTheLine) {
          true},
     };
     for (const Case& k : cases) {
-        drawn().clear();
         auto     worn = wear(k.look);
-        PortJson red;
-        ASSERT_TRUE(json_parse(R"("#ff0000")", red));
-        set_hud_look_property(worn->look, hud_property_index("color"), red);
+        PortJson colour;
+        ASSERT_TRUE(json_parse(R"("#ff0000")", colour));
+        set_hud_look_property(worn->look, hud_property_index("color"), colour);
         worn->look.numbers[kLookTracking] = 0.5;
         worn->look.valign                 = 0;
         worn->look.text                   = "ab";
-        draw_text_layer(worn->look, 100, 100, c, fakes());
-        const size_t want = 1 + (k.shadow ? 1 : 0) + (k.outline ? 8 : 0);
-        ASSERT_EQ(drawn().size(), want) << k.name;
-        for (const Drawn& d : drawn()) {
-            EXPECT_EQ(d.text, "ab") << k.name;
-            EXPECT_FLOAT_EQ(d.size, 30) << k.name;
-            EXPECT_FLOAT_EQ(d.spacing, 0.75f) << k.name;
-            EXPECT_EQ(d.underline, -1) << k.name;
-        }
-        size_t at = 0;
+        ASSERT_EQ(hud_face_for(worn->look.font, worn->look.numbers[kLookWeight]), kFontText) << k.name;
+        std::vector<Copy> copies;
         if (k.shadow) {
-            EXPECT_FLOAT_EQ(drawn()[at].x, float(x + c * 2)) << k.name;
-            EXPECT_FLOAT_EQ(drawn()[at].baseline, float(baseline + c * 3)) << k.name;
-            expect_colour(drawn()[at].colour, 0, 0, 0, 1, k.name);
-            ++at;
+            copies.push_back({c * 2, c * 3, black});
         }
         if (k.outline) {
-            for (int i = 0; i < 8; ++i, ++at) {
-                const double theta = i * 0.785398;
-                EXPECT_NEAR(drawn()[at].x, x + 3 * std::cos(theta), 1e-4) << k.name << " copy " << i;
-                EXPECT_NEAR(drawn()[at].baseline, baseline + 3 * std::sin(theta), 1e-4)
-                    << k.name << " copy " << i;
-                expect_colour(drawn()[at].colour, 0, 1, 0, 1, k.name);
+            for (const Copy& copy : outline_copies(c * 2, green)) {
+                copies.push_back(copy);
             }
         }
-        EXPECT_FLOAT_EQ(drawn()[at].x, float(x)) << k.name;
-        EXPECT_FLOAT_EQ(drawn()[at].baseline, float(baseline)) << k.name;
-        expect_colour(drawn()[at].colour, 1, 0, 0, 1, k.name);
+        copies.push_back({0, 0, red});
+        const std::vector<PortDrawItem> want = copies_of({{"ab", 0, baseline}}, kFontText, 30, 0.75f, copies);
+        ASSERT_EQ(want.size(), 2 * copies.size()) << k.name << ": a glyph item for each letter of each copy";
+        expect_same_items(items_of([&] { draw_text_layer(worn->look, 100, 100, c); }), want, k.name);
     }
-    drawn().clear();
 }
 
 TEST(HudTextLayerDrawing, EachLineHasItsOwnCopiesInTheLooksFace) {
-    drawn().clear();
-    auto worn       = wear(R"({"font":"chakra-petch","weight":700,"wrap":40,"valign":"top",)"
-                                 R"("shadow":"#00000080","outline":"#ffffff","outlineWidth":1})");
-    worn->look.text = "abc def";
-    draw_text_layer(worn->look, 100, 100, 1, fakes());
-    ASSERT_EQ(drawn().size(), 20u);
-    for (size_t i = 0; i < drawn().size(); ++i) {
-        EXPECT_EQ(drawn()[i].text, i < 10 ? "abc" : "def") << i;
-        EXPECT_EQ(drawn()[i].font, kFontPetchBold) << i;
+    auto worn = wear(
+        R"({"font":"chakra-petch","weight":700,"wrap":1,"valign":"top",)"
+        R"("color":"#ffffff","shadow":"#00000080","shadowOffset":[1,1.5],"outline":"#ffffff","outlineWidth":1})");
+    worn->look.text                          = "abc def";
+    const std::vector<PortHudTextLine> lines = place_hud_text_layer(worn->look, 100, 100, 1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "abc");
+    EXPECT_EQ(lines[1].text, "def");
+    float ascent = 0, descent = 0, gap = 0;
+    font_vmetrics(kFontPetchBold, 20, &ascent, &descent, &gap);
+    EXPECT_NEAR(lines[1].baseline, 36 + (double(ascent) + double(descent)) / 2, 1e-4);
+    std::vector<Copy> copies = {{1, 1.5, {0, 0, 0, 128.0f / 255}}};
+    for (const Copy& copy : outline_copies(1, {1, 1, 1, 1})) {
+        copies.push_back(copy);
     }
-    EXPECT_NEAR(drawn()[0].colour.a, 128.0f / 255, 1e-6) << "the shadow keeps its alpha";
-    EXPECT_FLOAT_EQ(drawn()[19].baseline, 41);
+    copies.push_back({0, 0, {1, 1, 1, 1}});
+    const std::vector<PortDrawItem> got = items_of([&] { draw_text_layer(worn->look, 100, 100, 1); });
+    expect_same_items(got, copies_of(lines, kFontPetchBold, 20, 0, copies),
+                      "two lines in the Petch bold face");
+    ASSERT_FALSE(got.empty());
+    EXPECT_NEAR(got[0].color[3], 128.0f / 255, 1e-6) << "the shadow keeps its alpha";
 
-    drawn().clear();
     worn->look.text = "";
-    draw_text_layer(worn->look, 100, 100, 1, fakes());
-    EXPECT_TRUE(drawn().empty()) << "an empty text draws nothing";
+    EXPECT_TRUE(items_of([&] { draw_text_layer(worn->look, 100, 100, 1); }).empty())
+        << "an empty text draws nothing";
     worn->look.text = "abc";
     for (const double c : {0.0, -1.0, std::nan("")}) {
-        draw_text_layer(worn->look, 100, 100, c, fakes());
-        EXPECT_TRUE(drawn().empty()) << "a texture of no pixels per unit gets nothing: " << c;
-        EXPECT_TRUE(place_hud_text_layer(worn->look, 100, 100, c, fakes()).empty()) << c;
+        EXPECT_TRUE(items_of([&] { draw_text_layer(worn->look, 100, 100, c); }).empty())
+            << "a texture of no pixels per unit gets nothing: " << c;
+        EXPECT_TRUE(place_hud_text_layer(worn->look, 100, 100, c).empty()) << c;
     }
-    drawn().clear();
 }
 
 }  // namespace
