@@ -100,11 +100,6 @@ BENCHMARK(BM_VisionFrame64Players)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.50); })
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); });
 
-const VisionAheadQueries kQueries = {
-    [](int x, int y, int w, int h) { return tile_rect_visible_players(x, y, w, h); },
-    [] { return extended_fog_grid() != nullptr; },
-    [](int x, int y, int w, int h) { return tile_rect_hidden_players(x, y, w, h, false); }, nullptr};
-
 // The visibility step: with workers 0 every unit's answer is worked out in place, else the read-ahead runs
 // on a pool of that many threads and the step takes what it has ready.
 void BM_VisibilityStep(benchmark::State& state) {
@@ -114,9 +109,8 @@ void BM_VisibilityStep(benchmark::State& state) {
     std::unique_ptr<PortWorkerPool> pool;
     std::unique_ptr<VisionAhead>    ahead;
     if (workers > 0) {
-        pool = std::make_unique<PortWorkerPool>(workers);
-        ahead =
-            std::make_unique<VisionAhead>(VisionAheadSettings{kVisionAheadOn, 4096}, kQueries, pool.get());
+        pool  = std::make_unique<PortWorkerPool>(workers);
+        ahead = std::make_unique<VisionAhead>(VisionAheadSettings{kVisionAheadOn, 4096}, pool.get());
     }
     std::vector<VisionAheadRect> rects(units.size());
     std::vector<bool>            on_map(units.size());
@@ -130,7 +124,7 @@ void BM_VisibilityStep(benchmark::State& state) {
             for (size_t i = 0; i < units.size(); ++i) {
                 ahead->collect(static_cast<uint32_t>(i + 1), on_map[i], rects[i]);
             }
-            ahead->start();
+            ahead->start({map_tile_flags.data(), extended_fog_grid(), map_size.width_tiles});
         }
         uint32_t sum = 0;
         for (size_t i = 0; i < units.size(); ++i) {

@@ -100,25 +100,10 @@ uint32_t tile_word_on_map(int column, int row) {
     return map_tile_flags[static_cast<size_t>(row) * map_size.width_tiles + static_cast<size_t>(column)];
 }
 
-// OR over the rectangle of the complement of each tile's not-visible (or not-explored) byte: the complement
-// of the words' AND. The rectangles are a unit's box, a few tiles a side, and a row's words are read one by
-// one: a loop made for long rows cost more to set up than the few words it read. Most units' boxes are a
-// tile or less, and their one word is read without the loops, which the compiler still sets up for rows of
-// many words.
+// Who sees a tile of the rectangle, from the loaded map's flag words.
 uint8_t players_over(const TileRect& r, bool explored) {
-    const size_t    width = map_size.width_tiles;
-    const uint32_t* row   = map_tile_flags.data() + static_cast<size_t>(r.top) * width + r.left;
-    uint32_t        all   = ~uint32_t{0};
-    if (r.columns == 1 && r.rows == 1) {
-        all = row[0];
-    } else {
-        for (int i = 0; i < r.rows; ++i, row += width) {
-            for (int column = 0; column < r.columns; ++column) {
-                all &= row[column];
-            }
-        }
-    }
-    return static_cast<uint8_t>(~(explored ? all >> 8 : all));
+    return rect_seen_players(map_tile_flags.data(), map_size.width_tiles, r.left, r.top, r.columns, r.rows,
+                             explored);
 }
 
 // Sets the sprite's bits; true when the local player just lost sight of it.

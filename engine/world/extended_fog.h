@@ -8,6 +8,7 @@
 // Bit n of a mask is player n; bits 0..7 stay 0 (the classic players live in the tile flags).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct VisionMask128 {
@@ -27,6 +28,24 @@ struct VisionMask128 {
 
 // The grids' room in tiles (a tile is x + y x map width), the largest map's.
 inline constexpr int kVisionGridTiles = 1024 * 1024;
+// The extended players' bits of a mask's low word (players 8..63).
+inline constexpr uint64_t kExtendedLowBits = ~uint64_t{0xFF};
+
+// grid_rect_players: the extended players for whom at least one tile of a rectangle of a not-visible (or
+// not-explored) grid `width` a row is not set, the rectangle cut to the grid already (columns and rows at
+// least 1): the complement of the masks' AND, without the classic players' bits.
+inline VisionMask128 grid_rect_players(const VisionMask128* grid, size_t width, int left, int top,
+                                       int columns, int rows) {
+    uint64_t low = ~uint64_t{0}, high = ~uint64_t{0};
+    for (int row = top; row < top + rows; ++row) {
+        const VisionMask128* at = grid + static_cast<size_t>(row) * width + left;
+        for (int column = 0; column < columns; ++column) {
+            low &= at[column].low;
+            high &= at[column].high;
+        }
+    }
+    return {~low & kExtendedLowBits, ~high};
+}
 
 struct ExtendedFog {
     // kVisionGridTiles masks each once the vision made them, kept for later games; none before.

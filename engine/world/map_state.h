@@ -32,6 +32,28 @@ extern std::vector<uint32_t> map_tile_flags;
 inline constexpr uint32_t kTileNotVisibleMask  = 0x000000FF;
 inline constexpr uint32_t kTileNotExploredMask = 0x0000FF00;
 
+// rect_seen_players: the classic players who see (or, with `explored`, have explored) at least one tile of
+// a rectangle of flag words `width` a row, the rectangle cut to them already (columns and rows at least 1):
+// the complement of the words' AND. The rectangles are a unit's box, a few tiles a side, and a row's words
+// are read one by one: a loop made for long rows cost more to set up than the few words it read. Most
+// units' boxes are a tile or less, and their one word is read without the loops, which the compiler still
+// sets up for rows of many words.
+inline uint8_t rect_seen_players(const uint32_t* words, size_t width, int left, int top, int columns,
+                                 int rows, bool explored) {
+    const uint32_t* row = words + static_cast<size_t>(top) * width + left;
+    uint32_t        all = ~uint32_t{0};
+    if (columns == 1 && rows == 1) {
+        all = row[0];
+    } else {
+        for (int i = 0; i < rows; ++i, row += width) {
+            for (int column = 0; column < columns; ++column) {
+                all &= row[column];
+            }
+        }
+    }
+    return static_cast<uint8_t>(~(explored ? all >> 8 : all));
+}
+
 // The tile flags by tile: tiles outside the map, or a map without flag words, read 0 and are never written.
 // A write marks the flag grid's blocks for the state hash.
 uint32_t tile_flags_at(int column, int row);

@@ -308,17 +308,8 @@ VisionMask128 tile_rect_hidden_players(int rect_x, int rect_y, int rect_w, int r
         rect_x + rect_w > map_size.width_tiles || rect_y + rect_h > map_size.height_tiles) {
         return {};
     }
-    const VisionMask128* grid  = explored ? unexplored_grid.get() : unseen_grid.get();
-    const int            width = map_size.width_tiles;
-    uint64_t             low = ~uint64_t{0}, high = ~uint64_t{0};
-    for (int row = rect_y; row < rect_y + rect_h; ++row) {
-        const VisionMask128* at = grid + static_cast<size_t>(row) * width + rect_x;
-        for (int column = 0; column < rect_w; ++column) {
-            low &= at[column].low;
-            high &= at[column].high;
-        }
-    }
-    return without_classic({~low, ~high});
+    return grid_rect_players(explored ? unexplored_grid.get() : unseen_grid.get(), map_size.width_tiles,
+                             rect_x, rect_y, rect_w, rect_h);
 }
 
 // --- sprites

@@ -32,10 +32,9 @@ inline VisionMask128 vision_bit(int player) {
                        : VisionMask128{0, uint64_t{1} << (player - 64)};
 }
 
-inline constexpr int      kVisionSpriteRoom  = 385506;
-inline constexpr int      kVisionUnitRoom    = 262145;  // table indices 1 .. 262,144
-inline constexpr int      kVisionPlayerCount = 65;
-inline constexpr uint64_t kExtendedLowBits   = ~uint64_t{0xFF};  // players 8..63 of the low word
+inline constexpr int kVisionSpriteRoom  = 385506;
+inline constexpr int kVisionUnitRoom    = 262145;  // table indices 1 .. 262,144
+inline constexpr int kVisionPlayerCount = 65;
 
 // --- grids and tiles (a tile is x + y x map width) ---
 // The not-visible and not-explored grids, or null while extended players are off or before first use.

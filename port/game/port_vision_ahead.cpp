@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/world/map_state.h"
 #include "port/base/port_workers.h"
 
 namespace {
 
 constexpr int32_t kChunk           = 128;
 constexpr int32_t kRaiseStep       = 32;
-constexpr int     kLoggedDiffers   = 50;
 constexpr int     kFinishesPerLine = 1000;
 
 bool parse_unsigned(const char* text, uint64_t* value) {
@@ -44,6 +43,9 @@ bool reads_as_number(const char* text, long long* value) {
 
 }  // namespace
 
+constinit EventList<VisionAheadDiffered, VisionAheadDifferedPlace>         vision_ahead_differed;
+constinit EventList<VisionAheadWalksCounted, VisionAheadWalksCountedPlace> vision_ahead_walks_counted;
+
 VisionAheadSettings vision_ahead_settings(const char* ahead, const char* check, const char* fewest,
                                           int workers) {
     long long number = 0;
@@ -60,8 +62,8 @@ VisionAheadSettings vision_ahead_settings(const char* ahead, const char* check, 
     return {kVisionAheadOn, static_cast<uint32_t>(std::min<uint64_t>(least, UINT32_MAX))};
 }
 
-VisionAhead::VisionAhead(VisionAheadSettings settings, VisionAheadQueries queries, PortWorkerPool* pool)
-    : settings_(settings), queries_(queries), pool_(pool) {}
+VisionAhead::VisionAhead(VisionAheadSettings settings, PortWorkerPool* pool)
+    : settings_(settings), pool_(pool) {}
 
 VisionAhead::~VisionAhead() {
     finish();
@@ -87,7 +89,7 @@ void VisionAhead::clear_items() {
     item_rects_.clear();
 }
 
-void VisionAhead::start() {
+void VisionAhead::start(const VisionAheadMap& map) {
     ready_                    = false;
     const uint32_t this_frame = candidates_;
     collecting_               = settings_.mode != kVisionAheadOff && this_frame >= settings_.fewest;
@@ -124,12 +126,22 @@ void VisionAhead::start() {
     job_generation_ = generation_;
     job_items_      = static_cast<int32_t>(count);
     job_count_      = static_cast<int32_t>((count + kChunk - 1) / kChunk);
-    job_extended_ =
-        queries_.extended_wanted != nullptr && queries_.extended != nullptr && queries_.extended_wanted();
+    job_map_        = map;
+    job_extended_   = map.unseen != nullptr;
     const PortWork work{&VisionAhead::run_piece, this};
     started_ = true;
     job_     = pool_ != nullptr ? pool_->start_jobs(job_count_, work) : start_jobs(job_count_, work);
     ready_   = true;
+}
+
+uint8_t VisionAhead::seen_over(const VisionAheadRect& r) const {
+    return rect_seen_players(job_map_.tile_words, size_t(job_map_.width), r.x, r.y, r.width, r.height, false);
+}
+
+VisionMask128 VisionAhead::extended_over(const VisionAheadRect& r) const {
+    return job_extended_
+               ? grid_rect_players(job_map_.unseen, size_t(job_map_.width), r.x, r.y, r.width, r.height)
+               : VisionMask128{};
 }
 
 void VisionAhead::run_piece(void* context, int32_t k) {
@@ -143,9 +155,8 @@ void VisionAhead::run_piece(void* context, int32_t k) {
         }
         const VisionAheadRect& r      = self->item_rects_[i];
         Result&                result = self->results_[i];
-        result.seen                   = self->queries_.seen(r.x, r.y, r.width, r.height);
-        result.extended =
-            self->job_extended_ ? self->queries_.extended(r.x, r.y, r.width, r.height) : VisionMask128{};
+        result.seen                   = self->seen_over(r);
+        result.extended               = self->extended_over(r);
         result.generation.store(self->job_generation_, std::memory_order_release);
     }
 }
@@ -176,16 +187,11 @@ bool VisionAhead::lookup(uint32_t unit, const VisionAheadRect& rect, uint8_t* se
     }
     // The check mode answers every query itself and only compares.
     ++comparisons_;
-    const uint8_t       own_seen = queries_.seen(rect.x, rect.y, rect.width, rect.height);
-    const VisionMask128 own_ext =
-        job_extended_ ? queries_.extended(rect.x, rect.y, rect.width, rect.height) : VisionMask128{};
+    const uint8_t       own_seen = seen_over(rect);
+    const VisionMask128 own_ext  = extended_over(rect);
     if (own_seen != result.seen || !(own_ext == result.extended)) {
-        if (++differences_ <= kLoggedDiffers && queries_.log != nullptr) {
-            char line[160];
-            std::snprintf(line, sizeof line, "differ: unit %d at tiles %d,%d %dx%d: seen %02X ahead %02X\n",
-                          static_cast<int>(unit), rect.x, rect.y, rect.width, rect.height, own_seen,
-                          result.seen);
-            queries_.log(line);
+        if (++differences_ <= kVisionAheadToldDiffers) {
+            vision_ahead_differed.raise({this, unit, rect, own_seen, result.seen});
         }
     }
     return false;
@@ -204,13 +210,7 @@ void VisionAhead::finish() {
         started_ = false;
         clear_items();
     }
-    if (settings_.mode == kVisionAheadCheck && ++finishes_ % kFinishesPerLine == 0 &&
-        queries_.log != nullptr) {
-        char line[160];
-        std::snprintf(line, sizeof line, "walks %llu, read ahead and checked %llu, differ %llu\n",
-                      static_cast<unsigned long long>(finishes_),
-                      static_cast<unsigned long long>(comparisons_),
-                      static_cast<unsigned long long>(differences_));
-        queries_.log(line);
+    if (settings_.mode == kVisionAheadCheck && ++finishes_ % kFinishesPerLine == 0) {
+        vision_ahead_walks_counted.raise({this, finishes_, comparisons_, differences_});
     }
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "port/base/port_event_list.h"
 #include "port/game/port_vision.h"
 
 class PortWorkerPool;
@@ -70,19 +71,45 @@ struct VisionAheadSettings {
 VisionAheadSettings vision_ahead_settings(const char* ahead, const char* check, const char* fewest,
                                           int workers);
 
-// What the read-ahead asks of the map: the classic players (0..7) that see a tile of a rectangle, whether
-// the extended mask is wanted (extended players on, grids made), and the extended players that see one.
-struct VisionAheadQueries {
-    uint8_t (*seen)(int x, int y, int width, int height);
-    bool (*extended_wanted)();
-    VisionMask128 (*extended)(int x, int y, int width, int height);
-    void (*log)(const char* line);  // the check mode's lines; may be null
+// The map a frame's answers are read from, handed to the start: its flag words (map_state.h) and, while
+// extended players are on and the grids are made, the not-visible grid (port_vision.h), both `width` tiles a
+// row. Neither may change from the start to the finish.
+struct VisionAheadMap {
+    const uint32_t*      tile_words = nullptr;
+    const VisionMask128* unseen     = nullptr;  // null: no extended answers
+    int                  width      = 0;
 };
+
+class VisionAhead;
+
+// The check mode's lookup found its own answer unlike the one worked out ahead; told for the first
+// kVisionAheadToldDiffers differences of a read-ahead.
+inline constexpr uint64_t kVisionAheadToldDiffers = 50;
+struct VisionAheadDiffered {
+    const VisionAhead* ahead;
+    uint32_t           unit;
+    VisionAheadRect    rect;
+    uint8_t            seen;        // the lookup's own
+    uint8_t            seen_ahead;  // worked out ahead
+};
+// The check mode's counts, at every 1,000th finish.
+struct VisionAheadWalksCounted {
+    const VisionAhead* ahead;
+    uint64_t           walks;
+    uint64_t           comparisons;
+    uint64_t           differences;
+};
+// The places, in the order they hear: the program's read-ahead log (port_vision_step.cpp), which writes
+// them to "vantrell_vision_ahead.log".
+enum class VisionAheadDifferedPlace { log, count };
+enum class VisionAheadWalksCountedPlace { log, count };
+extern EventList<VisionAheadDiffered, VisionAheadDifferedPlace>         vision_ahead_differed;
+extern EventList<VisionAheadWalksCounted, VisionAheadWalksCountedPlace> vision_ahead_walks_counted;
 
 class VisionAhead {
 public:
     // pool: the pool to run on, null for the program's.
-    VisionAhead(VisionAheadSettings settings, VisionAheadQueries queries, PortWorkerPool* pool);
+    VisionAhead(VisionAheadSettings settings, PortWorkerPool* pool);
     ~VisionAhead();
     VisionAhead(const VisionAhead&)            = delete;
     VisionAhead& operator=(const VisionAhead&) = delete;
@@ -107,7 +134,8 @@ public:
         }
         record(unit, rect);
     }
-    void start();
+    // start: the jobs over the rectangles collected, answered from the map given.
+    void start(const VisionAheadMap& map);
     // lookup: the answer for this unit and rectangle when the read-ahead has it (never in check mode).
     bool lookup(uint32_t unit, const VisionAheadRect& rect, uint8_t* seen, VisionMask128* extended);
     void finish();
@@ -128,12 +156,13 @@ private:
         VisionMask128         extended{};
     };
 
-    static void run_piece(void* context, int32_t index);
-    void        record(uint32_t unit, const VisionAheadRect& rect);
-    void        clear_items();
+    static void   run_piece(void* context, int32_t index);
+    uint8_t       seen_over(const VisionAheadRect& rect) const;
+    VisionMask128 extended_over(const VisionAheadRect& rect) const;
+    void          record(uint32_t unit, const VisionAheadRect& rect);
+    void          clear_items();
 
     VisionAheadSettings settings_;
-    VisionAheadQueries  queries_;
     PortWorkerPool*     pool_;
 
     uint32_t candidates_ = 0;
@@ -153,10 +182,11 @@ private:
     PortJob*             job_        = nullptr;  // null when the pool ran every piece inline
 
     // What every job reads; fixed from the start to the finish.
-    uint32_t job_generation_ = 0;
-    int32_t  job_items_      = 0;
-    int32_t  job_count_      = 0;
-    bool     job_extended_   = false;
+    uint32_t       job_generation_ = 0;
+    int32_t        job_items_      = 0;
+    int32_t        job_count_      = 0;
+    bool           job_extended_   = false;
+    VisionAheadMap job_map_;
 
     uint64_t finishes_    = 0;
     uint64_t comparisons_ = 0;

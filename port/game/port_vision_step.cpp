@@ -18,6 +18,18 @@ namespace {
 
 const PortLogChannel kVisionAheadLog = {"vantrell_vision_ahead.log", kLogAppend, ""};
 
+void log_difference(const VisionAheadDiffered& d, void*) {
+    log_printf(kVisionAheadLog, "differ: unit %d at tiles %d,%d %dx%d: seen %02X ahead %02X\n",
+               static_cast<int>(d.unit), d.rect.x, d.rect.y, d.rect.width, d.rect.height, d.seen,
+               d.seen_ahead);
+}
+
+void log_counts(const VisionAheadWalksCounted& c, void*) {
+    log_printf(kVisionAheadLog, "walks %llu, read ahead and checked %llu, differ %llu\n",
+               static_cast<unsigned long long>(c.walks), static_cast<unsigned long long>(c.comparisons),
+               static_cast<unsigned long long>(c.differences));
+}
+
 // The read-ahead once made, for the unit step's lookups: one not made yet has started nothing, and a lookup
 // that had to make it saved every argument around the call that might.
 std::atomic<VisionAhead*> made_vision_ahead{nullptr};
@@ -25,16 +37,12 @@ std::atomic<VisionAhead*> made_vision_ahead{nullptr};
 // Made on first use, in a call of its own: made in line, its setting up made every caller save the registers
 // it needs, on the unit step's calls for every unit too.
 [[gnu::noinline]] VisionAhead& make_program_vision_ahead() {
+    vision_ahead_differed.listen(VisionAheadDifferedPlace::log, &log_difference);
+    vision_ahead_walks_counted.listen(VisionAheadWalksCountedPlace::log, &log_counts);
     static VisionAhead ahead(
         vision_ahead_settings(std::getenv("VANTRELL_VISION_AHEAD"),
                               std::getenv("VANTRELL_VISION_AHEAD_CHECK"),
                               std::getenv("VANTRELL_VISION_AHEAD_FEWEST"), worker_count()),
-        VisionAheadQueries{
-            [](int x, int y, int w, int h) { return tile_rect_visible_players(x, y, w, h); },
-            [] { return extended_fog_grid() != nullptr; },
-            [](int x, int y, int w, int h) { return tile_rect_hidden_players(x, y, w, h, false); },
-            [](const char* line) { log_write_line(kVisionAheadLog, line); },
-        },
         nullptr);
     made_vision_ahead.store(&ahead, std::memory_order_release);
     return ahead;
@@ -89,7 +97,7 @@ void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) 
 }
 
 void start_vision_ahead() {
-    program_vision_ahead().start();
+    program_vision_ahead().start({map_tile_flags.data(), extended_fog_grid(), map_size.width_tiles});
 }
 
 bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,

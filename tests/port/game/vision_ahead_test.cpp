@@ -1,6 +1,6 @@
 // The vision read-ahead against the plain serial answers, frame by frame, on pools of one, two and more
-// threads. The map is a grid of classic seen bytes and extended masks that the test rewrites between frames
-// (never while jobs run), with units that wander over it.
+// threads. The map is the test's own: tile flag words and a not-visible grid as the map keeps them, which
+// the test rewrites between frames (never while jobs run), with units that wander over it.
 #include "port/game/port_vision_ahead.h"
 
 #include <gtest/gtest.h>
@@ -16,44 +16,64 @@ namespace {
 
 constexpr int kSide = 96;
 
-uint8_t       seen_grid[kSide * kSide];
-VisionMask128 extended_grid[kSide * kSide];
+// Per tile: the classic players who do not see it in the low byte, and the extended players who do not.
+uint32_t      tile_words[kSide * kSide];
+VisionMask128 unseen_grid[kSide * kSide];
 bool          extended_on = true;
 
-uint8_t rect_seen(int x, int y, int w, int h) {
+// The map as a frame's start hands it over; without extended players there is no grid.
+VisionAheadMap the_map() {
+    return {tile_words, extended_on ? unseen_grid : nullptr, kSide};
+}
+
+// The serial answers, tile by tile.
+uint8_t rect_seen(const VisionAheadRect& r) {
     uint8_t bits = 0;
-    for (int row = y; row < y + h; ++row) {
-        for (int column = x; column < x + w; ++column) {
-            bits |= seen_grid[row * kSide + column];
+    for (int row = r.y; row < r.y + r.height; ++row) {
+        for (int column = r.x; column < r.x + r.width; ++column) {
+            bits |= static_cast<uint8_t>(~tile_words[row * kSide + column]);
         }
     }
     return bits;
 }
 
-VisionMask128 rect_extended(int x, int y, int w, int h) {
+VisionMask128 rect_extended(const VisionAheadRect& r) {
     VisionMask128 mask = {};
-    for (int row = y; row < y + h; ++row) {
-        for (int column = x; column < x + w; ++column) {
-            mask = mask | extended_grid[row * kSide + column];
+    if (!extended_on) {
+        return mask;
+    }
+    for (int row = r.y; row < r.y + r.height; ++row) {
+        for (int column = r.x; column < r.x + r.width; ++column) {
+            mask = mask | ~unseen_grid[row * kSide + column];
         }
     }
+    mask.low &= ~uint64_t{0xFF};  // the classic players are the tile words'
     return mask;
 }
 
-std::vector<std::string> logged;
-void                     keep_line(const char* line) {
-                        logged.emplace_back(line);
-}
-
-// The answers worked out ahead (during the start) differ from the lookups' own, so that the check mode has
-// something to find.
-bool    skew_ahead = false;
-uint8_t skewed_seen(int x, int y, int w, int h) {
-    const uint8_t bits = rect_seen(x, y, w, h);
-    return skew_ahead ? static_cast<uint8_t>(bits ^ 0x80) : bits;
-}
-
-const VisionAheadQueries kQueries = {&rect_seen, [] { return extended_on; }, &rect_extended, &keep_line};
+// What the check mode told, while a test listens in the log's place.
+struct Told {
+    Told() {
+        old_differed = vision_ahead_differed.listen(
+            VisionAheadDifferedPlace::log,
+            [](const VisionAheadDiffered& d, void* self) { static_cast<Told*>(self)->differed.push_back(d); },
+            this);
+        old_counted = vision_ahead_walks_counted.listen(
+            VisionAheadWalksCountedPlace::log,
+            [](const VisionAheadWalksCounted& c, void* self) {
+                static_cast<Told*>(self)->counted.push_back(c);
+            },
+            this);
+    }
+    ~Told() {
+        vision_ahead_differed.listen(VisionAheadDifferedPlace::log, old_differed);
+        vision_ahead_walks_counted.listen(VisionAheadWalksCountedPlace::log, old_counted);
+    }
+    std::vector<VisionAheadDiffered>               differed;
+    std::vector<VisionAheadWalksCounted>           counted;
+    decltype(vision_ahead_differed)::Listener      old_differed = nullptr;
+    decltype(vision_ahead_walks_counted)::Listener old_counted  = nullptr;
+};
 
 // A deterministic generator of the test's own, so that every run draws the same scene.
 struct Draw {
@@ -69,11 +89,21 @@ struct Unit {
     int      x, y, w, h;  // pixels
 };
 
+// Player 7 sees nothing here: the check mode's test gives it the whole map between the start and the lookups.
 void fill_map(Draw& draw) {
     for (int i = 0; i < kSide * kSide; ++i) {
-        seen_grid[i] =
-            static_cast<uint8_t>(1u << draw.next(8)) & static_cast<uint8_t>(draw.next(4) ? 0 : 0xFF);
-        extended_grid[i] = draw.next(5) ? VisionMask128{} : vision_bit(8 + static_cast<int>(draw.next(57)));
+        const uint8_t seen =
+            static_cast<uint8_t>(1u << draw.next(7)) & static_cast<uint8_t>(draw.next(4) ? 0 : 0xFF);
+        tile_words[i]  = static_cast<uint8_t>(~seen) | (draw.next(2) ? 0xFF00u : 0);  // explored or not
+        unseen_grid[i] = ~(draw.next(5) ? VisionMask128{} : vision_bit(8 + static_cast<int>(draw.next(57))));
+        unseen_grid[i].low &= ~uint64_t{0xFF};  // the grid's classic bits stay 0
+    }
+}
+
+// Player 7 sees every tile, or none.
+void player_seven_sees_all(bool all) {
+    for (uint32_t& word : tile_words) {
+        word = all ? word & ~0x80u : word | 0x80u;
     }
 }
 
@@ -101,7 +131,7 @@ FrameCounts run_frame(VisionAhead& ahead, std::vector<Unit>& units, Draw& draw) 
         const bool  on_map = vision_ahead_rect(u.x, u.y, u.w, u.h, kSide, kSide, &recorded[i]);
         ahead.collect(u.index, on_map, recorded[i]);
     }
-    ahead.start();
+    ahead.start(the_map());
     for (size_t i = 0; i < units.size(); ++i) {
         Unit& u = units[i];
         if (draw.next(10) == 0) {
@@ -117,10 +147,8 @@ FrameCounts run_frame(VisionAhead& ahead, std::vector<Unit>& units, Draw& draw) 
         if (ahead.lookup(u.index, rect, &seen, &extended)) {
             ++counts.found;
             EXPECT_FALSE(!(rect == recorded[i])) << "an answer for a rectangle that was not recorded";
-            EXPECT_EQ(seen, rect_seen(rect.x, rect.y, rect.width, rect.height)) << "unit " << u.index;
-            EXPECT_EQ(extended,
-                      extended_on ? rect_extended(rect.x, rect.y, rect.width, rect.height) : VisionMask128{})
-                << "unit " << u.index;
+            EXPECT_EQ(seen, rect_seen(rect)) << "unit " << u.index;
+            EXPECT_EQ(extended, rect_extended(rect)) << "unit " << u.index;
         }
     }
     ahead.finish();
@@ -131,7 +159,7 @@ TEST(VisionAhead, AnswersEqualTheSerialPassFrameByFrameOnAnyNumberOfWorkers) {
     for (const int workers : {1, 2, 4, 8}) {
         SCOPED_TRACE(workers);
         PortWorkerPool    pool(workers);
-        VisionAhead       ahead({kVisionAheadOn, 1}, kQueries, &pool);
+        VisionAhead       ahead({kVisionAheadOn, 1}, &pool);
         Draw              draw{static_cast<uint64_t>(workers)};
         std::vector<Unit> units = make_units(draw, 2000);
         int               found = 0;
@@ -153,7 +181,7 @@ TEST(VisionAhead, AnswersEqualTheSerialPassFrameByFrameOnAnyNumberOfWorkers) {
 
 TEST(VisionAhead, TheFirstFrameAndSmallFramesGoWithoutIt) {
     PortWorkerPool    pool(1);  // the pieces run inside the start, so a frame that uses it finds every answer
-    VisionAhead       ahead({kVisionAheadOn, 100}, kQueries, &pool);
+    VisionAhead       ahead({kVisionAheadOn, 100}, &pool);
     Draw              draw{7};
     std::vector<Unit> units = make_units(draw, 99);
     fill_map(draw);
@@ -193,7 +221,7 @@ TEST(VisionAhead, SettingsFromTheEnvironmentAndThePoolSize) {
     }
     // Off counts nothing.
     PortWorkerPool pool(2);
-    VisionAhead    off({kVisionAheadOff, 0}, kQueries, &pool);
+    VisionAhead    off({kVisionAheadOff, 0}, &pool);
     off.collect(5, true, {1, 1, 1, 1});
     EXPECT_EQ(off.candidates(), 0u);
 }
@@ -222,12 +250,10 @@ TEST(VisionAhead, RectanglesAreCutToTheMap) {
     }
 }
 
-TEST(VisionAhead, CheckModeAnswersNothingAndLogsAtMostFiftyDifferences) {
-    logged.clear();
-    PortWorkerPool     pool(1);  // every piece runs inside the start, before any lookup
-    VisionAheadQueries skewed = kQueries;
-    skewed.seen               = &skewed_seen;
-    VisionAhead       ahead({kVisionAheadCheck, 1}, skewed, &pool);
+TEST(VisionAhead, CheckModeAnswersNothingAndTellsAtMostFiftyDifferences) {
+    Told              told;
+    PortWorkerPool    pool(1);  // every piece runs inside the start, before any lookup
+    VisionAhead       ahead({kVisionAheadCheck, 1}, &pool);
     Draw              draw{11};
     std::vector<Unit> units = make_units(draw, 3000);
     fill_map(draw);
@@ -236,9 +262,10 @@ TEST(VisionAhead, CheckModeAnswersNothingAndLogsAtMostFiftyDifferences) {
             VisionAheadRect rect = {};
             ahead.collect(u.index, vision_ahead_rect(u.x, u.y, u.w, u.h, kSide, kSide, &rect), rect);
         }
-        skew_ahead = true;
-        ahead.start();
-        skew_ahead = false;
+        // The answers worked out in the start say player 7 sees nothing; the lookups' own say it sees all.
+        player_seven_sees_all(false);
+        ahead.start(the_map());
+        player_seven_sees_all(true);
         if (frame == 0 || frame == 1 || frame == 999) {
             for (const Unit& u : units) {
                 VisionAheadRect rect = {};
@@ -252,19 +279,22 @@ TEST(VisionAhead, CheckModeAnswersNothingAndLogsAtMostFiftyDifferences) {
         ahead.finish();
     }
     EXPECT_GT(ahead.differences(), 50u);
-    EXPECT_EQ(ahead.differences(), ahead.comparisons()) << "every answer worked out ahead was skewed";
-    int differ_lines = 0, walk_lines = 0;
-    for (const std::string& line : logged) {
-        differ_lines += line.rfind("differ: unit ", 0) == 0;
-        walk_lines += line.rfind("walks 1000, read ahead and checked ", 0) == 0;
+    EXPECT_EQ(ahead.differences(), ahead.comparisons()) << "every answer worked out ahead differs";
+    ASSERT_EQ(told.differed.size(), 50u) << "only the first fifty differences are told";
+    for (const VisionAheadDiffered& d : told.differed) {
+        EXPECT_EQ(d.ahead, &ahead);
+        EXPECT_EQ(d.seen, d.seen_ahead | 0x80) << "unit " << d.unit << ": player 7 sees it only now";
+        EXPECT_EQ(d.seen, rect_seen(d.rect)) << "unit " << d.unit;
     }
-    EXPECT_EQ(differ_lines, 50);
-    EXPECT_EQ(walk_lines, 1);
+    ASSERT_EQ(told.counted.size(), 1u) << "a count every 1,000th walk";
+    EXPECT_EQ(told.counted[0].walks, 1000u);
+    EXPECT_EQ(told.counted[0].comparisons, ahead.comparisons());
+    EXPECT_EQ(told.counted[0].differences, ahead.differences());
 }
 
 TEST(VisionAhead, GenerationsRestartAtOneAfterTheLastAndNoStaleResultIsTaken) {
     PortWorkerPool    pool(1);  // every piece runs inside the start: the results of a frame are all there
-    VisionAhead       ahead({kVisionAheadOn, 1}, kQueries, &pool);
+    VisionAhead       ahead({kVisionAheadOn, 1}, &pool);
     Draw              draw{3};
     std::vector<Unit> units = make_units(draw, 300);
     fill_map(draw);
@@ -276,13 +306,13 @@ TEST(VisionAhead, GenerationsRestartAtOneAfterTheLastAndNoStaleResultIsTaken) {
     for (const Unit& u : units) {
         ahead.collect(u.index, false, {});
     }
-    ahead.start();
+    ahead.start(the_map());
     ahead.finish();
     for (const Unit& u : units) {
         VisionAheadRect rect = {};
         ahead.collect(u.index, vision_ahead_rect(u.x, u.y, u.w, u.h, kSide, kSide, &rect), rect);
     }
-    ahead.start();
+    ahead.start(the_map());
     EXPECT_EQ(ahead.generation(), 1u);
     ahead.finish();
     EXPECT_GT(run_frame(ahead, units, draw).found, 0);
