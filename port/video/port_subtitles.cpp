@@ -16,27 +16,11 @@
 
 namespace {
 
-// The front end's own text: the interface font (slot 0) decides which letters show, and the lines go into
-// the front end's draw list as its glyph items.
-bool front_glyphs(int font, const std::string& text) {
-    return font_covers_text(font, text.c_str(), static_cast<int32_t>(text.size()));
-}
-float front_width(int font, float size, float spacing, const std::string& text) {
-    return text_width(font, size, spacing, text.c_str(), static_cast<int32_t>(text.size()));
-}
-void front_draw(int font, float size, float x, float y, float spacing, uint32_t colour, float opacity,
-                const std::string& text) {
-    draw_text(x, y, font, size, spacing, rgb_colour(colour, opacity), text.c_str(),
-              static_cast<int32_t>(text.size()), -1);
-}
-const SubtitleTextService kFrontText = {front_glyphs, front_width, front_draw};
-
 struct Subtitles {
-    std::vector<SubtitleCue>   cues;
-    bool                       have_cues = false;
-    double                     clock     = 0;
-    int                        setting   = -1;  // not read yet
-    const SubtitleTextService* text      = &kFrontText;
+    std::vector<SubtitleCue> cues;
+    bool                     have_cues = false;
+    double                   clock     = 0;
+    int                      setting   = -1;  // not read yet
 };
 
 Subtitles& sub() {
@@ -54,8 +38,9 @@ bool setting_on() {
     return s.setting != 0;
 }
 
+// The interface font (slot 0) decides which letters show.
 bool font_shows(const std::string& text) {
-    return sub().text->has_glyphs(0, text);
+    return font_covers_text(0, text.c_str(), static_cast<int32_t>(text.size()));
 }
 
 bool read_disk(const std::string& path, std::string& out) {
@@ -153,10 +138,6 @@ const LayerDescriptor kSubtitlesLayer      = {"subtitles",
 const bool            kSubtitlesRegistered = register_layer(&kSubtitlesLayer);
 
 }  // namespace
-
-void set_subtitle_text_service(const SubtitleTextService* service) {
-    sub().text = service != nullptr ? service : &kFrontText;
-}
 
 std::string subtitle_base_name(std::string_view movie_name) {
     const size_t     slash = movie_name.find_last_of("\\/");
@@ -341,11 +322,15 @@ bool subtitles_draw(uint32_t, uint32_t, float x, float y, float width, float hei
         }
         const size_t n = c.lines.size();
         for (size_t i = 0; i < n; ++i) {
-            const float baseline = bottom - static_cast<float>(n - i) * line_h + size;
-            const float w        = s.text->text_width(0, size, 0, c.lines[i]);
-            const float left     = x + (width - w) / 2;
-            s.text->draw_text(0, size, left + 1.5f, baseline + 1.5f, 0, 0x000000, 0.8f, c.lines[i]);
-            s.text->draw_text(0, size, left, baseline, 0, 0xF2F0E6, 1.0f, c.lines[i]);
+            const float        baseline = bottom - static_cast<float>(n - i) * line_h + size;
+            const std::string& text     = c.lines[i];
+            const int32_t      length   = static_cast<int32_t>(text.size());
+            const float        w        = text_width(0, size, 0, text.c_str(), length);
+            const float        left     = x + (width - w) / 2;
+            // A shadow first, then the line, into the front end's draw list.
+            draw_text(left + 1.5f, baseline + 1.5f, 0, size, 0, rgb_colour(0x000000, 0.8f), text.c_str(),
+                      length, -1);
+            draw_text(left, baseline, 0, size, 0, rgb_colour(0xF2F0E6, 1.0f), text.c_str(), length, -1);
         }
         drew = true;
     }

@@ -3,7 +3,8 @@
 // The video interface loads the cues when a movie opens on the screen, moves the subtitle clock with every
 // frame and clears them when the movie closes. Files come from a mod beside its video, or from the later
 // edition's storage by locale; a text that is not valid UTF-8 is taken as Windows-1252, and a file whose
-// letters the interface font cannot show is not used (the English one is tried next).
+// letters the interface font cannot show is not used (the English one is tried next). The cues are measured
+// and drawn in the front end's interface font, into its draw list.
 #pragma once
 
 #include <cstdint>
@@ -16,18 +17,6 @@ struct SubtitleCue {
     double                   end   = 0;
     std::vector<std::string> lines;  // UTF-8, top to bottom
 };
-
-// The text calls the layer draws with: the front end's own (its interface font and draw list) unless a test
-// puts others in their place.
-struct SubtitleTextService {
-    bool (*has_glyphs)(int font, const std::string& text);
-    float (*text_width)(int font, float size, float spacing, const std::string& text);
-    // Draws one line with its baseline at y; colour is 0xRRGGBB.
-    void (*draw_text)(int font, float size, float x, float y, float spacing, uint32_t colour, float opacity,
-                      const std::string& text);
-};
-// Null restores the front end's.
-void set_subtitle_text_service(const SubtitleTextService* service);
 
 void load_cinematic_subtitles(const char* movie_name, const char* found_name);
 void clear_cinematic_subtitles();

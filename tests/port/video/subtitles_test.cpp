@@ -1,6 +1,6 @@
 // Cinematic subtitles: the ".srt" parser, the text's encodings, loading beside a mod's video, and where the
-// layer draws its cues, through a text service of the test's own; and the program's own text, the front end's
-// interface font and draw list.
+// layer draws its cues in the front end's interface font, checked against the glyphs the front end's own
+// draw_text gives for each line at the place and colour it should have.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,36 +17,57 @@
 
 namespace {
 
-struct Drawn {
-    float       size, x, y;
-    uint32_t    colour;
-    float       opacity;
-    std::string text;
-};
-std::vector<Drawn> g_drawn;
-std::string        g_missing_glyph = "\xE2\x98\x83";  // the font lacks the snowman
+const std::string kMissingGlyph = "\xE4\xB8\x80";  // a letter the built-in face lacks
 
-bool has_glyphs(int, const std::string& text) {
-    return text.find(g_missing_glyph) == std::string::npos;
+// The glyph items a call adds to the front end's draw list, from an empty list.
+template <typename Draw>
+std::vector<PortDrawItem> items_of(Draw draw) {
+    ui_draw_begin(1920, 1080);
+    draw();
+    int32_t                   count = 0;
+    const PortDrawItem*       list  = draw_items(&count);
+    std::vector<PortDrawItem> items(list, list + count);
+    ui_draw_begin(1920, 1080);
+    return items;
 }
-float width_of(int, float, float, const std::string& text) {
-    return 10.0f * static_cast<float>(text.size());
+
+// What the layer should draw for cues over a picture at x, y of width x height: the font 0.034 of the
+// height (between 14 and 44), lines 1.3 of it apart, each cue on its own with its last line's middle at 94 %
+// of the picture, each line centred on its measured width, a black shadow 1.5 pixels down and right first.
+std::vector<PortDrawItem> cues_drawn(const std::vector<std::vector<std::string>>& cues, float x, float y,
+                                     float width, float height) {
+    return items_of([&] {
+        const float size = std::clamp(height * 0.034f, 14.0f, 44.0f), line = 1.3f * size,
+                    bottom = y + 0.94f * height;
+        for (const std::vector<std::string>& lines : cues) {
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const float baseline = bottom - float(lines.size() - i) * line + size;
+                const float left     = x + (width - text_width(0, size, 0, lines[i].c_str(), -1)) / 2;
+                draw_text(left + 1.5f, baseline + 1.5f, 0, size, 0, {0, 0, 0, 0.8f}, lines[i].c_str(), -1,
+                          -1);
+                draw_text(left, baseline, 0, size, 0, rgb_colour(0xF2F0E6, 1), lines[i].c_str(), -1, -1);
+            }
+        }
+    });
 }
-void draw(int, float size, float x, float y, float, uint32_t colour, float opacity, const std::string& text) {
-    g_drawn.push_back({size, x, y, colour, opacity, text});
+
+void expect_same_items(const std::vector<PortDrawItem>& got, const std::vector<PortDrawItem>& want,
+                       const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_FLOAT_EQ(got[i].rect[k], want[i].rect[k]) << what << " item " << i << " rect " << k;
+            EXPECT_FLOAT_EQ(got[i].color[k], want[i].color[k]) << what << " item " << i << " colour " << k;
+            EXPECT_FLOAT_EQ(got[i].uv[k], want[i].uv[k]) << what << " item " << i << " glyph " << k;
+        }
+    }
 }
-const SubtitleTextService kFakeText = {has_glyphs, width_of, draw};
 
 class Subtitles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        set_subtitle_text_service(&kFakeText);
-        set_cinematic_subtitles_setting(true);
-        g_drawn.clear();
-    }
+    void SetUp() override { set_cinematic_subtitles_setting(true); }
     void TearDown() override {
         clear_cinematic_subtitles();
-        set_subtitle_text_service(nullptr);
         reset_cinematic_subtitles_setting();
     }
     test_support::TestDataFolder data;
@@ -154,7 +175,8 @@ TEST_F(Subtitles, CuesLoadBesideAModsVideoInEitherEncoding) {
     EXPECT_TRUE(subtitles_active());
 
     // A letter the font lacks: no subtitles. The setting off: none either.
-    ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nsnow \xE2\x98\x83\n"));
+    ASSERT_TRUE(
+        plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nsnow " + kMissingGlyph + "\n"));
     load_cinematic_subtitles("smk\\ford.smk", video.c_str());
     EXPECT_FALSE(subtitles_active());
     ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nfine\n"));
@@ -176,56 +198,45 @@ TEST_F(Subtitles, CuesShowInTheirTimeAnchoredAtTheBottom) {
         srt, "1\n00:00:01,500 --> 00:00:03,000\nHold\nthe ford\n\n2\n00:00:02,000 --> 00:00:04,000\nGo\n"));
     load_cinematic_subtitles("smk\\t.smk", (tmp / "t.webm").c_str());
     struct Step {
-        double                   clock;
-        std::vector<std::string> shown;
+        double                                clock;
+        std::vector<std::vector<std::string>> shown;
     };
-    for (const Step& s : {Step{1.4, {}}, Step{1.5, {"Hold", "the ford"}},
-                          Step{2.5, {"Hold", "the ford", "Go"}}, Step{3.0, {"Go"}}, Step{4.0, {}}}) {
+    const Step steps[] = {
+        {1.4, {}}, {1.5, {{"Hold", "the ford"}}}, {2.5, {{"Hold", "the ford"}, {"Go"}}}, {3.0, {{"Go"}}},
+        {4.0, {}},
+    };
+    for (const Step& s : steps) {
         set_subtitle_clock(s.clock);
-        g_drawn.clear();
-        EXPECT_EQ(subtitles_draw(800, 600, 80, 60, 640, 480), !s.shown.empty()) << s.clock;
         EXPECT_EQ(subtitles_active(), !s.shown.empty()) << s.clock;
-        std::vector<std::string> shown;
-        for (size_t i = 1; i < g_drawn.size(); i += 2) {
-            shown.push_back(g_drawn[i].text);
-        }
-        EXPECT_EQ(shown, s.shown) << s.clock;
+        bool                            drew = false;
+        const std::vector<PortDrawItem> got =
+            items_of([&] { drew = subtitles_draw(800, 600, 80, 60, 640, 480); });
+        EXPECT_EQ(drew, !s.shown.empty()) << s.clock;
+        expect_same_items(got, cues_drawn(s.shown, 80, 60, 640, 480), "at " + std::to_string(s.clock));
     }
-    // At 2.5 s: font 480 × 0.034, lines 1.3 of it apart, the bottom at 94 % of the picture; each cue on its
-    // own, so "Go" sits where the last line of the other sits. A shadow first, 1.5 pixels down and right.
+    // The font size stays between 14 and 44: a small picture and a large one.
     set_subtitle_clock(2.5);
-    g_drawn.clear();
-    subtitles_draw(800, 600, 80, 60, 640, 480);
-    ASSERT_EQ(g_drawn.size(), 6u);
-    const float size = 480 * 0.034f, line = 1.3f * size, bottom = 60 + 0.94f * 480;
-    EXPECT_FLOAT_EQ(g_drawn[0].size, size);
-    EXPECT_FLOAT_EQ(g_drawn[1].y, bottom - 2 * line + size);
-    EXPECT_FLOAT_EQ(g_drawn[3].y, bottom - line + size);
-    EXPECT_FLOAT_EQ(g_drawn[5].y, g_drawn[3].y);
-    EXPECT_FLOAT_EQ(g_drawn[1].x, 80 + (640 - 40) / 2.0f);
-    EXPECT_FLOAT_EQ(g_drawn[0].x, g_drawn[1].x + 1.5f);
-    EXPECT_FLOAT_EQ(g_drawn[0].y, g_drawn[1].y + 1.5f);
-    EXPECT_EQ(g_drawn[0].colour, 0u);
-    EXPECT_FLOAT_EQ(g_drawn[0].opacity, 0.8f);
-    EXPECT_EQ(g_drawn[1].colour, 0xF2F0E6u);
-    // The font size stays between 14 and 44.
-    g_drawn.clear();
-    subtitles_draw(0, 0, 0, 0, 100, 100);
-    EXPECT_FLOAT_EQ(g_drawn[0].size, 14);
-    g_drawn.clear();
-    subtitles_draw(0, 0, 0, 0, 4000, 3000);
-    EXPECT_FLOAT_EQ(g_drawn[0].size, 44);
+    for (const auto& [w, h] : {std::pair{100.0f, 100.0f}, {4000.0f, 3000.0f}}) {
+        expect_same_items(items_of([&] { subtitles_draw(0, 0, 0, 0, w, h); }),
+                          cues_drawn({{"Hold", "the ford"}, {"Go"}}, 0, 0, w, h), std::to_string(h));
+    }
+    const std::vector<PortDrawItem> small = items_of([&] { subtitles_draw(0, 0, 0, 0, 100, 100); });
+    const std::vector<PortDrawItem> least = items_of([&] {
+        draw_text(0, 0, 0, 14, 0, {1, 1, 1, 1}, "H", -1, -1);
+    });
+    ASSERT_FALSE(small.empty());
+    ASSERT_EQ(least.size(), 1u);
+    EXPECT_FLOAT_EQ(small[0].rect[3], least[0].rect[3])
+        << "the shadow's 'H' of a 100-pixel picture is of size 14";
 }
 
-// Without a test's service the layer uses the front end's text: a letter the interface font lacks keeps a
-// file's cues out, and a shown cue's two passes (shadow, then line) go into the draw list as glyph items,
-// centred in the picture and above its bottom.
+// A letter the interface font lacks keeps a file's cues out, and a shown cue's two passes (shadow, then
+// line) go into the draw list as glyph items, centred in the picture and above its bottom.
 TEST_F(Subtitles, TheProgramsOwnTextMeasuresAndDrawsTheCuesInTheDrawList) {
-    set_subtitle_text_service(nullptr);
     test_support::TempFolder tmp;
     const std::string        srt   = tmp / "own.srt";
     const std::string        video = tmp / "own.webm";
-    const std::string        cjk   = "\xE4\xB8\x80";  // a letter the built-in face lacks
+    const std::string        cjk   = kMissingGlyph;
     ASSERT_FALSE(font_covers_text(0, cjk.c_str(), -1));
     ASSERT_TRUE(plat::write_file_atomic(srt, "1\n00:00:00,000 --> 00:00:02,000\nford " + cjk + "\n"));
     load_cinematic_subtitles("smk\\own.smk", video.c_str());
