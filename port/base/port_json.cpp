@@ -1,5 +1,6 @@
 #include "port/base/port_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -362,6 +363,27 @@ void keep_size(std::vector<T>& items, size_t& guess) {
     }
 }
 
+// make_room
+// Before an item is added to a full container of many items: room for as many more as the rest of the text
+// holds at the rate of the items so far, so that a long array (a document's table of records, a height
+// map's rows) grows in two or three steps instead of a doubling chain, each step a move of every item so
+// far onto fresh pages. The step is held between twice and eight times the size, so that a container that
+// ends long before the text does is never given more than that; short ones grow as the vector grows them.
+template <typename T>
+void make_room(std::vector<T>& items, const JsonCursor& c, const char* opened) {
+    constexpr size_t kManyItems = 256;
+    const size_t     size       = items.size();
+    if (size < kManyItems || size != items.capacity()) {
+        return;
+    }
+    const auto used = static_cast<size_t>(c.at - opened);
+    const auto left = static_cast<size_t>(c.end - c.at);
+    size_t more = used == 0 ? size : static_cast<size_t>(static_cast<unsigned __int128>(size) * left / used);
+    more += more / 16 + 1;  // the rate of the first items is not exact for the rest
+    more = std::clamp(more, size, 7 * size);
+    items.reserve(size + more);
+}
+
 // json_open_container
 // Cursor on the opening bracket or brace. Steps over it and the whitespace behind it; true when the
 // container closes at once, the cursor then behind the closer.
@@ -419,8 +441,10 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     }
     size_t& guess = c.last_elements[static_cast<size_t>(depth)];
     out.elements.reserve(guess);
-    bool ok = false;
+    const char* opened = c.at;
+    bool        ok     = false;
     for (;;) {
+        make_room(out.elements, c, opened);
         out.elements.emplace_back(FreshValue{});
         skip_space(c);
         if (!json_parse_value(c, out.elements.back(), depth + 1)) {
@@ -443,8 +467,10 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     }
     size_t& guess = c.last_members[static_cast<size_t>(depth)];
     out.members.reserve(guess);
-    bool ok = false;
+    const char* opened = c.at;
+    bool        ok     = false;
     for (;;) {
+        make_room(out.members, c, opened);
         skip_space(c);
         if (peek(c) != '"') {
             fail(c, "a member without a name");

@@ -571,6 +571,50 @@ TEST(Json, NestingOfBothKindsStopsAtTheLimit) {
     }
 }
 
+// Long containers read whole and exact wherever they end: at the end of the text, long before it (the room
+// made for them then reckoned from a rate the rest of the text does not keep), with items of every size.
+TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
+    auto items = [](int count, auto item) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += (i > 0 ? "," : "") + item(i);
+        }
+        return out;
+    };
+    auto number = [](int i) { return std::to_string(i * 37 % 1000) + ".5"; };
+    auto record = [](int i) {
+        return "{\"id\":" + std::to_string(i) + ",\"tag\":\"" +
+               std::string(static_cast<size_t>(i % 40), 'x') + "\"}";
+    };
+    auto member = [](int i) { return "\"m" + std::to_string(i) + "\":[" + std::to_string(i) + "]"; };
+    const std::string long_tail = "\"" + std::string(200000, 't') + "\"";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool        nested;  // the long container is the document's first element, not the document
+        size_t      count;
+    } cases[] = {
+        {"a long top-level array", "[" + items(100000, number) + "]", false, 100000},
+        {"a long array of records", "[" + items(30000, record) + "]", false, 30000},
+        {"a long object", "{" + items(20000, member) + "}", false, 20000},
+        {"a long array before a longer tail", "[[" + items(3000, number) + "]," + long_tail + "]", true,
+         3000},
+        {"a long object before a longer tail", "[{" + items(3000, member) + "}," + long_tail + "]", true,
+         3000},
+        {"just past the first step", "[" + items(257, number) + "]", false, 257},
+        {"long siblings of unlike lengths",
+         "[[" + items(300, number) + "],[" + items(5000, number) + "],[" + items(400, number) + "]]", true,
+         300},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        ASSERT_TRUE(json_parse(c.text, value, &error)) << c.name << ": " << error;
+        EXPECT_EQ(json_write(value), c.text) << c.name;
+        EXPECT_EQ(json_count(c.nested ? json_element(value, 0) : value), c.count) << c.name;
+    }
+}
+
 // Numbers of any length and magnitude read as the standard conversion reads them, to the bit: far more digits
 // than a double holds, exponents far out of range, the edges of the subnormal and finite ranges.
 TEST(Json, HugeAndTinyNumbersGiveTheStandardConversionsDouble) {
