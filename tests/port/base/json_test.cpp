@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -386,6 +387,59 @@ TEST(Json, NonFiniteNumbersAndAbsentValuesAreWrittenAsNull) {
     list.elements.emplace_back();  // absent
     EXPECT_EQ(json_write(list), "[null,null,null,null]");
     EXPECT_EQ(json_write(PortJson{}), "null");
+}
+
+// Numbers with a fraction are written with the seventeen significant digits "%.17g" gives them: halfway cases
+// rounded to the even digit, a rounding that carries into a new leading digit, the edges of the fixed and the
+// exponent forms, and a sweep over every magnitude from the tiny to the huge beside the standard conversion.
+TEST(Json, FractionsAreWrittenWithTheDigitsOfTheStandardConversion) {
+    auto written = [](double n) {
+        PortJson v;
+        v.kind   = kJsonNumber;
+        v.number = n;
+        return json_write(v);
+    };
+    struct Case {
+        double      number;
+        const char* text;
+    } cases[] = {
+        {1125899906842624.25, "1125899906842624.2"},  // halfway: the even digit stays
+        {1125899906842624.75, "1125899906842624.8"},  // halfway: the odd digit goes up
+        {4503599627370495.5, "4503599627370495.5"},
+        {0.1, "0.10000000000000001"},
+        {123.45, "123.45"},
+        {-0.001234, "-0.0012340000000000001"},
+        {0.99999999999999989, "0.99999999999999989"},
+        {0.5, "0.5"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e-4, "0.0001"},  // the last magnitude written without an exponent
+        {9.9999999999999991e-05, "9.9999999999999991e-05"},
+        {1e-5, "1.0000000000000001e-05"},
+        {2.5e-22, "2.4999999999999998e-22"},
+        {0x1p-72, "2.1175823681357508e-22"},
+        {0x1p-80, "8.2718061255302767e-25"},
+        {-2.5, "-2.5"},
+        {5e-324, "4.9406564584124654e-324"},
+        {1e300, "1.0000000000000001e+300"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(written(c.number), c.text) << c.text;
+    }
+    uint64_t s = 12345;
+    for (int i = 0; i < 400000; ++i) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        // Every exponent near the ones the quick path takes, every pattern of the significand, both signs.
+        const uint64_t biased = 1075 - 130 + (s >> 40) % 190;
+        const uint64_t bits =
+            ((s >> 63) << 63) | (biased << 52) | ((s ^ (s >> 17)) & ((uint64_t{1} << 52) - 1));
+        double n;
+        std::memcpy(&n, &bits, sizeof n);
+        char        expected[40];
+        const char* end =
+            std::to_chars(expected, expected + sizeof expected, n, std::chars_format::general, 17).ptr;
+        ASSERT_EQ(written(n), std::string(static_cast<const char*>(expected), end)) << bits;
+    }
 }
 
 TEST(Json, QuoteEscapesOnlyQuoteBackslashAndControlBytes) {
