@@ -1,5 +1,6 @@
 #include "port/base/port_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -362,6 +363,27 @@ void keep_size(std::vector<T>& items, size_t& guess) {
     }
 }
 
+// make_room
+// Before an item is added to a full container of many items: room for as many more as the rest of the text
+// holds at the rate of the items so far, so that a long array (a document's table of records, a height
+// map's rows) grows in two or three steps instead of a doubling chain, each step a move of every item so
+// far onto fresh pages. The step is held between twice and eight times the size, so that a container that
+// ends long before the text does is never given more than that; short ones grow as the vector grows them.
+template <typename T>
+void make_room(std::vector<T>& items, const JsonCursor& c, const char* opened) {
+    constexpr size_t kManyItems = 256;
+    const size_t     size       = items.size();
+    if (size < kManyItems || size != items.capacity()) {
+        return;
+    }
+    const auto used = static_cast<size_t>(c.at - opened);
+    const auto left = static_cast<size_t>(c.end - c.at);
+    size_t more = used == 0 ? size : static_cast<size_t>(static_cast<unsigned __int128>(size) * left / used);
+    more += more / 16 + 1;  // the rate of the first items is not exact for the rest
+    more = std::clamp(more, size, 7 * size);
+    items.reserve(size + more);
+}
+
 // json_open_container
 // Cursor on the opening bracket or brace. Steps over it and the whitespace behind it; true when the
 // container closes at once, the cursor then behind the closer.
@@ -419,8 +441,10 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     }
     size_t& guess = c.last_elements[static_cast<size_t>(depth)];
     out.elements.reserve(guess);
-    bool ok = false;
+    const char* opened = c.at;
+    bool        ok     = false;
     for (;;) {
+        make_room(out.elements, c, opened);
         out.elements.emplace_back(FreshValue{});
         skip_space(c);
         if (!json_parse_value(c, out.elements.back(), depth + 1)) {
@@ -443,8 +467,10 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     }
     size_t& guess = c.last_members[static_cast<size_t>(depth)];
     out.members.reserve(guess);
-    bool ok = false;
+    const char* opened = c.at;
+    bool        ok     = false;
     for (;;) {
+        make_room(out.members, c, opened);
         skip_space(c);
         if (peek(c) != '"') {
             fail(c, "a member without a name");
@@ -618,6 +644,123 @@ void json_quote_to(std::string_view text, JsonSink& out) {
     out.put('"');
 }
 
+// "00" to "99", the two digits of each number below a hundred.
+constexpr char kDigitPairs[201] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+    "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// seventeen_digits_to
+// A double with a fraction, the form "%.17g" gives it, for the magnitudes most fractions have: the exact
+// value is m / 2^q with q from 1 to 124 (about 2e-22 and up, below 2^53), so its decimal digits come from a
+// 128-bit fraction times a power of ten, up to eight at a time, and the rest after the seventeenth is known
+// exactly for the rounding (half to even, as the standard conversion rounds). Null for every other double
+// (subnormals, whole numbers, smaller magnitudes), which the standard conversion then writes.
+char* seventeen_digits_to(double number, char* at) {
+    constexpr int kDigits = 17;
+    uint64_t      bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const int q      = 1075 - biased;  // the value is m / 2^q
+    if (biased == 0 || q < 1 || q > 124) {
+        return nullptr;
+    }
+    const uint64_t          m     = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    const uint64_t          whole = q >= 64 ? 0 : m >> q;
+    const unsigned __int128 one   = static_cast<unsigned __int128>(1) << q;
+    unsigned __int128       fraction =
+        static_cast<unsigned __int128>(m) - (static_cast<unsigned __int128>(whole) << q);
+
+    char digits[kDigits];
+    int  count    = 0;
+    int  exponent = -1;  // the decimal exponent of the first digit, as in d.ddd...e<exponent>
+    if (whole > 0) {
+        char* end = std::to_chars(digits, digits + kDigits, whole).ptr;
+        count     = static_cast<int>(end - digits);
+        exponent  = count - 1;
+    }
+    // As many digits at a time as the product still holds in 128 bits (10^k below 2^(128-q), and 3/10 is
+    // below the logarithm of two): eight for most fractions, one for the smallest magnitudes.
+    const int most = std::min(8, (128 - q) * 3 / 10);
+    while (count < kDigits) {
+        const int step = std::min(most, kDigits - count);
+        fraction *= kTens[step];
+        const auto chunk = static_cast<uint64_t>(fraction >> q);
+        fraction &= one - 1;
+        // The chunk as eight digits, two at a time; its step digits are the last ones.
+        char       eight[8];
+        const auto high = static_cast<uint32_t>(chunk / 10000);
+        const auto low  = static_cast<uint32_t>(chunk % 10000);
+        std::memcpy(eight, kDigitPairs + 2 * (high / 100), 2);
+        std::memcpy(eight + 2, kDigitPairs + 2 * (high % 100), 2);
+        std::memcpy(eight + 4, kDigitPairs + 2 * (low / 100), 2);
+        std::memcpy(eight + 6, kDigitPairs + 2 * (low % 100), 2);
+        const char* run   = eight + 8 - step;
+        int         first = 0;
+        if (count == 0) {
+            // Zeros in front of the first digit count toward the exponent, not the seventeen.
+            while (first < step && run[first] == '0') {
+                ++first;
+            }
+            exponent -= first;
+        }
+        std::memcpy(digits + count, run + first, static_cast<size_t>(step - first));
+        count += step - first;
+    }
+    const unsigned __int128 twice = fraction << 1;
+    if (twice > one || (twice == one && ((digits[kDigits - 1] - '0') & 1) != 0)) {
+        int k = kDigits - 1;
+        while (k >= 0 && digits[k] == '9') {
+            digits[k--] = '0';
+        }
+        if (k >= 0) {
+            ++digits[k];
+        } else {
+            digits[0] = '1';
+            ++exponent;
+        }
+    }
+    int kept = kDigits;
+    while (kept > 1 && digits[kept - 1] == '0') {
+        --kept;
+    }
+
+    if ((bits >> 63) != 0) {
+        *at++ = '-';
+    }
+    if (exponent < -4) {
+        *at++ = digits[0];
+        if (kept > 1) {
+            *at++ = '.';
+            std::memcpy(at, digits + 1, static_cast<size_t>(kept - 1));
+            at += kept - 1;
+        }
+        *at++        = 'e';
+        *at++        = '-';
+        const int up = -exponent;
+        if (up < 10) {
+            *at++ = '0';
+        }
+        return std::to_chars(at, at + 3, up).ptr;
+    }
+    if (exponent < 0) {
+        *at++ = '0';
+        *at++ = '.';
+        std::memset(at, '0', static_cast<size_t>(-exponent - 1));
+        at += -exponent - 1;
+        std::memcpy(at, digits, static_cast<size_t>(kept));
+        return at + kept;
+    }
+    // Below 2^53 the whole part has at most sixteen digits, so the point always falls inside the seventeen.
+    std::memcpy(at, digits, static_cast<size_t>(exponent + 1));
+    at += exponent + 1;
+    if (kept > exponent + 1) {
+        *at++ = '.';
+        std::memcpy(at, digits + exponent + 1, static_cast<size_t>(kept - exponent - 1));
+        at += kept - exponent - 1;
+    }
+    return at;
+}
+
 void json_write_number(double number, JsonSink& out) {
     if (!std::isfinite(number)) {
         out.put("null", 4);
@@ -633,6 +776,10 @@ void json_write_number(double number, JsonSink& out) {
         return;
     }
     // Same digits as "%.17g", without the locale's decimal mark.
+    if (char* written = seventeen_digits_to(number, at)) {
+        out.commit(written);
+        return;
+    }
     out.commit(std::to_chars(at, end, number, std::chars_format::general, 17).ptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -388,6 +389,59 @@ TEST(Json, NonFiniteNumbersAndAbsentValuesAreWrittenAsNull) {
     EXPECT_EQ(json_write(PortJson{}), "null");
 }
 
+// Numbers with a fraction are written with the seventeen significant digits "%.17g" gives them: halfway cases
+// rounded to the even digit, a rounding that carries into a new leading digit, the edges of the fixed and the
+// exponent forms, and a sweep over every magnitude from the tiny to the huge beside the standard conversion.
+TEST(Json, FractionsAreWrittenWithTheDigitsOfTheStandardConversion) {
+    auto written = [](double n) {
+        PortJson v;
+        v.kind   = kJsonNumber;
+        v.number = n;
+        return json_write(v);
+    };
+    struct Case {
+        double      number;
+        const char* text;
+    } cases[] = {
+        {1125899906842624.25, "1125899906842624.2"},  // halfway: the even digit stays
+        {1125899906842624.75, "1125899906842624.8"},  // halfway: the odd digit goes up
+        {4503599627370495.5, "4503599627370495.5"},
+        {0.1, "0.10000000000000001"},
+        {123.45, "123.45"},
+        {-0.001234, "-0.0012340000000000001"},
+        {0.99999999999999989, "0.99999999999999989"},
+        {0.5, "0.5"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1e-4, "0.0001"},  // the last magnitude written without an exponent
+        {9.9999999999999991e-05, "9.9999999999999991e-05"},
+        {1e-5, "1.0000000000000001e-05"},
+        {2.5e-22, "2.4999999999999998e-22"},
+        {0x1p-72, "2.1175823681357508e-22"},
+        {0x1p-80, "8.2718061255302767e-25"},
+        {-2.5, "-2.5"},
+        {5e-324, "4.9406564584124654e-324"},
+        {1e300, "1.0000000000000001e+300"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(written(c.number), c.text) << c.text;
+    }
+    uint64_t s = 12345;
+    for (int i = 0; i < 400000; ++i) {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        // Every exponent near the ones the quick path takes, every pattern of the significand, both signs.
+        const uint64_t biased = 1075 - 130 + (s >> 40) % 190;
+        const uint64_t bits =
+            ((s >> 63) << 63) | (biased << 52) | ((s ^ (s >> 17)) & ((uint64_t{1} << 52) - 1));
+        double n;
+        std::memcpy(&n, &bits, sizeof n);
+        char        expected[40];
+        const char* end =
+            std::to_chars(expected, expected + sizeof expected, n, std::chars_format::general, 17).ptr;
+        ASSERT_EQ(written(n), std::string(static_cast<const char*>(expected), end)) << bits;
+    }
+}
+
 TEST(Json, QuoteEscapesOnlyQuoteBackslashAndControlBytes) {
     EXPECT_EQ(json_quote(""), "\"\"");
     EXPECT_EQ(json_quote(std::string_view()), "\"\"");  // a view with no bytes behind it
@@ -568,6 +622,50 @@ TEST(Json, NestingOfBothKindsStopsAtTheLimit) {
         // The fault is named where the value one level too deep begins.
         const std::string limit = nested(kJsonMaxDepth + 1, false).first;
         EXPECT_EQ(error, "too deep at byte " + std::to_string(limit.size())) << c.depth;
+    }
+}
+
+// Long containers read whole and exact wherever they end: at the end of the text, long before it (the room
+// made for them then reckoned from a rate the rest of the text does not keep), with items of every size.
+TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
+    auto items = [](int count, auto item) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += (i > 0 ? "," : "") + item(i);
+        }
+        return out;
+    };
+    auto number = [](int i) { return std::to_string(i * 37 % 1000) + ".5"; };
+    auto record = [](int i) {
+        return "{\"id\":" + std::to_string(i) + ",\"tag\":\"" +
+               std::string(static_cast<size_t>(i % 40), 'x') + "\"}";
+    };
+    auto member = [](int i) { return "\"m" + std::to_string(i) + "\":[" + std::to_string(i) + "]"; };
+    const std::string long_tail = "\"" + std::string(200000, 't') + "\"";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool        nested;  // the long container is the document's first element, not the document
+        size_t      count;
+    } cases[] = {
+        {"a long top-level array", "[" + items(100000, number) + "]", false, 100000},
+        {"a long array of records", "[" + items(30000, record) + "]", false, 30000},
+        {"a long object", "{" + items(20000, member) + "}", false, 20000},
+        {"a long array before a longer tail", "[[" + items(3000, number) + "]," + long_tail + "]", true,
+         3000},
+        {"a long object before a longer tail", "[{" + items(3000, member) + "}," + long_tail + "]", true,
+         3000},
+        {"just past the first step", "[" + items(257, number) + "]", false, 257},
+        {"long siblings of unlike lengths",
+         "[[" + items(300, number) + "],[" + items(5000, number) + "],[" + items(400, number) + "]]", true,
+         300},
+    };
+    for (const Case& c : cases) {
+        PortJson    value;
+        std::string error;
+        ASSERT_TRUE(json_parse(c.text, value, &error)) << c.name << ": " << error;
+        EXPECT_EQ(json_write(value), c.text) << c.name;
+        EXPECT_EQ(json_count(c.nested ? json_element(value, 0) : value), c.count) << c.name;
     }
 }
 
