@@ -10,6 +10,7 @@
 #include "base/shell_calls.h"
 #include "console/console_events.h"
 #include "console/console_layer_hooks.h"
+#include "console/console_state_record.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -401,6 +402,7 @@ void init_minimap() {
 void open_minimap_panel(DialogControl* dialog) {
     minimap_preview = false;
     minimap_panel   = dialog;
+    mark_console_panel(dialog, true);
     set_minimap_services(&kServices);
     dialog_open(dialog, &panel_proc);
 }
@@ -416,6 +418,7 @@ void open_minimap_preview_panel(DialogControl* dialog) {
     reset_panel_state();
     prepare_minimap(true);
     minimap_panel = dialog;
+    mark_console_panel(dialog, true);
     dialog_open(dialog, &panel_proc);
 }
 

@@ -505,6 +505,9 @@ void console_open_decoration() {
         d->dialog.back.width  = static_cast<uint16_t>(r->width);
         d->dialog.back.height = static_cast<uint16_t>(r->height);
         r->dialog             = d;
+        // The pieces are cut from the console's surface, which a design leaves see-through: drawn, they
+        // would stand as black boxes over the map and take its clicks.
+        mark_console_panel(d, true);
         dialog_open(d, decoration_proc);
     }
 }
@@ -539,6 +542,7 @@ void console_load_decoration(ConsoleDecorationRect* list, bool reopen) {
 
 void console_open_menu_button() {
     console.menu_button = dialog_load("rez\\stat_f10.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    mark_console_panel(console.menu_button, true);
     dialog_open(console.menu_button, menu_button_dialog_proc);
 }
 
