@@ -199,11 +199,6 @@ void set_forwarded_console_dialog(DialogControl* dialog) {
     console_dialog_record.hud_fed_dialog = dialog;
 }
 
-int console_picture_shift() {
-    // The wide decoration cuts its backgrounds from the wide picture, which stands at x 0.
-    return console_decoration_drawing() ? 0 : console_panel_shift(nullptr);
-}
-
 const ConsolePictureCopy& console_picture_copy() {
     return console_state_record.picture;
 }

@@ -50,8 +50,6 @@ bool console_spread();
 // set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after);
 // the dialogs' console_dialog_record, by which that dialog takes the event and draws.
 void set_forwarded_console_dialog(DialogControl* dialog);
-// console_picture_shift: the x at which the console picture stands on the screen.
-int console_picture_shift();
 
 // What the state holds, for tests and the HD console (ConsolePictureCopy).
 const ConsolePictureCopy& console_picture_copy();

@@ -1,4 +1,4 @@
-// The modern console's side of the classic console's table of calls, each entry the routine of the same name,
+// The modern console's side of the classic console's table of calls, its entry the routine of the same name,
 // and the console's listeners of what the memory map tells it. They are placed here, with the table the
 // engine names, so that they are linked wherever the console is.
 #include "engine/console/console_state_calls.h"
@@ -12,8 +12,6 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const ConsoleStateCalls console_state_calls = {
-    .console_picture_shift        = console_picture_shift,
-    .load_console_skin            = load_console_skin,
     .mod_picture_replaces_classic = mod_picture_replaces_classic,
 };
 
