@@ -31,6 +31,7 @@
 #include "port/base/port_alloc.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
+#include "video/vidinimo.h"
 #include "world/map_state.h"
 
 DialogControl* minimap_panel = nullptr;
@@ -392,7 +393,7 @@ void place_minimap_picture(int width, int height) {
 
 void init_minimap() {
     reset_panel_state();
-    prepare_minimap(false);
+    prepare_minimap(false, nullptr);
     DialogControl* dialog = dialog_load("rez\\minimap.bin", &load_file_whole, nullptr, kTag, __LINE__);
     if (dialog != nullptr) {
         open_minimap_panel(dialog);
@@ -416,7 +417,7 @@ void open_minimap_preview() {
 
 void open_minimap_preview_panel(DialogControl* dialog) {
     reset_panel_state();
-    prepare_minimap(true);
+    prepare_minimap(true, fade_target_palette());
     minimap_panel = dialog;
     mark_console_panel(dialog, true);
     dialog_open(dialog, &panel_proc);
