@@ -194,7 +194,7 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 // that reads each sampled tile's picture byte and its fog state.
 void BM_MinimapRedraw1024(benchmark::State& state) {
     const ViewScene scene(1024, 640);
-    build_minimap_colour_row();
+    build_minimap_colour_row(nullptr);
     setup_minimap_scale();
     std::vector<uint8_t>     plain(minimap_composite.size());
     bench_support::PairTimes times;

@@ -29,11 +29,13 @@ enum class MinimapMovedViewPlace {
 };
 extern EventList<MinimapMovedView, MinimapMovedViewPlace> minimap_moved_view;
 
-// The console loads, in two stages: `began` after a new game's set-up was told, before the console race is
-// chosen (console_state_record.race_choice); `picture_chosen` once its picture is loaded (a skin or the
-// classic one), with the picture and the console race, before its edges and shapes are taken from it.
+// The console loads, in three stages: `began` after a new game's set-up was told, before the console race is
+// chosen (console_state_record.race_choice); `race_chosen` with the console race, before its picture is
+// loaded, when a skin's picture may be handed over (status.h console_use_skin); `picture_chosen` once its
+// picture is loaded (a skin or the classic one), with the picture and the console race, before its edges and
+// shapes are taken from it.
 struct ConsoleLoading {
-    enum class Stage : uint8_t { began, picture_chosen };
+    enum class Stage : uint8_t { began, race_chosen, picture_chosen };
     Stage          stage  = Stage::began;
     const uint8_t* pixels = nullptr;
     int32_t        width  = 0;
@@ -41,7 +43,8 @@ struct ConsoleLoading {
     int            race   = 0;
 };
 enum class ConsoleLoadingPlace {
-    skins,  // the console skin and layout settings are read (`began`)
+    skins,  // the console skin and layout settings are read (`began`); the race's skin, if the mod has
+            // one, is handed over (`race_chosen`)
     state,  // the modern state keeps a copy of the picture and whether a HUD design draws it
             // (`picture_chosen`)
     count

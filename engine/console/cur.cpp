@@ -307,7 +307,7 @@ bool point_over_console(int x, int y) {
     if (console_state_record.hidden) {
         return false;
     }
-    if (console_state_record.hud_design_active) {
+    if (console_dialog_record.hud_design_active) {
         return console_layer_point_over_hud(x, y);
     }
     return console_shape_at(x, y);

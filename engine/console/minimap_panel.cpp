@@ -10,6 +10,7 @@
 #include "base/shell_calls.h"
 #include "console/console_events.h"
 #include "console/console_layer_hooks.h"
+#include "console/console_state_record.h"
 #include "console/placebox.h"
 #include "console/status.h"
 #include "console/textbox.h"
@@ -30,6 +31,7 @@
 #include "port/base/port_alloc.h"
 #include "units/core/CUnitSelect.h"
 #include "video/vidblit.h"
+#include "video/vidinimo.h"
 #include "world/map_state.h"
 
 DialogControl* minimap_panel = nullptr;
@@ -391,7 +393,7 @@ void place_minimap_picture(int width, int height) {
 
 void init_minimap() {
     reset_panel_state();
-    prepare_minimap(false);
+    prepare_minimap(false, nullptr);
     DialogControl* dialog = dialog_load("rez\\minimap.bin", &load_file_whole, nullptr, kTag, __LINE__);
     if (dialog != nullptr) {
         open_minimap_panel(dialog);
@@ -401,6 +403,7 @@ void init_minimap() {
 void open_minimap_panel(DialogControl* dialog) {
     minimap_preview = false;
     minimap_panel   = dialog;
+    mark_console_panel(dialog, true);
     set_minimap_services(&kServices);
     dialog_open(dialog, &panel_proc);
 }
@@ -414,8 +417,9 @@ void open_minimap_preview() {
 
 void open_minimap_preview_panel(DialogControl* dialog) {
     reset_panel_state();
-    prepare_minimap(true);
+    prepare_minimap(true, fade_target_palette());
     minimap_panel = dialog;
+    mark_console_panel(dialog, true);
     dialog_open(dialog, &panel_proc);
 }
 

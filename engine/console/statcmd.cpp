@@ -18,7 +18,6 @@
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/CtxtHelp.h"
-#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dlg.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -334,6 +333,7 @@ void command_card_load() {
                    &height);
     std::snprintf(name, sizeof name, "rez\\statbtn%c.bin", letter);
     card.dialog = dialog_load(name, &load_file_whole, nullptr, kTag, __LINE__);
+    mark_console_panel(card.dialog, true);
     dialog_open(card.dialog, command_card_proc);
 }
 
@@ -467,7 +467,7 @@ void command_card_update() {
     int mx = 0;
     int my = 0;
     dialog_cursor_position(&mx, &my);
-    if (console_state_record.hud_design_active) {
+    if (console_dialog_record.hud_design_active) {
         console_layer_hud_mouse_point(
             &mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
     }
@@ -777,8 +777,7 @@ void draw_command_button(DialogControl* control, int x_offset, int y_offset, con
     const bool pressed = (control->flags & kCtrlPressed) != 0;
     const int  x       = control->rect.left + x_offset;
     const int  y       = control->rect.top + y_offset;
-    if (!replay_playing && !dialog_console_calls.console_panel_skipped(dialog_of(control)) &&
-        card.frames != nullptr) {
+    if (!replay_playing && !console_panel_skipped(dialog_of(control)) && card.frames != nullptr) {
         draw_frame_into_target(card.frames, pressed ? 1 : 0, x, y, clip);
     }
     const int row = command_card_slot_colour_row(control->id);

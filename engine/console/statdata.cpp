@@ -13,6 +13,7 @@
 #include "base/tbl.h"
 #include "console/console_events.h"
 #include "console/console_state_calls.h"
+#include "console/console_state_record.h"
 #include "console/readout_text.h"
 #include "console/statbtn.h"
 #include "console/statcmd.h"
@@ -1787,6 +1788,7 @@ void data_panel_load() {
         console_art_frames(kConsoleGroupFrame, load_grp("unit\\wirefram\\grpwire.grp", kTag, __LINE__)));
     panel.dialog = dialog_load("rez\\statdata.bin", &load_file_whole, nullptr, kTag, __LINE__);
     if (panel.dialog != nullptr) {
+        mark_console_panel(panel.dialog, true);
         dialog_open(panel.dialog, data_panel_proc);
     }
     panel.mode  = kDataName;

@@ -9,6 +9,7 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "base/tbl.h"
+#include "console/console_state_record.h"
 #include "console/msglines.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -283,6 +284,7 @@ void console_portrait_load() {
     panel.transmission_y    = static_cast<int32_t>(screen_position_y);
     panel.refresh_requested = true;
     panel.dialog            = dialog_load("rez\\statport.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    mark_console_panel(panel.dialog, true);
     dialog_open(panel.dialog, console_portrait_proc);
 }
 

@@ -6,6 +6,7 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
+#include "console/console_state_record.h"
 #include "console/statcmd.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -130,6 +131,7 @@ void resources_load() {
     // The local player is watched from the start, so a new game's numbers roll up from 0.
     line.watched_last = local_player_slot;
     line.dialog       = dialog_load("rez\\statres.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    mark_console_panel(line.dialog, true);
     dialog_open(line.dialog, resources_proc);
 }
 

@@ -9,7 +9,7 @@
 #include "base/tbl.h"
 #include "console/StatLB.h"
 #include "console/console_events.h"
-#include "console/console_state_calls.h"
+#include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
@@ -89,19 +89,18 @@ struct ConsoleState {
     bool                 asked_over   = false;
     int                  cover_shape  = 0;  // the picture's cover shape over the screen, 0 while none
     std::vector<uint8_t> hd_mask;           // the picture's rows from console_top on, for the HD console
-    int                  surface_x = -1;    // where the shown pixels stand; negative: at the console's shift
+    int                  surface_x   = -1;  // where the shown pixels stand; negative: at the console's shift
+    bool                 taking_skin = false;  // the load tells its race: a skin's picture may be handed over
+    // The pieces of a list handed over are being opened: they cut their backgrounds from the picture lent
+    // with it, which stands at x 0.
+    bool cutting_lent_list = false;
 };
 
 ConsoleState console;
 
-// The console picture's horizontal offset on a wider frame.
-int console_offset() {
-    return console_state_calls.console_picture_shift();
-}
-
 // Where the console's shown pixels (its shape, cover shape and HD mask) stand.
 int surface_offset() {
-    return console.surface_x >= 0 ? console.surface_x : console_offset();
+    return console.surface_x >= 0 ? console.surface_x : console_picture_shift();
 }
 
 void record_console_edges(const CBitmap& picture) {
@@ -293,13 +292,13 @@ void console_load() {
     const PortLocalSeat seat{local_player_slot, local_race, replay_playing || saved_game_restoring};
     const int           own = local_race_theme(seat, 0, std::min<int>(local_race, 2));
     console.race            = replay_playing ? kConsoleReplayList : choice >= 0 ? choice : own;
-    uint8_t* skin           = nullptr;
-    int32_t  width = 0, height = 0;
-    if (console_state_calls.load_console_skin(console.race, &skin, &width, &height)) {
-        console.picture.width  = static_cast<uint16_t>(width);
-        console.picture.height = static_cast<uint16_t>(height);
-        console.picture.data   = skin;
-    } else {
+    // The skins hand over their picture for the race as they hear it (console_use_skin); without one the
+    // classic picture is loaded.
+    console.picture     = {};
+    console.taking_skin = true;
+    console_loading.raise({ConsoleLoading::Stage::race_chosen, nullptr, 0, 0, console.race});
+    console.taking_skin = false;
+    if (console.picture.data == nullptr) {
         char name[32];
         std::snprintf(name, sizeof name, "game\\%cconsole.pcx", console_race_letter());
         load_pcx_image(name, &console.picture, nullptr, kTag);
@@ -315,7 +314,7 @@ void console_load() {
     // The picture's opaque pixels hide the game view: they are its cover shape, at the console's place.
     remove_cover_shape(console.cover_shape);
     console.cover_shape = add_cover_shape(console.picture.data, console.picture.width, console.picture.height,
-                                          console_offset(), 0);
+                                          console_picture_shift(), 0);
     load_health_bar_colours();
     console_open_decoration();
     console_portrait_load();
@@ -366,6 +365,21 @@ void console_unload() {
     console_unloaded.raise({});
 }
 
+int console_picture_shift() {
+    return console.cutting_lent_list ? 0 : console_layer_panel_shift(nullptr);
+}
+
+bool console_use_skin(uint8_t* pixels, int32_t width, int32_t height) {
+    if (!console.taking_skin || console.picture.data != nullptr || pixels == nullptr || width <= 0 ||
+        height <= 0 || width > 0xFFFF || height > 0xFFFF) {
+        return false;
+    }
+    console.picture.width  = static_cast<uint16_t>(width);
+    console.picture.height = static_cast<uint16_t>(height);
+    console.picture.data   = pixels;
+    return true;
+}
+
 void console_lend_picture(const uint8_t* pixels, int width, int height) {
     if (pixels == nullptr || width <= 0 || height <= 0) {
         console.picture = {};
@@ -405,7 +419,7 @@ void console_part_copy_background(DialogControl* dialog) {
     if (clear_console_surface_for_hud(&dialog->picture) || console.picture.data == nullptr) {
         return;  // see-through: a HUD design draws the console, or the picture is gone
     }
-    const int sx = dialog->rect.left - console_offset();
+    const int sx = dialog->rect.left - console_picture_shift();
     const int sy = dialog->rect.top;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -505,6 +519,9 @@ void console_open_decoration() {
         d->dialog.back.width  = static_cast<uint16_t>(r->width);
         d->dialog.back.height = static_cast<uint16_t>(r->height);
         r->dialog             = d;
+        // The pieces are cut from the console's surface, which a design leaves see-through: drawn, they
+        // would stand as black boxes over the map and take its clicks.
+        mark_console_panel(d, true);
         dialog_open(d, decoration_proc);
     }
 }
@@ -531,7 +548,9 @@ void console_load_decoration(ConsoleDecorationRect* list, bool reopen) {
         decoration_lists[replay_playing ? kConsoleReplayList : decoration_index] = list;
     }
     if (reopen) {
+        console.cutting_lent_list = list != nullptr;
         console_open_decoration();
+        console.cutting_lent_list = false;
     }
 }
 
@@ -539,6 +558,7 @@ void console_load_decoration(ConsoleDecorationRect* list, bool reopen) {
 
 void console_open_menu_button() {
     console.menu_button = dialog_load("rez\\stat_f10.bin", &load_file_whole, nullptr, kTag, __LINE__);
+    mark_console_panel(console.menu_button, true);
     dialog_open(console.menu_button, menu_button_dialog_proc);
 }
 

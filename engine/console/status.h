@@ -69,6 +69,15 @@ void console_clear_card_dirty();
 // only while console_load runs.
 void console_part_copy_background(DialogControl* dialog);
 
+// console_picture_shift: the x at which the console picture stands on the screen: the console's panel shift
+// (console_layer_hooks.h), or 0 while the pieces of a list handed to console_load_decoration are opened.
+int console_picture_shift();
+// console_use_skin: a console skin's picture for the race the load tells (ConsoleLoading's race_chosen),
+// `pixels` a block of the tagged allocator of width x height that the console takes over and frees once its
+// parts are cut from it. False, the block still the caller's, outside that stage, after another picture was
+// handed over, or for an empty picture.
+bool console_use_skin(uint8_t* pixels, int32_t width, int32_t height);
+
 // console_lend_picture: the console picture the parts cut their backgrounds from, lent for one call of
 // console_load_decoration outside console_load (the pixels stay the caller's); null ends the loan.
 void console_lend_picture(const uint8_t* pixels, int width, int height);
@@ -77,7 +86,8 @@ void console_lend_picture(const uint8_t* pixels, int width, int height);
 // is negative; the pixels are copied.
 void console_show_surface(const uint8_t* pixels, int width, int height, int x);
 
-// The decoration dialogs ("rez\statfluf.bin", one per rectangle of the console's list).
+// The decoration dialogs ("rez\statfluf.bin", one per rectangle of the console's list). A list handed to
+// console_load_decoration (the wide console's) is cut from the picture lent with it, which stands at x 0.
 void                   console_load_decoration(ConsoleDecorationRect* list, bool reopen);
 void                   console_open_decoration();
 void                   console_close_decoration();

@@ -6,6 +6,7 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
+#include "console/console_state_record.h"
 #include "console/cur.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
@@ -263,6 +264,8 @@ void text_box_load() {
     std::snprintf(name, sizeof name, "rez\\%ctextbox.bin", console_race_letter());
     box = dialog_load(name, &load_file_whole, nullptr, "textbox.cpp", __LINE__);
     if (box != nullptr) {
+        // A design never draws the text box: it keeps its input.
+        mark_console_panel(box, false);
         dialog_open(box, &text_box_proc);
     }
 }

@@ -217,6 +217,15 @@ struct AnimatedArea {
     uint8_t        text_format;
 };
 
+// What a dialog is to the console above the dialogs, which marks each of its panels and decoration pieces as
+// it makes them: the dialogs draw the console's dialogs under the others, and pass by those a HUD design
+// draws in the console's place while one does.
+enum class ConsolePart : uint8_t {
+    none,       // not the console's
+    panel,      // the console's, which a design never draws (the text box keeps its input)
+    hud_panel,  // the console's, which a design drawing the console stands for
+};
+
 struct DialogControl {
     DialogControl* next;
     DlgRect        rect;
@@ -240,7 +249,29 @@ struct DialogControl {
         ScrollBarState bar;
         AnimatedArea   anim;
     };
+    ConsolePart console_part;  // none (0) until the console marks it
 };
+
+// What the console above the dialogs keeps here of its dialogs: whether a HUD design draws the console for
+// this game (set as the console loads and unloads), and the console dialog the HUD feeds an event to at this
+// moment (set around each one, null between them), which takes that event and draws as the classic
+// console's.
+struct ConsoleDialogRecord {
+    bool                 hud_design_active = false;  // its surface is see-through, its hud_panel dialogs pass
+    const DialogControl* hud_fed_dialog    = nullptr;
+};
+extern ConsoleDialogRecord console_dialog_record;
+// console_panel: `dialog` is one of the console's panels or decoration pieces, whether or not a HUD design
+// draws it.
+inline bool console_panel(const DialogControl* dialog) {
+    return dialog != nullptr && dialog->console_part != ConsolePart::none;
+}
+// console_panel_skipped: a HUD design draws `dialog` in the console's place and the HUD is not feeding it an
+// event: input and the classic drawing pass it by.
+inline bool console_panel_skipped(const DialogControl* dialog) {
+    return dialog != nullptr && dialog->console_part == ConsolePart::hud_panel &&
+           console_dialog_record.hud_design_active && dialog != console_dialog_record.hud_fed_dialog;
+}
 
 // The dialog a control belongs to (the control itself for a root).
 inline DialogControl* dialog_of(DialogControl* control) {

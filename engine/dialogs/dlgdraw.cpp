@@ -13,7 +13,6 @@
 #include "base/fatal_error.h"
 #include "base/scene_calls.h"
 #include "dialogs/CtxtHelp.h"
-#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dialog_draw_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/effects.h"
@@ -485,7 +484,7 @@ void dialog_layer_draw(void*, const LayerArea*) {
     // is copied out.
     for (DialogControl* d : shown) {
         if ((d->flags & (kCtrlBackground | kCtrlComposed)) != kCtrlComposed || composition == nullptr ||
-            composition == d || dialog_console_calls.console_panel_skipped(d)) {
+            composition == d || console_panel_skipped(d)) {
             continue;
         }
         for (const DlgRect& r : rects) {
@@ -499,11 +498,11 @@ void dialog_layer_draw(void*, const LayerArea*) {
     // in a game, the end of a replay's box).
     std::vector<DialogControl*> order;
     std::copy_if(shown.begin(), shown.end(), std::back_inserter(order),
-                 [](const DialogControl* d) { return dialog_console_calls.console_panel(d); });
+                 [](const DialogControl* d) { return console_panel(d); });
     std::copy_if(shown.rbegin(), shown.rend(), std::back_inserter(order),
-                 [](const DialogControl* d) { return !dialog_console_calls.console_panel(d); });
+                 [](const DialogControl* d) { return !console_panel(d); });
     for (DialogControl* d : order) {
-        if (dialog_console_calls.console_panel_skipped(d)) {
+        if (console_panel_skipped(d)) {
             continue;
         }
         for (const DlgRect& r : rects) {

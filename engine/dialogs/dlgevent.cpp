@@ -6,7 +6,6 @@
 
 #include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "dialogs/dialog_console_calls.h"
 #include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
@@ -15,6 +14,8 @@
 int16_t dialog_result                           = kIdCancel;
 int     open_dialog_count                       = 0;
 void (*dialog_idle_hook)(DialogControl* dialog) = nullptr;
+// Constant-initialised: no design draws the console and the HUD feeds no dialog before the console says so.
+constinit ConsoleDialogRecord console_dialog_record;
 
 namespace {
 
@@ -374,7 +375,7 @@ int dialogs_dispatch_input(DialogEvent* event) {
             if (!dialog_is_open(d)) {
                 continue;  // closed by an earlier handler of this event
             }
-            if (is_mouse_event(event->type) && dialog_console_calls.console_panel_skipped(d)) {
+            if (is_mouse_event(event->type) && console_panel_skipped(d)) {
                 continue;
             }
             result = dialog_send_event(d, event);

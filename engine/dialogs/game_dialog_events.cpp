@@ -6,3 +6,4 @@ constinit EventList<GameDialogTakingInput, GameDialogTakingInputPlace> game_dial
 constinit EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace>     play_stopped_by_dialog;
 constinit EventList<TipsAsked, TipsAskedPlace>                         tips_asked;
 constinit EventList<GameLeftForMenus, GameLeftForMenusPlace>           game_left_for_menus;
+constinit EventList<IngameMenusClosed, IngameMenusClosedPlace>         ingame_menus_closed;

@@ -40,6 +40,16 @@ enum class TipsAskedPlace {
 };
 extern EventList<TipsAsked, TipsAskedPlace> tips_asked;
 
+// The in-game menus close where the engine's modeless dialog closes, the classic menu's panels first: a
+// modeless dialog or panel about to open over the game found no modeless dialog open, or the modeless
+// dialog's close found none to close.
+struct IngameMenusClosed {};
+enum class IngameMenusClosedPlace {
+    new_menu,  // the new in-game menu closes its panels
+    count
+};
+extern EventList<IngameMenusClosed, IngameMenusClosedPlace> ingame_menus_closed;
+
 // A single-player game is left for the menus' own screens, not the score screen (an expansion game's leave
 // through the game menu or a replay's end): not a multiplayer game's end, a restart or a next mission.
 struct GameLeftForMenus {};

@@ -87,14 +87,16 @@ int game_menu_panel_count() {
     return static_cast<int>(menu_panels.size());
 }
 
-ModelessMenuHooks modeless_menu_hooks = {};
+ModelessMenuHooks       modeless_menu_hooks = {};
+constinit NewMenuRecord new_menu_record;
 
 namespace {
 
 // Both menus close where the engine's modeless dialog closes: the classic one's panels and the new menu.
 bool close_both_menus() {
     const bool classic = classic_menu_close_all();
-    const bool menu    = modeless_menu_hooks.close_all != nullptr && modeless_menu_hooks.close_all();
+    const bool menu    = new_menu_record.open;
+    ingame_menus_closed.raise({});
     return classic || menu;
 }
 

@@ -36,13 +36,19 @@ void* load_ingame_dialog_file(const char* name, void* buffer, uint32_t* size, in
 void modeless_dialog_open(const char* file, int (*handler)(DialogControl*, DialogEvent*));
 
 // The new in-game menu over the game, registered before main by the layer above this folder that draws it:
-// take_dialog answers whether it shows the dialog of that file itself; close_all closes it and answers
-// whether it was open. Unregistered (a test of the dialogs alone), the classic dialogs open as ever.
+// take_dialog answers whether it shows the dialog of that file itself. Unregistered (a test of the dialogs
+// alone), the classic dialogs open as ever. The menu closes on the dialogs' IngameMenusClosed
+// (game_dialog_events.h).
 struct ModelessMenuHooks {
     bool (*take_dialog)(const char* file);
-    bool (*close_all)();
 };
 extern ModelessMenuHooks modeless_menu_hooks;
+// What the new in-game menu keeps here as it opens and closes: whether its panels are open, so that the game
+// gets back its keys where the menus close only from a menu that had taken them.
+struct NewMenuRecord {
+    bool open = false;
+};
+extern NewMenuRecord new_menu_record;
 void modeless_dialog_open_loaded(DialogControl* dialog, int (*handler)(DialogControl*, DialogEvent*));
 // modeless_dialog_close: the single-player pause ended, the modeless dialog closed (now, or left to its own
 // closing) and forgotten, or else the menu's panels closed; then the game's accelerators back.

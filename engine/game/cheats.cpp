@@ -13,7 +13,6 @@
 #include "base/program_state.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "map/los.h"
@@ -27,6 +26,9 @@
 #include "units/economy/CUnitResearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
+
+// Constant-initialised: empty before the menus place their listener at start-up.
+constinit EventList<MissionJumpTyped, MissionJumpTypedPlace> mission_jump_typed;
 
 namespace {
 
@@ -146,20 +148,6 @@ void raise_every_upgrade() {
     }
 }
 
-// The mission of a campaign named by "<number><letter>" becomes the campaign's next one: a game running ends
-// to the menus, the menus start it at once. An unknown mission, or the last one, changes nothing.
-void jump_to_mission(int race, bool expansion, const char* number) {
-    const int mission = game_menu_calls.choose_campaign_mission(race, expansion, number);
-    if (mission == 0) {
-        return;
-    }
-    if (game_running) {
-        stop_game_loop(4);
-    } else if (program_state == 4 && game_menu_calls.setup_single_player_mission(mission)) {
-        program_state = 1;
-    }
-}
-
 // The mission-jump code: a campaign's prefix, a mission number and an optional letter. 1 when the text has
 // that form (whether or not the jump can be made), 0 otherwise.
 int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t length) {
@@ -180,7 +168,7 @@ int check_mission_jump(const IdeaKeySchedule& schedule, const char* text, size_t
             (*end != '\0' && !(std::isalpha(static_cast<unsigned char>(*end)) && end[1] == '\0'))) {
             continue;
         }
-        jump_to_mission(campaign % 3, campaign >= 3, number);
+        mission_jump_typed.raise({campaign % 3, campaign >= 3, number});
         return 1;
     }
     return 0;

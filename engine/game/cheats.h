@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/cheat_flags.h"
+#include "base/event_list.h"
 
 // The bits of the cheat-flag word (the fast-build and free-energy bits are the unit code's, kCheatFastBuild
 // and kCheatFreeEnergy).
@@ -34,6 +35,21 @@ inline constexpr uint32_t kCheatNoCredits      = 0x20000000;
 inline constexpr uint32_t kCheatBitsKeptAcrossGames = 0x28000200;
 
 // The cheat-flag word itself is base/cheat_flags.h, read by the world's folders below the game.
+
+// A mission-jump code was typed (its switch on): the campaign of a race, the expansion's or not, and the
+// mission it names as "<number><letter>" (the typed text's, for the length of the event).
+struct MissionJumpTyped {
+    int         race      = 0;
+    bool        expansion = false;
+    const char* number    = "";
+};
+enum class MissionJumpTypedPlace {
+    menus,  // the named mission becomes its campaign's next one: a running game ends to the menus, which
+            // start it, and the menus' own screen starts it at once; an unknown mission, or the last one,
+            // changes nothing
+    count
+};
+extern EventList<MissionJumpTyped, MissionJumpTypedPlace> mission_jump_typed;
 
 // cheat_digest: the 8-byte digest of a typed text (lower-cased, at most 255 characters); the key schedule
 // is wiped after use and the classic generator is reseeded from the clock.

@@ -1,21 +1,15 @@
-// What the game asks of the menus between games: the campaign's next mission for the mission-jump code and
-// its set-up, and the seats and creation of a game started without the set-up screens. Each answer comes
-// from the menus' own tables (the campaigns' lists, the set-up screens' slots) as the menus build it at that
-// moment. The game and its in-game dialogs never name the menus; they call this table, which the menus define
-// with their routines (engine/menus/game_menu_calls.cpp), so a missing entry fails the link. What the game
-// tells the menus goes through its events (game_events.h, dialogs/game_dialog_events.h); the campaign mission
-// being played is the game's (game_setup.h); the front end's texts are read below (base/front_texts.h).
+// What the game asks of the menus between games: the seats and creation of a game started without the set-up
+// screens. Each answer comes from the menus' own tables (the set-up screens' slots) as the menus build it at
+// that moment. The game and its in-game dialogs never name the menus; they call this table, which the menus
+// define with their routines (engine/menus/game_menu_calls.cpp), so a missing entry fails the link. What the
+// game tells the menus goes through its events (game_events.h, cheats.h's mission jump,
+// dialogs/game_dialog_events.h); the campaign mission being played is the game's (game_setup.h); the front
+// end's texts are read below (base/front_texts.h).
 #pragma once
 
 #include <cstdint>
 
 struct GameMenuCalls {
-    // The mission named "<number><letter>" of a race's campaign becomes the campaign's next one; the mission,
-    // or 0 (nothing changed) for an unknown mission or the campaign's last.
-    int (*choose_campaign_mission)(int race, bool expansion, const char* number);
-    // The mission becomes the current one-player game; false when a step fails.
-    bool (*setup_single_player_mission)(int mission);
-
     // The highest open slot that may take a computer becomes one of that race; false when none may.
     bool (*place_computer_player)(int race);
     // A game of this copy from a map file, created; the set-up's code (kGameDescStarted or the refusal).

@@ -30,9 +30,6 @@ bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
 bool uncovered(int) {
     return false;
 }
-const KovelPaletteEntry* tileset_palette() {
-    return tileset.palette;
-}
 
 constexpr MapCalls kSilentCalls = {
     .drag_scroll_step         = no_drag,
@@ -42,7 +39,6 @@ constexpr MapCalls kSilentCalls = {
     .view_screen_to_map_point = classic_screen_point,
     .zoomed_view_map_rect     = no_zoom_view,
     .screen_row_covered       = uncovered,
-    .fade_target_palette      = tileset_palette,
 };
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "map/Gamemap.h"
 #include "map/light.h"
 #include "map/los.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
@@ -339,13 +338,13 @@ void load_ping_pictures() {
 
 }  // namespace
 
-void prepare_minimap(bool preview) {
+void prepare_minimap(bool preview, const KovelPaletteEntry* shown_palette) {
     minimap_preview = preview;
     reset_minimap_state();
     if (!preview) {
         load_ping_pictures();
     }
-    build_minimap_colour_row();
+    build_minimap_colour_row(shown_palette);
 }
 
 bool load_minimap_preview(const char* path, std::string* error) {
@@ -453,12 +452,13 @@ void setup_minimap_scale() {
     minimap_resized.raise({s.width, s.height});
 }
 
-void build_minimap_colour_row() {
+void build_minimap_colour_row(const KovelPaletteEntry* shown_palette) {
     if (minimap_preview) {
         // The menus keep their own palette: each colour of the map's tileset shows as the nearest of it.
-        const KovelPaletteEntry* game = preview_map.loaded ? preview_map.files.palette : tileset.palette;
+        const KovelPaletteEntry* game  = preview_map.loaded ? preview_map.files.palette : tileset.palette;
+        const KovelPaletteEntry* shown = shown_palette != nullptr ? shown_palette : tileset.palette;
         for (int i = 0; i < 256; ++i) {
-            minimap_colours[0][i] = nearest_palette_colour(map_calls.fade_target_palette(), game[i]);
+            minimap_colours[0][i] = nearest_palette_colour(shown, game[i]);
         }
         return;
     }

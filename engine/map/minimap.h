@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct KovelPaletteEntry;
+
 // The scale: tiles per minimap pixel (step), the pixels-per-tile shift (1 when a tile is 2 x 2 pixels),
 // map pixels per minimap pixel, and the minimap's size.
 struct MinimapScale {
@@ -50,8 +52,8 @@ extern bool minimap_blink_on;
 extern bool minimap_preview;
 
 // prepare_minimap: a panel opens: the preview flag, no pings, the unit statistics cleared; for a game the
-// ping pictures ("game\blink.grp", "game\tblink.pcx"); colour row 0.
-void prepare_minimap(bool preview);
+// ping pictures ("game\blink.grp", "game\tblink.pcx"); colour row 0, for the preview from `shown_palette`.
+void prepare_minimap(bool preview, const KovelPaletteEntry* shown_palette);
 // load_minimap_preview: the terrain of the map at path and its tileset's pictures for the menus' preview,
 // held apart from the game's map: no palette, light table, fog or pathing change. A broken map or tileset
 // file answers false with the reason in error and keeps the preview loaded before. The preview panel shows
@@ -67,8 +69,10 @@ void clear_minimap();
 void mark_minimap_dirty();
 // setup_minimap_scale: the scale for the map's larger side and the bitmaps; the panel places its picture.
 void setup_minimap_scale();
-// build_minimap_colour_row: colour row 0 (a cycling colour maps to the nearest colour that does not cycle).
-void build_minimap_colour_row();
+// build_minimap_colour_row: colour row 0. A game's cycling colour maps to the nearest colour that does not
+// cycle; the preview's colours, of its map's tileset, map to the nearest of `shown_palette`, the colours the
+// menus' screen shows once its fades end (null: the tileset's own). A game's row ignores the palette.
+void build_minimap_colour_row(const KovelPaletteEntry* shown_palette);
 void minimap_paint_terrain();
 void minimap_paint_fog();
 void minimap_draw_units();

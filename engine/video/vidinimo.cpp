@@ -6,7 +6,6 @@
 
 #include "base/screen.h"
 #include "game/game_events.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "platform/clock.h"
 #include "port/base/port_alloc.h"
@@ -375,9 +374,7 @@ void take_tileset_cycles(const TilesetColourCyclesChosen& chosen, void*) {
 
 }  // namespace
 
-// The menus' minimap takes the palette the screen fades to through the map's table of calls; filled before
-// main.
-[[maybe_unused]] const bool kMapPaletteCallsSet =
-    (map_calls.fade_target_palette = fade_target_palette,
-     tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::screen, take_tileset_palette),
+// The screen takes the tileset's palette and colour cycles as the map loads them; placed before main.
+[[maybe_unused]] const bool kTilesetHeard =
+    (tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::screen, take_tileset_palette),
      tileset_colour_cycles_chosen.listen(TilesetColourCyclesChosenPlace::screen, take_tileset_cycles), true);

@@ -25,13 +25,13 @@
 
 namespace {
 
-// Whether the panels are hidden, a design draws the console, the console reloads and the picture's copy are
-// in the console's own record (console_state_record), which the classic console reads.
+// Whether the panels are hidden, the console reloads and the picture's copy are in the console's own record
+// (console_state_record), which the classic console reads; whether a design draws the console and the dialog
+// the HUD feeds are in the dialogs' (console_dialog_record), by which they draw and pass input.
 struct ConsoleState {
     std::vector<DialogControl*> hidden_panels;  // hidden here, shown again here; no duplicates
-    bool                        hud_full_view    = false;
-    bool                        hd_console       = false;
-    DialogControl*              forwarded_dialog = nullptr;
+    bool                        hud_full_view = false;
+    bool                        hd_console    = false;
     // The spread over a wide screen keeps its own state (port_console_spread.cpp).
 };
 
@@ -118,7 +118,7 @@ void update_game_console() {
     bool hiding_layer = false;
     if (in_a_game()) {
         if (!console_state_record.hidden &&
-            console_hud_design_plays() != console_state_record.hud_design_active) {
+            console_hud_design_plays() != console_dialog_record.hud_design_active) {
             reload_console();
         }
         hiding_layer = in_a_game() && console_hiding_layer_active();
@@ -130,7 +130,7 @@ void update_game_console() {
     }
     bool hd = false;
     if (in_a_game()) {
-        if (!console_state_record.hud_design_active) {
+        if (!console_dialog_record.hud_design_active) {
             if (!console_state_record.hidden) {
                 tell_view(console_layout().full_map, true);
             }
@@ -149,9 +149,9 @@ void update_game_console() {
 
 void console_set_picture(const uint8_t* pixels, int32_t width, int32_t height, int race) {
     drop_console_spread();
-    console_state_record.hud_design_active = console_hud_design_plays();
+    console_dialog_record.hud_design_active = console_hud_design_plays();
     console_state_record.picture.race =
-        console_skin_active() || console_state_record.hud_design_active ? -1 : race;
+        console_skin_active() || console_dialog_record.hud_design_active ? -1 : race;
     if (pixels == nullptr || width <= 0 || height <= 0) {
         console_state_record.picture.pixels.clear();
         console_state_record.picture.width  = 0;
@@ -172,15 +172,15 @@ void reset_console_state() {
     if (state.hud_full_view || console_layout().full_map) {
         tell_view(false, false);
     }
-    state.hud_full_view                    = false;
-    console_state_record.hud_design_active = false;
-    state.forwarded_dialog                 = nullptr;
+    state.hud_full_view                     = false;
+    console_dialog_record.hud_design_active = false;
+    console_dialog_record.hud_fed_dialog    = nullptr;
     drop_console_spread();
     forget_hd_portrait();
 }
 
 bool hud_design_active() {
-    return console_state_record.hud_design_active;
+    return console_dialog_record.hud_design_active;
 }
 
 bool console_reloading() {
@@ -195,51 +195,8 @@ bool console_spread() {
     return console_spread_now();
 }
 
-namespace {
-
-bool console_decoration(const DialogControl* dialog) {
-    for (int list = 0; list < kConsoleLists; ++list) {
-        for (const ConsoleDecorationRect* r = console_decoration_rects(list); r != nullptr && r->x != -1;
-             ++r) {
-            if (r->dialog == dialog) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
-bool console_panel_skipped(const DialogControl* dialog) {
-    if (!console_state_record.hud_design_active || dialog == nullptr || dialog == state.forwarded_dialog) {
-        return false;
-    }
-    const std::array<DialogControl*, 7> panels = console_panels();
-    // The text box is not among them: the HUD never draws it, so it keeps its input.
-    if (std::find(panels.begin(), panels.begin() + 6, dialog) != panels.begin() + 6) {
-        return true;
-    }
-    // The decoration pieces are cut from the console's surface, which a design leaves see-through: drawn,
-    // they would stand as black boxes over the map and take its clicks.
-    return console_decoration(dialog);
-}
-
-bool console_panel(const DialogControl* dialog) {
-    if (dialog == nullptr) {
-        return false;
-    }
-    const std::array<DialogControl*, 7> panels = console_panels();
-    return std::find(panels.begin(), panels.end(), dialog) != panels.end() || console_decoration(dialog);
-}
-
 void set_forwarded_console_dialog(DialogControl* dialog) {
-    state.forwarded_dialog = dialog;
-}
-
-int console_picture_shift() {
-    // The wide decoration cuts its backgrounds from the wide picture, which stands at x 0.
-    return console_decoration_drawing() ? 0 : console_panel_shift(nullptr);
+    console_dialog_record.hud_fed_dialog = dialog;
 }
 
 const ConsolePictureCopy& console_picture_copy() {

@@ -6,14 +6,15 @@
 // runs under the console, and keeps the flag of the HD console art in use.
 //
 // It also owns the small state that the classic console code and the input routing ask about: hidden,
-// spread, a HUD design drawing the console, the dialog the HUD is feeding a click to, and a private copy of
-// the console picture with its race. Main thread only; nothing here is game state.
+// spread, a HUD design drawing the console and a private copy of the console picture with its race. Main
+// thread only; nothing here is game state.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "engine/console/console_state_record.h"
+#include "engine/dialogs/dlg.h"
 
 struct CBitmap;
 struct DialogControl;
@@ -43,17 +44,12 @@ bool console_hidden();
 // console_spread: the console stands spread over a wide screen (the pointer test then asks its shape).
 bool console_spread();
 
-// console_panel_skipped: a HUD design draws the console and `dialog` is one of the minimap, data,
-// portrait, command card, menu-button or resources panels or a decoration piece, not the one the HUD is
-// feeding: input and the classic drawing pass it by.
-bool console_panel_skipped(const DialogControl* dialog);
-// console_panel: `dialog` is one of the console's seven panels (the text box among them) or a decoration
-// piece, whether or not a HUD design draws them.
-bool console_panel(const DialogControl* dialog);
-// set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after).
+// Whether a dialog is one of the console's panels, and whether a HUD design draws it in the console's place
+// (console_panel, console_panel_skipped), the dialogs read from the mark the classic console gives each
+// panel as it makes it (engine/dialogs/dlg.h).
+// set_forwarded_console_dialog: the HUD sets it around feeding an event to a console dialog (null after);
+// the dialogs' console_dialog_record, by which that dialog takes the event and draws.
 void set_forwarded_console_dialog(DialogControl* dialog);
-// console_picture_shift: the x at which the console picture stands on the screen.
-int console_picture_shift();
 
 // What the state holds, for tests and the HD console (ConsolePictureCopy).
 const ConsolePictureCopy& console_picture_copy();

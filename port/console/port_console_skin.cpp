@@ -7,6 +7,7 @@
 #include "engine/base/local_player.h"
 #include "engine/console/console_events.h"
 #include "engine/console/console_state_record.h"
+#include "engine/console/status.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_json.h"
@@ -186,14 +187,22 @@ bool console_skin_active() {
 
 namespace {
 
-// The console's load reads the settings before it chooses its race.
+// The console's load reads the settings before it chooses its race, and takes the race's skin, if the mod
+// has one, once it has chosen it.
+void hear_console_loading(const ConsoleLoading& loading, void*) {
+    if (loading.stage == ConsoleLoading::Stage::began) {
+        read_console_settings();
+    } else if (loading.stage == ConsoleLoading::Stage::race_chosen) {
+        uint8_t* pixels = nullptr;
+        int32_t  width = 0, height = 0;
+        if (load_console_skin(loading.race, &pixels, &width, &height) &&
+            !console_use_skin(pixels, width, height)) {
+            kovel_free(pixels, "port_console_skin.cpp", __LINE__, 0);
+        }
+    }
+}
+
 [[maybe_unused]] const bool kConsoleSkinsHear =
-    (console_loading.listen(ConsoleLoadingPlace::skins,
-                            [](const ConsoleLoading& loading, void*) {
-                                if (loading.stage == ConsoleLoading::Stage::began) {
-                                    read_console_settings();
-                                }
-                            }),
-     true);
+    (console_loading.listen(ConsoleLoadingPlace::skins, &hear_console_loading), true);
 
 }  // namespace

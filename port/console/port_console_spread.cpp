@@ -39,8 +39,7 @@ struct SpreadState {
     std::vector<uint8_t>               wide;
     std::vector<ConsoleBox>            boxes;
     std::vector<ConsoleDecorationRect> rects;  // the decoration's list: the boxes, then x = -1
-    bool                               list_in_use        = false;
-    bool                               decoration_drawing = false;
+    bool                               list_in_use = false;
 };
 
 SpreadState spread_state;
@@ -318,13 +317,11 @@ void spread_console(const PortHdConsoleArt& art) {
     }
     spread_state.rects.push_back({-1, 0, 0, 0, nullptr});
 
-    // The decoration cuts its backgrounds from the wide picture, which stands at x 0.
-    spread_state.decoration_drawing = true;
-    spread_state.list_in_use        = true;
+    // The decoration cuts its backgrounds from the wide picture lent with its list, which stands at x 0.
+    spread_state.list_in_use = true;
     console_lend_picture(spread_state.wide.data(), width, picture.height);
     console_load_decoration(spread_state.rects.data(), true);
     console_lend_picture(nullptr, 0, 0);
-    spread_state.decoration_drawing = false;
 
     console_show_surface(spread_state.wide.data(), width, picture.height, 0);
     // The presenter's cover only ever gains the view's pixels: those the console now covers start it anew.
@@ -342,7 +339,6 @@ void unspread_console() {
     move_groups(a, -1);
     console_state_record.spread       = false;
     spread_state.offsets              = {a, a, a};
-    spread_state.decoration_drawing   = false;
     spread_state.list_in_use          = false;
     const ConsolePictureCopy& picture = console_picture_copy();
     console_lend_picture(picture.pixels.data(), picture.width, picture.height);
@@ -376,7 +372,6 @@ void drop_console_spread() {
         console_load_decoration(nullptr, false);
         spread_state.list_in_use = false;
     }
-    spread_state.decoration_drawing = false;
     spread_state.rects.clear();
     spread_state.boxes.clear();
     spread_state.wide.clear();
@@ -412,10 +407,6 @@ const std::vector<uint8_t>& console_wide_picture() {
 
 bool console_decoration_list_in_use() {
     return spread_state.list_in_use;
-}
-
-bool console_decoration_drawing() {
-    return spread_state.decoration_drawing;
 }
 
 int console_panel_shift(const DialogControl* dialog) {

@@ -1,8 +1,7 @@
-// The modern console's side of the classic console's and the dialogs' tables of calls, each entry the routine
-// of the same name, and the console's listeners of what the memory map tells it. They are placed here, with
-// the tables the engine names, so that they are linked wherever the console is.
+// The modern console's side of the classic console's table of calls, its entry the routine of the same name,
+// and the console's listeners of what the memory map tells it. They are placed here, with the table the
+// engine names, so that they are linked wherever the console is.
 #include "engine/console/console_state_calls.h"
-#include "engine/dialogs/dialog_console_calls.h"
 
 #include "engine/console/msglines.h"
 #include "port/console/port_console.h"
@@ -13,14 +12,7 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs.
 constinit const ConsoleStateCalls console_state_calls = {
-    .console_picture_shift        = console_picture_shift,
-    .load_console_skin            = load_console_skin,
     .mod_picture_replaces_classic = mod_picture_replaces_classic,
-};
-
-constinit const DialogConsoleCalls dialog_console_calls = {
-    .console_panel_skipped = console_panel_skipped,
-    .console_panel         = console_panel,
 };
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/dialogs/end_dialogs.h"
+#include "engine/dialogs/game_dialog_events.h"
 #include "engine/dialogs/help.h"
 #include "engine/dialogs/ingame_dialogs.h"
 #include "engine/game/game_loop.h"
@@ -162,6 +163,7 @@ void release_all() {
         menu.stack.pop_back();
         release_panel(panel);
     }
+    new_menu_record.open = false;
 }
 
 void read_tip() {
@@ -813,8 +815,10 @@ const LayerDescriptor       kGameMenuLayer      = {"gamemenu",
                                                    nullptr};
 [[maybe_unused]] const bool kGameMenuRegistered = register_layer(&kGameMenuLayer);
 [[maybe_unused]] const bool kGameMenuHooked =
-    (modeless_menu_hooks = {&game_menu_take_dialog, &game_menu_close_all},
-     game_menu_pass_hook = &game_menu_open_hook, true);
+    (modeless_menu_hooks = {&game_menu_take_dialog}, game_menu_pass_hook = &game_menu_open_hook,
+     ingame_menus_closed.listen(IngameMenusClosedPlace::new_menu,
+                                [](const IngameMenusClosed&, void*) { game_menu_close_all(); }),
+     true);
 
 }  // namespace
 
@@ -886,9 +890,10 @@ void game_menu_open(int32_t panel, bool from_engine) {
     } else {
         release_all();
     }
-    menu.stack    = {panel};
-    menu.action   = kGameMenuNoAction;
-    menu.argument = 0;
+    menu.stack           = {panel};
+    new_menu_record.open = true;
+    menu.action          = kGameMenuNoAction;
+    menu.argument        = 0;
     setup_panel(panel, from_engine);
     request_present();
 }

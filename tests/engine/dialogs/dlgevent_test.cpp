@@ -314,4 +314,49 @@ TEST_F(DialogEvents, KeyboardClicksWaitThirtyMillisecondsAndOnePerDialog) {
     EXPECT_EQ(one->flags & kCtrlPressed, 0u);
 }
 
+int seen_events = 0;
+int count_events(DialogControl* d, DialogEvent* e) {
+    if (e->type == kEventUser) {
+        return dialog_proc(d, e);
+    }
+    ++seen_events;
+    return 1;
+}
+
+TEST_F(DialogEvents, AConsoleDialogADesignDrawsMissesTheMouseUnlessTheHudFeedsIt) {
+    DialogControl* d = load_row({root(0, 0, 100, 100)});
+    ASSERT_EQ(d->console_part, ConsolePart::none) << "a dialog is none of the console's until it marks it";
+    dialog_open(d, count_events);
+    const struct {
+        ConsolePart part;
+        bool        design;  // a HUD design draws the console
+        bool        fed;     // the HUD feeds this dialog the event
+        uint16_t    type;
+        bool        reached;
+    } cases[] = {
+        {ConsolePart::none, true, false, kEventLeftDown, true},
+        {ConsolePart::panel, true, false, kEventLeftDown, true},  // the text box keeps its input
+        {ConsolePart::hud_panel, false, false, kEventLeftDown, true},
+        {ConsolePart::hud_panel, true, false, kEventLeftDown, false},
+        {ConsolePart::hud_panel, true, false, kEventMouseMove, false},
+        {ConsolePart::hud_panel, true, true, kEventLeftDown, true},
+        {ConsolePart::hud_panel, true, false, kEventKeyDown, true},  // keys are not the design's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.part) << " design " << c.design << " fed "
+                                        << c.fed << " type " << c.type);
+        d->console_part                         = c.part;
+        console_dialog_record.hud_design_active = c.design;
+        console_dialog_record.hud_fed_dialog    = c.fed ? d : nullptr;
+        seen_events                             = 0;
+        EXPECT_EQ(dispatch(c.type, 10, 10, 'Z'), c.reached ? 1 : 0);
+        EXPECT_EQ(seen_events, c.reached ? 1 : 0);
+        EXPECT_EQ(console_panel(d), c.part != ConsolePart::none);
+        EXPECT_EQ(console_panel_skipped(d), c.part == ConsolePart::hud_panel && c.design && !c.fed);
+    }
+    console_dialog_record = {};
+    EXPECT_FALSE(console_panel(nullptr));
+    EXPECT_FALSE(console_panel_skipped(nullptr));
+}
+
 }  // namespace

@@ -41,17 +41,21 @@ public:
         released_ = game_dialog_released.listen(GameDialogReleasedPlace::console, &heard_released);
         taking_   = game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, &heard_taking);
         stopped_  = play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, &heard_stopped);
+        closed_   = ingame_menus_closed.listen(IngameMenusClosedPlace::new_menu, &heard_closed);
         heard().clear();
     }
     ~DialogHappenings() {
         game_dialog_released.listen(GameDialogReleasedPlace::console, released_);
         game_dialog_taking_input.listen(GameDialogTakingInputPlace::console, taking_);
         play_stopped_by_dialog.listen(PlayStoppedByDialogPlace::console, stopped_);
+        ingame_menus_closed.listen(IngameMenusClosedPlace::new_menu, closed_);
     }
     DialogHappenings(const DialogHappenings&)            = delete;
     DialogHappenings& operator=(const DialogHappenings&) = delete;
-    // Whether the console had a listener in each place when the watch began.
-    bool all_filled() const { return released_ != nullptr && taking_ != nullptr && stopped_ != nullptr; }
+    // Whether the console and the new menu had a listener in each place when the watch began.
+    bool all_filled() const {
+        return released_ != nullptr && taking_ != nullptr && stopped_ != nullptr && closed_ != nullptr;
+    }
     static std::vector<std::string>& heard() {
         static std::vector<std::string> names;
         return names;
@@ -61,6 +65,7 @@ private:
     static inline EventList<GameDialogReleased, GameDialogReleasedPlace>::Listener       released_ = nullptr;
     static inline EventList<GameDialogTakingInput, GameDialogTakingInputPlace>::Listener taking_   = nullptr;
     static inline EventList<PlayStoppedByDialog, PlayStoppedByDialogPlace>::Listener     stopped_  = nullptr;
+    static inline EventList<IngameMenusClosed, IngameMenusClosedPlace>::Listener         closed_   = nullptr;
     static void heard_released(const GameDialogReleased& event, void* context) {
         heard().emplace_back("released");
         released_(event, context);
@@ -72,6 +77,10 @@ private:
     static void heard_stopped(const PlayStoppedByDialog& event, void* context) {
         heard().emplace_back("play stopped");
         stopped_(event, context);
+    }
+    static void heard_closed(const IngameMenusClosed& event, void* context) {
+        heard().emplace_back("menus closed");
+        closed_(event, context);
     }
 };
 
@@ -204,7 +213,7 @@ TEST_F(InGameDialogs, MultiplayerAndOutsideAGameLeaveWhatIsNotTheirs) {
 
 TEST_F(InGameDialogs, TheConsoleHearsEachDialogTurnOnceInTheOrderItHappens) {
     DialogHappenings watch;
-    ASSERT_TRUE(watch.all_filled()) << "the console places its listeners at start";
+    ASSERT_TRUE(watch.all_filled()) << "the console and the new menu place their listeners at start";
     using Heard  = std::vector<std::string>;
     game_running = true;
     struct Step {
@@ -213,16 +222,20 @@ TEST_F(InGameDialogs, TheConsoleHearsEachDialogTurnOnceInTheOrderItHappens) {
         Heard                 expected;
     };
     const Step steps[] = {
-        {"a dialog opens over the game: the old one's pause ends before the new one takes the input",
+        {"a dialog opens over the game: the old one's pause ends and the menus close before the new one "
+         "takes the input",
          [this] { modeless_dialog_open_loaded(dialog_with_button(1), &record_result); },
-         {"released", "taking input"}},
+         {"released", "menus closed", "taking input"}},
         {"another opens in its place",
          [this] { modeless_dialog_open_loaded(dialog_with_button(2), &record_result); },
          {"released", "taking input"}},
         {"it closes", [] { modeless_dialog_close(true); }, {"released"}},
+        {"a close with none open closes the menus",
+         [] { modeless_dialog_close(true); },
+         {"released", "menus closed"}},
         {"a file that does not load opens nothing and gives the game back",
          [] { modeless_dialog_open("rez\\no such dialog.bin", &record_result); },
-         {"released", "taking input", "released"}},
+         {"released", "menus closed", "taking input", "released"}},
     };
     for (const Step& step : steps) {
         DialogHappenings::heard().clear();

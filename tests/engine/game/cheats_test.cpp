@@ -15,6 +15,7 @@
 #include "engine/units/core/TechState.h"
 #include "engine/units/economy/CUnitConstruct.h"
 #include "engine/units/record/PlayerTables.h"
+#include "tests/support/event_watch.h"
 
 namespace {
 
@@ -164,15 +165,20 @@ TEST_F(Cheats, TheMissionJumpEndsTheGameOnTheNamedMission) {
         {"dunmarrow velkar 0", 0},    // before the first
         {"dunmarrow aurelic 30", 0},  // past the end
     };
+    test_support::EventWatch<MissionJumpTyped, MissionJumpTypedPlace> jumps(mission_jump_typed);
+    EXPECT_TRUE(jumps.filled(MissionJumpTypedPlace::menus)) << "the menus carry the jump out";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         clear();
+        jumps.heard.clear();
         game_running                                        = true;
         game_settings.game_template[kTemplateCheatsAllowed] = 1;
         campaign_mission                                    = 5;
         uint32_t flags                                      = kCheatMissionJump;
         EXPECT_EQ(check_cheat_code(c.text, &flags), 1);
         EXPECT_EQ(flags, kCheatMissionJump);
+        ASSERT_EQ(jumps.heard.size(), 1u) << "every code of the jump's form is told, known mission or not";
+        EXPECT_EQ(jumps.heard[0].event.expansion, std::strncmp(c.text, "ashen rim", 9) == 0);
         if (c.mission == 0) {
             EXPECT_TRUE(game_running);
             EXPECT_EQ(campaign_mission, 5);

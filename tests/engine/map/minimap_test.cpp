@@ -170,7 +170,7 @@ TEST_F(Minimap, TerrainSamplesItsTilesAndTheFogShowsThreeStates) {
     for (int i = 0; i < 256; ++i) {
         tileset.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
     }
-    build_minimap_colour_row();
+    build_minimap_colour_row(nullptr);
     int cycling = 0;
     for (int c = 0; c < 256; ++c) {
         if (tileset_colour_cycles(c) == 0) {

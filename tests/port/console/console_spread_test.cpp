@@ -16,6 +16,7 @@
 #include "engine/console/statdata.h"
 #include "engine/console/statport.h"
 #include "engine/console/statres.h"
+#include "engine/console/status.h"
 #include "engine/console/textbox.h"
 #include "engine/dialogs/dlg.h"
 #include "port/base/port_settings.h"

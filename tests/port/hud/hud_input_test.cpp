@@ -21,7 +21,6 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
-#include "engine/console/console_state_record.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
@@ -197,10 +196,10 @@ protected:
         world             = &world_;
         hud_input_calls() = fake_calls();
         // A design draws the console of a game in progress.
-        kept_state_                            = program_state;
-        kept_design_active_                    = console_state_record.hud_design_active;
-        program_state                          = 3;
-        console_state_record.hud_design_active = true;
+        kept_state_                             = program_state;
+        kept_design_active_                     = console_dialog_record.hud_design_active;
+        program_state                           = 3;
+        console_dialog_record.hud_design_active = true;
         // The design's points lie over a screen of 1920 x 1080 pixels.
         kept_screen_         = screen_bitmap;
         screen_bitmap.width  = 1920;
@@ -208,7 +207,7 @@ protected:
         reset_stats_views();
     }
     void TearDown() override {
-        console_state_record.hud_design_active = false;
+        console_dialog_record.hud_design_active = false;
         control_release_input(as_control(menu_dialog));
         reset_hud_input();
         hide_hud_tip();
@@ -216,10 +215,10 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls()                      = saved_;
-        screen_bitmap                          = kept_screen_;
-        console_state_record.hud_design_active = kept_design_active_;
-        program_state                          = kept_state_;
+        hud_input_calls()                       = saved_;
+        screen_bitmap                           = kept_screen_;
+        console_dialog_record.hud_design_active = kept_design_active_;
+        program_state                           = kept_state_;
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
@@ -464,7 +463,7 @@ TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     set_last_mouse_position(321, 123);
     hud_mouse_point(&x, &y);
     EXPECT_EQ(x, -1) << "the letterbox beside the fitted minimap is no classic point";
-    console_state_record.hud_design_active = false;
+    console_dialog_record.hud_design_active = false;
     for (int type = kEventKeyDown; type < kEventTypeCount; ++type) {
         EXPECT_FALSE(send(type, 100, 100)) << type;
     }
@@ -538,7 +537,7 @@ TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
     ASSERT_GE(reply.size(), hits.size());
     EXPECT_EQ(reply.substr(reply.size() - hits.size()), hits);
     EXPECT_EQ(reply[reply.size() - hits.size() - 1], ',');
-    console_state_record.hud_design_active = false;
+    console_dialog_record.hud_design_active = false;
     clear_hud_hits();
     EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
 }
@@ -662,7 +661,7 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     }
     // Off the HUD's controls, or with no design drawn, the classic box shows it.
     EXPECT_FALSE(show_console_tip_on_hud(-1, 5, 5, "Attack", false, "", "", nullptr, nullptr));
-    console_state_record.hud_design_active = false;
+    console_dialog_record.hud_design_active = false;
     EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
 }
 
@@ -803,7 +802,7 @@ TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
     EXPECT_NEAR(box.slack.x, 640, 1e-9);
     EXPECT_NEAR(box.slack.w, 260, 1e-9);
     EXPECT_EQ(hud_readout_size().width, 400);
-    console_state_record.hud_design_active = false;
+    console_dialog_record.hud_design_active = false;
     EXPECT_FALSE(hud_readout_box(&box)) << "no design and no classic panel";
 }
 

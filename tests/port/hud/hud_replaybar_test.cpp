@@ -12,8 +12,8 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/screen.h"
-#include "engine/console/console_state_record.h"
 #include "engine/console/textbox.h"
+#include "engine/dialogs/dlg.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_vocab.h"
@@ -95,10 +95,10 @@ protected:
         at_frame_300([&] {
             ASSERT_GT(screen_bitmap.width, 0);
             ASSERT_GT(screen_bitmap.height, 0);
-            const bool kept_design_active          = console_state_record.hud_design_active;
-            console_state_record.hud_design_active = true;
+            const bool kept_design_active           = console_dialog_record.hud_design_active;
+            console_dialog_record.hud_design_active = true;
             check();
-            console_state_record.hud_design_active = kept_design_active;
+            console_dialog_record.hud_design_active = kept_design_active;
         });
     }
     void count_events_from_now() { events_from_ = hud_event_counter(); }
@@ -265,7 +265,7 @@ TEST_F(HudReplayBar, ADragSeeksFromPressToReleaseWithOneEvent) {
 
         // The HUD stops being drawn during a drag: drag and flag cleared, no event.
         ASSERT_TRUE(send(kEventLeftDown, 350, 1005));
-        console_state_record.hud_design_active = false;
+        console_dialog_record.hud_design_active = false;
         EXPECT_FALSE(send(kEventMouseMove, 600, 1005));
         EXPECT_FALSE(replay_seeking());
         EXPECT_FALSE(layer_hudseek_active());

@@ -179,6 +179,7 @@ TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     EXPECT_EQ(open_modeless_dialog, nullptr) << "no classic dialog under the panel";
     EXPECT_TRUE(is_game_paused()) << "a single-player game stands still under the menu";
     EXPECT_TRUE(layer_gamemenu_active());
+    EXPECT_TRUE(new_menu_record.open) << "the dialogs know the menu holds the game's keys";
 
     // Each key is a frame's: the panel asks, the next pass carries it out.
     struct Step {
@@ -198,6 +199,7 @@ TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     for (const Step& s : steps) {
         key(s.key);
         EXPECT_EQ(stack(), s.want) << s.why;
+        EXPECT_TRUE(new_menu_record.open) << s.why;
     }
     // The question's own keys count from its second frame on; Cancel goes back.
     frame();
@@ -206,6 +208,7 @@ TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
 
     key(static_cast<int32_t>(plat::kKeyF10));
     EXPECT_TRUE(stack().empty()) << "F10 closes the whole menu from any panel";
+    EXPECT_FALSE(new_menu_record.open);
     EXPECT_FALSE(is_game_paused()) << "the engine's close resumes the game";
     EXPECT_FALSE(layer_gamemenu_active());
     EXPECT_FALSE(layer_gamemenu_draw(1920, 1080, 0, 0, 1920, 1080));
@@ -213,8 +216,10 @@ TEST_F(GameMenuGame, TheEnginesOpeningsBecomePanelsAndKeysWalkThem) {
     // Back from the only panel: the objectives the engine opened by themselves.
     open_objectives_dialog();
     ASSERT_EQ(stack(), Stack{kGameMenuObjectives});
+    EXPECT_TRUE(new_menu_record.open);
     key(plat::kKeyEscape);
     EXPECT_TRUE(stack().empty());
+    EXPECT_FALSE(new_menu_record.open);
     EXPECT_FALSE(is_game_paused());
 }
 
