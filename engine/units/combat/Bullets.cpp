@@ -16,6 +16,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "sprites/iscript_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
@@ -504,6 +505,11 @@ CUnit* script_bullet_source(const CBullet* b) {
     return b->source_unit;
 }
 
+// A bullet's script reached its damage.
+void bullet_hit_by_script(const ScriptBulletHit& hit, void*) {
+    bullet_do_damage(hit.bullet);
+}
+
 }  // namespace
 
 void set_bullet_effect_hook(BulletEffectHook hook) {
@@ -528,8 +534,8 @@ void reset_bullets() {
     clear_splash_pairs();
     spin_source                      = nullptr;
     spin_bit                         = false;
-    iscript_hooks.bullet_do_damage   = bullet_do_damage;
     iscript_hooks.bullet_source_unit = script_bullet_source;
+    script_bullet_hit.listen(ScriptBulletHitPlace::bullets, bullet_hit_by_script);
 }
 
 bool bullet_init(CBullet* b, int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source) {
