@@ -617,9 +617,8 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                     break;
                 }
                 int sprite_id = u16(0);
-                if (op == kOpSprol && iscript_context.bullet != nullptr &&
-                    iscript_hooks.bullet_source_unit != nullptr) {
-                    CUnit* source = iscript_hooks.bullet_source_unit(iscript_context.bullet);
+                if (op == kOpSprol && iscript_context.bullet_source != nullptr) {
+                    CUnit* source = *iscript_context.bullet_source;
                     if (source != nullptr) {
                         report_missing_layer("unit_uses_alternate_spark",
                                              iscript_hooks.unit_uses_alternate_spark != nullptr);

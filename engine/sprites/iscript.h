@@ -89,6 +89,9 @@ struct IscriptContext {
     CUnit*   unit;          // the unit the weapon, turning and speed opcodes act on
     uint8_t* order_signal;  // the order-signal byte of the signal record (unit or bullet), or null
     CBullet* bullet;        // the bullet that domissiledmg hurts
+    // The source-unit field of that bullet's record, or null: sprol reads the source as it runs, so a source
+    // that left the game meanwhile counts as none.
+    CUnit* const* bullet_source;
 };
 extern IscriptContext iscript_context;
 
@@ -111,7 +114,6 @@ bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance
 struct IscriptObjectHooks {
     CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
     bool (*flingy_in_range_of_point)(CUnit* unit, int distance, int x, int y);
-    CUnit* (*bullet_source_unit)(const CBullet* bullet);
     // The units' half of sprol and grdsprol: whether a bullet's source sparks with the alternate sprite (its
     // upgrades or its type ask for it), and whether a ground sprite may be placed at a map point.
     bool (*unit_uses_alternate_spark)(const CUnit* unit);
