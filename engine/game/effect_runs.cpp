@@ -55,16 +55,6 @@ bool is_building(const CUnit* u) {
     return (units_dat.flags[u->unit_type] & kTypeBuilding) != 0;
 }
 
-// order_list: the effect list of an order in the live tables, null without one.
-const std::vector<PortEffectBlock>* order_list(uint32_t order) {
-    const PortStatusTables& t = status_tables();
-    if (!t.live || order >= static_cast<uint32_t>(kStatusOrderLookup) || t.orders[order] < 0 ||
-        static_cast<size_t>(t.orders[order]) >= t.effect_lists.size()) {
-        return nullptr;
-    }
-    return &t.effect_lists[static_cast<size_t>(t.orders[order])];
-}
-
 // The place of a block: its at unit's sprite, or the run's place without one.
 void block_place(const PortEffectRun& run, const PortEffectBlock& block, int32_t* x, int32_t* y) {
     const CUnit* at = living(block.at == 1 ? run.caster : run.target);
@@ -98,7 +88,7 @@ void fire_block(const PortEffectRun& run, const PortEffectBlock& block) {
     caster->order_target_x    = run.x;
     caster->order_target_y    = run.y;
     effect_block_firing       = true;
-    unit_fire_weapon(caster, weapon);
+    unit_fire_weapon(caster, weapon, ShotFrom::effect_block);
     effect_block_firing       = false;
     caster->order_target_unit = saved_unit;
     caster->order_target_x    = saved_x;
@@ -141,7 +131,7 @@ void teleport_block(const PortEffectRun& run) {
 }  // namespace
 
 bool effect_block_queue_cast(CUnit* unit) {
-    if (unit == nullptr || effect_block_firing || order_list(unit->order_id) == nullptr) {
+    if (unit == nullptr || effect_block_firing || order_effect_list(unit->order_id) == nullptr) {
         return false;
     }
     if (effect_run_count >= kEffectRunRoom) {
@@ -186,7 +176,7 @@ bool step_effect_run(PortEffectRun& run) {
     if (run.wait > 0 && --run.wait > 0) {
         return true;
     }
-    const std::vector<PortEffectBlock>* list = order_list(run.order);
+    const std::vector<PortEffectBlock>* list = order_effect_list(run.order);
     if (list == nullptr || run.depth > kEffectBlockDepth) {
         return false;
     }

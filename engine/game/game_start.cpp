@@ -25,6 +25,7 @@
 #include "game/UnitSounds.h"
 #include "game/allyfltr.h"
 #include "game/apply_mutators.h"
+#include "game/command_stream_listeners.h"
 #include "game/game_direct.h"
 #include "game/game_eud.h"
 #include "game/game_events.h"
@@ -101,6 +102,8 @@ namespace {
 
 // The game hears what a map tells as it loads from before the first game starts.
 [[maybe_unused]] const bool kMapListenersPlaced = (place_map_listeners(), true);
+// And what the units tell the command stream, from before any unit is made.
+[[maybe_unused]] const bool kCommandStreamListenersPlaced = (place_command_stream_listeners(), true);
 
 // A failed step raises its game error in the fatal form; the set-up then gives up.
 int fail_setup(int code, const char* text = nullptr) {

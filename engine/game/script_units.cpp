@@ -721,19 +721,25 @@ void scripts_channel_ticks() {
 constinit const UnitScriptCalls unit_script_calls = {
     .scripts_order_not_ready = scripts_order_not_ready,
 };
-bool mod_shot_cancelled(CUnit* unit) {
-    return (mod_rules_on != 0 && scripts_cast_hook(unit)) || effect_block_queue_cast(unit);
-}
-
-// The game's place in the weapons' rules: a scripted toggle or channel, then an order's effect list, takes
-// the shot, and a hit's damage is what the scripts leave; the cooldown, the armour and the statuses' share
-// of the damage the weapons read in the statuses' modifiers.
+// The game's place in the weapons' rules: a hit's damage is what the scripts leave; the cooldown, the armour
+// and the statuses' share of the damage the weapons read in the statuses' modifiers.
 constinit WeaponModHooks weapon_mod_hooks = {
-    .fire   = mod_shot_cancelled,
     .damage = scripts_damage_hook,
 };
 
 namespace {
+
+// A shot a mod's order took casts in its place: a scripted toggle flips or a channel starts, or the order's
+// effect list starts its run.
+void order_takes_shot(const ShotTakenByOrder& shot, void*) {
+    if (shot.by == ShotTaker::scripted_cast) {
+        scripts_cast_hook(shot.unit);
+    } else if (shot.by == ShotTaker::effect_list) {
+        effect_block_queue_cast(shot.unit);
+    }
+}
+[[maybe_unused]] const bool kOrdersTakeShots =
+    (shot_taken_by_order.listen(ShotTakenByOrderPlace::mod_orders, order_takes_shot), true);
 
 // A weapon's hit runs the scripts' hit hooks while the program's own rules are on; a hit the scripts spared
 // tells them of no damage.

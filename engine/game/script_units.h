@@ -69,10 +69,6 @@ void scripts_unit_died(CUnit* unit);
 // scripts_cast_hook: true when the unit's order is a scripted toggle or channel, which casts in place of
 // the weapon.
 bool scripts_cast_hook(CUnit* unit);
-// mod_shot_cancelled: the weapons' fire rule: a scripted toggle or channel casts in place of the shot while
-// the program's own rules are on; else an order with an effect list starts its run (effect_runs.h) and
-// takes the shot. True: the shot does not fire.
-bool mod_shot_cancelled(CUnit* unit);
 // scripts_end_channel: channel `index` removed, the later ones moved down, its stop event queued.
 void scripts_end_channel(int32_t index, uint8_t reason);
 // scripts_channel_ticks: every running channel stepped once.

@@ -64,17 +64,38 @@ void set_unit_top_speed(CUnit* unit, int speed) {
     }
 }
 
+// What a script did to its unit's flingy.
+void steer_unit(const ScriptSteeredUnit& steered, void*) {
+    switch (steered.kind) {
+        case ScriptSteeredUnit::Kind::turned:
+            turn_unit(steered.unit, steered.value);
+            break;
+        case ScriptSteeredUnit::Kind::speed_set:
+            set_unit_speed(steered.unit, steered.value);
+            break;
+        case ScriptSteeredUnit::Kind::direction_set:
+            set_unit_direction(steered.unit, steered.value);
+            break;
+        case ScriptSteeredUnit::Kind::faced_direction:
+            face_unit_direction_point(steered.unit, steered.value);
+            break;
+        case ScriptSteeredUnit::Kind::top_speed_set:
+            set_unit_top_speed(steered.unit, steered.value);
+            break;
+    }
+}
+
+void launch_flingy(const ScriptFlingyLaunched& launched, void*) {
+    create_unstable_flingy(launched.flingy_id, launched.x, launched.y, launched.player);
+}
+
 }  // namespace
 
 void install_mover_script_hooks() {
-    iscript_hooks.create_thingy_sprite        = create_script_thingy;
-    iscript_hooks.create_unstable_flingy      = create_unstable_flingy;
-    iscript_hooks.flingy_turn                 = turn_unit;
-    iscript_hooks.flingy_set_speed            = set_unit_speed;
-    iscript_hooks.flingy_set_direction        = set_unit_direction;
-    iscript_hooks.flingy_face_direction_point = face_unit_direction_point;
-    iscript_hooks.flingy_in_range_of_point    = unit_in_range_of_point;
-    iscript_hooks.flingy_set_top_speed        = set_unit_top_speed;
+    iscript_hooks.create_thingy_sprite     = create_script_thingy;
+    iscript_hooks.flingy_in_range_of_point = unit_in_range_of_point;
+    script_steered_unit.listen(ScriptSteeredUnitPlace::movers, steer_unit);
+    script_flingy_launched.listen(ScriptFlingyLaunchedPlace::movers, launch_flingy);
 }
 
 namespace {

@@ -33,7 +33,6 @@ int32_t        provider_turn_rate  = 20;
 int32_t        game_started        = 0;
 bool           turns_ready         = false;
 uint32_t       last_turn_time      = 0;
-int32_t        turn_counter        = 0;
 int32_t        drop_flag           = 0;
 bool           network_error_shown = false;
 bool           clock_resync        = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/game_error.h"
+#include "units/core/CUnitSelect.h"  // turn_counter
 
 // Turn exchange state.
 extern const uint8_t* turn_buffers[8];
@@ -24,7 +25,6 @@ extern int32_t        provider_turn_rate;   // turns per second, 1..20
 extern int32_t        game_started;         // 0 while the lobby exchanges turns, 1 once the game runs
 extern bool           turns_ready;
 extern uint32_t       last_turn_time;
-extern int32_t        turn_counter;
 extern int32_t        drop_flag;
 extern bool           network_error_shown;
 extern bool           clock_resync;

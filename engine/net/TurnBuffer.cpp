@@ -198,10 +198,6 @@ void set_turn_buffer_limit(int limit) {
     turn_buffer.limit = std::clamp(limit, 1, kTurnBufferRoom);
 }
 
-uint32_t command_turn_counter() {
-    return static_cast<uint32_t>(turn_counter);
-}
-
 // --- selections
 
 bool send_unit_list_command(const uint32_t* ids, int kind, int n) {

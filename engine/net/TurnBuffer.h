@@ -43,9 +43,8 @@ bool flush_turn_buffer();
 void empty_turn_buffer();
 void set_turn_buffer_limit(int limit);
 
-// The turns sent so far (NetTurns.h's counter), the stamp of a remembered selection. The senders' commands
-// go to a taker in place of the turn buffer while one listens to net_events.h's CommandBuilt.
-uint32_t command_turn_counter();
+// The senders' commands go to a taker in place of the turn buffer while one listens to net_events.h's
+// CommandBuilt.
 
 // --- the senders (layouts in net/GameCommand.h's opcodes); false when the command was not queued
 // send_selection_change: the remove and add lists, or the whole list (last unit first) when that is no

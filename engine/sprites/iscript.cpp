@@ -550,10 +550,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                     *distance_out = speed;
                 }
                 if (!dry_run && unit != nullptr) {
-                    report_missing_layer("flingy_set_speed", iscript_hooks.flingy_set_speed != nullptr);
-                    if (iscript_hooks.flingy_set_speed != nullptr) {
-                        iscript_hooks.flingy_set_speed(unit, speed);
-                    }
+                    script_steered_unit.raise({unit, ScriptSteeredUnit::Kind::speed_set, speed});
                 }
                 continue;
             }
@@ -620,9 +617,8 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                     break;
                 }
                 int sprite_id = u16(0);
-                if (op == kOpSprol && iscript_context.bullet != nullptr &&
-                    iscript_hooks.bullet_source_unit != nullptr) {
-                    CUnit* source = iscript_hooks.bullet_source_unit(iscript_context.bullet);
+                if (op == kOpSprol && iscript_context.bullet_source != nullptr) {
+                    CUnit* source = *iscript_context.bullet_source;
                     if (source != nullptr) {
                         report_missing_layer("unit_uses_alternate_spark",
                                              iscript_hooks.unit_uses_alternate_spark != nullptr);
@@ -684,12 +680,10 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 break;
             }
             case kOpUflunstable:
-                report_missing_layer("create_unstable_flingy",
-                                     iscript_hooks.create_unstable_flingy != nullptr);
-                if (iscript_hooks.create_unstable_flingy != nullptr && image->sprite != nullptr) {
-                    iscript_hooks.create_unstable_flingy(
-                        u16(0), normalise_coordinate(image->sprite->x) + image->x_offset,
-                        image->sprite->y + image->y_offset, 0);
+                if (image->sprite != nullptr) {
+                    script_flingy_launched.raise({u16(0),
+                                                  normalise_coordinate(image->sprite->x) + image->x_offset,
+                                                  image->sprite->y + image->y_offset, 0});
                 }
                 break;
             case kOpSetflipstate:
@@ -729,10 +723,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
             case kOpDomissiledmg:
             case kOpDogrddamage:
                 if (iscript_context.bullet != nullptr) {
-                    report_missing_layer("bullet_do_damage", iscript_hooks.bullet_do_damage != nullptr);
-                    if (iscript_hooks.bullet_do_damage != nullptr) {
-                        iscript_hooks.bullet_do_damage(iscript_context.bullet);
-                    }
+                    script_bullet_hit.raise({iscript_context.bullet});
                 }
                 break;
             case kOpFollowmaingraphic: {
@@ -782,18 +773,13 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 } else {
                     delta = (game_random(kRandomTurn) & 3) == 1 ? -8 * u8(0) : 8 * u8(0);
                 }
-                report_missing_layer("flingy_turn", iscript_hooks.flingy_turn != nullptr);
-                if (iscript_hooks.flingy_turn != nullptr) {
-                    iscript_hooks.flingy_turn(unit, delta);
-                }
+                script_steered_unit.raise({unit, ScriptSteeredUnit::Kind::turned, delta});
                 break;
             }
             case kOpSetspawnframe:
-                if (unit != nullptr && iscript_hooks.flingy_face_direction_point != nullptr) {
-                    iscript_hooks.flingy_face_direction_point(unit, u8(0));
+                if (unit != nullptr) {
+                    script_steered_unit.raise({unit, ScriptSteeredUnit::Kind::faced_direction, u8(0)});
                 }
-                report_missing_layer("flingy_face_direction_point",
-                                     unit == nullptr || iscript_hooks.flingy_face_direction_point != nullptr);
                 break;
             case kOpSigorder:
                 if (iscript_context.order_signal != nullptr) {
@@ -876,20 +862,12 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                 break;
             case kOpSetfldirect:
                 if (unit != nullptr) {
-                    report_missing_layer("flingy_set_direction",
-                                         iscript_hooks.flingy_set_direction != nullptr);
-                    if (iscript_hooks.flingy_set_direction != nullptr) {
-                        iscript_hooks.flingy_set_direction(unit, 8 * u8(0));
-                    }
+                    script_steered_unit.raise({unit, ScriptSteeredUnit::Kind::direction_set, 8 * u8(0)});
                 }
                 break;
             case kOpSetflspeed:
                 if (unit != nullptr) {
-                    report_missing_layer("flingy_set_top_speed",
-                                         iscript_hooks.flingy_set_top_speed != nullptr);
-                    if (iscript_hooks.flingy_set_top_speed != nullptr) {
-                        iscript_hooks.flingy_set_top_speed(unit, u16(0));
-                    }
+                    script_steered_unit.raise({unit, ScriptSteeredUnit::Kind::top_speed_set, u16(0)});
                 }
                 break;
             case kOpCreategasoverlays: {

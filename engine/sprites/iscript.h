@@ -89,6 +89,9 @@ struct IscriptContext {
     CUnit*   unit;          // the unit the weapon, turning and speed opcodes act on
     uint8_t* order_signal;  // the order-signal byte of the signal record (unit or bullet), or null
     CBullet* bullet;        // the bullet that domissiledmg hurts
+    // The source-unit field of that bullet's record, or null: sprol reads the source as it runs, so a source
+    // that left the game meanwhile counts as none.
+    CUnit* const* bullet_source;
 };
 extern IscriptContext iscript_context;
 
@@ -103,20 +106,14 @@ bool image_play_animation(CImage* image, int animation);
 // its distance. Returns false when the image was freed by end.
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out);
 
-// The flingy, thingy and bullet layers that live beside the images register these; an operation whose layer
-// is not registered yet logs plainly once and does nothing. A unit's own sprite and facing, which the
-// conditional jumps test, the interpreter reads through unit_links.h like its target's.
+// The flingy, thingy and bullet layers that live beside the images answer these; an operation whose layer
+// is not registered yet logs plainly once and does nothing. What a script does to a unit's flingy, the
+// unstable flingies it launches and a bullet's damage the interpreter tells on iscript_events.h's lists. A
+// unit's own sprite and facing, which the conditional jumps test, the interpreter reads through
+// unit_links.h like its target's.
 struct IscriptObjectHooks {
     CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
-    void (*create_unstable_flingy)(int flingy_id, int x, int y, int player);
-    void (*flingy_turn)(CUnit* unit, int delta);  // facing, movement, velocity
-    void (*flingy_set_speed)(CUnit* unit, int speed);
-    void (*flingy_set_direction)(CUnit* unit, int direction);
-    void (*flingy_face_direction_point)(CUnit* unit, int direction);  // setspawnframe
     bool (*flingy_in_range_of_point)(CUnit* unit, int distance, int x, int y);
-    void (*flingy_set_top_speed)(CUnit* unit, int speed);
-    void (*bullet_do_damage)(CBullet* bullet);
-    CUnit* (*bullet_source_unit)(const CBullet* bullet);
     // The units' half of sprol and grdsprol: whether a bullet's source sparks with the alternate sprite (its
     // upgrades or its type ask for it), and whether a ground sprite may be placed at a map point.
     bool (*unit_uses_alternate_spark)(const CUnit* unit);

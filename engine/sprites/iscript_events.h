@@ -1,9 +1,12 @@
 // What the animation scripts tell the folders above them as they run: one record per happening and one list
 // of listeners each (base/event_list.h). The interpreter raises them and never names who hears; the game's
-// sounds and the movers place their listeners at start.
+// sounds, the movers and the bullets place their listeners at start.
 #pragma once
 
 #include "base/event_list.h"
+
+struct CBullet;
+struct CUnit;
 
 // A script's sound opcode (playsnd, playsndrand, playsndbtwn) chose its sound, at the image's sprite's map
 // position.
@@ -25,3 +28,41 @@ enum class ScriptMarkerHiddenPlace {
     count
 };
 extern EventList<ScriptMarkerHidden, ScriptMarkerHiddenPlace> script_marker_hidden;
+
+// A script steered the flingy part of its unit: turned it by `value` (turn1cwise, turnccwise, turncwise,
+// turnrand), set its speed to `value` (move), its direction (setfldirect), faced a direction point
+// (setspawnframe) or set its top speed (setflspeed).
+struct ScriptSteeredUnit {
+    enum class Kind { turned, speed_set, direction_set, faced_direction, top_speed_set };
+    CUnit* unit  = nullptr;
+    Kind   kind  = Kind::turned;
+    int    value = 0;
+};
+enum class ScriptSteeredUnitPlace {
+    movers,  // the unit's flingy turns, speeds up or aims as told
+    count
+};
+extern EventList<ScriptSteeredUnit, ScriptSteeredUnitPlace> script_steered_unit;
+
+// A script launched an unstable flingy (uflunstable) of the player at a map point.
+struct ScriptFlingyLaunched {
+    int flingy_id = 0;
+    int x         = 0;
+    int y         = 0;
+    int player    = 0;
+};
+enum class ScriptFlingyLaunchedPlace {
+    movers,  // the flingy is made with a random direction and its visibility taken at once
+    count
+};
+extern EventList<ScriptFlingyLaunched, ScriptFlingyLaunchedPlace> script_flingy_launched;
+
+// A bullet's script reached its damage (domissiledmg, dogrddamage).
+struct ScriptBulletHit {
+    CBullet* bullet = nullptr;
+};
+enum class ScriptBulletHitPlace {
+    bullets,  // the bullet does its weapon's damage
+    count
+};
+extern EventList<ScriptBulletHit, ScriptBulletHitPlace> script_bullet_hit;

@@ -16,6 +16,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
+#include "sprites/iscript_events.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
@@ -500,8 +501,9 @@ void not_built_effect(CBullet* b, int effect) {
     spell_bullet_effect(b, effect);
 }
 
-CUnit* script_bullet_source(const CBullet* b) {
-    return b->source_unit;
+// A bullet's script reached its damage.
+void bullet_hit_by_script(const ScriptBulletHit& hit, void*) {
+    bullet_do_damage(hit.bullet);
 }
 
 }  // namespace
@@ -526,10 +528,9 @@ void forget_spin_source() {
 void reset_bullets() {
     clear_bullet_table();
     clear_splash_pairs();
-    spin_source                      = nullptr;
-    spin_bit                         = false;
-    iscript_hooks.bullet_do_damage   = bullet_do_damage;
-    iscript_hooks.bullet_source_unit = script_bullet_source;
+    spin_source = nullptr;
+    spin_bit    = false;
+    script_bullet_hit.listen(ScriptBulletHitPlace::bullets, bullet_hit_by_script);
 }
 
 bool bullet_init(CBullet* b, int weapon, int32_t x, int32_t y, int player, int direction, CUnit* source) {
@@ -684,9 +685,10 @@ void step_bullets() {
     while (b != nullptr) {
         CBullet* next = b->next;
         // A bullet's scripts act on no unit: the weapon opcodes must not reach the last unit stepped.
-        iscript_context.unit         = nullptr;
-        iscript_context.order_signal = &b->order_signal;
-        iscript_context.bullet       = b;
+        iscript_context.unit          = nullptr;
+        iscript_context.order_signal  = &b->order_signal;
+        iscript_context.bullet        = b;
+        iscript_context.bullet_source = &b->source_unit;
         if (b->sprite != nullptr) {
             refresh_unit_visibility(bullet_flingy(b));
         }
@@ -694,8 +696,9 @@ void step_bullets() {
         step_state(b);
         b = next;
     }
-    iscript_context.order_signal = nullptr;
-    iscript_context.bullet       = nullptr;
+    iscript_context.order_signal  = nullptr;
+    iscript_context.bullet        = nullptr;
+    iscript_context.bullet_source = nullptr;
 }
 
 void bullet_do_damage(CBullet* b) {

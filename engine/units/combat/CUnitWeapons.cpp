@@ -9,6 +9,9 @@
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "port/base/port_rules.h"
+#include "port/data/port_script_hooks.h"
+#include "port/data/port_script_state.h"
+#include "port/data/port_statuses.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
 #include "sprites/iscript.h"
@@ -18,6 +21,7 @@
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitTargeting.h"
+#include "units/combat/combat_events.h"
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitInit.h"
@@ -560,12 +564,39 @@ void unit_launch_weapon(CUnit* unit, int weapon) {
     create_bullet(weapon, x, y, unit->owner, unit->facing, unit);
 }
 
-void unit_fire_weapon(CUnit* unit, int weapon) {
+const std::vector<PortEffectBlock>* order_effect_list(uint32_t order) {
+    const PortStatusTables& t = status_tables();
+    if (!t.live || order >= static_cast<uint32_t>(kStatusOrderLookup) || t.orders[order] < 0 ||
+        static_cast<size_t>(t.orders[order]) >= t.effect_lists.size()) {
+        return nullptr;
+    }
+    return &t.effect_lists[static_cast<size_t>(t.orders[order])];
+}
+
+ShotTaker shot_taker(const CUnit* unit, ShotFrom from) {
+    if (unit == nullptr) {
+        return ShotTaker::none;
+    }
+    if (mod_rules_on != 0 && scripts_on != 0) {
+        const PortOrderHooks* hooks = scripts_order_hooks(unit->order_id);
+        if (hooks != nullptr && (hooks->is_toggle != 0 || hooks->is_channel != 0)) {
+            return ShotTaker::scripted_cast;
+        }
+    }
+    if (from == ShotFrom::order && order_effect_list(unit->order_id) != nullptr) {
+        return ShotTaker::effect_list;
+    }
+    return ShotTaker::none;
+}
+
+void unit_fire_weapon(CUnit* unit, int weapon, ShotFrom from) {
     if (!weapon_is_valid(weapon)) {
         return;
     }
     // A scripted toggle or channel casts in place of the shot; then the order's effect blocks may.
-    if (weapon_mod_hooks.fire != nullptr && weapon_mod_hooks.fire(unit)) {
+    const ShotTaker taker = shot_taker(unit, from);
+    if (taker != ShotTaker::none) {
+        shot_taken_by_order.raise({unit, taker});
         return;
     }
     unit_launch_weapon(unit, weapon);

@@ -7,12 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sprites/unit_links.h"
+#include "units/combat/combat_events.h"
 #include "units/core/UnitTypeRules.h"
 
 struct CUnit;
 struct CBullet;
+struct PortEffectBlock;
 
 // Weapon target flags.
 enum : uint16_t {
@@ -42,20 +45,30 @@ The mod's weapon rules
 What a shot and a hit pass through besides the classic rules. The mod's statuses change a unit's cooldown,
 its armour and the damage of a hit: the weapons read those changes in the statuses' modifiers
 (units/core/UnitStatusModifiers.h), which answer the value unchanged while the statuses' tables are not live.
-What the game above answers at once goes through `weapon_mod_hooks`, filled by the game's folder with its
-scripts and effect lists: `fire` answers true to cancel a launch (a scripted toggle or channel, asked only
-while the program's own rules are on, casts in place of the weapon; then an order with an effect list starts
-its run instead of the shot); `damage` answers a hit's changed damage (before the divisor), asked only while
-the program's own rules are on. A null entry keeps the classic rule. The order is part of the game: a hit's
-damage passes the statuses' modifiers first and then the scripts, which see what the statuses leave and may
-spare the unit whole. The hits themselves the mod layer hears on units/core/unit_events.h's list.
+A mod's order of its own may take a unit's shot in place of its weapon: the weapons read who takes it in the
+mod's tables below them (`shot_taker`), fire nothing and tell the game on `shot_taken_by_order`
+(combat_events.h), whose listener flips the scripted toggle, starts the channel or the effect list's run.
+A hit's damage as the scripts change it goes through `weapon_mod_hooks.damage`, filled by the game's folder
+with its scripts, asked only while the program's own rules are on (before the divisor); a null entry keeps
+the classic rule. The order is part of the game: a hit's damage passes the statuses' modifiers first and
+then the scripts, which see what the statuses leave and may spare the unit whole. The hits themselves the
+mod layer hears on units/core/unit_events.h's list.
 ==========
 */
 struct WeaponModHooks {
-    bool (*fire)(CUnit* unit);
     int32_t (*damage)(CUnit* target, int weapon, CUnit* attacker, int attacking_player, int32_t damage);
 };
 extern WeaponModHooks weapon_mod_hooks;
+
+// Where a shot comes from: the unit's order, or a fire block of an order's effect list, whose shot is the
+// block's own and starts no run of the list.
+enum class ShotFrom : uint8_t { order, effect_block };
+// shot_taker: who takes the unit's shot in place of its weapon: under the program's own rules with the
+// scripts on, the unit's order when it is a scripted toggle or channel; else the order's effect list in the
+// live statuses' tables, unless the shot is a fire block's own.
+ShotTaker shot_taker(const CUnit* unit, ShotFrom from);
+// order_effect_list: the effect list of an order in the live statuses' tables, null without one.
+const std::vector<PortEffectBlock>* order_effect_list(uint32_t order);
 
 // The unit whose type carries the weapons: a subunit of the subunit type, else the unit.
 CUnit*       unit_weapon_holder(CUnit* unit);
@@ -101,7 +114,7 @@ void unit_attack_step(CUnit* unit, int animation);
 
 // The launches from animation scripts.
 void unit_launch_weapon(CUnit* unit, int weapon);
-void unit_fire_weapon(CUnit* unit, int weapon);
+void unit_fire_weapon(CUnit* unit, int weapon, ShotFrom from = ShotFrom::order);
 void unit_script_attack(CUnit* unit, int which);
 void unit_fire_at_target_point(CUnit* unit, int weapon);
 void unit_strike_target(CUnit* unit);

@@ -4,3 +4,4 @@
 constinit EventList<WorkerEffectEnded, WorkerEffectEndedPlace>       worker_effect_ended;
 constinit EventList<MineBurrowChanged, MineBurrowChangedPlace>       mine_burrow_changed;
 constinit EventList<BurrowedUnitAttacked, BurrowedUnitAttackedPlace> burrowed_unit_attacked;
+constinit EventList<ShotTakenByOrder, ShotTakenByOrderPlace>         shot_taken_by_order;

@@ -5,6 +5,8 @@
 // listeners left.
 #pragma once
 
+#include <cstdint>
+
 #include "base/event_list.h"
 
 struct CUnit;
@@ -40,3 +42,21 @@ enum class BurrowedUnitAttackedPlace {
     count
 };
 extern EventList<BurrowedUnitAttacked, BurrowedUnitAttackedPlace> burrowed_unit_attacked;
+
+// Who took a unit's shot in place of its weapon (units/combat/CUnitWeapons.h's `shot_taker`).
+enum class ShotTaker : uint8_t {
+    none,
+    scripted_cast,  // the unit's order is a scripted toggle or channel, which casts instead
+    effect_list,    // the unit's order has an effect list, whose run starts instead
+};
+// A mod's order took a unit's shot: the weapon fired nothing.
+struct ShotTakenByOrder {
+    CUnit*    unit = nullptr;
+    ShotTaker by   = ShotTaker::none;
+};
+enum class ShotTakenByOrderPlace {
+    mod_orders,  // game: the toggle flips or the channel starts (with its effect list's run), or the run
+                 // starts
+    count
+};
+extern EventList<ShotTakenByOrder, ShotTakenByOrderPlace> shot_taken_by_order;

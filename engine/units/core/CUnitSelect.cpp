@@ -19,7 +19,6 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/core/unit_events.h"
-#include "units/core/unit_game_calls.h"
 #include "units/core/unit_notice_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
@@ -215,7 +214,8 @@ void show_rally_if_lone(CUnit* const* units, int count) {
 
 }  // namespace
 
-bool selections_team_game = false;
+bool    selections_team_game = false;
+int32_t turn_counter         = 0;
 
 // --- mode and players
 
@@ -720,7 +720,7 @@ void recall_hotkey_group_command(int group) {
             hotkey_group_used.raise({group, false});
         }
     } else {
-        stamps[row][group - 10] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());
+        stamps[row][group - 10] = static_cast<uint16_t>(turn_counter);
     }
 }
 
@@ -748,7 +748,7 @@ void remember_selection() {
             g[fill++] = id;
         }
     }
-    stamps[row][k] = static_cast<uint16_t>(unit_game_calls.command_turn_counter());
+    stamps[row][k] = static_cast<uint16_t>(turn_counter);
 }
 
 void clear_hotkey_groups() {

@@ -59,6 +59,11 @@ extern bool selections_team_game;
 bool        shares_selection_with_local(int row);
 void        reset_selections();
 
+// The turns the command stream has sent, the stamp of the remembered selections (the oldest slot takes the
+// next). The network layer counts it as its turns go out and keeps it as game state with its own; it lives
+// beside the selections, which read it as they stamp.
+extern int32_t turn_counter;
+
 // --- the local selection
 void select_units(int count, CUnit* const* units, bool announce, bool send);
 void deselect_unit(CUnit* unit);

@@ -4,9 +4,11 @@
 
 #include "base/play_shown_changes.h"
 #include "base/state_regions.h"
+#include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 CUnit*       cloak_list_head = nullptr;
 PowerSources power_sources;
@@ -105,4 +107,42 @@ bool restore_power_list(CUnit* head, bool dirty) {
     }
     power_sources.head = head;
     return true;
+}
+
+PowerGrid power_grid;
+
+namespace {
+
+// Where a power source's field is centred: its sprite, else its position.
+int32_t field_x(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->x : u->position_x;
+}
+int32_t field_y(const CUnit* u) {
+    return u->sprite != nullptr ? u->sprite->y : u->position_y;
+}
+
+}  // namespace
+
+bool position_is_powered(int type, int32_t x, int32_t y, int player) {
+    if (!unit_type_is_valid(type) || !(units_dat.flags[type] & kTypeRequiresPsi)) {
+        return true;
+    }
+    const int32_t hw = power_grid.half_cols * kPowerGridCell;
+    const int32_t hh = power_grid.half_rows * kPowerGridCell;
+    for (CUnit* s = power_sources.head; s != nullptr; s = s->variant3.power.next) {
+        if (s->owner != player) {
+            continue;
+        }
+        const int32_t dx = x - field_x(s);
+        const int32_t dy = y - field_y(s);
+        if (dx <= -hw || dx >= hw || dy <= -hh || dy >= hh) {
+            continue;
+        }
+        const int32_t column = (hw + dx) / kPowerGridCell;
+        const int32_t row    = (hh + dy) / kPowerGridCell;
+        if (power_grid.cells[row * 2 * power_grid.half_cols + column] != 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,8 +1,11 @@
 // The lists threaded through the unit records that no one unit stands for: the cloak list and the power
 // sources' list. Combat steps the one and the races' power fields the other, but the lists are the records'
 // own links, so they live beside the records: saving, loading, cloaking and removing a unit read and change
-// them here.
+// them here. The power fields' shape lives beside the sources' list, so that the economy's build sites and
+// the races read whether a point is powered alike.
 #pragma once
+
+#include <cstdint>
 
 #include "base/UnitId.h"
 
@@ -39,3 +42,17 @@ CUnit* power_list_head();
 // them back once the units are loaded; false, with the list left empty, for a head that is no power source
 // or a list that loops or breaks its back links.
 bool restore_power_list(CUnit* head, bool dirty);
+
+// The shape of one power field, made once a game from the field's picture by the races
+// (units/races/CUnitAurelic.h's build_power_grid): a cell is powered where the picture is opaque.
+struct PowerGrid {
+    uint8_t* cells     = nullptr;  // rows 2b x columns 2a
+    int32_t  half_cols = 0;        // a
+    int32_t  half_rows = 0;        // b
+};
+extern PowerGrid power_grid;
+// The side of one cell of the grid, in pixels.
+inline constexpr int32_t kPowerGridCell = 32;
+// position_is_powered: true for a type that needs no power; else whether a field of the player covers the
+// point.
+bool position_is_powered(int type, int32_t x, int32_t y, int player);

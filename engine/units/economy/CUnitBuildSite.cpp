@@ -13,7 +13,7 @@
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/core/CUnitQueries.h"
-#include "units/economy/economy_calls.h"
+#include "units/core/UnitLists.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
@@ -285,8 +285,8 @@ int check_build_site(CUnit* builder, int player, int x, int y, int type, int box
     }
     const UnitPlacementBox place = unit_placement_box(type);
     const uint32_t         flags = units_dat.flags[type];
-    if ((flags & kTypeRequiresPsi) && !economy_calls.position_is_powered(type, x * 32 + place.width / 2,
-                                                                         y * 32 + place.height / 2, player)) {
+    if ((flags & kTypeRequiresPsi) &&
+        !position_is_powered(type, x * 32 + place.width / 2, y * 32 + place.height / 2, player)) {
         return fill_box(box, kSiteNotPowered);
     }
     int terrain;

@@ -64,6 +64,7 @@
 #include "units/orders/CUnitCallerOrders.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/orders/CUnitDoodads.h"
+#include "units/orders/economy_listeners.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/races/CUnitSpawnling.h"
 #include "units/races/CUnitSwarmBuild.h"
@@ -1300,6 +1301,9 @@ namespace {
 }  // namespace
 
 namespace {
+
+// What the economy tells is heard from before the first unit steps.
+[[maybe_unused]] const bool kEconomyListenersPlaced = (place_economy_listeners(), true);
 
 [[maybe_unused]] const bool kTablesHeard =
     (unit_shown.listen(UnitShownPlace::sight_state,

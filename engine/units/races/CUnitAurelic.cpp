@@ -30,6 +30,7 @@
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/DatTables.h"
+#include "units/core/UnitLists.h"
 #include "units/core/unit_events.h"
 #include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitConstruct.h"
@@ -63,16 +64,6 @@ inline constexpr int kRescuableSlot     = 3;
 inline constexpr int32_t kRechargeStep  = 1280;
 inline constexpr int32_t kRechargeReach = 128;
 inline constexpr int32_t kRecallReach   = 64;
-inline constexpr int32_t kCell          = 32;
-
-// The shape of one power field, made once a game from the field's size.
-struct PowerGrid {
-    uint8_t* cells     = nullptr;  // rows 2b x columns 2a
-    int32_t  half_cols = 0;        // a
-    int32_t  half_rows = 0;        // b
-};
-
-PowerGrid power_grid;
 
 PowerSources& power = power_sources;
 
@@ -447,8 +438,8 @@ void build_power_grid(const GrpHeader* picture) {
         return;
     }
     const GrpFrame& frame = grp_frames(picture)[0];
-    const int32_t   a     = (picture->width + 15) / kCell;
-    const int32_t   b     = (picture->height + 15) / kCell;
+    const int32_t   a     = (picture->width + 15) / kPowerGridCell;
+    const int32_t   b     = (picture->height + 15) / kPowerGridCell;
     if (a == 0 || b == 0) {
         return;
     }
@@ -460,8 +451,8 @@ void build_power_grid(const GrpHeader* picture) {
     for (int32_t i = 0; i < b; ++i) {
         for (int32_t c = 0; c < a; ++c) {
             // The picture's point, then the frame's own coordinates inside it.
-            const int32_t px                             = kCell * c + 16 - frame.x;
-            const int32_t py                             = kCell * i + 16 - frame.y;
+            const int32_t px                             = kPowerGridCell * c + 16 - frame.x;
+            const int32_t py                             = kPowerGridCell * i + 16 - frame.y;
             const uint8_t v                              = grp_row_opaque_at(frame, px, py) ? 1 : 0;
             const int32_t down                           = 2 * b - 1 - i;
             power_grid.cells[i * columns + a + c]        = v;
@@ -493,32 +484,8 @@ void free_power_grid() {
 }
 
 void power_field_half_size(int32_t* half_width, int32_t* half_height) {
-    *half_width  = power_grid.half_cols * kCell;
-    *half_height = power_grid.half_rows * kCell;
-}
-
-bool position_is_powered(int type, int32_t x, int32_t y, int player) {
-    if (!unit_type_is_valid(type) || !(units_dat.flags[type] & kTypeRequiresPsi)) {
-        return true;
-    }
-    const int32_t hw = power_grid.half_cols * kCell;
-    const int32_t hh = power_grid.half_rows * kCell;
-    for (CUnit* s = power.head; s != nullptr; s = s->variant3.power.next) {
-        if (s->owner != player) {
-            continue;
-        }
-        const int32_t dx = x - sprite_x(s);
-        const int32_t dy = y - sprite_y(s);
-        if (dx <= -hw || dx >= hw || dy <= -hh || dy >= hh) {
-            continue;
-        }
-        const int32_t column = (hw + dx) / kCell;
-        const int32_t row    = (hh + dy) / kCell;
-        if (power_grid.cells[row * 2 * power_grid.half_cols + column] != 0) {
-            return true;
-        }
-    }
-    return false;
+    *half_width  = power_grid.half_cols * kPowerGridCell;
+    *half_height = power_grid.half_rows * kPowerGridCell;
 }
 
 void add_power_source(CUnit* u) {

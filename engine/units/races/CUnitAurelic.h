@@ -40,11 +40,9 @@ bool unit_is_merging(const CUnit* unit);
 // --- power
 // unit_needs_power: the unit is of the psionic race (mods: types flagged as needing power).
 bool unit_needs_power(const CUnit* unit);
-// position_is_powered: true for a type that needs no power; else whether a field of the player covers the
-// point.
-bool position_is_powered(int type, int32_t x, int32_t y, int player);
-// init_power_grid: the grid from the field picture (sprite 321's image), the power list, dirty and display
-// flags cleared. build_power_grid: the same from a given picture (null: an empty grid that powers nothing).
+// init_power_grid: the field's shape (units/core/UnitLists.h's power_grid) from the field picture (sprite
+// 321's image), the power list, dirty and display flags cleared. build_power_grid: the same from a given
+// picture (null: an empty grid that powers nothing).
 void init_power_grid();
 void build_power_grid(const GrpHeader* field_picture);
 void free_power_grid();

@@ -21,6 +21,7 @@
 #include "engine/sprites/unit_links.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitWeapons.h"
+#include "engine/units/combat/combat_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
@@ -30,6 +31,7 @@
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_scripts.h"
+#include "tests/support/event_watch.h"
 #include "tests/support/fight_scene.h"
 #include "tests/support/script_table.h"
 #include "tests/support/temp_folder.h"
@@ -516,9 +518,12 @@ TEST_F(ScriptUnits, AToggleCastTwiceSwitchesOnThenOffWithoutAShot) {
     hooks.toggle_on       = "on";
     hooks.toggle_off      = "off";
     load();
-    mod_rules_on  = 1;
-    CUnit* u      = unit(kSoldier, 200, 200);
-    u->order_id   = kToggle;
+    mod_rules_on = 1;
+    CUnit* u     = unit(kSoldier, 200, 200);
+    u->order_id  = kToggle;
+    EXPECT_EQ(shot_taker(u, ShotFrom::order), ShotTaker::scripted_cast);
+    EXPECT_EQ(shot_taker(u, ShotFrom::effect_block), ShotTaker::scripted_cast)
+        << "a fire block's shot of a toggle still flips it";
     const int was = bullet_table.active_count;
     unit_fire_weapon(u, kWeapon);
     unit_fire_weapon(u, kWeapon);
@@ -700,10 +705,12 @@ TEST_F(BusyChannels, WritesTheBusyFrameForAnotherProcess) {
 }
 
 // The scripts' place in the weapons' rules: an entry that named a neighbour of the same type would still
-// build, yet a shot would be cancelled or a hit changed by the wrong routine.
+// build, yet a hit would be changed by the wrong routine; and a shot a mod's order takes must reach the
+// game, which casts in its place.
 TEST(ScriptWeaponRules, TheScriptsFillTheWeaponsRulesWithTheirOwnRoutines) {
-    EXPECT_EQ(weapon_mod_hooks.fire, &mod_shot_cancelled);
     EXPECT_EQ(weapon_mod_hooks.damage, &scripts_damage_hook);
+    const test_support::EventWatch<ShotTakenByOrder, ShotTakenByOrderPlace> told(shot_taken_by_order);
+    EXPECT_TRUE(told.filled(ShotTakenByOrderPlace::mod_orders));
 }
 
 }  // namespace

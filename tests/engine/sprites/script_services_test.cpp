@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/motion/CThingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/image_filter.h"
@@ -106,6 +107,89 @@ TEST(ScriptServices, TheAlternateSparkFollowsTheTypeAndTheUpgrade) {
     }
     level        = 0;
     u->unit_type = kSoldier;
+}
+
+// Script 6 sparks with sprite 3 as it starts, or with the alternate sprite for a bullet's source that asks
+// for it; script 0 is the scene's.
+constexpr const char* kSparkScripts = R"(
+.script 0 0
+.anim Init idle
+.anim Death die
+idle: playfram 0
+      wait 1
+      goto idle
+die:  wait 1
+      end
+.script 6 2
+.anim Init start
+.anim Death die6
+start: sprol 3 0 0
+idle6: wait 1
+       goto idle6
+die6:  wait 1
+       end
+)";
+
+constexpr int kSparkImage     = 3;
+constexpr int kSparkMaker     = 4;
+constexpr int kPlainSpark     = 3;
+constexpr int kAlternateSpark = 505;
+
+// How many thingies of a sprite id stand on the map.
+int thingies_of(int sprite_id) {
+    int count = 0;
+    for (const CThingy* t = thingy_table.active_list.head; t != nullptr; t = t->next) {
+        count += t->sprite != nullptr && t->sprite->sprite_id == sprite_id ? 1 : 0;
+    }
+    return count;
+}
+
+// A bullet's script reads its source through the bullet's own record field, which the bullets pass in the
+// script's context: the spark follows the source as the opcode runs, and a field the source left is none.
+TEST(ScriptServices, ABulletsSparkFollowsTheSourceInItsRecordAsTheScriptRuns) {
+    Scene scene;
+    scene.start();
+    const fixture::AssembledIscript script = fixture::assemble_iscript(kSparkScripts);
+    ASSERT_EQ(script.error, "");
+    ASSERT_TRUE(iscript_load(script.bytes));
+    ASSERT_GT(sprite_count, kAlternateSpark);
+    images_dat.grp[kSparkImage]        = images_dat.grp[0];
+    image_grps[kSparkImage]            = image_grps[0];
+    images_dat.script[kSparkImage]     = 6;
+    sprites_dat.image[kSparkMaker]     = kSparkImage;
+    sprites_dat.image[kPlainSpark]     = 0;
+    sprites_dat.image[kAlternateSpark] = 0;
+    CUnit* shooter                     = create_unit(kSoldier, 300, 300, 0);
+    ASSERT_NE(shooter, nullptr);
+    uint8_t& level = upgrade_level_ex[0][54 - kClassicUpgradeTable];
+    struct Case {
+        const char* what;
+        bool        in_context;  // the bullets passed a source field
+        bool        source;      // the field names the shooter (else it is cleared)
+        int         type;
+        uint8_t     level;
+        int         spark;
+    };
+    const Case cases[] = {
+        {"no bullet's source passed", false, false, 3, 1, kPlainSpark},
+        {"a source that sparks with the alternate sprite", true, true, 3, 1, kAlternateSpark},
+        {"a source without the upgrade", true, true, 3, 0, kPlainSpark},
+        {"a source that left the bullet's record", true, false, 3, 1, kPlainSpark},
+    };
+    for (const Case& c : cases) {
+        level                         = c.level;
+        shooter->unit_type            = static_cast<uint16_t>(c.type);
+        CUnit* const field            = c.source ? shooter : nullptr;
+        iscript_context.bullet_source = c.in_context ? &field : nullptr;
+        const int plain               = thingies_of(kPlainSpark);
+        const int alternate           = thingies_of(kAlternateSpark);
+        ASSERT_NE(create_sprite(kSparkMaker, 500, 500, 0), nullptr) << c.what;
+        iscript_context.bullet_source = nullptr;
+        EXPECT_EQ(thingies_of(kPlainSpark) - plain, c.spark == kPlainSpark ? 1 : 0) << c.what;
+        EXPECT_EQ(thingies_of(kAlternateSpark) - alternate, c.spark == kAlternateSpark ? 1 : 0) << c.what;
+    }
+    level              = 0;
+    shooter->unit_type = kSoldier;
 }
 
 // The filter of this test is registered once (the list is never emptied) and refuses only while a case asks.

@@ -11,6 +11,7 @@
 #include "engine/motion/CThingy.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitWeapons.h"
+#include "engine/units/combat/combat_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/unit_events.h"
@@ -63,8 +64,6 @@ constexpr int32_t kUnchanged = INT32_MIN;
 
 // What the test's rules saw and what they answer.
 struct HookLog {
-    int     fires        = 0;
-    bool    refuse_fire  = false;
     int32_t damage       = kUnchanged;
     bool    kill_in_hook = false;
     int     hits         = 0;
@@ -73,10 +72,6 @@ struct HookLog {
 HookLog hook_log;
 
 const WeaponModHooks kTestHooks = {
-    [](CUnit*) {
-        ++hook_log.fires;
-        return hook_log.refuse_fire;
-    },
     [](CUnit* target, int, CUnit*, int, int32_t d) {
         if (hook_log.kill_in_hook) {
             target->hit_points = 0;
@@ -120,6 +115,9 @@ TEST_F(WeaponEffects, ModRulesChangeFiringCooldownDamageAndArmourAndLearnEachHit
         modifier_status("slowed", 0, 200),
         modifier_status("frozen", 0, 6000),
     };
+    // An order no scene unit carries out by itself, with an effect list of one block.
+    constexpr int kListOrder     = 119;
+    status_declarations().orders = {PortOrderBlocks{kListOrder, 0, {PortEffectBlock{}}}};
     statuses_game_setup();
     ASSERT_TRUE(status_tables().live);
     CUnit* a = place(kSoldier, 300, 300, 0);
@@ -161,16 +159,40 @@ TEST_F(WeaponEffects, ModRulesChangeFiringCooldownDamageAndArmourAndLearnEachHit
     }
     remove_statuses(a, -1);
     remove_statuses(t, -1);
-    // A refused launch makes no bullet; an allowed one does.
-    hook_log             = {};
-    hook_log.refuse_fire = true;
-    const int before     = bullet_table.active_count;
-    unit_fire_weapon(a, kTestWeapon);
-    EXPECT_EQ(bullet_table.active_count, before);
-    hook_log.refuse_fire = false;
-    unit_fire_weapon(a, kTestWeapon);
-    EXPECT_EQ(bullet_table.active_count, before + 1);
-    EXPECT_EQ(hook_log.fires, 2);
+    // A shot the order's effect list takes launches nothing and is told with who took it, and the game's
+    // listener starts the list's run; the fire block's own shot of that order, and a shot of an order
+    // without a list, are launched.
+    struct Shot {
+        const char* what;
+        int         order;
+        ShotFrom    from;
+        ShotTaker   taker;  // ShotTaker::none: launched
+    };
+    const int  plain_order = a->order_id;
+    const Shot shots[]     = {
+            {"an order without an effect list", plain_order, ShotFrom::order, ShotTaker::none},
+            {"an order with an effect list", kListOrder, ShotFrom::order, ShotTaker::effect_list},
+            {"a fire block's own shot of the order", kListOrder, ShotFrom::effect_block, ShotTaker::none},
+    };
+    for (const Shot& c : shots) {
+        SCOPED_TRACE(c.what);
+        a->order_id = static_cast<uint16_t>(c.order);
+        EXPECT_EQ(shot_taker(a, c.from), c.taker);
+        test_support::EventWatch<ShotTakenByOrder, ShotTakenByOrderPlace> told(shot_taken_by_order);
+        ASSERT_TRUE(told.filled(ShotTakenByOrderPlace::mod_orders)) << "the game listens for taken shots";
+        const int     bullets = bullet_table.active_count;
+        const int32_t runs    = effect_run_count;
+        unit_fire_weapon(a, kTestWeapon, c.from);
+        const bool taken = c.taker != ShotTaker::none;
+        EXPECT_EQ(bullet_table.active_count, bullets + (taken ? 0 : 1));
+        EXPECT_EQ(effect_run_count, runs + (taken ? 1 : 0));
+        ASSERT_EQ(told.heard.size(), taken ? 1u : 0u);
+        if (taken) {
+            EXPECT_EQ(told.heard[0].event.unit, a);
+            EXPECT_EQ(told.heard[0].event.by, c.taker);
+        }
+    }
+    a->order_id = static_cast<uint16_t>(plain_order);
     // A target the game's rule killed takes nothing more and tells of no hit.
     hook_log              = {};
     hook_log.kill_in_hook = true;

@@ -8,6 +8,7 @@
 #include "engine/base/player_slot.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/grp.h"
+#include "engine/units/core/BuildSiteCodes.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
@@ -15,6 +16,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/CUnitStatus.h"
 #include "engine/units/core/DatTables.h"
+#include "engine/units/economy/CUnitBuildSite.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/races/CUnitAurelic.h"
 #include "engine/units/record/CUnit.h"
@@ -241,6 +243,16 @@ TEST_F(Aurelic, AFieldPowersWhatItsMirroredCellsCover) {
     for (const Case& c : cases) {
         EXPECT_EQ(position_is_powered(c.type, sx + c.dx, sy + c.dy, c.player), c.powered) << c.what;
     }
+    // The economy's build sites read the same field: a site of a building that needs power is refused for
+    // power outside it and only there.
+    const UnitPlacementBox box     = unit_placement_box(kPoweredHut);
+    const auto             site_at = [&](int32_t cx, int32_t cy, int player) {
+        return check_build_site(nullptr, player, (cx - box.width / 2) / 32, (cy - box.height / 2) / 32,
+                                            kPoweredHut, 0, false, true, false);
+    };
+    EXPECT_NE(site_at(sx + 64, sy, 0), kSiteNotPowered) << "a site inside the field";
+    EXPECT_EQ(site_at(sx + 320, sy, 0), kSiteNotPowered) << "a site past the field";
+    EXPECT_EQ(site_at(sx + 64, sy, 1), kSiteNotPowered) << "a site in another player's field";
     remove_power_source(src);
     EXPECT_FALSE(position_is_powered(kPoweredHut, sx, sy, 0)) << "a removed source powers nothing";
     EXPECT_EQ(src->variant2.power.field_sprite, nullptr) << "its field sprite is freed";

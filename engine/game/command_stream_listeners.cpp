@@ -1,6 +1,6 @@
-// The game's side of the units' table of calls, with the network layer's routines it names: each entry the
-// routine of the same name.
-#include "units/core/unit_game_calls.h"
+// The command stream's and the vision frame's places on what the units tell of the selections, the hotkey
+// groups and a blinding.
+#include "game/command_stream_listeners.h"
 
 #include "game/game_loop.h"
 #include "game/gametype.h"
@@ -33,17 +33,13 @@ void groups_cleared_heard(const HotkeyGroupsCleared&, void*) {
 void blinding_heard(const UnitSightBlinded&, void*) {
     request_vision_frame();
 }
-[[maybe_unused]] const bool kSelectionHeard =
-    (selection_changed.listen(SelectionChangedPlace::command_stream, selection_heard),
-     hotkey_group_recalled.listen(HotkeyGroupRecalledPlace::command_stream, recall_heard),
-     unit_left_selections.listen(UnitLeftSelectionsPlace::command_stream, left_selections_heard),
-     selections_reset.listen(SelectionsResetPlace::command_stream, selections_reset_heard),
-     hotkey_groups_cleared.listen(HotkeyGroupsClearedPlace::command_stream, groups_cleared_heard),
-     unit_sight_blinded.listen(UnitSightBlindedPlace::vision_frame, blinding_heard), true);
-
 }  // namespace
 
-// Constant-initialised: the entries are in place before any code of the units runs, start-up included.
-constinit const UnitGameCalls unit_game_calls = {
-    .command_turn_counter = command_turn_counter,
-};
+void place_command_stream_listeners() {
+    selection_changed.listen(SelectionChangedPlace::command_stream, selection_heard);
+    hotkey_group_recalled.listen(HotkeyGroupRecalledPlace::command_stream, recall_heard);
+    unit_left_selections.listen(UnitLeftSelectionsPlace::command_stream, left_selections_heard);
+    selections_reset.listen(SelectionsResetPlace::command_stream, selections_reset_heard);
+    hotkey_groups_cleared.listen(HotkeyGroupsClearedPlace::command_stream, groups_cleared_heard);
+    unit_sight_blinded.listen(UnitSightBlindedPlace::vision_frame, blinding_heard);
+}

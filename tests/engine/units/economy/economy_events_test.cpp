@@ -1,17 +1,8 @@
-#include "engine/units/economy/economy_calls.h"
+#include "engine/units/economy/economy_events.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/units/economy/economy_events.h"
-#include "engine/units/races/CUnitAurelic.h"
-
 namespace {
-
-// An entry that named a neighbour of the same type would still build and run, yet change the game in the
-// wrong place, so each entry must be the routine of its own name.
-TEST(EconomyCalls, EachEntryIsTheRoutineOfItsNameInTheFoldersAbove) {
-    EXPECT_EQ(economy_calls.position_is_powered, &position_is_powered);
-}
 
 // What the economy tells has a listener in each place from the start: an empty place would leave a swarm
 // building's cancel, a hall's sides or a rally point's marker undone without a word.
