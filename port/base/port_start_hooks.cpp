@@ -1,6 +1,7 @@
 #include "port/base/port_start_hooks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -56,8 +57,16 @@ void startup_log_line(const char* step, const std::string& text) {
     startup_line_noted.raise({step, text});
 }
 
+namespace {
+constinit std::atomic<bool> log_opened{false};
+}  // namespace
+
+void note_startup_log_opened() {
+    log_opened.store(true);
+}
+
 bool startup_log_opened() {
-    return start_hooks.log_opened != nullptr && start_hooks.log_opened();
+    return log_opened.load();
 }
 
 void log_program_end(int code) {

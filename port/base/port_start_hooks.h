@@ -1,9 +1,10 @@
 // What the folders below the program's start use of it: lines and steps in its start-up log, the first frame,
 // a failed start and its data folder. The start (port/start) sits at the top of the tree, so these folders
 // tell it of a line, a step, the first frame, a failure or the program's end through events it hears from
-// before main, and ask it the rest through this table, which it fills before main: whether its start-up log
-// is open, and the data folder with the paths of files, which the launch record behind them works out on
-// first use from the command line, whichever caller comes first.
+// before main; whether its start-up log is open is a flag here, which the start sets as it opens the log.
+// They ask it the rest through this table, which it fills before main: the data folder with the paths of
+// files, which the launch record behind them works out on first use from the command line, whichever caller
+// comes first.
 #pragma once
 
 #include <string>
@@ -12,7 +13,6 @@
 #include "port/base/port_event_list.h"
 
 struct StartHooks {
-    bool (*log_opened)();
     const std::string& (*data_folder)();
     std::string (*data_path)(std::string_view name);
     std::string (*program_file_path)(std::string_view name);
@@ -83,7 +83,9 @@ void startup_first_frame();
 // startup_log_line: one line of the process's start-up log, raised as StartupLineNoted; dropped while no
 // start listens.
 void startup_log_line(const char* step, const std::string& text);
-// startup_log_opened: the process's start-up log is open (a program run, not a test of a part).
+// note_startup_log_opened: the start opened the process's start-up log; it stays open to the end.
+// startup_log_opened: whether it did (a program run, not a test of a part). Any thread.
+void note_startup_log_opened();
 bool startup_log_opened();
 // log_program_end: the start-up log's last line, the program ending with `code`, raised as ProgramEndReached.
 void log_program_end(int code);

@@ -521,19 +521,31 @@ void start_startup_log() {
     log.test_step("entry");
 }
 
+namespace {
+
+// The folders below the start read whether the process's log is open in port/base's flag.
+void tell_if_opened() {
+    if (startup_log().is_open()) {
+        note_startup_log_opened();
+    }
+}
+
+}  // namespace
+
 void begin_startup_log(bool player_start) {
     startup_log().open(player_start, true, nullptr);
+    tell_if_opened();
 }
 
 void open_startup_log(bool player_start, bool notices_allowed, const char* kind) {
     startup_log().open(player_start, notices_allowed, kind);
+    tell_if_opened();
 }
 
 namespace {
 
-// The folders below the start tell it their lines and the program's end through port/base's events and ask
-// whether the log is open through its table; heard and filled before main, so that a line is never lost for
-// want of a listener.
+// The folders below the start tell it their lines, steps, first frame, failure and the program's end through
+// port/base's events, heard from before main, so that a line is never lost for want of a listener.
 [[maybe_unused]] const bool kStartupLogHooksSet = [] {
     startup_line_noted.listen(StartupLineNotedPlace::start_log,
                               [](const StartupLineNoted& e, void*) { startup_log().line(e.step, e.text); });
@@ -550,7 +562,6 @@ namespace {
             std::fprintf(stderr, "Vantrell could not start: %s\n", e.text.c_str());
         }
     });
-    start_hooks.log_opened = [] { return startup_log().is_open(); };
     return true;
 }();
 
@@ -585,11 +596,13 @@ void log_program_crash(const std::string& report_folder) {
 
 void log_another_copy_running() {
     startup_log().another_copy_running();
+    tell_if_opened();
 }
 
 void open_early_startup_log() {
     if (!startup_log().is_open()) {
         startup_log().open(false, false, kEarlyEnd);
+        tell_if_opened();
     }
 }
 

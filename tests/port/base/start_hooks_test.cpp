@@ -20,7 +20,6 @@ TEST(StartHooks, TheStartListensAndFillsTheTableBeforeMain) {
     EXPECT_NE(startup_step_logged.listener_at(StartupStepLoggedPlace::start_log), nullptr);
     EXPECT_NE(first_frame_shown.listener_at(FirstFrameShownPlace::start_log), nullptr);
     EXPECT_NE(start_failed.listener_at(StartFailedPlace::start_log), nullptr);
-    EXPECT_NE(start_hooks.log_opened, nullptr);
     EXPECT_NE(start_hooks.data_folder, nullptr);
     EXPECT_NE(start_hooks.data_path, nullptr);
     EXPECT_NE(start_hooks.program_file_path, nullptr);
