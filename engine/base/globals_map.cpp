@@ -14,7 +14,7 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/base/port_crash_calls.h"
+#include "port/base/port_crash_events.h"
 #include "port/base/port_start_hooks.h"
 
 namespace {
@@ -551,7 +551,7 @@ void PortOriginalCodeReached() {
     char  text[128];
     std::snprintf(text, sizeof text, "a classic code path that this program does not provide, called from %p",
                   caller);
-    crash_calls.write_crash_report(0xE0520002u, text);
+    classic_code_path_reached.raise({0xE0520002u, text});
     std::fprintf(stderr, "vantrell: %s\n", text);
     std::abort();
 }
@@ -561,7 +561,7 @@ void stop_program(const char* text) {
     std::snprintf(message, sizeof message, "Vantrell stopped: %s.", text != nullptr ? text : "");
     std::fprintf(stderr, "%s\n", message);
     startup_log_line("stopped", message);
-    crash_calls.show_error_window("Vantrell", message, std::string(), std::string());
+    program_stopped.raise({"Vantrell", message});
     log_program_end(1);
     plat::terminate_process(1);
 }

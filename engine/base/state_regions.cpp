@@ -101,12 +101,16 @@ bool same_tag(const char* a, const char* b) {
     }
 }
 
-const KovelBlockHooks kStateBlockHooks = {track_state_block, untrack_state_block};
-
 // The allocator reports blocks from here on; blocks made before (static initialisers) belong to no state
 // site.
 [[maybe_unused]] const bool hooks_installed = [] {
-    kovel_set_block_hooks(&kStateBlockHooks);
+    kovel_block_placed.listen(KovelBlockPlacedPlace::state_regions,
+                              [](const KovelBlockPlaced& placed, void*) {
+                                  track_state_block(placed.block, placed.size, placed.tag, placed.line);
+                              });
+    kovel_block_withdrawn.listen(
+        KovelBlockWithdrawnPlace::state_regions,
+        [](const KovelBlockWithdrawn& withdrawn, void*) { untrack_state_block(withdrawn.block); });
     return true;
 }();
 

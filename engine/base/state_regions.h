@@ -7,9 +7,10 @@
 // state too: the tagged allocator reports every block to this registry, which keeps those of the sites.
 //
 // Registrations come from any thread (first-use guards run wherever a table is first touched, the state
-// hash's jobs on the worker pool included) and the block hooks run inside the allocator on any thread: the
-// registry and the tracked-block map each keep a lock of their own and storage outside the tagged allocator,
-// created on first use and never destroyed, so that they serve static initialisers and exit code alike.
+// hash's jobs on the worker pool included) and the block listeners run inside the allocator on any thread:
+// the registry and the tracked-block map each keep a lock of their own and storage outside the tagged
+// allocator, created on first use and never destroyed, so that they serve static initialisers and exit code
+// alike.
 #pragma once
 
 #include <cstddef>

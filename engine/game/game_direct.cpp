@@ -30,7 +30,8 @@
 #include "platform/process.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_handicaps.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_start_hooks.h"
 #include "port/data/port_modraces.h"
 #include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
@@ -68,7 +69,7 @@ bool refuse(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     refusal = text;
-    start_calls.log_startup_step("direct start", "%s", text);
+    log_startup_step("direct start", "%s", text);
     std::fprintf(stderr, "%s\n", text);
     return false;
 }
@@ -76,7 +77,7 @@ bool refuse(const char* format, ...) {
 // The started map's title on the start-up log, in UTF-8 whatever code page the map keeps it in, so that the
 // log of a Korean map reads as its title does on screen.
 void log_started_map() {
-    start_calls.log_startup_step("direct start", "the map \"%s\"", cp949_to_utf8(game_map_name).c_str());
+    log_startup_step("direct start", "the map \"%s\"", cp949_to_utf8(game_map_name).c_str());
 }
 
 bool equal_without_case(const std::string& a, const char* b) {
@@ -817,10 +818,9 @@ bool direct_start_once(bool menus_shown) {
         }
         menus_passed_by.raise({});
         if (!game_asked) {
-            start_calls.log_startup_step(
-                "menus",
-                "not shown: the window is hidden; without a game started from the command line "
-                "the program ends");
+            log_startup_step("menus",
+                             "not shown: the window is hidden; without a game started from the command line "
+                             "the program ends");
         }
         run_exit_callbacks(1);
         return false;
@@ -828,7 +828,7 @@ bool direct_start_once(bool menus_shown) {
     if (menus_shown && !started_direct) {
         return true;
     }
-    start_calls.log_startup_step("menus", "not shown after the game: the program ends");
+    log_startup_step("menus", "not shown after the game: the program ends");
     run_exit_callbacks(static_cast<uint8_t>(plat::exit_code_after_stop(direct_game_refused ? 1 : 0)));
     return false;
 }

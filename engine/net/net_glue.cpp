@@ -33,7 +33,8 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_launch_record.h"
+#include "port/base/port_start_hooks.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitSelect.h"
@@ -565,8 +566,8 @@ void show_network_error(int code, const char* text, const char* file, int line) 
         // on standard error itself when it cannot start (refuse_unplayable_direct_game), in one line.
         const LaunchOptions& o = get_launch_options();
         if (!o.map.empty() || !o.load.empty()) {
-            start_calls.log_startup_step("network error", "%s%s%s (kept until a dialog can show it)", message,
-                                         *detail != '\0' ? ": " : "", detail);
+            log_startup_step("network error", "%s%s%s (kept until a dialog can show it)", message,
+                             *detail != '\0' ? ": " : "", detail);
         } else {
             std::fprintf(stderr, "%s%s%s (kept until a dialog can show it)\n", message,
                          *detail != '\0' ? ": " : "", detail);

@@ -19,7 +19,7 @@
 #include "port/base/port_launch_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_rules.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_mode_hud.h"
 #include "port/data/port_mode_run.h"
@@ -344,8 +344,7 @@ void load_mod_data() {
         if (index < 0) {
             log_printf(kModsLog, "mods: --mod %s names no mod in %s", asked.c_str(), mods_folder().c_str());
             // The game must not silently be another than the one asked for: the start ends, saying why.
-            start_calls.show_start_failure("mods", "--mod %s names no mod in %s", asked.c_str(),
-                                           mods_folder().c_str());
+            show_start_failure("mods", "--mod %s names no mod in %s", asked.c_str(), mods_folder().c_str());
             return;
         }
     }
@@ -413,8 +412,8 @@ void load_mod_data() {
     if (!asked.empty() && !is_check_run()) {
         // Named on the command line, the mod is what the run is for: without it the run ends. The mod
         // checker goes on to report why.
-        start_calls.show_start_failure("mods", "--mod %s: the mod's data does not load: %s", asked.c_str(),
-                                       error.c_str());
+        show_start_failure("mods", "--mod %s: the mod's data does not load: %s", asked.c_str(),
+                           error.c_str());
     }
     // A hidden run, or one without a display, never waits on a box: the line above has said it all.
     if (!is_check_run() && !video_hidden()) {

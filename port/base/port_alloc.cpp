@@ -291,55 +291,28 @@ KovelBlockHeader* kovel_block_header(const void* block) {
                                                kHeaderSize);
 }
 
+// Constant-initialised, so that a block made by a static initialiser before these lines' file is reached
+// finds them empty rather than unbuilt.
+constinit EventList<KovelBlockPlaced, KovelBlockPlacedPlace>       kovel_block_placed;
+constinit EventList<KovelBlockWithdrawn, KovelBlockWithdrawnPlace> kovel_block_withdrawn;
+
 namespace {
 
-constinit std::atomic<const KovelBlockHooks*> block_hooks{nullptr};
-constinit std::atomic<const KovelBlockHooks*> probe_hooks{nullptr};
-
-void probe_track(void* block, uint64_t size, const char* tag, int32_t line) {
-    const KovelBlockHooks* hooks = probe_hooks.load(std::memory_order_acquire);
-    if (hooks != nullptr && hooks->track != nullptr) {
-        hooks->track(block, size, tag, line);
-    }
+void track_block(void* block, uint64_t size, const char* tag, int32_t line, bool in_place) {
+    kovel_block_placed.raise({block, size, tag, line, in_place});
 }
 
-void probe_untrack(void* block) {
-    const KovelBlockHooks* hooks = probe_hooks.load(std::memory_order_acquire);
-    if (hooks != nullptr && hooks->untrack != nullptr) {
-        hooks->untrack(block);
-    }
-}
-
-void track_block(void* block, uint64_t size, const char* tag, int32_t line) {
-    const KovelBlockHooks* hooks = block_hooks.load(std::memory_order_acquire);
-    if (hooks != nullptr && hooks->track != nullptr) {
-        hooks->track(block, size, tag, line);
-    }
-}
-
-void untrack_block(void* block) {
-    const KovelBlockHooks* hooks = block_hooks.load(std::memory_order_acquire);
-    if (hooks != nullptr && hooks->untrack != nullptr) {
-        hooks->untrack(block);
-    }
+void untrack_block(void* block, bool in_place) {
+    kovel_block_withdrawn.raise({block, in_place});
 }
 
 void* alloc_tracked(uint32_t size, const char* tag, int32_t line, bool zero) {
     void* block = alloc_raw(size, zero);
-    probe_track(block, size, tag, line);
-    track_block(block, size, tag, line);
+    track_block(block, size, tag, line, false);
     return block;
 }
 
 }  // namespace
-
-void kovel_set_block_hooks(const KovelBlockHooks* hooks) {
-    block_hooks.store(hooks, std::memory_order_release);
-}
-
-void kovel_set_probe_hooks(const KovelBlockHooks* hooks) {
-    probe_hooks.store(hooks, std::memory_order_release);
-}
 
 void* kovel_alloc(uint32_t size, const char* tag, int32_t line, uint32_t flags) {
     (void)flags;
@@ -361,8 +334,7 @@ int kovel_free(void* block, const char* tag, int32_t line, uint32_t flags) {
         kovel_set_last_error(foreign_block_error(block));
         return 0;
     }
-    probe_untrack(block);
-    untrack_block(block);
+    untrack_block(block, false);
     release_raw(header);
     return 1;
 }
@@ -379,8 +351,8 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     }
     if (size <= header->size) {
         header->size = size;
-        untrack_block(block);
-        track_block(block, size, tag, line);
+        untrack_block(block, true);
+        track_block(block, size, tag, line, true);
         return block;
     }
     if ((flags & KOVEL_REALLOC_NO_MOVE) != 0) {
@@ -389,10 +361,8 @@ void* kovel_realloc(void* block, uint32_t size, const char* tag, int32_t line, u
     void* moved = alloc_raw(size, false);
     std::memcpy(moved, block, header->size);
     std::memset(static_cast<char*>(moved) + header->size, 0, size - header->size);
-    probe_untrack(block);
-    probe_track(moved, size, tag, line);
-    untrack_block(block);
-    track_block(moved, size, tag, line);
+    untrack_block(block, false);
+    track_block(moved, size, tag, line, false);
     release_raw(header);
     return moved;
 }

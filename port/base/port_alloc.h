@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "port/base/port_event_list.h"
+
 struct KovelBlockHeader {
     uint32_t magic;         // KOVEL_BLOCK_MAGIC while the block lives, 0 once freed
     uint32_t check;         // low 32 bits of the block's address XOR KOVEL_BLOCK_MAGIC
@@ -72,21 +74,38 @@ bool kovel_guard_heap_requested(const char* value);
 // True when this run's blocks are placed in front of guard pages.
 bool kovel_guard_heap_on();
 
-// --- the hooks of the rewinds' tracked heap blocks
-// The rewinds copy the blocks of a few allocation sites (port/replay's state-region registry). The registry
-// installs its hooks here at program start, so that the allocator needs nothing of the folders above it.
-// Both run on any thread and inside an allocation: they must not allocate through this allocator.
-struct KovelBlockHooks {
-    void (*track)(void* block, uint64_t size, const char* tag, int32_t line);  // made, resized or moved
-    void (*untrack)(void* block);                                              // freed, or before a resize
-};
+// --- the blocks the rewinds track
+// The rewinds copy the blocks of a few allocation sites (the state-region registry) and the allocation probe
+// (port/replay) counts the live blocks; both hear of every block here, so that the allocator needs nothing of
+// the folders above it. The events are raised on any thread and inside an allocation: a listener must not
+// allocate through this allocator. Listeners are placed by static initialisers, before any thread starts.
 
-// kovel_set_block_hooks: the hooks every block made, resized or freed from now on is reported to (null:
-// none). The table must outlive every allocation.
-void kovel_set_block_hooks(const KovelBlockHooks* hooks);
-// kovel_set_probe_hooks: the allocation probe's hooks (port/replay), told of every block before the hooks
-// above, in the same form (null: none).
-void kovel_set_probe_hooks(const KovelBlockHooks* hooks);
+// A block was made, resized or moved to `block`; `in_place` tells a block shrunk where it stands.
+struct KovelBlockPlaced {
+    void*       block    = nullptr;
+    uint64_t    size     = 0;
+    const char* tag      = "";
+    int32_t     line     = 0;
+    bool        in_place = false;
+};
+enum class KovelBlockPlacedPlace {
+    probe,          // the allocation probe's live blocks (it passes over blocks shrunk in place)
+    state_regions,  // the state-region registry's tracked blocks
+    count
+};
+extern EventList<KovelBlockPlaced, KovelBlockPlacedPlace> kovel_block_placed;
+
+// A block is freed, or is about to be resized or moved.
+struct KovelBlockWithdrawn {
+    void* block    = nullptr;
+    bool  in_place = false;  // about to be shrunk where it stands
+};
+enum class KovelBlockWithdrawnPlace {
+    probe,          // the allocation probe's live blocks (it passes over blocks shrunk in place)
+    state_regions,  // the state-region registry's tracked blocks
+    count
+};
+extern EventList<KovelBlockWithdrawn, KovelBlockWithdrawnPlace> kovel_block_withdrawn;
 
 // Plain memory routines of the base library. A missing pointer with a non-zero count sets last error 87 and
 // does nothing (compare then gives 0).

@@ -125,10 +125,7 @@ void resolve_game_text_locale() {
         std::string       note;
         if (user != "enUS") {
             const std::string probe = "locales\\" + user + "\\Assets\\rez\\stat_txt.json";
-            uint64_t          size  = 0;
-            void*             texts = storage ? locale_calls.casc_load_file(probe.c_str(), &size) : nullptr;
-            if (texts != nullptr) {
-                locale_calls.casc_free(texts);
+            if (storage && locale_calls.casc_holds_file(probe.c_str())) {
                 g.text = user;
             } else {
                 note = storage ? ": the install has no text in it"

@@ -5,19 +5,16 @@
 // constant from the start. The choice made is an event of port_locale.h's.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 struct LocaleCalls {
     // The game reads the Vividset edition's storage (a data source other than the classic files).
     bool (*reads_vividset)();
-    // The storage is open; its install's text and speech languages; one of its files whole (null for none),
-    // released with casc_free.
+    // The storage is open; its install's text and speech languages; whether it holds one of its files whole
+    // (the file is read and let go).
     bool (*casc_available)();
     std::string (*casc_install_text_locale)();
     std::string (*casc_speech_locale)();
-    void* (*casc_load_file)(const char* name, uint64_t* out_size);
-    void (*casc_free)(void* buffer);
+    bool (*casc_holds_file)(const char* name);
 };
 extern const LocaleCalls locale_calls;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "port/base/port_crash_calls.h"
+#include "port/base/port_crash_events.h"
 #include "port/base/port_start_hooks.h"
 
 namespace {
@@ -70,7 +70,7 @@ void PortLogFiles::write_line(const PortLogChannel& channel, std::string_view te
     if (channel.file == nullptr) {
         return;
     }
-    crash_calls.crash_note_line(log_ring_line(channel, text).c_str());
+    log_line_written.raise({log_ring_line(channel, text).c_str()});
 
     const std::string_view      prefix = channel.prefix ? channel.prefix : "";
     std::lock_guard<std::mutex> guard(mutex_);

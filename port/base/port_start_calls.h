@@ -1,7 +1,8 @@
 // What the folders below the program's start ask of it: the launch record and the maps folders it worked out,
-// lines of its start-up log (the system facts are port_system_fact_table.h's; the recording run hears the
-// game's frames and loop passes as events of engine/game/game_events.h, the HUD's action count the queued
-// commands as engine/net/net_events.h's, the observation interface's frame hook the checked frames as
+// and whether its start-up is still under way (its steps, first frame and failure are port_start_hooks.h's
+// events, the system facts port_system_fact_table.h's; the recording run hears the game's frames and loop
+// passes as events of engine/game/game_events.h, the HUD's action count the queued commands as
+// engine/net/net_events.h's, the observation interface's frame hook the checked frames as
 // port/replay/port_replay_events.h's; the registry of the layers on top of the engine is
 // port_layer_record.h's, the program's restart port_restart.h's). The start (port/start) sits at the top of
 // the tree and runs every other folder, so those folders never name it: they call this table, which the start
@@ -33,12 +34,7 @@ struct StartCalls {
     // The first maps folder's file that a "maps\" name names; none when no folder holds it.
     std::optional<std::string> (*find_maps_file)(std::string_view name);
 
-    // --- the start-up log (port/start/port_startup_log.h)
-    void (*log_startup_step)(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // --- the start-up log (port/start/port_startup_log.h): whether the start-up is still under way
     bool (*startup_in_progress)();
-    void (*startup_first_frame)();
-    // Logs the failed step, shows the start-up failure and ends the process: never returns.
-    void (*show_start_failure)(const char* step, const char* format, ...)
-        __attribute__((format(printf, 2, 3)));
 };
 extern const StartCalls start_calls;

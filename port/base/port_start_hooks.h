@@ -1,8 +1,10 @@
-// What the folders below the program's start use of it: lines in its start-up log and its data folder. The
-// start (port/start) sits at the top of the tree, so these folders tell it of a line or of the program's end
-// through events it hears from before main, and ask it the rest through this table, which it fills before
-// main: whether its start-up log is open, and the data folder with the paths of files, which the launch
-// record behind them works out on first use from the command line, whichever caller comes first.
+// What the folders below the program's start use of it: lines and steps in its start-up log, the first frame,
+// a failed start and its data folder. The start (port/start) sits at the top of the tree, so these folders
+// tell it of a line, a step, the first frame, a failure or the program's end through events it hears from
+// before main; whether its start-up log is open is a flag here, which the start sets as it opens the log.
+// They ask it the rest through this table, which it fills before main: the data folder with the paths of
+// files, which the launch record behind them works out on first use from the command line, whichever caller
+// comes first.
 #pragma once
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "port/base/port_event_list.h"
 
 struct StartHooks {
-    bool (*log_opened)();
     const std::string& (*data_folder)();
     std::string (*data_path)(std::string_view name);
     std::string (*program_file_path)(std::string_view name);
@@ -39,10 +40,52 @@ enum class ProgramEndReachedPlace {
 };
 extern EventList<ProgramEndReached, ProgramEndReachedPlace> program_end_reached;
 
+// A folder below the start finished a step of the start-up, logged under the step's name.
+struct StartupStepLogged {
+    const char*        step = "";
+    const std::string& text;
+};
+enum class StartupStepLoggedPlace {
+    start_log,  // written to the start-up log as a step
+    count
+};
+extern EventList<StartupStepLogged, StartupStepLoggedPlace> startup_step_logged;
+
+// The program showed its first frame: the start-up is over.
+struct FirstFrameShown {};
+enum class FirstFrameShownPlace {
+    start_log,  // the start-up log's last step, its watch of a start that hangs ended
+    count
+};
+extern EventList<FirstFrameShown, FirstFrameShownPlace> first_frame_shown;
+
+// The start failed at a step; the process ends with code 1 once the listeners return.
+struct StartFailed {
+    const char*        step = "";
+    const std::string& text;
+};
+enum class StartFailedPlace {
+    start_log,  // the failure in the start-up log and its window (on standard error in quiet mode)
+    count
+};
+extern EventList<StartFailed, StartFailedPlace> start_failed;
+
+// log_startup_step: a step of the start-up, formatted (up to 2,047 characters) and raised as
+// StartupStepLogged.
+void log_startup_step(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// startup_first_frame: the first frame is shown, raised as FirstFrameShown.
+void startup_first_frame();
+// show_start_failure: the failed step, raised as StartFailed with its text formatted as log_startup_step's,
+// then the start-up log's last line and the end of the process with code 1: never returns.
+[[noreturn]] void show_start_failure(const char* step, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // startup_log_line: one line of the process's start-up log, raised as StartupLineNoted; dropped while no
 // start listens.
 void startup_log_line(const char* step, const std::string& text);
-// startup_log_opened: the process's start-up log is open (a program run, not a test of a part).
+// note_startup_log_opened: the start opened the process's start-up log; it stays open to the end.
+// startup_log_opened: whether it did (a program run, not a test of a part). Any thread.
+void note_startup_log_opened();
 bool startup_log_opened();
 // log_program_end: the start-up log's last line, the program ending with `code`, raised as ProgramEndReached.
 void log_program_end(int code);

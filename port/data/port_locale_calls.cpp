@@ -10,6 +10,16 @@ bool reads_vividset() {
     return get_data_source() != kDataClassic;
 }
 
+bool casc_holds_file(const char* name) {
+    uint64_t size  = 0;
+    void*    bytes = casc_load_file(name, &size);
+    if (bytes == nullptr) {
+        return false;
+    }
+    casc_free(bytes);
+    return true;
+}
+
 }  // namespace
 
 // Constant-initialised: the entries are in place before the first language is chosen, start-up included.
@@ -18,6 +28,5 @@ constinit const LocaleCalls locale_calls = {
     .casc_available           = casc_available,
     .casc_install_text_locale = casc_install_text_locale,
     .casc_speech_locale       = casc_speech_locale,
-    .casc_load_file           = casc_load_file,
-    .casc_free                = casc_free,
+    .casc_holds_file          = casc_holds_file,
 };

@@ -220,7 +220,7 @@ private:
             return;
         }
         const SavedUnit saved = unit_refs_to_saved(u, false);
-        pack_saved_record(4, &saved, record);
+        pack_saved_record(4, &saved, record, saved_unit_types());
         // The saved form numbers its references; memory holds addresses of records.
         put_link(record, 0, u->prev);
         put_link(record, 4, u->next);

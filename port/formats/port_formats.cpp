@@ -147,22 +147,16 @@ int32_t unit_type_of(const uint8_t* record) {
     return at >= 0 ? mem_get<uint16_t>(record + at) : -1;
 }
 
-// Filled by the unit table before main (the unit-type table sits above the formats); an empty table answers
-// as the unit table does before any data is loaded: the classic types alone, no special-ability flags.
-SavedUnitTypes g_unit_types = {};
-
-bool unit_type_valid(int32_t type) {
-    const int32_t count = g_unit_types.count != nullptr ? g_unit_types.count() : 228;
-    return type >= 0 && (type < 228 || (type >= 256 && type < count));
+bool unit_type_valid(int32_t type, const SavedUnitTypes& types) {
+    return type >= 0 && (type < 228 || (type >= 256 && type < types.count));
 }
 
 }  // namespace
 
-uint32_t saved_unit_arms(int32_t type) {
-    const bool     valid = unit_type_valid(type);
-    const uint32_t flags =
-        valid && g_unit_types.special_flags != nullptr ? g_unit_types.special_flags(type) : 0;
-    const bool plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
+uint32_t saved_unit_arms(int32_t type, const SavedUnitTypes& types) {
+    const bool     valid = unit_type_valid(type, types);
+    const uint32_t flags = valid && types.special_flags != nullptr ? types.special_flags[type] : 0;
+    const bool     plain = valid && (type == 73 || type == 85 || (flags & 0x8) != 0);
     return (plain ? 0 : kUnitArmResearch) | (valid && (flags & 0x800) != 0 ? kUnitArmSecondSplit : 0) |
            (type != 156 ? kUnitArmThirdSplit : 0);
 }
@@ -170,9 +164,10 @@ uint32_t saved_unit_arms(int32_t type) {
 namespace {
 
 // True for the nested arm of a union (kind 11) or the split form of kind 8.
-bool takes_nested_arm(uint32_t layout, const SavedField& f, const uint8_t* record) {
+bool takes_nested_arm(uint32_t layout, const SavedField& f, const uint8_t* record,
+                      const SavedUnitTypes& types) {
     if (layout == kUnitLayout) {
-        const uint32_t arms = saved_unit_arms(unit_type_of(record));
+        const uint32_t arms = saved_unit_arms(unit_type_of(record), types);
         if (f.kind == kSavedUnion && f.saved_offset == kUnitUnionOffset) {
             return (arms & kUnitArmResearch) != 0;
         }
@@ -188,7 +183,7 @@ bool takes_nested_arm(uint32_t layout, const SavedField& f, const uint8_t* recor
 
 // --- packing ---------------------------------------------------------------------------------------------
 
-void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
+void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved, const SavedUnitTypes& types) {
     for (const SavedField& f : g_layouts[layout].fields) {
         uint8_t*       s = saved + f.saved_offset;
         const uint8_t* m = mem + f.memory_offset;
@@ -199,7 +194,7 @@ void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
             case kSavedArray:
                 for (uint32_t i = 0; i < f.count; ++i) {
                     pack_fields(f.nested, m + i * g_layouts[f.nested].memory_size,
-                                s + i * kLayoutRows[f.nested].saved_size);
+                                s + i * kLayoutRows[f.nested].saved_size, types);
                 }
                 break;
             case kSavedUnsigned16:
@@ -213,7 +208,7 @@ void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
                 s[0] = static_cast<uint8_t>(mem_get<uint16_t>(m));
                 break;
             case kSavedSplit:
-                if (takes_nested_arm(layout, f, mem)) {
+                if (takes_nested_arm(layout, f, mem, types)) {
                     put16(s, mem_get<uint32_t>(m));
                     put16(s + 2, mem_get<uint32_t>(m + 4));
                 } else {
@@ -221,8 +216,8 @@ void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
                 }
                 break;
             case kSavedUnion:
-                if (takes_nested_arm(layout, f, mem)) {
-                    pack_fields(f.nested, m, s);
+                if (takes_nested_arm(layout, f, mem, types)) {
+                    pack_fields(f.nested, m, s, types);
                 } else {
                     put32(s, static_cast<uint32_t>(mem_get<uint64_t>(m)));
                 }
@@ -234,7 +229,7 @@ void pack_fields(uint32_t layout, const uint8_t* mem, uint8_t* saved) {
     }
 }
 
-void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
+void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem, const SavedUnitTypes& types) {
     for (const SavedField& f : g_layouts[layout].fields) {
         const uint8_t* s = saved + f.saved_offset;
         uint8_t*       m = mem + f.memory_offset;
@@ -248,7 +243,7 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
             case kSavedArray:
                 for (uint32_t i = 0; i < f.count; ++i) {
                     unpack_fields(f.nested, s + i * kLayoutRows[f.nested].saved_size,
-                                  m + i * g_layouts[f.nested].memory_size);
+                                  m + i * g_layouts[f.nested].memory_size, types);
                 }
                 break;
             case kSavedUnsigned16:
@@ -264,7 +259,7 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
                 mem_put<uint16_t>(m, s[0]);
                 break;
             case kSavedSplit:
-                if (takes_nested_arm(layout, f, mem)) {
+                if (takes_nested_arm(layout, f, mem, types)) {
                     mem_put<int32_t>(m, static_cast<int16_t>(plat::read_le16(s)));
                     mem_put<int32_t>(m + 4, static_cast<int16_t>(plat::read_le16(s + 2)));
                 } else {
@@ -272,9 +267,9 @@ void unpack_fields(uint32_t layout, const uint8_t* saved, uint8_t* mem) {
                 }
                 break;
             case kSavedUnion:
-                if (takes_nested_arm(layout, f, mem)) {
+                if (takes_nested_arm(layout, f, mem, types)) {
                     std::memset(m, 0, g_layouts[f.nested].memory_size);
-                    unpack_fields(f.nested, s, m);
+                    unpack_fields(f.nested, s, m, types);
                 } else {
                     mem_put<int64_t>(m, static_cast<int32_t>(plat::read_le32(s)));
                 }
@@ -332,7 +327,7 @@ bool same_rows(const std::vector<SavedField>& a, const std::vector<SavedField>& 
     return same_rows(a, b.data(), b.size());
 }
 
-void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out) {
+void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out, const SavedUnitTypes& types) {
     for (const SavedField& f : g_layouts[layout].extras_fields) {
         const uint8_t* m = mem + f.memory_offset;
         switch (f.kind) {
@@ -346,13 +341,13 @@ void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out) {
             case kSavedArray:
                 if (extras_of(f.nested) != 0) {
                     for (uint32_t i = 0; i < f.count; ++i) {
-                        write_extras(f.nested, m + i * g_layouts[f.nested].memory_size, out);
+                        write_extras(f.nested, m + i * g_layouts[f.nested].memory_size, out, types);
                     }
                 }
                 break;
             case kSavedUnion:
-                if (takes_nested_arm(layout, f, mem)) {
-                    write_extras(f.nested, m, out);
+                if (takes_nested_arm(layout, f, mem, types)) {
+                    write_extras(f.nested, m, out, types);
                 } else {
                     // The plain arm keeps the same count of extras as the nested one, so records stay
                     // uniform.
@@ -367,7 +362,7 @@ void write_extras(uint32_t layout, const uint8_t* mem, uint8_t*& out) {
     }
 }
 
-void read_extras(uint32_t layout, uint8_t* mem, const uint8_t*& in) {
+void read_extras(uint32_t layout, uint8_t* mem, const uint8_t*& in, const SavedUnitTypes& types) {
     for (const SavedField& f : g_layouts[layout].fields) {
         uint8_t* m = mem + f.memory_offset;
         switch (f.kind) {
@@ -382,13 +377,13 @@ void read_extras(uint32_t layout, uint8_t* mem, const uint8_t*& in) {
             case kSavedArray:
                 if (extras_of(f.nested) != 0) {
                     for (uint32_t i = 0; i < f.count; ++i) {
-                        read_extras(f.nested, m + i * g_layouts[f.nested].memory_size, in);
+                        read_extras(f.nested, m + i * g_layouts[f.nested].memory_size, in, types);
                     }
                 }
                 break;
             case kSavedUnion:
-                if (takes_nested_arm(layout, f, mem)) {
-                    read_extras(f.nested, m, in);
+                if (takes_nested_arm(layout, f, mem, types)) {
+                    read_extras(f.nested, m, in, types);
                 } else {
                     in += extras_of(f.nested);
                 }
@@ -532,14 +527,6 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
     return true;
 }
 
-SavedUnitTypes set_saved_unit_types(SavedUnitTypes types) {
-    SavedUnitTypes previous = g_unit_types;
-    if (types.count != nullptr && types.special_flags != nullptr) {
-        g_unit_types = types;
-    }
-    return previous;
-}
-
 std::vector<SavedField> saved_layout_fields(uint32_t layout, uint32_t* memory_size) {
     if (memory_size != nullptr) {
         *memory_size = memory_record_size(layout);
@@ -555,21 +542,23 @@ uint32_t memory_record_size(uint32_t layout) {
     return layout < kSavedLayoutCount ? g_layouts[layout].memory_size : 0;
 }
 
-uint8_t* pack_saved_record(uint32_t layout, const void* record, uint8_t* saved) {
+uint8_t* pack_saved_record(uint32_t layout, const void* record, uint8_t* saved,
+                           const SavedUnitTypes& unit_types) {
     if (!defined(layout) || record == nullptr || saved == nullptr) {
         return saved;
     }
     // Bytes that no field covers are saved as zeros, never as whatever the buffer held.
     std::memset(saved, 0, kLayoutRows[layout].saved_size);
-    pack_fields(layout, static_cast<const uint8_t*>(record), saved);
+    pack_fields(layout, static_cast<const uint8_t*>(record), saved, unit_types);
     return saved + kLayoutRows[layout].saved_size;
 }
 
-const uint8_t* unpack_saved_record(uint32_t layout, const uint8_t* saved, void* record) {
+const uint8_t* unpack_saved_record(uint32_t layout, const uint8_t* saved, void* record,
+                                   const SavedUnitTypes& unit_types) {
     if (!defined(layout) || record == nullptr || saved == nullptr) {
         return saved;
     }
-    unpack_fields(layout, saved, static_cast<uint8_t*>(record));
+    unpack_fields(layout, saved, static_cast<uint8_t*>(record), unit_types);
     return saved + kLayoutRows[layout].saved_size;
 }
 
@@ -609,7 +598,7 @@ uint32_t record_extras_size(uint32_t layout) {
 }
 
 bool write_record_extras(uint32_t layout, const void* records, uint32_t count, uint8_t*& cursor,
-                         const uint8_t* end) {
+                         const uint8_t* end, const SavedUnitTypes& unit_types) {
     const uint64_t need = static_cast<uint64_t>(record_extras_size(layout)) * count;
     if (need == 0) {
         return true;
@@ -620,13 +609,14 @@ bool write_record_extras(uint32_t layout, const void* records, uint32_t count, u
     }
     const auto* mem = static_cast<const uint8_t*>(records);
     for (uint32_t i = 0; i < count; ++i) {
-        write_extras(layout, mem + static_cast<size_t>(i) * g_layouts[layout].memory_size, cursor);
+        write_extras(layout, mem + static_cast<size_t>(i) * g_layouts[layout].memory_size, cursor,
+                     unit_types);
     }
     return true;
 }
 
 bool read_record_extras(uint32_t layout, void* records, uint32_t count, const uint8_t*& cursor,
-                        const uint8_t* end) {
+                        const uint8_t* end, const SavedUnitTypes& unit_types) {
     const uint64_t need = static_cast<uint64_t>(record_extras_size(layout)) * count;
     if (need == 0) {
         return true;
@@ -637,7 +627,7 @@ bool read_record_extras(uint32_t layout, void* records, uint32_t count, const ui
     }
     auto* mem = static_cast<uint8_t*>(records);
     for (uint32_t i = 0; i < count; ++i) {
-        read_extras(layout, mem + static_cast<size_t>(i) * g_layouts[layout].memory_size, cursor);
+        read_extras(layout, mem + static_cast<size_t>(i) * g_layouts[layout].memory_size, cursor, unit_types);
     }
     return true;
 }

@@ -66,12 +66,13 @@ bool define_saved_layout(uint32_t layout, uint32_t memory_size, const SavedField
 uint64_t saved_layouts_changes();
 
 // The unit-type facts that decide the unit record's union arm and splits: the unit-type table's count of
-// types and special-ability flags. The unit table fills it before main; returns the previous pair.
+// types and its special-ability flags by type. The unit table sits above the formats, so its writers and
+// readers pass them with each unit record; the empty facts are the unit table's before any data is loaded:
+// the classic types alone, no special-ability flags.
 struct SavedUnitTypes {
-    int32_t (*count)();
-    uint32_t (*special_flags)(int32_t unit_type);
+    int32_t         count         = 228;
+    const uint32_t* special_flags = nullptr;  // `count` entries, by unit type; null: none
 };
-SavedUnitTypes set_saved_unit_types(SavedUnitTypes types);
 
 // The arms the unit record (layout 4) takes for a unit type, by the same facts: kUnitArmResearch when the
 // union at saved offset 200 is the research arm, kUnitArmSecondSplit when 208 holds a point as two 16-bit
@@ -80,7 +81,7 @@ SavedUnitTypes set_saved_unit_types(SavedUnitTypes types);
 inline constexpr uint32_t kUnitArmResearch    = 1;
 inline constexpr uint32_t kUnitArmSecondSplit = 2;
 inline constexpr uint32_t kUnitArmThirdSplit  = 4;
-uint32_t                  saved_unit_arms(int32_t unit_type);
+uint32_t                  saved_unit_arms(int32_t unit_type, const SavedUnitTypes& types);
 
 // saved_layout_fields
 // The fields of a defined layout (empty for an undefined one); `memory_size` gets its memory size.
@@ -93,8 +94,11 @@ uint32_t memory_record_size(uint32_t layout);
 // pack_saved_record / unpack_saved_record
 // Convert one record; return the position after it in the saved data. Unpacking leaves memory fields
 // that the layout does not describe as they were (except inside a union's nested arm, which is zeroed).
-uint8_t*       pack_saved_record(uint32_t layout, const void* record, uint8_t* saved);
-const uint8_t* unpack_saved_record(uint32_t layout, const uint8_t* saved, void* record);
+// The unit record's arms follow `unit_types`; the other layouts have none to follow.
+uint8_t*       pack_saved_record(uint32_t layout, const void* record, uint8_t* saved,
+                                 const SavedUnitTypes& unit_types = {});
+const uint8_t* unpack_saved_record(uint32_t layout, const uint8_t* saved, void* record,
+                                   const SavedUnitTypes& unit_types = {});
 
 // saved_field_offset
 // The saved offset of the byte at a memory offset of the layout's record, or -1 when no field holds it.
@@ -102,12 +106,13 @@ int32_t saved_field_offset(uint32_t layout, uint32_t memory_offset);
 
 // Record extras: the high parts of fields wider in memory than in the saved form, per record in field
 // order. Every record of a layout has the same number of extras. Writing and reading stop with false,
-// leaving the cursor where it was, when the extras would pass `end`.
+// leaving the cursor where it was, when the extras would pass `end`. The unit record's arms follow
+// `unit_types`, as in pack_saved_record.
 uint32_t record_extras_size(uint32_t layout);
 bool     write_record_extras(uint32_t layout, const void* records, uint32_t count, uint8_t*& cursor,
-                             const uint8_t* end);
+                             const uint8_t* end, const SavedUnitTypes& unit_types = {});
 bool     read_record_extras(uint32_t layout, void* records, uint32_t count, const uint8_t*& cursor,
-                            const uint8_t* end);
+                            const uint8_t* end, const SavedUnitTypes& unit_types = {});
 
 // write_saved_records / read_saved_records
 // Count records (memory stride) as one compressed block of saved records. Return 1 or 0.

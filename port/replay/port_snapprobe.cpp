@@ -122,10 +122,19 @@ void untrack_block(void* block) {
     p.busy = false;
 }
 
-const KovelBlockHooks kProbeHooks = {&track_block, &untrack_block};
-
+// A block shrunk where it stands keeps the size and frame it was counted with.
 [[maybe_unused]] const bool hooks_installed = [] {
-    kovel_set_probe_hooks(&kProbeHooks);
+    kovel_block_placed.listen(KovelBlockPlacedPlace::probe, [](const KovelBlockPlaced& placed, void*) {
+        if (!placed.in_place) {
+            track_block(placed.block, placed.size, placed.tag, placed.line);
+        }
+    });
+    kovel_block_withdrawn.listen(KovelBlockWithdrawnPlace::probe,
+                                 [](const KovelBlockWithdrawn& withdrawn, void*) {
+                                     if (!withdrawn.in_place) {
+                                         untrack_block(withdrawn.block);
+                                     }
+                                 });
     return true;
 }();
 

@@ -28,6 +28,7 @@
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
 #include "platform/little_endian.h"
 #include "port/base/port_rules.h"
@@ -435,8 +436,9 @@ void hash_unit_form(WordBlock& block, StateHasher* hasher, const CUnit* unit, bo
     const uint32_t saved  = saved_record_size(kUnitSavedLayout);
     const uint32_t extras = record_extras_size(kUnitSavedLayout);
     record_buffer.assign(saved + extras, 0);
-    uint8_t* end = pack_saved_record(kUnitSavedLayout, &form, record_buffer.data());
-    write_record_extras(kUnitSavedLayout, &form, 1, end, record_buffer.data() + record_buffer.size());
+    const SavedUnitTypes types = saved_unit_types();
+    uint8_t*             end   = pack_saved_record(kUnitSavedLayout, &form, record_buffer.data(), types);
+    write_record_extras(kUnitSavedLayout, &form, 1, end, record_buffer.data() + record_buffer.size(), types);
     record_buffer[135] = 0;
     record_buffer[138] = 0;
     record_buffer[139] = 0;

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/data/port_modlist.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -706,8 +706,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
                 const char* why = machine->refusal();
                 why             = why != nullptr && why[0] != '\0' ? why : "none";
                 front_log("cannot draw (%s); 1.17's menu runs", why);
-                start_calls.log_startup_step("menus", "Vantrell's menus cannot draw (%s); 1.17's menus run",
-                                             why);
+                log_startup_step("menus", "Vantrell's menus cannot draw (%s); 1.17's menus run", why);
                 shell.exit = kFrontExitClassic;
                 front_menus_disable();
                 break;
@@ -801,7 +800,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
         }
         if (drawn < 2) {
             front_log("frame %u: presented, %d primitives, %.1f ms", drawn, count, frame_ms);
-            start_calls.startup_first_frame();
+            startup_first_frame();
         }
         ++drawn;
         if (snap_due) {
@@ -915,9 +914,8 @@ int32_t front_main(int* expansion_flag) {
         static bool said = false;
         if (!said) {
             said = true;
-            start_calls.log_startup_step(
-                "menus", "the new front end %s; the classic main menu shows",
-                !front_menus_enabled() ? "is off" : "draws only through the GPU presenter");
+            log_startup_step("menus", "the new front end %s; the classic main menu shows",
+                             !front_menus_enabled() ? "is off" : "draws only through the GPU presenter");
         }
         return kFrontExitClassic;
     }

@@ -12,7 +12,7 @@
 #include "platform/folders.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 
 // The bytes of a buffer, shared by the buffer and its duplicates.
@@ -156,7 +156,7 @@ bool has_sound_output(const std::function<std::optional<std::string>(const char*
 //======================================================================================================
 void choose_audio_driver() {
     if (plat::get_env("SDL_AUDIODRIVER").has_value()) {
-        start_calls.log_startup_step("sound", "the audio driver SDL_AUDIODRIVER names");
+        log_startup_step("sound", "the audio driver SDL_AUDIODRIVER names");
         return;
     }
     if (has_sound_output([](const char* name) { return plat::get_env(name); },
@@ -164,10 +164,9 @@ void choose_audio_driver() {
         return;
     }
     SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
-    start_calls.log_startup_step(
-        "sound",
-        "no sound server or sound card found: SDL's dummy audio driver, the game plays "
-        "silent");
+    log_startup_step("sound",
+                     "no sound server or sound card found: SDL's dummy audio driver, the game plays "
+                     "silent");
 }
 
 bool open_sdl_audio_output() {
@@ -182,8 +181,7 @@ bool open_sdl_audio_output() {
     }
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_printf(kFrontLog, "sound: SDL audio did not start: %s", SDL_GetError());
-        start_calls.log_startup_step("sound", "SDL's audio did not start: %s; the game plays silent",
-                                     SDL_GetError());
+        log_startup_step("sound", "SDL's audio did not start: %s; the game plays silent", SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{};
@@ -196,12 +194,12 @@ bool open_sdl_audio_output() {
     m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (m.device == 0) {
         log_printf(kFrontLog, "sound: no audio device: %s", SDL_GetError());
-        start_calls.log_startup_step("sound", "no audio device: %s; the game plays silent", SDL_GetError());
+        log_startup_step("sound", "no audio device: %s; the game plays silent", SDL_GetError());
         return false;
     }
     SDL_PauseAudioDevice(m.device, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
-    start_calls.log_startup_step("sound", "%s", driver != nullptr ? driver : "started");
+    log_startup_step("sound", "%s", driver != nullptr ? driver : "started");
     note_system_fact("system", "sound", "%s", driver != nullptr ? driver : "?");
     return true;
 }

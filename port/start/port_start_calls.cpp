@@ -20,10 +20,7 @@ constinit const StartCalls start_calls = {
     .maps_folder_path        = maps_folder_path,
     .make_maps_relative_path = make_maps_relative_path,
     .find_maps_file          = find_maps_file,
-    .log_startup_step        = log_startup_step,
     .startup_in_progress     = startup_in_progress,
-    .startup_first_frame     = startup_first_frame,
-    .show_start_failure      = show_start_failure,
 };
 
 namespace {

@@ -62,18 +62,6 @@ std::string path_folder(std::string_view path) {
     return at == std::string_view::npos ? std::string() : std::string(path.substr(0, at + 1));
 }
 
-std::string vformat_string(const char* format, va_list args) {
-    if (format == nullptr) {
-        return std::string();
-    }
-    char buffer[2048];
-    int  n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (n < 0) {
-        return std::string();
-    }
-    return std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
-}
-
 std::string read_text_file(const std::string& path) {
     plat::InputFile in(path);
     std::string     out;
@@ -533,33 +521,47 @@ void start_startup_log() {
     log.test_step("entry");
 }
 
+namespace {
+
+// The folders below the start read whether the process's log is open in port/base's flag.
+void tell_if_opened() {
+    if (startup_log().is_open()) {
+        note_startup_log_opened();
+    }
+}
+
+}  // namespace
+
 void begin_startup_log(bool player_start) {
     startup_log().open(player_start, true, nullptr);
+    tell_if_opened();
 }
 
 void open_startup_log(bool player_start, bool notices_allowed, const char* kind) {
     startup_log().open(player_start, notices_allowed, kind);
-}
-
-void log_startup_step(const char* step, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = vformat_string(format, args);
-    va_end(args);
-    startup_log().step(step, text);
+    tell_if_opened();
 }
 
 namespace {
 
-// The folders below the start tell it their lines and the program's end through port/base's events and ask
-// whether the log is open through its table; heard and filled before main, so that a line is never lost for
-// want of a listener.
+// The folders below the start tell it their lines, steps, first frame, failure and the program's end through
+// port/base's events, heard from before main, so that a line is never lost for want of a listener.
 [[maybe_unused]] const bool kStartupLogHooksSet = [] {
     startup_line_noted.listen(StartupLineNotedPlace::start_log,
                               [](const StartupLineNoted& e, void*) { startup_log().line(e.step, e.text); });
     program_end_reached.listen(ProgramEndReachedPlace::start_log,
                                [](const ProgramEndReached& e, void*) { startup_log().program_end(e.code); });
-    start_hooks.log_opened = [] { return startup_log().is_open(); };
+    startup_step_logged.listen(StartupStepLoggedPlace::start_log,
+                               [](const StartupStepLogged& e, void*) { startup_log().step(e.step, e.text); });
+    first_frame_shown.listen(FirstFrameShownPlace::start_log,
+                             [](const FirstFrameShown&, void*) { startup_log().first_frame(); });
+    start_failed.listen(StartFailedPlace::start_log, [](const StartFailed& e, void*) {
+        startup_log().report_failure(e.step, e.text);
+        // Quiet mode shows no window; a script still sees why the start ended.
+        if (quiet_mode()) {
+            std::fprintf(stderr, "Vantrell could not start: %s\n", e.text.c_str());
+        }
+    });
     return true;
 }();
 
@@ -573,26 +575,8 @@ void startup_ready() {
     startup_log().ready();
 }
 
-void startup_first_frame() {
-    startup_log().first_frame();
-}
-
 bool startup_in_progress() {
     return startup_log().in_progress();
-}
-
-void show_start_failure(const char* step, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::string text = vformat_string(format, args);
-    va_end(args);
-    startup_log().report_failure(step, text);
-    // Quiet mode shows no window; a script still sees why the start ended.
-    if (quiet_mode()) {
-        std::fprintf(stderr, "Vantrell could not start: %s\n", text.c_str());
-    }
-    log_program_end(1);
-    std::exit(1);
 }
 
 void show_startup_notice(const std::string& title, const std::string& text, const std::string& log_text,
@@ -612,11 +596,13 @@ void log_program_crash(const std::string& report_folder) {
 
 void log_another_copy_running() {
     startup_log().another_copy_running();
+    tell_if_opened();
 }
 
 void open_early_startup_log() {
     if (!startup_log().is_open()) {
         startup_log().open(false, false, kEarlyEnd);
+        tell_if_opened();
     }
 }
 

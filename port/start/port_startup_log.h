@@ -120,13 +120,11 @@ StartupLog& startup_log();
 void start_startup_log();
 void begin_startup_log(bool player_start);
 void open_startup_log(bool player_start, bool notices_allowed, const char* kind);
-void log_startup_step(const char* step, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// log_startup_step, startup_first_frame and show_start_failure are port/base/port_start_hooks.h's, heard
+// here.
 void startup_pause(bool waiting);
 void startup_ready();
-void startup_first_frame();
 bool startup_in_progress();
-[[noreturn]] void show_start_failure(const char* step, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
 void show_startup_notice(const std::string& title, const std::string& text, const std::string& log_text,
                          const std::string& path);
 void log_program_crash(const std::string& report_folder);

@@ -5,7 +5,7 @@
 
 #include "engine/svc/svc_missing.h"
 #include "platform/clock.h"
-#include "port/base/port_crash_calls.h"
+#include "port/base/port_crash_events.h"
 
 // --- the log channels' block -----------------------------------------------------------------------------
 // The ring of recent lines belongs to the crash reports, which are not built yet: lines are not kept, and
@@ -23,10 +23,18 @@ void rest_while_inactive() {
     plat::sleep_ms(1);
 }
 
-// The crash reports' side of the lowest folders' table: each entry the routine of the same name.
-// Constant-initialised, so a log line written during start-up already reaches the report's ring.
-constinit const CrashCalls crash_calls = {
-    .crash_note_line    = crash_note_line,
-    .write_crash_report = write_crash_report,
-    .show_error_window  = show_error_window,
-};
+// The crash reports hear the lowest folders' lines, missing code paths and stops from before main.
+namespace {
+[[maybe_unused]] const bool crash_listeners_placed = [] {
+    log_line_written.listen(LogLineWrittenPlace::crash_ring,
+                            [](const LogLineWritten& written, void*) { crash_note_line(written.text); });
+    classic_code_path_reached.listen(ClassicCodePathReachedPlace::crash_report,
+                                     [](const ClassicCodePathReached& reached, void*) {
+                                         write_crash_report(reached.exception_code, reached.text);
+                                     });
+    program_stopped.listen(ProgramStoppedPlace::error_window, [](const ProgramStopped& stopped, void*) {
+        show_error_window(stopped.title, stopped.text, std::string(), std::string());
+    });
+    return true;
+}();
+}  // namespace

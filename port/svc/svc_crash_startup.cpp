@@ -1,5 +1,5 @@
 // The crash reports' services that the start-up and the engine shell call, apart from the log channels'
-// block; the crash reports' table of calls (svc_crash.cpp) names them beside it.
+// block; the listeners of the lowest folders' crash events (svc_crash.cpp) call them beside it.
 #include <cstdio>
 #include <cstdlib>
 

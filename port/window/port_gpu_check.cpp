@@ -258,8 +258,8 @@ void write_render_log() {
         note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
         note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
         if (start_calls.startup_in_progress()) {
-            start_calls.log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver,
-                                         name, dname, version);
+            log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver, name, dname,
+                             version);
         }
         std::snprintf(line, sizeof line, "renderer=%s\ndevice=%s\ndriver=%s %s%s%s\n", driver, name, dname,
                       version, props.driver_info.empty() ? "" : " ", props.driver_info.c_str());

@@ -16,7 +16,6 @@
 #include "platform/files.h"
 #include "platform/window.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/device/port_present_steps.h"
 #include "port/front/port_motion.h"
@@ -86,7 +85,7 @@ ConfineListener   confine_listen = nullptr;
 
 // A failure that leaves no way to draw ends the program, naming the call that failed.
 void fatal_video_failure(const char* call) {
-    start_calls.log_startup_step("video", "%s: %s", call, SDL_GetError());
+    log_startup_step("video", "%s: %s", call, SDL_GetError());
     fatal_errorf("the video could not start (%s: %s)", call, SDL_GetError());
 }
 
@@ -257,7 +256,7 @@ void present_frame() {
     if (forced) {
         request_flag = true;
     }
-    start_calls.startup_first_frame();
+    startup_first_frame();
     present_going_on.raise({});
     create_frame_texture();
     const auto*    palette  = reinterpret_cast<const uint8_t*>(frame_store.palette);

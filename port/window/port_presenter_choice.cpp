@@ -82,7 +82,7 @@ struct Choice {
             attempt_id.exchange(id);
             start_watchdog(id, name);
         }
-        start_calls.log_startup_step("presenter", "trying %s", name.c_str());
+        log_startup_step("presenter", "trying %s", name.c_str());
     }
 
     void start_watchdog(uint32_t id, const std::string& name) {
@@ -97,7 +97,7 @@ struct Choice {
             }).detach();
         } catch (const std::system_error&) {
             watchdogs.fetch_sub(1);
-            start_calls.show_start_failure("presenter", "The start watchdog could not be started.");
+            show_start_failure("presenter", "The start watchdog could not be started.");
         }
     }
 
@@ -109,9 +109,8 @@ struct Choice {
                 return;
             }
         }
-        start_calls.log_startup_step("presenter",
-                                     "%s has not come back in %d s; Vantrell starts again without it",
-                                     name.c_str(), static_cast<int>(uint64_t(interval) * checks / 1000));
+        log_startup_step("presenter", "%s has not come back in %d s; Vantrell starts again without it",
+                         name.c_str(), static_cast<int>(uint64_t(interval) * checks / 1000));
         // When the new copy cannot be started this one keeps waiting on the driver: there is nothing better.
         if (s->restart_self()) {
             s->end_process();
@@ -122,7 +121,7 @@ struct Choice {
         const std::string name  = d != nullptr ? d : "gpu";
         const std::string label = d != nullptr ? d : "SDL's choice of GPU driver";
         if (automatic && presenter_left_out(guard, name)) {
-            start_calls.log_startup_step("presenter", "%s left out", label.c_str());
+            log_startup_step("presenter", "%s left out", label.c_str());
             add_failure(label + ": left out, an earlier start did not come back from it");
             return false;
         }
@@ -133,7 +132,7 @@ struct Choice {
             return true;
         }
         const std::string text = label + ": " + starter.gpu_error();
-        start_calls.log_startup_step("presenter", "%s", text.c_str());
+        log_startup_step("presenter", "%s", text.c_str());
         add_failure(text);
         return false;
     }
@@ -293,7 +292,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
             c.guard.renderer = input.setting;
         }
         if (!c.guard.trying.empty()) {
-            start_calls.log_startup_step(
+            log_startup_step(
                 "presenter",
                 "an earlier start did not come back from %s, which is left out until the graphics "
                 "driver or Settings' Renderer changes",
@@ -330,7 +329,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
     std::string name;
     if (!c.software) {
         if (c.automatic && presenter_left_out(c.guard, "sdl")) {
-            start_calls.log_startup_step("presenter", "SDL's renderer left out");
+            log_startup_step("presenter", "SDL's renderer left out");
         } else {
             c.begin_attempt("sdl");
             c.result.renderer = starter.create_renderer(false, &name);
@@ -342,7 +341,7 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
             c.guard.trying = "software";
             write_presenter_txt(c.guard);
         }
-        start_calls.log_startup_step("presenter", "trying %s", "software");
+        log_startup_step("presenter", "trying %s", "software");
         c.result.renderer = starter.create_renderer(true, &name);
         c.finish_attempt();
     }
@@ -350,8 +349,8 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         return c.result;
     }
     c.result.renderer_name = name;
-    start_calls.log_startup_step("presenter", "SDL's renderer, %s%s", name.c_str(),
-                                 c.result.tried_gpu ? ", as the GPU presenter did not start" : "");
+    log_startup_step("presenter", "SDL's renderer, %s%s", name.c_str(),
+                     c.result.tried_gpu ? ", as the GPU presenter did not start" : "");
     note_system_fact(
         "presenter", "renderer", "SDL's %s%s%s", name.c_str(),
         c.result.failure.empty() ? "" : "; the GPU presenter did not start: ", c.result.failure.c_str());
@@ -373,8 +372,8 @@ bool gpu_check_on() {
     char text[512];
     std::snprintf(text, sizeof text, "%s failed: %s", call, SDL_GetError());
     if (start_calls.startup_in_progress()) {
-        start_calls.show_start_failure(
-            "presenter", "The window could not be drawn: %s. Updating the graphics driver may help.", text);
+        show_start_failure("presenter",
+                           "The window could not be drawn: %s. Updating the graphics driver may help.", text);
     }
     plat::show_fault_box(plat::BoxKind::error, "Vantrell", text);
     log_program_end(1);

@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/front/port_chat_filter.h"
 #include "port/window/port_colour_cursor.h"
@@ -391,8 +391,8 @@ void setup_video_window(void* native) {
 
     const std::vector<DisplayFacts> displays = current_displays();
     const char*                     driver   = SDL_GetCurrentVideoDriver();
-    start_calls.log_startup_step("displays", "%d, the video driver %s", static_cast<int>(displays.size()),
-                                 driver != nullptr ? driver : "?");
+    log_startup_step("displays", "%d, the video driver %s", static_cast<int>(displays.size()),
+                     driver != nullptr ? driver : "?");
     for (size_t i = 0; i < displays.size(); ++i) {
         const DisplayFacts& d = displays[i];
         char                section[32], step[32], text[256];
@@ -402,7 +402,7 @@ void setup_video_window(void* native) {
                       static_cast<double>(d.scale));
         note_system_fact(section, "mode", "%s", text);
         std::snprintf(step, sizeof step, "display %d", static_cast<int>(i + 1));
-        start_calls.log_startup_step(step, "%s", text);
+        log_startup_step(step, "%s", text);
     }
 
     create_frame_palette();

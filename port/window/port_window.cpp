@@ -8,7 +8,7 @@
 #include "engine/base/shell_calls.h"
 #include "engine/game/game_loop.h"
 #include "platform/window.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/window/port_video.h"
 
 namespace {
@@ -46,15 +46,15 @@ void* create_game_window(const char* title) {
     std::string error;
     void*       window = plat::create_game_window(&window_procedure, title, hidden, &error);
     if (window == nullptr) {
-        start_calls.log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
+        log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
         return nullptr;
     }
-    start_calls.log_startup_step("window", "%s, 640x480%s", hidden ? "hidden" : "made, shown at video set-up",
-                                 plat::windows_offscreen() ? ", on the offscreen video driver" : "");
+    log_startup_step("window", "%s, 640x480%s", hidden ? "hidden" : "made, shown at video set-up",
+                     plat::windows_offscreen() ? ", on the offscreen video driver" : "");
     if (plat::display_not_opened()) {
         const char* x11 = std::getenv("DISPLAY");
-        start_calls.log_startup_step("window", "the display %s did not answer; the window is shown nowhere",
-                                     x11 != nullptr && *x11 != '\0' ? x11 : std::getenv("WAYLAND_DISPLAY"));
+        log_startup_step("window", "the display %s did not answer; the window is shown nowhere",
+                         x11 != nullptr && *x11 != '\0' ? x11 : std::getenv("WAYLAND_DISPLAY"));
     }
     if (hidden) {
         frame_pacing = false;

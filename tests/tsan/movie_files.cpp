@@ -6,23 +6,17 @@
 
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/video/port_moviewebm.h"
 
 int log_printf(const PortLogChannel&, const char*, ...) {
     return 0;
 }
-// The device's start-up lines, which it gives through the start's table, and its facts go nowhere.
-namespace {
-void no_startup_step(const char*, const char*, ...) {}
-}  // namespace
+// The device's start-up steps, which it tells the start, and its facts go nowhere.
+void log_startup_step(const char*, const char*, ...) {}
 void note_system_fact(const char*, const char*, const char*, ...) {}
-constinit const StartCalls start_calls = [] {
-    StartCalls calls{};
-    calls.log_startup_step = no_startup_step;
-    return calls;
-}();
+
 bool settings_get_number(std::string_view, std::string_view, double&) {
     return false;
 }

@@ -1,7 +1,7 @@
 // The thread-sanitizer build of the log channels links them without the start-up log and its not-built
 // channel: a not-built report of the crash ring goes to standard error, once a service, as the program's
 // own reporter words it. The crash reports' start-up services come along: the log channels reach them through
-// the crash reports' table of calls.
+// the crash events.
 #include <cstdio>
 #include <mutex>
 #include <set>

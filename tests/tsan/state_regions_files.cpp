@@ -1,13 +1,6 @@
-// The thread-sanitizer build of the state-region registry links the registry alone: the allocator's hook
-// seam comes from here.
-#include <atomic>
-
+// The thread-sanitizer build of the state-region registry links the registry alone: the allocator's block
+// events come from here, and no allocation raises them.
 #include "port/base/port_alloc.h"
 
-namespace {
-std::atomic<const KovelBlockHooks*> installed{nullptr};
-}  // namespace
-
-void kovel_set_block_hooks(const KovelBlockHooks* hooks) {
-    installed.store(hooks);
-}
+constinit EventList<KovelBlockPlaced, KovelBlockPlacedPlace>       kovel_block_placed;
+constinit EventList<KovelBlockWithdrawn, KovelBlockWithdrawnPlace> kovel_block_withdrawn;

@@ -640,7 +640,7 @@ inline void put_extras(uint8_t* extra, uint32_t order_id, uint32_t secondary_ord
 }  // namespace
 
 void write_saved_unit(const SavedUnit& s, uint8_t* out) {
-    const uint32_t arms = saved_unit_arms(s.unit_type);
+    const uint32_t arms = saved_unit_arms(s.unit_type, saved_unit_types());
     put32_at(out + 0, s.prev);
     put32_at(out + 4, s.next);
     std::memcpy(out + 8, s.hit_points, 4);
@@ -708,7 +708,7 @@ UnitTypeSavedForm unit_type_saved_form(int type) {
     return UnitTypeSavedForm{static_cast<uint8_t>(first_form(type, flags)),
                              static_cast<uint8_t>(second_arm(type, flags, power_source)),
                              static_cast<uint8_t>(third_arm(type, power_source)),
-                             static_cast<uint8_t>(saved_unit_arms(type))};
+                             static_cast<uint8_t>(saved_unit_arms(type, saved_unit_types()))};
 }
 
 void write_unit_as_saved(const CUnit* u, bool list_links, uint8_t* out) {

@@ -239,7 +239,7 @@ bool save_units(FILE* file, std::string* error) {
             put_slot(out, slot - 1);
             const SavedUnit saved  = unit_refs_to_saved(unit_by_index(slot), true);
             uint8_t*        record = out + kSlotSize;
-            out                    = pack_saved_record(kUnitLayout, &saved, record);
+            out                    = pack_saved_record(kUnitLayout, &saved, record, saved_unit_types());
             // The minimap's blink of an attacked unit is the local player's picture, not the game: a save
             // keeps none, so that saving the game restored from it gives the same record again.
             record[kSavedBlinkTimer]  = 0;
@@ -277,7 +277,8 @@ bool save_unit_extras(FILE* file, std::string* error, uint32_t layout) {
         uint8_t*             cursor = extras.data();
         for (uint32_t slot : marked_slots(marks)) {
             const SavedUnit saved = unit_refs_to_saved(unit_by_index(slot), true);
-            write_record_extras(kUnitLayout, &saved, 1, cursor, extras.data() + extras.size());
+            write_record_extras(kUnitLayout, &saved, 1, cursor, extras.data() + extras.size(),
+                                saved_unit_types());
         }
         if (write_compressed_block(extras.data(), extras.size(), file) == 0) {
             return save_refusal(error, "unit extras: the block cannot be written");
@@ -310,8 +311,8 @@ bool save_unit_extras(FILE* file, std::string* error, uint32_t layout) {
         uint8_t* out = kept.data() + kept.size() - entry;
         put_slot(out, slot);
         const SavedUnit saved = unit_refs_to_saved(u, false);
-        out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize);
-        write_record_extras(kUnitLayout, &saved, 1, out, kept.data() + kept.size());
+        out                   = pack_saved_record(kUnitLayout, &saved, out + kSlotSize, saved_unit_types());
+        write_record_extras(kUnitLayout, &saved, 1, out, kept.data() + kept.size(), saved_unit_types());
         ++kept_count;
     }
     if (!write_index_list(file, free_order, layout >= kSaveLayoutSpans) ||
@@ -394,7 +395,7 @@ bool load_units(FILE* file, int version, std::string* error) {
                 widen_old_record(in + kSlotSize, record);
             }
             SavedUnit saved{};
-            unpack_saved_record(kUnitLayout, record, &saved);
+            unpack_saved_record(kUnitLayout, record, &saved, saved_unit_types());
             if (version <= 2) {
                 renumber_old_research(saved);
             }
@@ -514,9 +515,9 @@ bool load_unit_extras(FILE* file, std::string* error, uint32_t layout) {
         }
         filled[slot - 1] = 1;
         SavedUnit      saved{};
-        const uint8_t* extras = unpack_saved_record(kUnitLayout, in + kSlotSize, &saved);
+        const uint8_t* extras = unpack_saved_record(kUnitLayout, in + kSlotSize, &saved, saved_unit_types());
         std::string    why;
-        if (!read_record_extras(kUnitLayout, &saved, 1, extras, in + entry) ||
+        if (!read_record_extras(kUnitLayout, &saved, 1, extras, in + entry, saved_unit_types()) ||
             !unit_refs_from_saved(saved, unit_by_index(slot), false, &why)) {
             return refuse_load(error, "kept free record " + std::to_string(slot) + ": " + why);
         }
@@ -554,7 +555,7 @@ bool finish_units_load(std::string* error, bool power_later) {
         for (uint32_t slot : pending.slots) {
             CUnit*    u     = unit_by_index(slot);
             SavedUnit saved = unit_refs_to_saved(u, true);
-            if (!read_record_extras(kUnitLayout, &saved, 1, cursor, end)) {
+            if (!read_record_extras(kUnitLayout, &saved, 1, cursor, end, saved_unit_types())) {
                 return refuse_load(error, "the extension record is short");
             }
             if (saved.order_id >= kOrderRoom || saved.secondary_order_id >= kOrderRoom) {

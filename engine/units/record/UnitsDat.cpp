@@ -148,13 +148,6 @@ uint32_t unit_type_special_flags(int32_t unit_type) {
     return unit_type_is_valid(unit_type) ? units_dat.flags[unit_type] : 0;
 }
 
-namespace {
-
-// The saved layouts (port/formats) pick the unit record's arms by these facts; filled before main, so that
-// every program and test that has the unit table has them.
-[[maybe_unused]] const bool kSavedUnitTypesSet = [] {
-    set_saved_unit_types({unit_type_count, unit_type_special_flags});
-    return true;
-}();
-
-}  // namespace
+SavedUnitTypes saved_unit_types() {
+    return {unit_type_count_value < kUnitTypeRoom ? unit_type_count_value : kUnitTypeRoom, units_dat.flags};
+}

@@ -155,6 +155,11 @@ extern OrdersDat orders_dat;
 extern int32_t unit_type_count_value;
 extern int32_t order_count_value;
 
+// The unit-type facts the unit record's saved form follows (its union arm and splits), as they stand now:
+// every pack and unpack of a unit record passes them (port/formats/port_formats.h).
+struct SavedUnitTypes;
+SavedUnitTypes saved_unit_types();
+
 inline constexpr size_t kUnitsDatFileSize  = 19876;
 inline constexpr size_t kOrdersDatFileSize = 4158;
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -275,6 +277,80 @@ TEST(Alloc, ReallocShrinksInPlaceAndMovesToGrow) {
     }
     EXPECT_TRUE(all_zero(grown + 20, 4000 - 20));
     EXPECT_EQ(kovel_free(grown, "t", 1, 0), 1);
+}
+
+// What the block events told, of the blocks of one tag; filled inside allocations, so fixed storage.
+struct ToldBlock {
+    char     what     = 0;  // 'p' placed, 'w' withdrawn
+    void*    block    = nullptr;
+    uint64_t size     = 0;
+    bool     in_place = false;
+};
+constexpr const char*     kToldTag = "alloc_test.cpp told";
+std::array<ToldBlock, 16> told_blocks;
+std::atomic<size_t>       told_count{0};
+std::atomic<void*>        told_watch{nullptr};  // a block being withdrawn of the tag's blocks
+
+void note_told(const ToldBlock& told) {
+    const size_t at = told_count.fetch_add(1);
+    if (at < told_blocks.size()) {
+        told_blocks[at] = told;
+    }
+}
+
+TEST(Alloc, EveryBlockMadeResizedMovedOrFreedIsTold) {
+    // The probe's place is free while no probe runs; the test stands in there and puts it back.
+    const auto placed_was    = kovel_block_placed.listener_at(KovelBlockPlacedPlace::probe);
+    void*      placed_ctx    = kovel_block_placed.context_at(KovelBlockPlacedPlace::probe);
+    const auto withdrawn_was = kovel_block_withdrawn.listener_at(KovelBlockWithdrawnPlace::probe);
+    void*      withdrawn_ctx = kovel_block_withdrawn.context_at(KovelBlockWithdrawnPlace::probe);
+    told_count               = 0;
+    kovel_block_placed.listen(KovelBlockPlacedPlace::probe, [](const KovelBlockPlaced& placed, void*) {
+        if (placed.tag == kToldTag) {
+            note_told({'p', placed.block, placed.size, placed.in_place});
+        }
+    });
+    kovel_block_withdrawn.listen(KovelBlockWithdrawnPlace::probe,
+                                 [](const KovelBlockWithdrawn& withdrawn, void*) {
+                                     if (withdrawn.block == told_watch.load()) {
+                                         note_told({'w', withdrawn.block, 0, withdrawn.in_place});
+                                     }
+                                 });
+
+    void* block = kovel_alloc(64, kToldTag, 1, 0);
+    told_watch  = block;
+    ASSERT_EQ(kovel_realloc(block, 40, kToldTag, 2, 0), block);
+    void* moved = kovel_realloc(block, 5000, kToldTag, 3, 0);
+    ASSERT_NE(moved, nullptr);
+    told_watch = moved;
+    EXPECT_EQ(kovel_free(moved, kToldTag, 4, 0), 1);
+    told_watch = nullptr;
+
+    kovel_block_placed.listen(KovelBlockPlacedPlace::probe, placed_was, placed_ctx);
+    kovel_block_withdrawn.listen(KovelBlockWithdrawnPlace::probe, withdrawn_was, withdrawn_ctx);
+
+    struct Case {
+        char     what;
+        void*    block;
+        uint64_t size;
+        bool     in_place;
+    };
+    const Case expected[] = {
+        {'p', block, 64, false},    // made
+        {'w', block, 0, true},      // about to shrink where it stands
+        {'p', block, 40, true},     // shrunk
+        {'w', block, 0, false},     // about to move
+        {'p', moved, 5000, false},  // moved
+        {'w', moved, 0, false},     // freed
+    };
+    ASSERT_EQ(told_count.load(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(told_blocks[i].what, expected[i].what);
+        EXPECT_EQ(told_blocks[i].block, expected[i].block);
+        EXPECT_EQ(told_blocks[i].size, expected[i].size);
+        EXPECT_EQ(told_blocks[i].in_place, expected[i].in_place);
+    }
 }
 
 TEST(Alloc, NewAndDeleteGoThroughTheAllocator) {

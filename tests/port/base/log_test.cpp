@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/files.h"
+#include "port/base/port_crash_events.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -77,6 +80,35 @@ TEST(Log, LongLinesAreWrittenWholeAndTheRingKeepsItsSlot) {
     // A format the C library cannot carry out writes nothing.
     EXPECT_LT(files.printf(video, "%ls", L"\x20AC"), 0);
     EXPECT_EQ(read_text(tmp / "vantrell_video.log"), long_text + "!\n");
+}
+
+TEST(Log, EveryLineWrittenIsToldInItsRingForm) {
+    test_support::TempFolder        tmp;
+    PortLogFiles                    files = files_in(tmp.path());
+    const PortLogChannel            video = {"vantrell_video.log", kLogFresh, ""};
+    static std::mutex               lock;
+    static std::vector<std::string> told;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        told.clear();
+    }
+    // The crash ring's place stands in for the crash reports while the test writes, and is put back after.
+    void*      ring_ctx = log_line_written.context_at(LogLineWrittenPlace::crash_ring);
+    const auto ring_was =
+        log_line_written.listen(LogLineWrittenPlace::crash_ring, [](const LogLineWritten& written, void*) {
+            if (std::string_view(written.text).starts_with("video: told ")) {
+                std::lock_guard<std::mutex> hold(lock);
+                told.emplace_back(written.text);
+            }
+        });
+    files.write_line(video, "told once");
+    files.printf(video, "told %d", 2);
+    log_line_written.listen(LogLineWrittenPlace::crash_ring, ring_was, ring_ctx);
+
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(told,
+              (std::vector<std::string>{log_ring_line(video, "told once"), log_ring_line(video, "told 2")}));
+    EXPECT_EQ(read_text(tmp / "vantrell_video.log"), "told once\ntold 2\n");
 }
 
 TEST(Log, RingLinesAndShortNames) {

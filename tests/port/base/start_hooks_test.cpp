@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace {
 TEST(StartHooks, TheStartListensAndFillsTheTableBeforeMain) {
     EXPECT_NE(startup_line_noted.listener_at(StartupLineNotedPlace::start_log), nullptr);
     EXPECT_NE(program_end_reached.listener_at(ProgramEndReachedPlace::start_log), nullptr);
-    EXPECT_NE(start_hooks.log_opened, nullptr);
+    EXPECT_NE(startup_step_logged.listener_at(StartupStepLoggedPlace::start_log), nullptr);
+    EXPECT_NE(first_frame_shown.listener_at(FirstFrameShownPlace::start_log), nullptr);
+    EXPECT_NE(start_failed.listener_at(StartFailedPlace::start_log), nullptr);
     EXPECT_NE(start_hooks.data_folder, nullptr);
     EXPECT_NE(start_hooks.data_path, nullptr);
     EXPECT_NE(start_hooks.program_file_path, nullptr);
@@ -63,6 +66,43 @@ TEST(StartHooks, ALineAndTheEndAreHeardInTheStartLogsPlaceWithWhatWasTold) {
     EXPECT_EQ(heard.lines,
               (std::vector<std::string>{"settings: kept", "crash report: ", ": a line of no step"}));
     EXPECT_EQ(heard.codes, (std::vector<int>{0, 3, -1}));
+}
+
+TEST(StartHooks, AStepIsHeardFormattedAndCutToTheLogsLength) {
+    std::vector<std::string> heard;
+    void* const              step_context = startup_step_logged.context_at(StartupStepLoggedPlace::start_log);
+    const auto               step_heard   = startup_step_logged.listen(
+                        StartupStepLoggedPlace::start_log,
+                        [](const StartupStepLogged& e, void* c) {
+            static_cast<std::vector<std::string>*>(c)->push_back(std::string(e.step) + ": " + e.text);
+        },
+                        &heard);
+    int         frames        = 0;
+    void* const frame_context = first_frame_shown.context_at(FirstFrameShownPlace::start_log);
+    const auto  frame_heard   = first_frame_shown.listen(
+           FirstFrameShownPlace::start_log, [](const FirstFrameShown&, void* c) { ++*static_cast<int*>(c); },
+           &frames);
+    const std::string long_text(3000, 'w');
+    log_startup_step("sound", "%d channels at %s", 8, "44 kHz");
+    log_startup_step("presenter", "%s", long_text.c_str());
+    startup_first_frame();
+    startup_step_logged.listen(StartupStepLoggedPlace::start_log, step_heard, step_context);
+    first_frame_shown.listen(FirstFrameShownPlace::start_log, frame_heard, frame_context);
+    EXPECT_EQ(heard, (std::vector<std::string>{"sound: 8 channels at 44 kHz",
+                                               "presenter: " + std::string(2047, 'w')}));
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(StartHooksDeathTest, AFailedStartIsHeardAndEndsTheProcessWithOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            start_failed.listen(StartFailedPlace::start_log, [](const StartFailed& e, void*) {
+                std::fprintf(stderr, "heard %s: %s\n", e.step, e.text.c_str());
+            });
+            show_start_failure("data", "no %s in %s", "archive", "the install");
+        },
+        ::testing::ExitedWithCode(1), "heard data: no archive in the install");
 }
 
 TEST(StartHooks, AnEmptyTableAnswersPlainly) {

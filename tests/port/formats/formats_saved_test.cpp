@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -42,20 +44,16 @@ private:
     std::vector<Kept>     saved_;
 };
 
-class UnitTypesScope {
-public:
-    explicit UnitTypesScope(SavedUnitTypes types) : previous_(set_saved_unit_types(types)) {}
-    ~UnitTypesScope() { set_saved_unit_types(previous_); }
-
-private:
-    SavedUnitTypes previous_;
-};
-
-int32_t three_hundred_types() {
-    return 301;
-}
-uint32_t flags_of_type(int32_t type) {
-    return type == 300 ? 0x800u : (type == 40 ? 0x8u : 0u);
+// The unit types the unit layout's tests pass with each record: 301 types, a mod type (300) with bit 11 and a
+// classic one (40) with bit 3.
+SavedUnitTypes three_hundred_types() {
+    static const std::array<uint32_t, 301> flags = [] {
+        std::array<uint32_t, 301> f{};
+        f[300] = 0x800u;
+        f[40]  = 0x8u;
+        return f;
+    }();
+    return {301, flags.data()};
 }
 
 std::vector<uint8_t> bytes_of(std::initializer_list<int> list) {
@@ -285,7 +283,7 @@ protected:
         ASSERT_TRUE(define_saved_layout(4, sizeof(UnitRecord), unit, 4));
     }
     LayoutScope    scope_{{6, 4}};
-    UnitTypesScope types_{{three_hundred_types, flags_of_type}};
+    SavedUnitTypes types_ = three_hundred_types();
 };
 
 TEST_F(UnitLayout, TypeDecidesTheUnionArm) {
@@ -296,16 +294,16 @@ TEST_F(UnitLayout, TypeDecidesTheUnionArm) {
         int64_t plain = -5;
         std::memcpy(u.arm, &plain, 8);
         std::vector<uint8_t> saved(336);
-        pack_saved_record(4, &u, saved.data());
+        pack_saved_record(4, &u, saved.data(), types_);
         EXPECT_EQ(saved[200], 0xFB) << type;
         EXPECT_EQ(saved[203], 0xFF) << type;
         UnitRecord back{};
         std::memset(back.arm, 0x11, 8);
-        unpack_saved_record(4, saved.data(), &back);
+        unpack_saved_record(4, saved.data(), &back, types_);
         EXPECT_EQ(std::memcmp(back.arm, u.arm, 8), 0) << "sign-extended into 64 bits, type " << type;
         std::vector<uint8_t> extras(1, 0x77);
         uint8_t*             out = extras.data();
-        ASSERT_TRUE(write_record_extras(4, &u, 1, out, extras.data() + 1));
+        ASSERT_TRUE(write_record_extras(4, &u, 1, out, extras.data() + 1, types_));
         EXPECT_EQ(extras[0], 0) << "the plain arm's extras are zero bytes";
     }
     UnitRecord u{};
@@ -313,12 +311,12 @@ TEST_F(UnitLayout, TypeDecidesTheUnionArm) {
     UnitArm arm{-3, 0x01C8, 9, 0};
     std::memcpy(u.arm, &arm, sizeof arm);
     std::vector<uint8_t> saved(336);
-    pack_saved_record(4, &u, saved.data());
+    pack_saved_record(4, &u, saved.data(), types_);
     EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 200, saved.begin() + 204),
               bytes_of({0xFD, 0xFF, 0xC8, 9}));
     UnitRecord back{};
     std::memset(back.arm, 0x11, 8);
-    unpack_saved_record(4, saved.data(), &back);
+    unpack_saved_record(4, saved.data(), &back, types_);
     UnitArm got{};
     std::memcpy(&got, back.arm, sizeof got);
     EXPECT_EQ(got.a, -3);
@@ -326,10 +324,10 @@ TEST_F(UnitLayout, TypeDecidesTheUnionArm) {
     EXPECT_EQ(got.pad, 0) << "the nested arm's memory is cleared first";
     std::vector<uint8_t> extras(1);
     uint8_t*             out = extras.data();
-    ASSERT_TRUE(write_record_extras(4, &u, 1, out, extras.data() + 1));
+    ASSERT_TRUE(write_record_extras(4, &u, 1, out, extras.data() + 1, types_));
     EXPECT_EQ(extras[0], 0x01);
     const uint8_t* in = extras.data();
-    ASSERT_TRUE(read_record_extras(4, &back, 1, in, extras.data() + 1));
+    ASSERT_TRUE(read_record_extras(4, &back, 1, in, extras.data() + 1, types_));
     std::memcpy(&got, back.arm, sizeof got);
     EXPECT_EQ(got.wide, 0x01C8);
 }
@@ -350,7 +348,7 @@ TEST_F(UnitLayout, ModTypeWithFlagSplitsAndType156KeepsItsPathWhole) {
         u.path[0]  = 0x00050006;
         u.path[1]  = 7;
         std::vector<uint8_t> saved(336);
-        pack_saved_record(4, &u, saved.data());
+        pack_saved_record(4, &u, saved.data(), types_);
         if (c.split_208) {
             EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 208, saved.begin() + 212),
                       bytes_of({0xFE, 0xFF, 0x34, 0x12}));
@@ -359,7 +357,7 @@ TEST_F(UnitLayout, ModTypeWithFlagSplitsAndType156KeepsItsPathWhole) {
                       bytes_of({0xFE, 0xFF, 0xFF, 0xFF}));
         }
         UnitRecord back{};
-        unpack_saved_record(4, saved.data(), &back);
+        unpack_saved_record(4, saved.data(), &back, types_);
         if (c.split_208) {
             EXPECT_EQ(back.split[0], -2);
             EXPECT_EQ(back.split[1], 0x1234);

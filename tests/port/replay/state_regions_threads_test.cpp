@@ -1,6 +1,6 @@
 // The state-region registry and the tracked-block map under several threads at once: registrations from
-// first-use guards and block hooks run wherever a table is touched or a block is made, so neither may lose
-// an entry or tear the map.
+// first-use guards and block listeners run wherever a table is touched or a block is made, so neither may
+// lose an entry or tear the map.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,14 +102,34 @@ TEST(StateWalks, AGameWithoutUnitsFeedsItsListSeparatorsAndOneWordPerSlot) {
 uint32_t arm_test_flags(int32_t type) {
     return (type % 3 == 0 ? 0x8u : 0u) | (type % 5 == 0 ? 0x800u : 0u);
 }
-int32_t arm_test_count() {
-    return 300;
-}
+
+// The unit table as the arm test wants it: 300 types with the flags above, put back as it was afterwards.
+class ArmTestTypes {
+public:
+    ArmTestTypes() : count_(unit_type_count_value) {
+        std::copy(std::begin(units_dat.flags), std::end(units_dat.flags), flags_.begin());
+        unit_type_count_value = 300;
+        for (int32_t t = 0; t < 300; ++t) {
+            units_dat.flags[t] = arm_test_flags(t);
+        }
+    }
+    ~ArmTestTypes() {
+        unit_type_count_value = count_;
+        std::copy(flags_.begin(), flags_.end(), std::begin(units_dat.flags));
+    }
+    ArmTestTypes(const ArmTestTypes&)            = delete;
+    ArmTestTypes& operator=(const ArmTestTypes&) = delete;
+
+private:
+    int32_t                             count_;
+    std::array<uint32_t, kUnitTypeRoom> flags_{};
+};
 
 TEST(StateWalks, TheOnePassUnitFormIsTheLayoutTablesPacking) {
     ASSERT_TRUE(define_unit_layouts());
-    const SavedUnitTypes saved = set_saved_unit_types({arm_test_count, arm_test_flags});
-    const uint32_t       size  = saved_record_size(4) + record_extras_size(4);
+    const ArmTestTypes   arm_types;
+    const SavedUnitTypes unit_types = saved_unit_types();
+    const uint32_t       size       = saved_record_size(4) + record_extras_size(4);
     std::mt19937_64      random(20261228);
     uint32_t             arms_seen[2][3] = {};
     std::vector<int32_t> types;
@@ -129,19 +150,18 @@ TEST(StateWalks, TheOnePassUnitFormIsTheLayoutTablesPacking) {
             }
             form.unit_type = static_cast<uint16_t>(type);
             std::vector<uint8_t> table(size, 0xEE), one_pass(size + 8, 0xEE);
-            uint8_t*             end = pack_saved_record(4, &form, table.data());
-            ASSERT_TRUE(write_record_extras(4, &form, 1, end, table.data() + table.size()));
+            uint8_t*             end = pack_saved_record(4, &form, table.data(), unit_types);
+            ASSERT_TRUE(write_record_extras(4, &form, 1, end, table.data() + table.size(), unit_types));
             ASSERT_EQ(unit_saved_form(form, one_pass.data()), size);
             EXPECT_EQ(std::vector<uint8_t>(one_pass.begin(), one_pass.begin() + size), table)
                 << "type " << type << ", fill " << fill;
             EXPECT_EQ(one_pass[size], 0xEE) << "nothing written past the form";
         }
-        const uint32_t arms = saved_unit_arms(type);
+        const uint32_t arms = saved_unit_arms(type, unit_types);
         for (int bit = 0; bit < 3; ++bit) {
             ++arms_seen[(arms >> bit) & 1][bit];
         }
     }
-    set_saved_unit_types(saved);
     for (int bit = 0; bit < 3; ++bit) {
         EXPECT_GT(arms_seen[0][bit], 0u) << "arm " << bit << " plain for some type";
         EXPECT_GT(arms_seen[1][bit], 0u) << "arm " << bit << " nested for some type";

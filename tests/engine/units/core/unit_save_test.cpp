@@ -402,10 +402,10 @@ TEST_F(UnitSave, ARecordFilledAgainSavesEveryUnitAsAFreshOne) {
             const SavedUnit fresh = unit_refs_to_saved(u, links);
             fill_saved_unit(u, links, &reused);
             std::vector<uint8_t> a(size, 0), b(size, 0);
-            uint8_t*             end_a = pack_saved_record(4, &fresh, a.data());
-            uint8_t*             end_b = pack_saved_record(4, &reused, b.data());
-            ASSERT_TRUE(write_record_extras(4, &fresh, 1, end_a, a.data() + a.size()));
-            ASSERT_TRUE(write_record_extras(4, &reused, 1, end_b, b.data() + b.size()));
+            uint8_t*             end_a = pack_saved_record(4, &fresh, a.data(), saved_unit_types());
+            uint8_t*             end_b = pack_saved_record(4, &reused, b.data(), saved_unit_types());
+            ASSERT_TRUE(write_record_extras(4, &fresh, 1, end_a, a.data() + a.size(), saved_unit_types()));
+            ASSERT_TRUE(write_record_extras(4, &reused, 1, end_b, b.data() + b.size(), saved_unit_types()));
             ASSERT_EQ(b, a) << "record " << i << " (type " << u->unit_type << "), links " << links;
         }
     }
@@ -484,8 +484,9 @@ TEST_F(UnitSave, AUnitWrittenStraightIsItsFilledFormPacked) {
                         set_unit_generation_copy(copy ? generations.data() : nullptr);
                         const SavedUnit      form = unit_refs_to_saved(u, links);
                         std::vector<uint8_t> packed(size, 0), straight(size + 4, 0xEE);
-                        uint8_t*             end = pack_saved_record(4, &form, packed.data());
-                        ASSERT_TRUE(write_record_extras(4, &form, 1, end, packed.data() + packed.size()));
+                        uint8_t* end = pack_saved_record(4, &form, packed.data(), saved_unit_types());
+                        ASSERT_TRUE(write_record_extras(4, &form, 1, end, packed.data() + packed.size(),
+                                                        saved_unit_types()));
                         write_unit_as_saved(u, links, straight.data());
                         // The same bytes with the type's part asked once, as a walk over many units does.
                         std::vector<uint8_t> with_form(size + 4, 0xEE);

@@ -299,19 +299,19 @@ TEST(UnitTypes, WronglySizedTablesAreFatal) {
     plat::unset_env("VANTRELL_QUIET");
 }
 
-// The saved layouts sit below the unit table and read its type facts through their own table, which the unit
-// table fills before main: a loaded type's special-ability flags pick the unit record's arms.
+// The saved layouts sit below the unit table, which passes its type facts with each unit record: the loaded
+// types' count and special-ability flags as they stand, so that a loaded type's flags pick the record's arms.
 TEST(UnitTypes, TheSavedLayoutsReadTheLoadedTypeTable) {
-    const SavedUnitTypes filled = set_saved_unit_types({});  // an empty pair changes nothing
-    EXPECT_EQ(filled.count, &unit_type_count);
-    EXPECT_EQ(filled.special_flags, &unit_type_special_flags);
     Scene scene;
     scene.start();
+    const SavedUnitTypes types = saved_unit_types();
+    EXPECT_EQ(types.count, unit_type_count());
+    EXPECT_EQ(types.special_flags, units_dat.flags);
     const uint32_t kept          = units_dat.flags[kSoldier];
     units_dat.flags[kSoldier]    = kept | 0x800;
-    const uint32_t split_arms    = saved_unit_arms(kSoldier);
+    const uint32_t split_arms    = saved_unit_arms(kSoldier, saved_unit_types());
     units_dat.flags[kSoldier]    = kept & ~uint32_t{0x800};
-    const uint32_t no_split_arms = saved_unit_arms(kSoldier);
+    const uint32_t no_split_arms = saved_unit_arms(kSoldier, saved_unit_types());
     units_dat.flags[kSoldier]    = kept;
     EXPECT_NE(split_arms & kUnitArmSecondSplit, 0u);
     EXPECT_EQ(no_split_arms & kUnitArmSecondSplit, 0u);
