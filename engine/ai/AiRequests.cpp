@@ -681,7 +681,9 @@ void ai_worker_step() {
     if (spoiled) {
         return;
     }
-    const bool enough = slots == 0 || (slots > 15 && towns < 2) || slots >= 20;
+    // Work enough for the workers: towns whose fields are mined out (no slot left) have none, and look for
+    // another area as towns short of slots do.
+    const bool enough = (slots > 15 && towns < 2) || slots >= 20;
     if (enough && (towns < 2 || with_gas >= 2)) {
         const int32_t   minerals = player_minerals_now(player);
         const int32_t   gas      = player_gas_now(player);

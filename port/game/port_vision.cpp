@@ -172,7 +172,6 @@ void reset_extended_vision() {
     std::memset(static_cast<void*>(unit_visibility_ext), 0, sizeof unit_visibility_ext);
     std::memset(static_cast<void*>(unit_watcher_ext), 0, sizeof unit_watcher_ext);
     std::memset(static_cast<void*>(unit_blind_ext), 0, sizeof unit_blind_ext);
-    std::memset(static_cast<void*>(player_shared_ext), 0, sizeof player_shared_ext);
     unit_masks_extent = {};
     if (!extended_players_enabled) {
         return;
@@ -681,4 +680,5 @@ void reset_shared_vision() {
     for (uint32_t& w : extended_vision) {
         w = 0;
     }
+    std::memset(static_cast<void*>(player_shared_ext), 0, sizeof player_shared_ext);
 }

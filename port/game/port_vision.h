@@ -43,7 +43,8 @@ VisionMask128* extended_unexplored_grid();
 // extended_grids_made: whether the grids above are made.
 bool extended_grids_made();
 
-// reset_extended_vision: at map load: every sprite, unit and seen entry zeroed; with extended players on the
+// reset_extended_vision: at map load: every sprite, unit and seen entry zeroed (not the players' shared
+// vision, which the alliances set before the map); with extended players on the
 // grids made (once, registered for snapshots) and every tile of their room set to "not visible, not
 // explored" for players 8..127.
 void reset_extended_vision();
@@ -128,7 +129,9 @@ bool                unit_seen_by_viewers(const CUnit* unit);
 // slots 12..64 live in the extended table. Bits 32..64 of a player's receivers live in the masks below.
 uint32_t* player_vision_entry(int player);
 uint32_t* extended_vision_table();
-// reset_shared_vision: every player shares only with itself (a new game).
+// reset_shared_vision: a new game's: every classic player shares only with itself, the extended slots'
+// words and every player's receivers 32..64 are cleared (the alliances then give each extended player its
+// own). The map's load (reset_extended_vision) leaves them as the alliances set them.
 void          reset_shared_vision();
 VisionMask128 get_shared_vision_mask(int player);
 void          set_shared_vision(int player, int receiver);

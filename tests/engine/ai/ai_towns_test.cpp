@@ -652,6 +652,49 @@ TEST_F(AiTownWorkers, AnIdleWorkerIsRetriedAndAPoorTownExpands) {
     EXPECT_EQ(ai_choose_expansion(0, 1, 2), 0);
 }
 
+// A town whose fields are mined out looks for another area as a town short of work does; one whose fields
+// give its workers all the work they can take stays. (A town with no field left once counted as one with
+// work enough: the sides that had mined their fields dry never founded another base, and the last of a
+// large game's sides stood without minerals to the frame cap.)
+TEST_F(AiTownWorkers, ATownWhoseFieldsAreMinedOutExpandsAndAWellFedOneStays) {
+    struct Case {
+        const char* what;
+        uint8_t     fields;
+        uint32_t    minerals;
+        bool        expands;
+    };
+    const Case cases[] = {
+        {"every field mined out", 0, 0, true},
+        {"fields for twenty workers", 10, 100000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        gas_town();
+        resource_areas.areas[1].mineral_fields = c.fields;
+        resource_areas.areas[1].minerals       = c.minerals;
+        resource_areas.count                   = 2;
+        resource_areas.areas[2]                = ResourceArea{1600, 1400, 8, 1, 0, 0, 8 * 1500, 5000};
+        player_minerals[0]                     = 100;
+        ai_player(0)->expansion_script         = 7;
+        ai_frame_state.worker_step_cursor      = kAiClassicPlayers - 1;  // the next step is player 0's
+        ai_worker_step();
+        const AiScriptThread* thread = nullptr;
+        for (const AiScriptThread* t = ai_thread_run_list.head; t != nullptr; t = t->next) {
+            thread = t;
+        }
+        if (!c.expands) {
+            EXPECT_EQ(thread, nullptr);
+            EXPECT_EQ(area_flags(2) & kAreaClaimed, 0);
+            continue;
+        }
+        ASSERT_NE(thread, nullptr) << "the expansion script";
+        EXPECT_EQ(thread->position, 7u);
+        EXPECT_EQ(thread->flags >> kAiThreadAreaShift, 2u) << "for the free area";
+    }
+}
+
 // --- a computer player's whole town
 // ---------------------------------------------------------------------------------------------------------
 

@@ -367,4 +367,24 @@ TEST_F(Teams, PlayersPastSlotThirtyOneSeeWithThemselves) {
     extended_players_enabled = false;
 }
 
+// The alliances come before the map: the map's load, which resets the extended fog, keeps every player's own
+// sight, past slot 31 too (without it those players saw nothing, not even their own units, and their
+// soldiers stood beside their enemies unable to fire); a new game's alliances drop a last game's sharing.
+TEST_F(Teams, TheMapsLoadKeepsTheSightTheAlliancesGaveAndANewGameDropsALastGamesSharing) {
+    seat({{2, 1, 0}, {1, 1, 1}});
+    extended_players_enabled = true;
+    set_shared_vision(40, 50);
+    init_alliances();
+    EXPECT_TRUE((get_shared_vision_mask(40) & vision_bit(50)) == VisionMask128{}) << "a last game's sharing";
+    reset_extended_vision();
+    for (const int player : {12, 31, 32, 40, 64}) {
+        EXPECT_TRUE((get_shared_vision_mask(player) & vision_bit(player)) == vision_bit(player)) << player;
+    }
+    for (int player = 12; player < kMaxPlayerSlots; ++player) {
+        reset_shared_vision(player);
+    }
+    extended_players_enabled = false;
+    reset_extended_vision();
+}
+
 }  // namespace
