@@ -1,8 +1,11 @@
 // What the release notes and the campaign cards tell the video player above them: which game file's clip
-// the notes chose, that it is laid out in a frame, and that a clip or a movie they had is dropped (its page
-// or card left, or its size refused), so the player closes it and frees what it holds. The player answers
-// through the notes' own calls (port_notes.h) and places its listeners at the front end's start.
+// or movie they chose, that it is laid out or stepped in a frame, and that a clip or a movie they had is
+// dropped (its page or card left, or its size refused), so the player closes it and frees what it holds. The
+// player answers through the notes' and the cards' own calls (port_notes.h, port_front_campaign_movies.h) and
+// places its listeners at the front end's start.
 #pragma once
+
+#include <cstdint>
 
 #include "engine/base/event_list.h"
 
@@ -35,9 +38,33 @@ enum class NotesClipDroppedPlace {
 };
 extern EventList<NotesClipDropped, NotesClipDroppedPlace> notes_clip_dropped;
 
-// A campaign card is done with a movie the player opened for it; it is not used again.
+// A campaign card's movie slot (port_front_campaign_movies.h) shows a game file's movie: the player opens it,
+// or its video form, and tells the cards its size (card_movie_opened) or that neither is there
+// (card_movie_not_found); a movie there that cannot be shown is told neither way.
+struct CardMovieChosen {
+    int32_t     slot = 0;
+    const char* name = "";
+};
+enum class CardMovieChosenPlace {
+    video,  // the player opens the slot's movie
+    count
+};
+extern EventList<CardMovieChosen, CardMovieChosenPlace> card_movie_chosen;
+
+// A card's open movie is stepped in this frame (shown: a frame of it already stands in its picture slot).
+struct CardMovieStepped {
+    int32_t slot  = 0;
+    bool    shown = false;
+};
+enum class CardMovieSteppedPlace {
+    video,  // when the next frame is due, or none is shown yet, the player decodes it into the card
+    count
+};
+extern EventList<CardMovieStepped, CardMovieSteppedPlace> card_movie_stepped;
+
+// A campaign card is done with the movie the player opened in that slot; it is not used again.
 struct CardMovieDropped {
-    void* movie = nullptr;
+    int32_t slot = 0;
 };
 enum class CardMovieDroppedPlace {
     video,  // the player closes the movie and frees it

@@ -584,7 +584,8 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
         }
         ~CardPlayer() {
             campaign_close();
-            card_movie_hooks = {};
+            card_movie_chosen.listen(CardMovieChosenPlace::video, nullptr);
+            card_movie_stepped.listen(CardMovieSteppedPlace::video, nullptr);
             card_movie_dropped.listen(CardMovieDroppedPlace::video, nullptr);
             set_ui_click_clock(nullptr);
             kovel_archive_close(archive);
