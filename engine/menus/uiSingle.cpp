@@ -560,7 +560,7 @@ void run_select(bool expansion) {
     // campaign screen; -1 leaves it to this classic screen.
     // Whatever game was the front end's is over once its selection runs again.
     front_campaign = false;
-    if (const int32_t front = front_game_ended(); front >= 0) {
+    if (const int32_t front = front_game_ended(current_campaign_entry()); front >= 0) {
         glue_screen = front;
         glue_screen_leave();
         return;

@@ -31,6 +31,7 @@ constexpr CampaignEpisode kEpisodes[kCampaignEpisodes] = {
 };
 
 PortCampaignCalls calls;
+bool              expansion_installed = false;
 CampaignLists     lists;
 CampaignScreen    state;
 
@@ -103,6 +104,13 @@ void read_profile() {
 }
 
 }  // namespace
+
+void set_campaign_expansion_installed(bool installed) {
+    expansion_installed = installed;
+}
+bool campaign_expansion_installed() {
+    return expansion_installed;
+}
 
 void set_campaign_calls(const PortCampaignCalls& given) {
     calls = given;
@@ -256,7 +264,7 @@ void campaign_reload_progress() {
     read_profile();
 }
 
-void campaign_open() {
+void campaign_open(const CampaignEntry* current) {
     state.shown       = true;
     state.load_opened = false;
     state.ask         = -1;
@@ -271,8 +279,7 @@ void campaign_open() {
         state.lists[row] = campaign_build_list(row, list_of(row), state.history);
     }
     read_profile();
-    state.episode                = -1;
-    const CampaignEntry* current = calls.current_entry != nullptr ? calls.current_entry() : nullptr;
+    state.episode = -1;
     for (int32_t row = 0; current != nullptr && row < campaign_count(); ++row) {
         const std::vector<CampaignScreenEntry>& list = state.lists[row];
         for (size_t i = 0; i < list.size(); ++i) {
@@ -406,7 +413,7 @@ void campaign_keys(bool save_loaded) {
 // --- what the profile card reads ---
 
 int32_t campaign_count() {
-    return calls.expansion_installed != nullptr && calls.expansion_installed() ? 6 : 3;
+    return expansion_installed ? 6 : 3;
 }
 
 std::string campaign_name(int32_t row) {

@@ -26,9 +26,7 @@ void install_campaign_hooks() {
     }
     set_campaign_lists(lists);
     PortCampaignCalls calls;
-    calls.expansion_installed  = &is_expansion_installed;
     calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
-    calls.current_entry        = &current_campaign_entry;
     calls.start_single_mission = [](int mission) {
         const bool started = setup_single_player_mission(mission);
         if (started) {
