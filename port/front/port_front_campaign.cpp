@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/base/gamedata.h"
 #include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
@@ -29,6 +30,9 @@ constexpr CampaignEpisode kEpisodes[kCampaignEpisodes] = {
     {"Episode V", "The Iron Oath", "Velkar", 1, true, "nymara", "Nymara Belt"},
     {"Episode VI", "Ashen Rim", "Skor", 0, true, "skarn", "Skarn Binary"},
 };
+
+constexpr const char* kTag              = "port_front_campaign.cpp";
+constexpr const char* kHistoryTextsFile = "rez\\gluHist.tbl";
 
 PortCampaignCalls calls;
 bool              expansion_installed = false;
@@ -93,6 +97,18 @@ std::string history_title(const StringTable* history, uint16_t number) {
 uint32_t& profile_word(PlayerProfile& profile, int32_t row) {
     const CampaignEpisode& e = kEpisodes[row];
     return e.expansion ? profile.expansion_progress[e.race] : profile.classic_progress[e.race];
+}
+
+// The campaign lists' history texts, null when the install has none or they are empty.
+StringTable* load_history() {
+    uint32_t size  = 0;
+    void*    bytes = load_file_whole_opt(kHistoryTextsFile, nullptr, &size, true, 0, kTag, __LINE__);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    StringTable* table = tbl_from_bytes(bytes, size, kTag);
+    free_block(bytes, kTag, __LINE__);
+    return table;
 }
 
 void read_profile() {
@@ -272,8 +288,8 @@ void campaign_open(const CampaignEntry* current) {
     state.result            = 0;
     state.next              = 0;
     state.pending_cinematic = nullptr;
-    if (state.history == nullptr && calls.load_history != nullptr) {
-        state.history = calls.load_history();
+    if (state.history == nullptr) {
+        state.history = load_history();
     }
     for (int32_t row = 0; row < kCampaignEpisodes; ++row) {
         state.lists[row] = campaign_build_list(row, list_of(row), state.history);
@@ -301,8 +317,10 @@ void campaign_open(const CampaignEntry* current) {
 
 void campaign_close() {
     card_movies_close_all();
-    campaign_screen_closed.raise({state.history});
-    state.history = nullptr;
+    if (state.history != nullptr) {
+        tbl_free(state.history, kTag);
+        state.history = nullptr;
+    }
     for (std::vector<CampaignScreenEntry>& list : state.lists) {
         list.clear();
     }

@@ -39,9 +39,6 @@ struct PortCampaignCalls {
     bool (*open_data_set)(bool expansion) = nullptr;
     // The campaign mission's game set up with the current player in the local slot; false when it is not.
     bool (*start_single_mission)(int mission) = nullptr;
-    // The history texts ("rez\gluHist.tbl"), null when they cannot be read; the screen's closing gives them
-    // back.
-    StringTable* (*load_history)() = nullptr;
 };
 void                     set_campaign_calls(const PortCampaignCalls& calls);
 const PortCampaignCalls& campaign_calls();
@@ -75,15 +72,15 @@ enum CampaignEntryState : int32_t {
 };
 
 struct CampaignScreen {
-    int32_t                          episode = -1;  // the open episode, -1: the cards
-    int32_t                          chosen  = 0;
-    int32_t                          ask     = -1;  // the episode of the open ask box
-    std::string                      error;
-    int32_t                          result            = 0;
-    int32_t                          next              = 0;
-    const CampaignEntry*             pending_cinematic = nullptr;
-    bool                             cinematic_return  = false;
-    StringTable*                     history           = nullptr;
+    int32_t              episode = -1;  // the open episode, -1: the cards
+    int32_t              chosen  = 0;
+    int32_t              ask     = -1;  // the episode of the open ask box
+    std::string          error;
+    int32_t              result            = 0;
+    int32_t              next              = 0;
+    const CampaignEntry* pending_cinematic = nullptr;
+    bool                 cinematic_return  = false;
+    StringTable*         history = nullptr;  // "rez\gluHist.tbl" read at the opening, freed at the closing
     std::vector<CampaignScreenEntry> lists[kCampaignEpisodes];
     PlayerProfile                    profile{};
     bool                             shown       = false;  // between campaign_open and campaign_close

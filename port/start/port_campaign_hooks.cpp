@@ -35,7 +35,6 @@ void install_campaign_hooks() {
         }
         return started;
     };
-    calls.load_history = &load_campaign_history;
     set_campaign_calls(calls);
     campaign_mission_chosen.listen(CampaignMissionChosenPlace::menus,
                                    [](const CampaignMissionChosen& e, void*) {
@@ -50,10 +49,5 @@ void install_campaign_hooks() {
                                      });
     campaign_load_asked.listen(CampaignLoadAskedPlace::shell,
                                [](const CampaignLoadAsked&, void*) { open_load_dialog_front(); });
-    campaign_screen_closed.listen(CampaignScreenClosedPlace::menus, [](const CampaignScreenClosed& e, void*) {
-        if (e.history != nullptr) {
-            free_campaign_history(e.history);
-        }
-    });
     profile_changed.listen(ProfileChangedPlace::campaign_screen, &campaign_hear_profile_changed);
 }

@@ -60,18 +60,6 @@ std::vector<std::string> history_texts() {
     return texts;
 }
 
-bool         history_missing = false;
-StringTable* make_history() {
-    if (history_missing) {
-        return nullptr;
-    }
-    const std::vector<uint8_t> bytes = fixture::write_tbl(history_texts());
-    return tbl_from_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()), "campaign_test");
-}
-void free_history(StringTable* table) {
-    tbl_free(table, "campaign_test");
-}
-
 bool             expansion_data = false;
 bool             map_reads      = true;
 std::vector<int> started;
@@ -111,29 +99,28 @@ protected:
             started.push_back(mission);
             return map_reads;
         };
-        calls.load_history = &make_history;
         set_campaign_calls(calls);
         // The chosen cinematic is the engine's current entry as the program makes it, and recorded here
-        // rather than played; the history goes back to the test's own; no Load Game dialog opens.
+        // rather than played; no Load Game dialog opens.
         campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
                                          [](const CampaignCinematicChosen& e, void*) {
                                              set_current_campaign_entry(e.entry);
                                              cinematics.push_back(e.entry->cinematic);
                                          });
-        campaign_screen_closed.listen(CampaignScreenClosedPlace::menus,
-                                      [](const CampaignScreenClosed& e, void*) {
-                                          if (e.history != nullptr) {
-                                              free_history(e.history);
-                                          }
-                                      });
         campaign_load_asked.listen(CampaignLoadAskedPlace::shell, nullptr);
         set_current_campaign_entry_for_test(nullptr);
         old_data_set_    = expansion_mode;
         expansion_mode   = 0;
         saved_expansion_ = campaign_expansion_installed();
         set_campaign_expansion_installed(false);
-        expansion_data = history_missing = save_was_loaded = false;
-        map_reads                                          = true;
+        expansion_data = save_was_loaded = false;
+        // The install's history texts, in an archive of the test's own.
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(settings_.folder() + "history.mpq",
+                                       {{"rez\\gluHist.tbl", fixture::write_tbl(history_texts())}}, &error))
+            << error;
+        ASSERT_EQ(kovel_archive_open((settings_.folder() + "history.mpq").c_str(), 4000, 0, &history_), 1);
+        map_reads = true;
         started.clear();
         cinematics.clear();
         log_lines.clear();
@@ -148,6 +135,7 @@ protected:
     }
     void TearDown() override {
         campaign_reset();
+        drop_history();
         set_current_campaign_entry_for_test(nullptr);
         set_campaign_calls(saved_calls_);
         set_campaign_expansion_installed(saved_expansion_);
@@ -194,6 +182,13 @@ protected:
     const CampaignScreenEntry& entry(int32_t row, int32_t i) {
         return campaign_screen().lists[row][static_cast<size_t>(i)];
     }
+    // The install without its history texts.
+    void drop_history() {
+        if (history_ != nullptr) {
+            kovel_archive_close(history_);
+            history_ = nullptr;
+        }
+    }
     // The entry of the episode whose mission (a cinematic when asked) has that number.
     int32_t find(int32_t row, uint16_t mission, bool cinematic) {
         const auto& list = campaign_screen().lists[row];
@@ -212,6 +207,7 @@ protected:
     uint8_t                         old_data_set_ = 0;
     PortCampaignCalls               saved_calls_;
     bool                            saved_expansion_ = false;
+    KovelArchive*                   history_         = nullptr;
     CampaignLists                   saved_lists_;
     // The program's listeners that the start places here go back at the end.
     test_support::EventPlacesKept<CampaignMissionChosen, CampaignMissionChosenPlace> kept_missions_{
@@ -219,9 +215,7 @@ protected:
     test_support::EventPlacesKept<CampaignCinematicChosen, CampaignCinematicChosenPlace> kept_cinematics_{
         campaign_cinematic_chosen};
     test_support::EventPlacesKept<CampaignLoadAsked, CampaignLoadAskedPlace> kept_loads_{campaign_load_asked};
-    test_support::EventPlacesKept<CampaignScreenClosed, CampaignScreenClosedPlace> kept_closings_{
-        campaign_screen_closed};
-    EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
+    EventList<ProfileChanged, ProfileChangedPlace>::Listener                 saved_listener_ = nullptr;
 };
 
 TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
@@ -368,7 +362,7 @@ TEST_F(CampaignScreenTest, TitlesAndLabelsFromTheHistoryTexts) {
     }
     campaign_close();
     // Without the table missions read by their labels and cinematics by their kind.
-    history_missing = true;
+    drop_history();
     campaign_open(current_campaign_entry());
     EXPECT_EQ(entry(0, 1).title, "Mission 1");
     EXPECT_EQ(entry(0, 3).title, "Cinematic");
