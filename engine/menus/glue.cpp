@@ -36,6 +36,7 @@
 #include "platform/process.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_kovelfile.h"
+#include "port/front/port_front_campaign.h"
 #include "port/replay/port_observe_mode.h"
 #include "port/svc/svc_bench.h"
 #include "port/svc/svc_lab.h"
@@ -837,6 +838,7 @@ void request_mission_start(int mission, int race, bool expansion) {
 
 void detect_expansion() {
     expansion_installed = game_file_exists("rez\\epilogX.txt", nullptr);
+    set_campaign_expansion_installed(expansion_installed);
 }
 
 bool is_expansion_installed() {

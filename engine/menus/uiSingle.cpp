@@ -186,23 +186,6 @@ const CampaignEntry* campaign_table(int group, int campaign) {
     return kTables[group][campaign];
 }
 
-StringTable* load_campaign_history() {
-    uint32_t size  = 0;
-    void*    bytes = load_file_whole_opt(kHistoryTextsFile, nullptr, &size, true, 0, kTag, __LINE__);
-    if (bytes == nullptr) {
-        return nullptr;
-    }
-    StringTable* table = tbl_from_bytes(bytes, size, kTag);
-    free_block(bytes, kTag, __LINE__);
-    return table;
-}
-
-void free_campaign_history(StringTable* table) {
-    if (table != nullptr) {
-        tbl_free(table, kTag);
-    }
-}
-
 const CampaignEntry* find_campaign_entry(int group, int mission) {
     for (int campaign = 0; campaign < 3 && mission != 0; ++campaign) {
         const E* table = campaign_table(group, campaign);
@@ -560,7 +543,7 @@ void run_select(bool expansion) {
     // campaign screen; -1 leaves it to this classic screen.
     // Whatever game was the front end's is over once its selection runs again.
     front_campaign = false;
-    if (const int32_t front = front_game_ended(); front >= 0) {
+    if (const int32_t front = front_game_ended(current_campaign_entry()); front >= 0) {
         glue_screen = front;
         glue_screen_leave();
         return;

@@ -28,11 +28,6 @@ inline constexpr const char* kExpansionCampaignFile = "rez\\gluExpCmpgn.bin";
 // campaign_table: the table of a group and campaign index (ended by an entry of mission 0 that keeps the
 // campaign index); null outside 0..1 and 0..2.
 const CampaignEntry* campaign_table(int group, int campaign);
-// load_campaign_history: the campaign's history texts, null when the file is missing or empty; freed by
-// free_campaign_history.
-inline constexpr const char* kHistoryTextsFile = "rez\\gluHist.tbl";
-StringTable*                 load_campaign_history();
-void                         free_campaign_history(StringTable* table);
 // find_campaign_entry: the first mission entry (cinematic 0) of that number in the group's three tables.
 const CampaignEntry* find_campaign_entry(int group, int mission);
 // find_map_mission: the first mission number from *start (at most 64) whose mission map path's last

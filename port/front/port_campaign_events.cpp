@@ -3,4 +3,3 @@
 constinit EventList<CampaignMissionChosen, CampaignMissionChosenPlace>     campaign_mission_chosen;
 constinit EventList<CampaignCinematicChosen, CampaignCinematicChosenPlace> campaign_cinematic_chosen;
 constinit EventList<CampaignLoadAsked, CampaignLoadAskedPlace>             campaign_load_asked;
-constinit EventList<CampaignScreenClosed, CampaignScreenClosedPlace>       campaign_screen_closed;

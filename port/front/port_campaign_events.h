@@ -1,11 +1,10 @@
 // What the campaign screen tells the menus and the shell above it: a mission or a cinematic chosen to play,
-// the Load Game dialog asked for, and the screen's closing with the history texts it was lent. The screen
-// raises these and never names who hears; the program's start places the listeners.
+// and the Load Game dialog asked for. The screen raises these and never names who hears; the program's start
+// places the listeners.
 #pragma once
 
 #include "engine/base/campaign_entry.h"
 #include "engine/base/event_list.h"
-#include "engine/base/tbl.h"
 
 // A mission of the campaign is about to start, its data set in use and its progress stored: the coming game
 // is that entry's, no custom one.
@@ -35,13 +34,3 @@ enum class CampaignLoadAskedPlace {
     count
 };
 extern EventList<CampaignLoadAsked, CampaignLoadAskedPlace> campaign_load_asked;
-
-// The campaign screen closed; the history texts it was lent at its opening (null when none) go back.
-struct CampaignScreenClosed {
-    StringTable* history = nullptr;
-};
-enum class CampaignScreenClosedPlace {
-    menus,  // the history texts are freed
-    count
-};
-extern EventList<CampaignScreenClosed, CampaignScreenClosedPlace> campaign_screen_closed;

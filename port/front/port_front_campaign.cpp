@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/base/gamedata.h"
 #include "engine/net/game_settings.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_translation.h"
@@ -30,7 +31,11 @@ constexpr CampaignEpisode kEpisodes[kCampaignEpisodes] = {
     {"Episode VI", "Ashen Rim", "Skor", 0, true, "skarn", "Skarn Binary"},
 };
 
+constexpr const char* kTag              = "port_front_campaign.cpp";
+constexpr const char* kHistoryTextsFile = "rez\\gluHist.tbl";
+
 PortCampaignCalls calls;
+bool              expansion_installed = false;
 CampaignLists     lists;
 CampaignScreen    state;
 
@@ -94,6 +99,18 @@ uint32_t& profile_word(PlayerProfile& profile, int32_t row) {
     return e.expansion ? profile.expansion_progress[e.race] : profile.classic_progress[e.race];
 }
 
+// The campaign lists' history texts, null when the install has none or they are empty.
+StringTable* load_history() {
+    uint32_t size  = 0;
+    void*    bytes = load_file_whole_opt(kHistoryTextsFile, nullptr, &size, true, 0, kTag, __LINE__);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    StringTable* table = tbl_from_bytes(bytes, size, kTag);
+    free_block(bytes, kTag, __LINE__);
+    return table;
+}
+
 void read_profile() {
     state.profile = {};
     PlayerProfile read{};
@@ -103,6 +120,13 @@ void read_profile() {
 }
 
 }  // namespace
+
+void set_campaign_expansion_installed(bool installed) {
+    expansion_installed = installed;
+}
+bool campaign_expansion_installed() {
+    return expansion_installed;
+}
 
 void set_campaign_calls(const PortCampaignCalls& given) {
     calls = given;
@@ -256,7 +280,7 @@ void campaign_reload_progress() {
     read_profile();
 }
 
-void campaign_open() {
+void campaign_open(const CampaignEntry* current) {
     state.shown       = true;
     state.load_opened = false;
     state.ask         = -1;
@@ -264,15 +288,14 @@ void campaign_open() {
     state.result            = 0;
     state.next              = 0;
     state.pending_cinematic = nullptr;
-    if (state.history == nullptr && calls.load_history != nullptr) {
-        state.history = calls.load_history();
+    if (state.history == nullptr) {
+        state.history = load_history();
     }
     for (int32_t row = 0; row < kCampaignEpisodes; ++row) {
         state.lists[row] = campaign_build_list(row, list_of(row), state.history);
     }
     read_profile();
-    state.episode                = -1;
-    const CampaignEntry* current = calls.current_entry != nullptr ? calls.current_entry() : nullptr;
+    state.episode = -1;
     for (int32_t row = 0; current != nullptr && row < campaign_count(); ++row) {
         const std::vector<CampaignScreenEntry>& list = state.lists[row];
         for (size_t i = 0; i < list.size(); ++i) {
@@ -294,8 +317,10 @@ void campaign_open() {
 
 void campaign_close() {
     card_movies_close_all();
-    campaign_screen_closed.raise({state.history});
-    state.history = nullptr;
+    if (state.history != nullptr) {
+        tbl_free(state.history, kTag);
+        state.history = nullptr;
+    }
     for (std::vector<CampaignScreenEntry>& list : state.lists) {
         list.clear();
     }
@@ -406,7 +431,7 @@ void campaign_keys(bool save_loaded) {
 // --- what the profile card reads ---
 
 int32_t campaign_count() {
-    return calls.expansion_installed != nullptr && calls.expansion_installed() ? 6 : 3;
+    return expansion_installed ? 6 : 3;
 }
 
 std::string campaign_name(int32_t row) {

@@ -27,19 +27,18 @@ struct CampaignLists {
 void                 set_campaign_lists(const CampaignLists& lists);
 const CampaignLists& campaign_lists();
 
+// Whether the install holds the expansion, told by the classic menus as they find out (and by tests): the
+// episodes the screen and the profile card count.
+void set_campaign_expansion_installed(bool installed);
+bool campaign_expansion_installed();
+
 // What the screen asks of the classic menus above it; it tells them what it chose through its events
 // (port_campaign_events.h).
 struct PortCampaignCalls {
-    bool (*expansion_installed)() = nullptr;
     // The data set for single play switched to the base game's or the expansion's; false when it cannot.
     bool (*open_data_set)(bool expansion) = nullptr;
-    // The engine's current campaign entry (the one last started).
-    const CampaignEntry* (*current_entry)() = nullptr;
     // The campaign mission's game set up with the current player in the local slot; false when it is not.
     bool (*start_single_mission)(int mission) = nullptr;
-    // The history texts ("rez\gluHist.tbl"), null when they cannot be read; the screen's closing gives them
-    // back.
-    StringTable* (*load_history)() = nullptr;
 };
 void                     set_campaign_calls(const PortCampaignCalls& calls);
 const PortCampaignCalls& campaign_calls();
@@ -73,15 +72,15 @@ enum CampaignEntryState : int32_t {
 };
 
 struct CampaignScreen {
-    int32_t                          episode = -1;  // the open episode, -1: the cards
-    int32_t                          chosen  = 0;
-    int32_t                          ask     = -1;  // the episode of the open ask box
-    std::string                      error;
-    int32_t                          result            = 0;
-    int32_t                          next              = 0;
-    const CampaignEntry*             pending_cinematic = nullptr;
-    bool                             cinematic_return  = false;
-    StringTable*                     history           = nullptr;
+    int32_t              episode = -1;  // the open episode, -1: the cards
+    int32_t              chosen  = 0;
+    int32_t              ask     = -1;  // the episode of the open ask box
+    std::string          error;
+    int32_t              result            = 0;
+    int32_t              next              = 0;
+    const CampaignEntry* pending_cinematic = nullptr;
+    bool                 cinematic_return  = false;
+    StringTable*         history = nullptr;  // "rez\gluHist.tbl" read at the opening, freed at the closing
     std::vector<CampaignScreenEntry> lists[kCampaignEpisodes];
     PlayerProfile                    profile{};
     bool                             shown       = false;  // between campaign_open and campaign_close
@@ -114,7 +113,9 @@ void        campaign_open_episode(int32_t row);
 // --- the screen ---
 // The keys and the answer are given whether the shell's Load Game dialog has loaded the save chosen in it
 // (its answer, kept until it opens again): only a save loaded from this visit's own dialog ends the visit.
-void    campaign_open();
+// campaign_open: the screen opened on the episode of the engine's current campaign entry (the one last
+// started, null for none), which its caller, the classic menus' selection, hands on.
+void    campaign_open(const CampaignEntry* current);
 void    campaign_layout();
 void    campaign_keys(bool save_loaded);
 int32_t campaign_result(bool save_loaded);

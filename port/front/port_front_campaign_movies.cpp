@@ -17,13 +17,13 @@ const CardCrop kCrops[kCampaignEpisodes] = {
 };
 
 struct CardMovie {
-    void*                movie     = nullptr;
+    bool                 chosen    = false;  // the player's answer to the slot's choice awaited
+    bool                 movie     = false;  // the player holds the slot's movie open
     bool                 opened    = false;
     bool                 has_frame = false;
     int32_t              width     = 0;
     int32_t              height    = 0;
     int32_t              frame     = 0;  // the frame the player moved on to at the last step
-    std::vector<uint8_t> pixels;         // palette indexes, the movie's decode target
     std::vector<uint8_t> rgba;
 };
 CardMovie movies[kCardMovieSlots];
@@ -40,26 +40,31 @@ void open_slot(int32_t slot) {
     CardMovie&        m    = movies[slot];
     const std::string name = card_movie_name(slot);
     m.opened               = true;
-    if (card_movie_hooks.open == nullptr) {
-        return;
-    }
-    bool found = false;
-    m.movie    = card_movie_hooks.open(name.c_str(), &m.width, &m.height, &found);
-    if (m.movie == nullptr) {
-        m.width = m.height = 0;
-        if (!found) {
-            front_log("campaign: no %s\n", name.c_str());
-        }
-        return;
-    }
-    m.pixels.assign(static_cast<size_t>(m.width) * static_cast<size_t>(m.height), 0);
-    m.rgba.assign(static_cast<size_t>(stored_side(m.width)) * static_cast<size_t>(stored_side(m.height)) * 4,
-                  0);
+    m.chosen               = true;
+    card_movie_chosen.raise({slot, name.c_str()});
+    m.chosen = false;
 }
 
 }  // namespace
 
-CardMovieHooks card_movie_hooks;
+void card_movie_opened(int32_t slot, int32_t width, int32_t height) {
+    if (!valid_slot(slot) || !movies[slot].chosen) {
+        return;
+    }
+    CardMovie& m = movies[slot];
+    m.chosen     = false;
+    m.movie      = true;
+    m.width      = width;
+    m.height     = height;
+    m.rgba.assign(static_cast<size_t>(stored_side(width)) * static_cast<size_t>(stored_side(height)) * 4, 0);
+}
+
+void card_movie_not_found(int32_t slot) {
+    if (valid_slot(slot) && movies[slot].chosen) {
+        movies[slot].chosen = false;
+        front_log("campaign: no %s\n", card_movie_name(slot).c_str());
+    }
+}
 
 const CardCrop& card_crop(int32_t row) {
     return kCrops[std::clamp(row, 0, kCampaignEpisodes - 1)];
@@ -88,17 +93,23 @@ void card_movie_step(int32_t slot) {
     if (!m.opened) {
         open_slot(slot);
     }
-    uint8_t palette[768];
-    if (m.movie == nullptr ||
-        !card_movie_hooks.frame(m.movie, m.has_frame, m.pixels.data(), palette, &m.frame)) {
+    if (m.movie) {
+        card_movie_stepped.raise({slot, m.has_frame});
+    }
+}
+
+void card_movie_decoded(int32_t slot, const uint8_t* pixels, const uint8_t* palette, int32_t next) {
+    if (!valid_slot(slot) || !movies[slot].movie) {
         return;
     }
+    CardMovie& m = movies[slot];
+    m.frame      = next;
     // A slot holds 384 x 384: a larger movie keeps its top-left part, so that it never runs on into the slots
     // of the other cards' pictures.
     const int32_t sw = stored_side(m.width), sh = stored_side(m.height);
     for (int32_t y = 0; y < sh; ++y) {
         for (int32_t x = 0; x < sw; ++x) {
-            const uint8_t* c = palette + m.pixels[static_cast<size_t>(y) * m.width + x] * 3;
+            const uint8_t* c = palette + pixels[static_cast<size_t>(y) * m.width + x] * 3;
             uint8_t*       o = &m.rgba[(static_cast<size_t>(y) * sw + x) * 4];
             o[0]             = c[0];
             o[1]             = c[1];
@@ -115,8 +126,8 @@ void card_movie_close(int32_t slot) {
     if (!valid_slot(slot)) {
         return;
     }
-    if (movies[slot].movie != nullptr) {
-        card_movie_dropped.raise({movies[slot].movie});
+    if (movies[slot].movie) {
+        card_movie_dropped.raise({slot});
     }
     movies[slot] = CardMovie{};
 }
@@ -132,7 +143,7 @@ CardMovieState card_movie_state(int32_t slot) {
         return {};
     }
     const CardMovie& m = movies[slot];
-    return {m.opened, m.movie != nullptr, m.has_frame, m.width, m.height, m.movie != nullptr ? m.frame : 0};
+    return {m.opened, m.movie, m.has_frame, m.width, m.height, m.movie ? m.frame : 0};
 }
 
 void card_frame(int32_t row, bool hovered, bool entered, float fade) {

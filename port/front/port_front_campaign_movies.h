@@ -17,17 +17,15 @@ inline constexpr int32_t kCardHighlight  = 6;
 inline constexpr int32_t  kCardMovieMaxSide       = 4096;
 inline constexpr uint64_t kCardMovieMaxVideoBytes = 64ull * 1024 * 1024;
 
-// Playing a movie needs the video player, a higher folder: it fills these at start. open answers a movie
-// handle of the named game file, or of its ".webm" form from the archives when the file is not there (null
-// when neither opens; *found tells whether either was there at all); frame, when the next frame is due (or
-// nothing is shown yet), decodes it into the 8-bit buffer of width x height and the palette (768 bytes) and
-// moves on, from the start again past the end, giving the frame index it moved on to (a movie opens on its
-// frame 0); false while not due. A movie a card is done with is told dropped (port_clip_events.h).
-struct CardMovieHooks {
-    void* (*open)(const char* name, int32_t* width, int32_t* height, bool* found)            = nullptr;
-    bool (*frame)(void* movie, bool shown, uint8_t* pixels, uint8_t* palette, int32_t* next) = nullptr;
-};
-extern CardMovieHooks card_movie_hooks;
+// Playing a movie is the video player's, a higher folder: the cards tell it the movie a slot chose, each step
+// of it and that they dropped it (port_clip_events.h), and the player hands back what it made of them.
+// card_movie_opened: the slot's chosen movie, or its ".webm" form from the archives, opened at that size;
+// card_movie_not_found: neither was there; card_movie_decoded: the slot's next frame, width x height palette
+// indexes and the palette (768 bytes), and the frame index the movie moved on to (from the start again past
+// its end; a movie opens on its frame 0). Each is ignored for a slot without a movie chosen or open.
+void card_movie_opened(int32_t slot, int32_t width, int32_t height);
+void card_movie_not_found(int32_t slot);
+void card_movie_decoded(int32_t slot, const uint8_t* pixels, const uint8_t* palette, int32_t next);
 
 struct CardCrop {
     int16_t left, top, right, bottom;

@@ -40,8 +40,6 @@ struct SettingsDialogHooks {
     // window), at most `room` of them
     std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
     bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
-    // whether a folder holds the classic game's files (its main archive); empty: no folder passes
-    bool (*folder_holds_classic_game)(const char* folder) = nullptr;
 };
 SettingsDialogHooks& settings_dialog_hooks();
 

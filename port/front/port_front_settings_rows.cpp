@@ -15,6 +15,7 @@
 #include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_install_kind.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_front_settings_state.h"
@@ -467,8 +468,7 @@ void settings_folder_result() {
         return;
     }
     if (slot == 0) {
-        const SettingsDialogHooks& hooks = settings_dialog_hooks();
-        if (hooks.folder_holds_classic_game == nullptr || !hooks.folder_holds_classic_game(path.c_str())) {
+        if (!folder_has_main_archive(path.c_str())) {
             d.folder_message[0] =
                 translate("No classic Dunmarrow files there: its folder holds MarrDat.mpq and AshnDat.mpq.");
             return;

@@ -24,8 +24,6 @@
 #define VANTRELL_SHORT_REVISION "unknown"
 #endif
 
-NotesClipHooks notes_clip_hooks;
-
 namespace {
 
 // The program's own history, newest first. The home screen shows the first three entries as
@@ -114,12 +112,11 @@ struct NotesPlayer {
     NotesMediaState      state;
     uint64_t             started = 0;
     std::vector<uint8_t> pixels;  // the strip's RGBA rows
-    int32_t              width  = 0;
-    int32_t              height = 0;
-    int32_t              frames = 1;
-    void*                clip   = nullptr;
+    int32_t              width       = 0;
+    int32_t              height      = 0;
+    int32_t              frames      = 1;
+    bool                 clip_chosen = false;  // a clip chosen, the player's answer awaited
     int32_t              clip_w = 0, clip_h = 0;
-    std::vector<uint8_t> clip_pixels;
 };
 
 struct Notes {
@@ -839,22 +836,27 @@ void notes_show_frame(int32_t frame) {
 
 bool notes_open_clip(const ReleaseNoteMedia& media) {
     NotesPlayer& p = notes.player;
-    if (notes_clip_hooks.open == nullptr) {
+    p.clip_chosen  = true;
+    notes_clip_chosen.raise({media.file.c_str()});
+    p.clip_chosen = false;
+    // Without a player nothing answers.
+    if (!p.state.clip_open && !p.state.failed) {
         fail(translate_format("Does not play: {0}", {media.file}));
-        return false;
     }
-    std::string message;
-    int32_t     w = 0, h = 0;
-    p.clip = notes_clip_hooks.open(media.file.c_str(), &w, &h, &message);
-    if (p.clip == nullptr) {
-        fail(message);
-        return false;
+    return p.state.clip_open;
+}
+
+void notes_clip_opened(int32_t w, int32_t h) {
+    NotesPlayer& p = notes.player;
+    if (!p.clip_chosen) {
+        return;
     }
+    p.clip_chosen = false;
     if (w <= 0 || h <= 0 || w > kClipLargestSide || h > kClipLargestSide) {
-        notes_clip_dropped.raise({p.clip});
-        p.clip = nullptr;
-        fail(translate_format("Does not play: {0}", {media.file}));
-        return false;
+        notes_clip_dropped.raise({});
+        const ReleaseNote& entry = notes.entries[static_cast<size_t>(p.state.entry)];
+        fail(translate_format("Does not play: {0}", {entry.media[static_cast<size_t>(p.state.index)].file}));
+        return;
     }
     int32_t divisor = 1;
     while (w / divisor > kMediaWidest || h / divisor > kMediaTallest) {
@@ -864,17 +866,26 @@ bool notes_open_clip(const ReleaseNoteMedia& media) {
     p.clip_h          = h;
     p.state.divisor   = divisor;
     p.state.clip_open = true;
-    p.clip_pixels.assign(static_cast<size_t>(w) * h, 0);
-    return true;
+}
+
+void notes_clip_refused(const std::string& message) {
+    NotesPlayer& p = notes.player;
+    if (p.clip_chosen) {
+        p.clip_chosen = false;
+        fail(message);
+    }
 }
 
 void notes_clip_frame() {
-    NotesPlayer& p = notes.player;
-    if (p.clip == nullptr) {
-        return;
+    const NotesPlayer& p = notes.player;
+    if (p.state.clip_open) {
+        notes_clip_laid_out.raise({p.state.shown_width > 0});
     }
-    uint8_t palette[768];
-    if (!notes_clip_hooks.frame(p.clip, p.state.shown_width > 0, p.clip_pixels.data(), palette)) {
+}
+
+void notes_clip_decoded(const uint8_t* pixels, const uint8_t* palette) {
+    NotesPlayer& p = notes.player;
+    if (!p.state.clip_open) {
         return;
     }
     const int32_t        d  = p.state.divisor;
@@ -887,8 +898,7 @@ void notes_clip_frame() {
             int32_t  n      = 0;
             for (int32_t by = 0; by < d && y * d + by < p.clip_h; ++by) {
                 for (int32_t bx = 0; bx < d && x * d + bx < p.clip_w; ++bx) {
-                    const uint8_t index =
-                        p.clip_pixels[static_cast<size_t>(y * d + by) * p.clip_w + x * d + bx];
+                    const uint8_t index = pixels[static_cast<size_t>(y * d + by) * p.clip_w + x * d + bx];
                     for (int32_t c = 0; c < 3; ++c) {
                         sum[c] += palette[index * 3 + c];
                     }
@@ -907,8 +917,8 @@ void notes_clip_frame() {
 
 void notes_media_stop() {
     NotesPlayer& p = notes.player;
-    if (p.clip != nullptr) {
-        notes_clip_dropped.raise({p.clip});
+    if (p.state.clip_open) {
+        notes_clip_dropped.raise({});
     }
     p = NotesPlayer{};
 }

@@ -104,16 +104,15 @@ void                   notes_media_stop();
 struct PortUiPaint;
 void notes_media_paint(float x, float y, float w, float h, const PortUiPaint& paint);
 
-// Playing a clip needs the video player, a higher folder: it fills these at start. open answers a clip
-// handle of the named game file (null with the message when it does not play), frame steps it; a clip the
-// notes are done with is told dropped (port_clip_events.h).
-struct NotesClipHooks {
-    void* (*open)(const char* name, int32_t* width, int32_t* height, std::string* message) = nullptr;
-    // frame: when the next frame is due (or nothing is shown yet), decodes it into the 8-bit buffer and the
-    // palette (768 bytes) and moves on, looping at the end; false while not due.
-    bool (*frame)(void* clip, bool shown, uint8_t* pixels, uint8_t* palette) = nullptr;
-};
-extern NotesClipHooks notes_clip_hooks;
+// Playing a clip is the video player's, a higher folder: the notes tell it the clip they chose, each frame
+// it is laid out and that they dropped it (port_clip_events.h), and the player hands back what it made of
+// them. notes_clip_opened: the chosen clip opened at that size (one past the largest side the notes show, or
+// of no size, is refused and dropped); notes_clip_refused: it does not play, for the player's reason;
+// notes_clip_decoded: its next frame, width x height palette indexes and the palette (768 bytes), shown in
+// picture slot 24. Each is ignored while no clip is chosen or open.
+void notes_clip_opened(int32_t width, int32_t height);
+void notes_clip_refused(const std::string& message);
+void notes_clip_decoded(const uint8_t* pixels, const uint8_t* palette);
 
 // The clock of strips (milliseconds); none: the program's ticks.
 void set_notes_clock(uint64_t (*clock)());

@@ -65,20 +65,6 @@ int32_t chat_match() {
     return device != nullptr ? json_int32_or(json_member(*device, "match"), 0) : 0;
 }
 
-// The map page's Escape and B reach the keys hook (the set-up screen has no back of its own there in a
-// room's form): they are the way back.
-bool map_page_back(int32_t key) {
-    if (skirmish_state().page != 0 || (key != kKeyEscape && key != 'B')) {
-        return false;
-    }
-    if (admin()) {
-        lan_match_back_to_console();
-    } else {
-        lan_leave_room_from_match();
-    }
-    return true;
-}
-
 constexpr PortSetupContext kHost = {
     "lan",
     "A match in the room",
@@ -86,12 +72,8 @@ constexpr PortSetupContext kHost = {
     "The seats, the game options and who is in the room come next, then Start Match.",
     1,
     true,
-    &lan_match_keys,
-    nullptr,
 };
-constexpr PortSetupContext kGuest = {
-    "languest", "A match in the room", "Ready", "", 2, true, &lan_match_keys, &lan_ready_label,
-};
+constexpr PortSetupContext kGuest = {"languest", "A match in the room", "Ready", "", 2, true};
 
 bool our_form(const PortSetupContext* context) {
     return context == &kHost || context == &kGuest;
@@ -219,7 +201,7 @@ const char* lan_ready_label() {
     return translate(own_device_ready() ? "Not Ready" : "Ready");
 }
 
-bool lan_match_keys(int32_t key) {
+bool lan_match_keys() {
     // The chat line stands on the set-up page only: the map page's Enter is the map page's own.
     const bool line_shown = skirmish_state().page == 1;
     if (state.chatFocus && line_shown) {
@@ -241,7 +223,7 @@ bool lan_match_keys(int32_t key) {
         switch_to_room_view();
         return true;
     }
-    return map_page_back(key);
+    return false;
 }
 
 void lan_match_back_to_console() {
@@ -274,7 +256,11 @@ void lan_match_lobby_frame() {
         lan_sync_match_as_host();
     } else {
         lan_sync_match_as_seat();
+        skirmish_show_start_label(lan_ready_label());
     }
-    skirmish_keys();
+    // The lobby's keys come after what is open over the page and before the page's own.
+    if (!skirmish_keys_over_page() && !(!ui_frame_input().keys.empty() && lan_match_keys())) {
+        skirmish_page_keys();
+    }
     skirmish_layout();
 }

@@ -31,7 +31,8 @@ void        lan_match_header_button();
 void        lan_start_match();
 void        lan_toggle_ready();
 const char* lan_ready_label();
-bool        lan_match_keys(int32_t key);
+// lan_match_keys: whether the lobby took this frame's keys: the chat line's, and R to the room's view.
+bool lan_match_keys();
 // lan_send_chat_line: the chat line's Enter: a line with text goes to the room, and the line is emptied and
 // lets the keys go either way.
 void lan_send_chat_line();

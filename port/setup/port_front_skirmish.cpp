@@ -303,6 +303,7 @@ void skirmish_open(int32_t default_speed, const PortSetupContext* context) {
     const std::string old_name        = context_name(live.context);
     const std::string new_name        = context_name(context);
     if (old_name != new_name) {
+        live.start_label.clear();
         live.saved[old_name] = skirmish_snapshot();
         const auto found     = live.saved.find(new_name);
         skirmish_restore(found != live.saved.end() ? found->second : skirmish_setup_defaults());
@@ -415,6 +416,10 @@ int32_t skirmish_mode_focus() {
 const std::string& skirmish_error_line() {
     return live.error_line;
 }
+void skirmish_show_start_label(const std::string& label) {
+    live.start_label = label;
+}
+
 const PortSetupContext* skirmish_context() {
     return live.context;
 }

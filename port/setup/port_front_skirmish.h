@@ -108,11 +108,10 @@ struct PortSetupContext {
     // its panel under the game options, and takes Start, the map page's Back and a guest's Leave: the set-up
     // tells it through its events (port_setup_events.h) in place of its own. Without it, Back leaves the
     // screen and the start button starts the set-up's own game.
+    // The map page's Escape and B are its Back there too. The lobby offers its own keys between the set-up's
+    // keys over the page and the page's (skirmish_keys_over_page, skirmish_page_keys), and tells the start
+    // button's label as it changes (skirmish_show_start_label).
     bool room_lobby = false;
-    // The caller's keys (Escape and B of the map page too): whether they took this frame's key, on which
-    // the set-up's own keys stop; and the start button's label as it reads now (none: start_label).
-    bool (*keys)(int32_t key)         = nullptr;
-    const char* (*start_label_text)() = nullptr;
 };
 
 // The result codes the front end reads.
@@ -126,9 +125,16 @@ inline constexpr int32_t kSkirmishLeave    = 17;
 void    skirmish_open(int32_t default_speed, const PortSetupContext* context);
 int32_t skirmish_result();
 // skirmish_layout: one frame of the screen (the map page, or the set-up page with the modal browser over it);
-// skirmish_keys: this frame's keys, offered to what is open on top first.
+// skirmish_keys: this frame's keys, offered to what is open on top first, then to the page
+// (skirmish_keys_over_page, then skirmish_page_keys, each answering whether it took the frame's keys; a
+// caller with keys of its own offers them between the two).
 void skirmish_layout();
 bool skirmish_keys();
+bool skirmish_keys_over_page();
+bool skirmish_page_keys();
+// skirmish_show_start_label: the start button reads this label from now on (a room guest's Ready as the
+// room last told it) until an opening in another context; empty gives back the context's start_label.
+void skirmish_show_start_label(const std::string& label);
 // skirmish_describe_game: the chosen map's title, the chosen game type's name (empty when none) and, with at
 // least two team names in use, the team names.
 void skirmish_describe_game(std::string* map_title, std::string* game_type, std::vector<std::string>* teams);

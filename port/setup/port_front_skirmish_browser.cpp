@@ -794,9 +794,9 @@ bool map_browser_keys(bool modal) {
         browser.message.clear();
         browser.modal = false;
     } else if (!modal && (ui_key_pressed(kEscapeKey) || ui_key_pressed('B'))) {
-        const PortSetupContext* context = skirmish_context();
-        if (context != nullptr && context->keys != nullptr) {
-            context->keys(ui_key_pressed(kEscapeKey) ? kEscapeKey : 'B');
+        // The keys of the Back button, which in a room's form is the room's.
+        if (const PortSetupContext* context = skirmish_context(); context != nullptr && context->room_lobby) {
+            setup_map_page_back_chosen.raise({context});
         } else {
             skirmish_live().result = kSkirmishLeave;
         }

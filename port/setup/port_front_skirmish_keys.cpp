@@ -52,6 +52,10 @@ bool safe_map_name(const std::string& name) {
 }  // namespace
 
 bool skirmish_keys() {
+    return skirmish_keys_over_page() || skirmish_page_keys();
+}
+
+bool skirmish_keys_over_page() {
     if (ui_frame_input().keys.empty()) {
         return false;
     }
@@ -71,10 +75,12 @@ bool skirmish_keys() {
         }
         return true;
     }
-    // 5.
-    if (live.context != nullptr && live.context->keys != nullptr &&
-        live.context->keys(ui_frame_input().keys[0])) {
-        return true;
+    return false;
+}
+
+bool skirmish_page_keys() {
+    if (ui_frame_input().keys.empty()) {
+        return false;
     }
     // 6.
     if (live.state.page == 0) {

@@ -45,16 +45,17 @@ struct SkirmishLive {
     int32_t                                  watch_factor  = 1;
     int32_t                                  result        = kSkirmishStay;
     std::string                              error_line;
-    int32_t                                  options_tab          = 0;
-    float                                    options_scroll       = 0;  // the panel's scroll, UI units
-    float                                    options_scroll_limit = 0;
-    std::string                              open_dropdown;
-    bool                                     big_preview = false;
-    std::string                              preview_path;  // the map the set-up's preview was read for
-    PortMapPreview                           preview;
-    uint64_t                                 race_chosen_ms     = 0;  // when the player last chose a race
-    uint64_t                                 handicap_chosen_ms = 0;
-    uint64_t mirror_read_ms = 0;  // the guest's last read of a missing preview
+    std::string    start_label;  // the caller's label of the start button as it last told it (empty: none)
+    int32_t        options_tab          = 0;
+    float          options_scroll       = 0;  // the panel's scroll, UI units
+    float          options_scroll_limit = 0;
+    std::string    open_dropdown;
+    bool           big_preview = false;
+    std::string    preview_path;  // the map the set-up's preview was read for
+    PortMapPreview preview;
+    uint64_t       race_chosen_ms     = 0;  // when the player last chose a race
+    uint64_t       handicap_chosen_ms = 0;
+    uint64_t       mirror_read_ms     = 0;  // the guest's last read of a missing preview
     // The slot list's numbers from one frame to the next.
     int32_t     visible_rows  = 8;
     float       rows_unit     = 0;  // pixels a design unit in the frame whose layout measured visible_rows

@@ -309,10 +309,9 @@ void skirmish_setup_page() {
     PortUiElement start;
     const float   start_width = live.context != nullptr ? 320 : 250;
     ui_place_box(start, "skstart", 40, g.Yb, start_width, 52);
-    const char*   label   = live.context == nullptr ? translate("Start Game")
-                            : live.context->start_label_text != nullptr
-                                ? ui_frame_string(live.context->start_label_text())
-                                : translate(live.context->start_label);
+    const char*   label   = live.context == nullptr     ? translate("Start Game")
+                            : !live.start_label.empty() ? live.start_label.c_str()
+                                                        : translate(live.context->start_label);
     const bool    started = ui_button(start, label, 'G', true, true);
     PortUiElement back;
     ui_place_box(back, "skback2", 40 + start_width + 6, g.Yb, 250, 52);

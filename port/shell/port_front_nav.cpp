@@ -620,13 +620,13 @@ int32_t campaign_answer() {
 // The campaign screen (screen 2) in the frame loop, in place of the classic campaign selection: the
 // classic screen to go to next (0 the main menu, 6 this selection again after a cinematic, 7 to 9 a
 // race's briefing room), or 0 after a loaded game or a quit, which the next main menu answers.
-int32_t run_campaign_screen() {
+int32_t run_campaign_screen(const CampaignEntry* current) {
     front_nav_close_overlays();
     front_set_screen(kFrontCampaign);
     front_world_mood("campaign", false);
     nav.campaign_next     = 0;
     nav.cinematic_pending = false;
-    campaign_open();
+    campaign_open(current);
     const int32_t answer = run_front_screen(&campaign_frame, &campaign_answer);
     if (is_load_save_open()) {
         close_load_save_dialog();
@@ -653,7 +653,7 @@ int32_t run_campaign_screen() {
 
 }  // namespace
 
-int32_t front_game_ended() {
+int32_t front_game_ended(const CampaignEntry* current) {
     if (!front_available()) {
         return kFrontExitClassic;
     }
@@ -676,7 +676,7 @@ int32_t front_game_ended() {
     if (result != 0) {
         return result;
     }
-    return run_campaign_screen();
+    return run_campaign_screen(current);
 }
 
 int32_t front_show_score(const GameEndInfo& end) {

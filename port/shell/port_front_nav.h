@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/campaign_entry.h"
+
 struct GameEndInfo;
 
 // --- the tables ---
@@ -121,7 +123,10 @@ void set_front_skirmish_screen(const PortFrontSkirmishScreen* screen);
 // expansion is installed: 0 when it was left (Escape or B, another screen chosen, or a quit); 19 when a
 // replay was set up to be watched (the engine's state then starts it).
 int32_t front_run_replays(bool expansion_installed);
-int32_t front_game_ended();
+// front_game_ended: where the front end goes on after a game (-1: the classic selection's own screen), its
+// own campaign screen opened on the engine's current campaign entry (null for none) when nothing else
+// claims the way back.
+int32_t front_game_ended(const CampaignEntry* current);
 // front_show_score: the score screen (screen 8) after a game, on the game's record completed with the end
 // information, under the backdrop's "campaign" mood: 7 when the player confirmed it, 0 when it ended
 // otherwise (the window closed, say).

@@ -26,9 +26,7 @@ void install_campaign_hooks() {
     }
     set_campaign_lists(lists);
     PortCampaignCalls calls;
-    calls.expansion_installed  = &is_expansion_installed;
     calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
-    calls.current_entry        = &current_campaign_entry;
     calls.start_single_mission = [](int mission) {
         const bool started = setup_single_player_mission(mission);
         if (started) {
@@ -37,7 +35,6 @@ void install_campaign_hooks() {
         }
         return started;
     };
-    calls.load_history = &load_campaign_history;
     set_campaign_calls(calls);
     campaign_mission_chosen.listen(CampaignMissionChosenPlace::menus,
                                    [](const CampaignMissionChosen& e, void*) {
@@ -52,10 +49,5 @@ void install_campaign_hooks() {
                                      });
     campaign_load_asked.listen(CampaignLoadAskedPlace::shell,
                                [](const CampaignLoadAsked&, void*) { open_load_dialog_front(); });
-    campaign_screen_closed.listen(CampaignScreenClosedPlace::menus, [](const CampaignScreenClosed& e, void*) {
-        if (e.history != nullptr) {
-            free_campaign_history(e.history);
-        }
-    });
     profile_changed.listen(ProfileChangedPlace::campaign_screen, &campaign_hear_profile_changed);
 }

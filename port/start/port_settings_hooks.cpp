@@ -232,10 +232,9 @@ void install_settings_dialog_hooks() {
         function_key_label(code, label, sizeof label);
         return std::string(label);
     };
-    dialog.key_with_modifiers        = &function_key_code;
-    dialog.key_allowed               = &function_key_code_valid;
-    dialog.folder_holds_classic_game = &folder_has_main_archive;
-    dialog.opening_display           = [] {
+    dialog.key_with_modifiers = &function_key_code;
+    dialog.key_allowed        = &function_key_code_valid;
+    dialog.opening_display    = [] {
         int           mode = kDisplayBorderless;
         DisplayChoice choice{};
         load_display_choice(&mode, &choice);

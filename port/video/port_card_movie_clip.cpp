@@ -17,9 +17,17 @@ namespace {
 constexpr uint32_t kCardOpenFlags = 0x1000;
 
 struct CardClip {
-    plat::SysFile* file  = nullptr;  // none for a movie made from its video form
-    SmackerMovie*  movie = nullptr;
+    plat::SysFile*       file  = nullptr;  // none for a movie made from its video form
+    SmackerMovie*        movie = nullptr;
+    std::vector<uint8_t> pixels;  // the frame's palette indexes, width x height
 };
+
+// Each card slot's movie, from its choice until the cards drop it.
+CardClip* clips[kCardMovieSlots] = {};
+
+bool valid_slot(int32_t slot) {
+    return slot >= 0 && slot < kCardMovieSlots;
+}
 
 // The movie's video-file form from the archives, read whole; null when there is none or it does not play.
 SmackerMovie* open_video_form(const std::string& name) {
@@ -47,8 +55,7 @@ SmackerMovie* open_video_form(const std::string& name) {
     return movie;
 }
 
-void close_clip(void* handle) {
-    auto* clip = static_cast<CardClip*>(handle);
+void close_clip(CardClip* clip) {
     if (clip == nullptr) {
         return;
     }
@@ -59,7 +66,7 @@ void close_clip(void* handle) {
     delete clip;
 }
 
-void* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) {
+CardClip* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) {
     auto* clip = new CardClip;
     void* out  = nullptr;
     if (kovel_file_open_ex(nullptr, name, KOVEL_OPEN_LOOSE | KOVEL_OPEN_SYSTEM_HANDLE, &out) != 0 &&
@@ -82,15 +89,16 @@ void* open_clip(const char* name, int32_t* width, int32_t* height, bool* found) 
     }
     *width  = static_cast<int32_t>(w);
     *height = static_cast<int32_t>(h);
+    clip->pixels.assign(static_cast<size_t>(w) * h, 0);
     return clip;
 }
 
-bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette, int32_t* next) {
-    auto* clip = static_cast<CardClip*>(handle);
+// The next frame into the clip's buffer when it is due, or when none is shown yet; false while not due.
+bool clip_frame(CardClip* clip, bool shown, uint8_t* palette, int32_t* next) {
     if (shown && smacker_wait(clip->movie)) {
         return false;
     }
-    smacker_to_buffer(clip->movie, 0, 0, smacker_width(clip->movie), pixels);
+    smacker_to_buffer(clip->movie, 0, 0, smacker_width(clip->movie), clip->pixels.data());
     smacker_do_frame(clip->movie);
     std::copy_n(smacker_palette(clip->movie), 768, palette);
     // Past its last frame the player starts the movie over.
@@ -102,8 +110,32 @@ bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette, int
 }  // namespace
 
 void use_card_movie_clips() {
-    card_movie_hooks.open  = &open_clip;
-    card_movie_hooks.frame = &clip_frame;
-    card_movie_dropped.listen(CardMovieDroppedPlace::video,
-                              [](const CardMovieDropped& e, void*) { close_clip(e.movie); });
+    card_movie_chosen.listen(CardMovieChosenPlace::video, [](const CardMovieChosen& e, void*) {
+        if (!valid_slot(e.slot)) {
+            return;
+        }
+        close_clip(clips[e.slot]);
+        int32_t width = 0, height = 0;
+        bool    found = false;
+        clips[e.slot] = open_clip(e.name, &width, &height, &found);
+        if (clips[e.slot] != nullptr) {
+            card_movie_opened(e.slot, width, height);
+        } else if (!found) {
+            card_movie_not_found(e.slot);
+        }
+    });
+    card_movie_stepped.listen(CardMovieSteppedPlace::video, [](const CardMovieStepped& e, void*) {
+        uint8_t palette[768];
+        int32_t next = 0;
+        if (valid_slot(e.slot) && clips[e.slot] != nullptr &&
+            clip_frame(clips[e.slot], e.shown, palette, &next)) {
+            card_movie_decoded(e.slot, clips[e.slot]->pixels.data(), palette, next);
+        }
+    });
+    card_movie_dropped.listen(CardMovieDroppedPlace::video, [](const CardMovieDropped& e, void*) {
+        if (valid_slot(e.slot)) {
+            close_clip(clips[e.slot]);
+            clips[e.slot] = nullptr;
+        }
+    });
 }

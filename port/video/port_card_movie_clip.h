@@ -3,5 +3,5 @@
 // hands them this player.
 #pragma once
 
-// use_card_movie_clips: the cards' movie hooks play game files through the Smacker player.
+// use_card_movie_clips: the cards' chosen movies, game files, play through the Smacker player.
 void use_card_movie_clips();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/file_handle.h"
 #include "port/base/port_front_log.h"
@@ -17,10 +18,14 @@ namespace {
 constexpr uint32_t kClipOpenFlags = 4096;
 
 struct NotesClip {
-    std::string    name;
-    plat::SysFile* file  = nullptr;
-    SmackerMovie*  movie = nullptr;
+    std::string          name;
+    plat::SysFile*       file  = nullptr;
+    SmackerMovie*        movie = nullptr;
+    std::vector<uint8_t> pixels;  // the frame's palette indexes, width x height
 };
+
+// The clip the notes chose, until they drop it: they show one at a time.
+NotesClip* chosen = nullptr;
 
 bool open_movie(NotesClip* clip, std::string* message) {
     void* file = nullptr;
@@ -50,25 +55,24 @@ void close_movie(NotesClip* clip) {
     }
 }
 
-void* open_clip(const char* name, int32_t* width, int32_t* height, std::string* message) {
+NotesClip* open_clip(const char* name, std::string* message) {
     auto* clip = new NotesClip;
     clip->name = name != nullptr ? name : "";
     if (!open_movie(clip, message)) {
         delete clip;
         return nullptr;
     }
-    *width  = static_cast<int32_t>(smacker_width(clip->movie));
-    *height = static_cast<int32_t>(smacker_height(clip->movie));
     return clip;
 }
 
-bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette) {
-    auto* clip = static_cast<NotesClip*>(handle);
+// The next frame into the clip's buffer when it is due, or when none is shown yet; false while not due.
+bool clip_frame(NotesClip* clip, bool shown, uint8_t* palette) {
     if (clip->movie == nullptr || (shown && smacker_wait(clip->movie))) {
         return false;
     }
     const uint32_t width = smacker_width(clip->movie);
-    smacker_to_buffer(clip->movie, 0, 0, width, pixels);
+    clip->pixels.resize(static_cast<size_t>(width) * smacker_height(clip->movie));
+    smacker_to_buffer(clip->movie, 0, 0, width, clip->pixels.data());
     smacker_do_frame(clip->movie);
     std::memcpy(palette, smacker_palette(clip->movie), 768);
     if (movie_frame_index(clip->movie) + 1 >= movie_frame_count(clip->movie)) {
@@ -82,17 +86,35 @@ bool clip_frame(void* handle, bool shown, uint8_t* pixels, uint8_t* palette) {
     return true;
 }
 
-void close_clip(void* handle) {
-    auto* clip = static_cast<NotesClip*>(handle);
-    close_movie(clip);
-    delete clip;
+void close_chosen() {
+    if (chosen != nullptr) {
+        close_movie(chosen);
+        delete chosen;
+        chosen = nullptr;
+    }
 }
 
 }  // namespace
 
 void use_notes_clips() {
-    notes_clip_hooks.open  = &open_clip;
-    notes_clip_hooks.frame = &clip_frame;
+    notes_clip_chosen.listen(NotesClipChosenPlace::video, [](const NotesClipChosen& e, void*) {
+        close_chosen();
+        std::string message;
+        NotesClip*  clip = open_clip(e.file, &message);
+        if (clip == nullptr) {
+            notes_clip_refused(message);
+            return;
+        }
+        chosen = clip;
+        notes_clip_opened(static_cast<int32_t>(smacker_width(clip->movie)),
+                          static_cast<int32_t>(smacker_height(clip->movie)));
+    });
+    notes_clip_laid_out.listen(NotesClipLaidOutPlace::video, [](const NotesClipLaidOut& e, void*) {
+        uint8_t palette[768];
+        if (chosen != nullptr && clip_frame(chosen, e.shown, palette)) {
+            notes_clip_decoded(chosen->pixels.data(), palette);
+        }
+    });
     notes_clip_dropped.listen(NotesClipDroppedPlace::video,
-                              [](const NotesClipDropped& e, void*) { close_clip(e.clip); });
+                              [](const NotesClipDropped&, void*) { close_chosen(); });
 }

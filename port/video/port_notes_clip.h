@@ -2,5 +2,5 @@
 // in the front end's folder, below the video player; the front end's shell hands them this player.
 #pragma once
 
-// use_notes_clips: the notes' clip hooks play game files through the Smacker player.
+// use_notes_clips: the notes' chosen clips, game files, play through the Smacker player.
 void use_notes_clips();

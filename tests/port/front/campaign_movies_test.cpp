@@ -72,7 +72,8 @@ protected:
     }
     void TearDown() override {
         card_movies_close_all();
-        card_movie_hooks = {};
+        card_movie_chosen.listen(CardMovieChosenPlace::video, nullptr);
+        card_movie_stepped.listen(CardMovieSteppedPlace::video, nullptr);
         card_movie_dropped.listen(CardMovieDroppedPlace::video, nullptr);
         set_ui_click_clock(nullptr);
         set_front_log_listener(nullptr);

@@ -60,19 +60,6 @@ std::vector<std::string> history_texts() {
     return texts;
 }
 
-bool         history_missing = false;
-StringTable* make_history() {
-    if (history_missing) {
-        return nullptr;
-    }
-    const std::vector<uint8_t> bytes = fixture::write_tbl(history_texts());
-    return tbl_from_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()), "campaign_test");
-}
-void free_history(StringTable* table) {
-    tbl_free(table, "campaign_test");
-}
-
-bool             expansion      = false;
 bool             expansion_data = false;
 bool             map_reads      = true;
 std::vector<int> started;
@@ -100,9 +87,8 @@ protected:
         saved_lists_    = campaign_lists();
         saved_listener_ = profile_changed.listener_at(ProfileChangedPlace::campaign_screen);
         install_campaign_hooks();
-        PortCampaignCalls calls   = campaign_calls();
-        calls.expansion_installed = [] { return expansion; };
-        calls.open_data_set       = [](bool e) {
+        PortCampaignCalls calls = campaign_calls();
+        calls.open_data_set     = [](bool e) {
             if (e && !expansion_data) {
                 return false;
             }
@@ -113,27 +99,28 @@ protected:
             started.push_back(mission);
             return map_reads;
         };
-        calls.load_history = &make_history;
         set_campaign_calls(calls);
         // The chosen cinematic is the engine's current entry as the program makes it, and recorded here
-        // rather than played; the history goes back to the test's own; no Load Game dialog opens.
+        // rather than played; no Load Game dialog opens.
         campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
                                          [](const CampaignCinematicChosen& e, void*) {
                                              set_current_campaign_entry(e.entry);
                                              cinematics.push_back(e.entry->cinematic);
                                          });
-        campaign_screen_closed.listen(CampaignScreenClosedPlace::menus,
-                                      [](const CampaignScreenClosed& e, void*) {
-                                          if (e.history != nullptr) {
-                                              free_history(e.history);
-                                          }
-                                      });
         campaign_load_asked.listen(CampaignLoadAskedPlace::shell, nullptr);
         set_current_campaign_entry_for_test(nullptr);
-        old_data_set_  = expansion_mode;
-        expansion_mode = 0;
-        expansion = expansion_data = history_missing = save_was_loaded = false;
-        map_reads                                                      = true;
+        old_data_set_    = expansion_mode;
+        expansion_mode   = 0;
+        saved_expansion_ = campaign_expansion_installed();
+        set_campaign_expansion_installed(false);
+        expansion_data = save_was_loaded = false;
+        // The install's history texts, in an archive of the test's own.
+        std::string error;
+        ASSERT_TRUE(fixture::write_mpq(settings_.folder() + "history.mpq",
+                                       {{"rez\\gluHist.tbl", fixture::write_tbl(history_texts())}}, &error))
+            << error;
+        ASSERT_EQ(kovel_archive_open((settings_.folder() + "history.mpq").c_str(), 4000, 0, &history_), 1);
+        map_reads = true;
         started.clear();
         cinematics.clear();
         log_lines.clear();
@@ -148,8 +135,10 @@ protected:
     }
     void TearDown() override {
         campaign_reset();
+        drop_history();
         set_current_campaign_entry_for_test(nullptr);
         set_campaign_calls(saved_calls_);
+        set_campaign_expansion_installed(saved_expansion_);
         set_campaign_lists(saved_lists_);
         profile_changed.listen(ProfileChangedPlace::campaign_screen, saved_listener_);
         set_front_log_listener(nullptr);
@@ -193,6 +182,13 @@ protected:
     const CampaignScreenEntry& entry(int32_t row, int32_t i) {
         return campaign_screen().lists[row][static_cast<size_t>(i)];
     }
+    // The install without its history texts.
+    void drop_history() {
+        if (history_ != nullptr) {
+            kovel_archive_close(history_);
+            history_ = nullptr;
+        }
+    }
     // The entry of the episode whose mission (a cinematic when asked) has that number.
     int32_t find(int32_t row, uint16_t mission, bool cinematic) {
         const auto& list = campaign_screen().lists[row];
@@ -210,6 +206,8 @@ protected:
     std::string                     old_name_;
     uint8_t                         old_data_set_ = 0;
     PortCampaignCalls               saved_calls_;
+    bool                            saved_expansion_ = false;
+    KovelArchive*                   history_         = nullptr;
     CampaignLists                   saved_lists_;
     // The program's listeners that the start places here go back at the end.
     test_support::EventPlacesKept<CampaignMissionChosen, CampaignMissionChosenPlace> kept_missions_{
@@ -217,13 +215,11 @@ protected:
     test_support::EventPlacesKept<CampaignCinematicChosen, CampaignCinematicChosenPlace> kept_cinematics_{
         campaign_cinematic_chosen};
     test_support::EventPlacesKept<CampaignLoadAsked, CampaignLoadAskedPlace> kept_loads_{campaign_load_asked};
-    test_support::EventPlacesKept<CampaignScreenClosed, CampaignScreenClosedPlace> kept_closings_{
-        campaign_screen_closed};
-    EventList<ProfileChanged, ProfileChangedPlace>::Listener saved_listener_ = nullptr;
+    EventList<ProfileChanged, ProfileChangedPlace>::Listener                 saved_listener_ = nullptr;
 };
 
 TEST_F(CampaignScreenTest, CardsWithoutTheExpansion) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     EXPECT_NE(log_lines.find("campaign: 3 episodes for Wren; furthest 0 0 0, 0 0 0"), std::string::npos)
         << log_lines;
     frame();
@@ -276,11 +272,11 @@ TEST_F(CampaignScreenTest, StoryOrderAsksBeforeALaterEpisode) {
         {"the fourth done opens the fifth", {0, 0, 0}, {0, 0, 40}, 4, "", 0},
         {"the sixth follows both", {0, 0, 0}, {0, 48, 0}, 5, "Episode IV and Episode V", 2},
     };
-    expansion = true;
+    set_campaign_expansion_installed(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_progress(c.classic, c.expanded);
-        campaign_open();
+        campaign_open(current_campaign_entry());
         int32_t count = -1;
         EXPECT_EQ(campaign_story_prerequisites(c.row, &count), c.story);
         EXPECT_EQ(count, c.count);
@@ -292,7 +288,7 @@ TEST_F(CampaignScreenTest, StoryOrderAsksBeforeALaterEpisode) {
 }
 
 TEST_F(CampaignScreenTest, TheAskBoxOpensOrCloses) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     key('2');
     frame();
     ASSERT_EQ(campaign_screen().ask, 1);
@@ -315,7 +311,7 @@ TEST_F(CampaignScreenTest, TheAskBoxOpensOrCloses) {
 
 TEST_F(CampaignScreenTest, EntryStatesFollowTheFurthestMission) {
     write_progress({0, 4, 0});
-    campaign_open();
+    campaign_open(current_campaign_entry());
     // A fresh episode: its first mission is next, every higher one beyond.
     EXPECT_EQ(campaign_entry_state(1, entry(1, 0)), kCampaignNext);
     for (size_t i = 1; i < campaign_screen().lists[1].size(); ++i) {
@@ -351,7 +347,7 @@ TEST_F(CampaignScreenTest, TitlesAndLabelsFromTheHistoryTexts) {
         {6, "5", "12.", false, false},          {7, "", "Cinematic", false, true},
         {8, "6", "Mission 6", false, false},
     };
-    campaign_open();
+    campaign_open(current_campaign_entry());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         const CampaignScreenEntry& e = entry(0, c.position);
@@ -366,8 +362,8 @@ TEST_F(CampaignScreenTest, TitlesAndLabelsFromTheHistoryTexts) {
     }
     campaign_close();
     // Without the table missions read by their labels and cinematics by their kind.
-    history_missing = true;
-    campaign_open();
+    drop_history();
+    campaign_open(current_campaign_entry());
     EXPECT_EQ(entry(0, 1).title, "Mission 1");
     EXPECT_EQ(entry(0, 3).title, "Cinematic");
     EXPECT_EQ(entry(1, 0).title, "Mission 1");
@@ -375,7 +371,7 @@ TEST_F(CampaignScreenTest, TitlesAndLabelsFromTheHistoryTexts) {
 }
 
 TEST_F(CampaignScreenTest, UpAndDownStayWithinTheList) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     key('1');
     ASSERT_EQ(campaign_screen().episode, 0);
     EXPECT_EQ(campaign_screen().chosen, 0);
@@ -424,7 +420,7 @@ TEST_F(CampaignScreenTest, StartingAnEntry) {
         write_progress(c.classic);
         started.clear();
         log_lines.clear();
-        campaign_open();
+        campaign_open(current_campaign_entry());
         campaign_open_episode(c.row);
         campaign_screen().chosen = find(c.row, c.mission, c.cinematic);
         campaign_start_mission();
@@ -446,13 +442,13 @@ TEST_F(CampaignScreenTest, StartingAnEntry) {
 }
 
 TEST_F(CampaignScreenTest, StartingAgainWritesNothing) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     campaign_open_episode(1);
     campaign_start_mission();
     ASSERT_EQ(campaign_result(save_was_loaded), 18);
     EXPECT_EQ(saved_word(false, 0), 12u);
     const std::vector<uint8_t> before = profile_bytes();
-    campaign_open();
+    campaign_open(current_campaign_entry());
     campaign_open_episode(1);
     campaign_start_mission();
     EXPECT_EQ(campaign_result(save_was_loaded), 18);
@@ -462,7 +458,7 @@ TEST_F(CampaignScreenTest, StartingAgainWritesNothing) {
 
 TEST_F(CampaignScreenTest, ACinematicGoesToTheStateLoop) {
     write_progress({0, 4, 0});
-    campaign_open();
+    campaign_open(current_campaign_entry());
     campaign_open_episode(0);
     const int32_t at         = find(0, 4, true);
     campaign_screen().chosen = at;
@@ -473,19 +469,19 @@ TEST_F(CampaignScreenTest, ACinematicGoesToTheStateLoop) {
     campaign_start_cinematic();
     EXPECT_FALSE(campaign_cinematic_pending());
     EXPECT_EQ(cinematics, (std::vector<int>{source->cinematic}));
-    EXPECT_EQ(campaign_calls().current_entry(), source);
+    EXPECT_EQ(current_campaign_entry(), source);
     EXPECT_TRUE(campaign_cinematic_return());
     EXPECT_FALSE(campaign_cinematic_return());
     // Back on the screen, the cinematic's episode opens with that entry chosen.
     campaign_close();
-    campaign_open();
+    campaign_open(current_campaign_entry());
     EXPECT_EQ(campaign_screen().episode, 0);
     EXPECT_EQ(campaign_screen().chosen, at);
 }
 
 TEST_F(CampaignScreenTest, RefusalsOfTheDataSetAndTheMap) {
     // Without the expansion's data its episodes' missions are refused.
-    campaign_open();
+    campaign_open(current_campaign_entry());
     campaign_open_episode(3);
     campaign_start_mission();
     EXPECT_EQ(campaign_screen().error, "Ashen Rim's campaign could not be found.");
@@ -528,7 +524,7 @@ TEST_F(CampaignScreenTest, ProgressForTheProfileCard) {
 namespace {
 
 TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     frame();
     frame();
     click("cpcard", 1);
@@ -562,7 +558,7 @@ TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
 }
 
 TEST_F(CampaignScreenTest, BackFromThePanelShowsTheCards) {
-    campaign_open();
+    campaign_open(current_campaign_entry());
     campaign_open_episode(0);
     frame();
     frame();
@@ -584,7 +580,8 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
         }
         ~CardPlayer() {
             campaign_close();
-            card_movie_hooks = {};
+            card_movie_chosen.listen(CardMovieChosenPlace::video, nullptr);
+            card_movie_stepped.listen(CardMovieSteppedPlace::video, nullptr);
             card_movie_dropped.listen(CardMovieDroppedPlace::video, nullptr);
             set_ui_click_clock(nullptr);
             kovel_archive_close(archive);
@@ -602,7 +599,7 @@ TEST_F(CampaignScreenTest, TheCardsPlayTheirMoviesAndTheHoveredCardHighlights) {
     ASSERT_TRUE(fixture::write_mpq(settings_.folder() + "cards.mpq", files, &error)) << error;
     ASSERT_EQ(kovel_archive_open((settings_.folder() + "cards.mpq").c_str(), 5000, 0, &player.archive), 1);
 
-    campaign_open();
+    campaign_open(current_campaign_entry());
     for (int n = 0; n < 3; ++n) {
         stage.now += 30;
         frame();
@@ -717,7 +714,7 @@ TEST_F(CampaignReturnTest, AMissionOfTheScreenEndsBackOnItsEpisode) {
         EXPECT_EQ(glue_screen, 6) << "the campaign selection, which asks the front end";
         EXPECT_FALSE(front_campaign_game());
         EXPECT_EQ(saved_word(false, 1), c.word_after);
-        campaign_open();
+        campaign_open(current_campaign_entry());
         ASSERT_EQ(campaign_screen().episode, 0) << "the panel of the mission's episode";
         const CampaignScreenEntry& chosen = entry(0, campaign_screen().chosen);
         EXPECT_EQ(chosen.source->mission, c.next);
@@ -739,7 +736,7 @@ TEST_F(CampaignReturnTest, AWonMissionsCinematicPlaysOnTheWayBack) {
     EXPECT_EQ(program_state, 4);
     EXPECT_EQ(glue_screen, 6);
     EXPECT_EQ(saved_word(false, 1), 4u);
-    campaign_open();
+    campaign_open(current_campaign_entry());
     ASSERT_EQ(campaign_screen().episode, 0);
     EXPECT_EQ(entry(0, campaign_screen().chosen).source->mission, 4);
     EXPECT_FALSE(entry(0, campaign_screen().chosen).cinematic);
@@ -764,7 +761,7 @@ TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
     load_dialogs = 0;
     // A save loaded in an earlier visit: the dialog still says so, and this visit goes on.
     save_was_loaded = true;
-    campaign_open();
+    campaign_open(current_campaign_entry());
     frame();
     EXPECT_EQ(campaign_result(save_was_loaded), 0);
     key('1');
@@ -778,7 +775,7 @@ TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
     EXPECT_EQ(campaign_screen().episode, 0);
     campaign_close();
     // The next visit starts without it, and the cards' button opens the dialog too.
-    campaign_open();
+    campaign_open(current_campaign_entry());
     EXPECT_EQ(campaign_result(save_was_loaded), 0);
     frame();
     frame();
@@ -793,7 +790,7 @@ TEST_F(CampaignScreenTest, ALoadedSaveEndsTheVisitThatOpenedTheDialog) {
 TEST_F(CampaignScreenTest, AnotherProfileChosenIsReadWhileTheScreenShows) {
     // The program's hooks placed the screen's listener among the profile store's.
     write_progress({0, 6, 0});
-    campaign_open();
+    campaign_open(current_campaign_entry());
     ASSERT_EQ(campaign_furthest(0), 6u);
     ASSERT_TRUE(profile_create("Ash"));
     EXPECT_STREQ(local_player_name, "Ash");
@@ -803,7 +800,7 @@ TEST_F(CampaignScreenTest, AnotherProfileChosenIsReadWhileTheScreenShows) {
     profile_list_reload();
     profile_choose(profile_index("Wren"));
     EXPECT_EQ(campaign_screen().profile.classic_progress[1], 0u);
-    campaign_open();
+    campaign_open(current_campaign_entry());
     EXPECT_EQ(campaign_furthest(0), 6u);
     profile_store_reset();
 }
@@ -817,7 +814,7 @@ uint64_t fade_clock() {
 TEST_F(CampaignScreenTest, ACardsHighlightFadesInAndOutOverItsTime) {
     set_ui_click_clock(&fade_clock);
     fade_now = 1000;
-    campaign_open();
+    campaign_open(current_campaign_entry());
     frame();
     frame();
     const PortLayoutBox card = box("cpcard", 0);
@@ -854,7 +851,7 @@ TEST_F(CampaignScreenTest, ACardsHighlightFadesInAndOutOverItsTime) {
     campaign_screen().hover_fade[2] = 0.5f;
     campaign_close();
     EXPECT_EQ(campaign_screen().hover_fade[2], 0.0f);
-    campaign_open();
+    campaign_open(current_campaign_entry());
     fade_now += 5000;
     frame(cx, cy);
     EXPECT_EQ(campaign_screen().hover_fade[0], 0.0f);
@@ -863,7 +860,7 @@ TEST_F(CampaignScreenTest, ACardsHighlightFadesInAndOutOverItsTime) {
 
 TEST_F(CampaignScreenTest, EveryCardsTextIsAsTallAsTheTallest) {
     // A fresh profile: the second and third cards say which stories they follow, the first does not.
-    campaign_open();
+    campaign_open(current_campaign_entry());
     for (int i = 0; i < 3; ++i) {
         frame();
     }

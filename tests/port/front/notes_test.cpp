@@ -66,7 +66,9 @@ protected:
     }
     void TearDown() override {
         notes_reset();
-        notes_clip_hooks = {};
+        notes_clip_chosen.listen(NotesClipChosenPlace::video, nullptr);
+        notes_clip_laid_out.listen(NotesClipLaidOutPlace::video, nullptr);
+        notes_clip_dropped.listen(NotesClipDroppedPlace::video, nullptr);
         set_front_log_listener(nullptr);
         set_notes_clock(nullptr);
         start_hooks.program_file_path = saved_hook_;
@@ -411,7 +413,8 @@ TEST_F(NotesTest, AMissingPictureShowsNotFoundAndLogsWhy) {
     EXPECT_EQ(notes_media().index, -1);
 }
 
-// A clip of the hooks' own: frames of a flat palette index that count up, each due at once.
+// A player of the test's own in the video player's places: clips of a flat palette index whose frames count
+// up, each due at once.
 struct FakeClip {
     int32_t w = 0, h = 0;
     int32_t frame = 0;
@@ -421,35 +424,31 @@ bool     clip_due   = true;
 int      clip_drops = 0;
 
 TEST_F(NotesTest, ClipsAverageTheirBlocksAndRefuseOversizedOnes) {
-    notes_clip_hooks.open = [](const char* name, int32_t* w, int32_t* h, std::string* message) -> void* {
-        if (std::string(name) == "missing.smk") {
-            *message = "Not in this install: missing.smk";
-            return nullptr;
+    notes_clip_chosen.listen(NotesClipChosenPlace::video, [](const NotesClipChosen& e, void*) {
+        if (std::string(e.file) == "missing.smk") {
+            notes_clip_refused("Not in this install: missing.smk");
+            return;
         }
-        *w = fake_clip.w;
-        *h = fake_clip.h;
-        return &fake_clip;
-    };
-    notes_clip_hooks.frame = [](void* clip, bool, uint8_t* pixels, uint8_t* palette) {
+        notes_clip_opened(fake_clip.w, fake_clip.h);
+    });
+    notes_clip_laid_out.listen(NotesClipLaidOutPlace::video, [](const NotesClipLaidOut&, void*) {
         if (!clip_due) {
-            return false;
+            return;
         }
-        FakeClip* c = static_cast<FakeClip*>(clip);
-        for (int32_t i = 0; i < c->w * c->h; ++i) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(fake_clip.w) * fake_clip.h);
+        for (size_t i = 0; i < pixels.size(); ++i) {
             pixels[i] = static_cast<uint8_t>(i % 2);  // alternate columns of two colours
         }
-        std::fill(palette, palette + 768, 0);
-        palette[0] = 100;
-        palette[3] = static_cast<uint8_t>(200 + c->frame);
-        ++c->frame;
-        return true;
-    };
+        uint8_t palette[768] = {};
+        palette[0]           = 100;
+        palette[3]           = static_cast<uint8_t>(200 + fake_clip.frame);
+        ++fake_clip.frame;
+        notes_clip_decoded(pixels.data(), palette);
+    });
     // Each clip opened is dropped once: refused for its size at once, else when the next page stops it.
     clip_drops = 0;
-    notes_clip_dropped.listen(NotesClipDroppedPlace::video, [](const NotesClipDropped& e, void*) {
-        EXPECT_EQ(e.clip, &fake_clip);
-        ++clip_drops;
-    });
+    notes_clip_dropped.listen(NotesClipDroppedPlace::video,
+                              [](const NotesClipDropped&, void*) { ++clip_drops; });
     struct Case {
         int32_t     w, h;
         const char* file;

@@ -56,10 +56,6 @@ constexpr CampaignEntry kAurelic[] = {{22, 22}, {23, 23}, {24, 24}, {25, 25, 20}
 // The expansion's lists are all empty.
 constexpr CampaignLists kFakeLists = {{{kSkor, kVelkar, kAurelic}, {kSkor, kSkor, kSkor}}};
 
-bool no_expansion() {
-    return false;
-}
-
 class ProfileDialogs : public ::testing::Test, protected test_support::ProfileFrames {
 protected:
     void SetUp() override {
@@ -70,9 +66,9 @@ protected:
         glue_multiplayer = 0;  // the single-player records these tests make
         saved_calls_     = campaign_calls();
         saved_lists_     = campaign_lists();
-        PortCampaignCalls calls;
-        calls.expansion_installed = &no_expansion;
-        set_campaign_calls(calls);
+        saved_expansion_ = campaign_expansion_installed();
+        set_campaign_calls(PortCampaignCalls{});
+        set_campaign_expansion_installed(false);
         set_campaign_lists(kFakeLists);
         profile_store_reset();
         profile_dialogs_reset();
@@ -92,6 +88,7 @@ protected:
     }
     void TearDown() override {
         set_campaign_calls(saved_calls_);
+        set_campaign_expansion_installed(saved_expansion_);
         set_campaign_lists(saved_lists_);
         set_ui_click_clock(nullptr);
         ui_frame_input() = {};
@@ -115,6 +112,7 @@ private:
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
     PortCampaignCalls               saved_calls_;
+    bool                            saved_expansion_ = false;
     CampaignLists                   saved_lists_;
 };
 

@@ -986,8 +986,7 @@ class SettingsDialogFolders : public SettingsDialog {
 protected:
     void SetUp() override {
         SettingsDialog::SetUp();
-        settings_dialog_hooks().folder_holds_classic_game = &folder_has_main_archive;
-        const std::string script                          = tmp_ / "chooser";
+        const std::string script = tmp_ / "chooser";
         std::ofstream(script) << "#!/bin/sh\n"
                               << "printf '%s\\n' \"$@\" > '" << tmp_.path() << "args'\n"
                               << "[ -f '" << tmp_.path() << "cancel' ] && { touch '" << tmp_.path()

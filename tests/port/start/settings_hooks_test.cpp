@@ -74,7 +74,6 @@ TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
     EXPECT_NE(dialog.opening_display, nullptr);
     EXPECT_NE(dialog.display_modes, nullptr);
     EXPECT_NE(dialog.display_apply, nullptr);
-    EXPECT_NE(dialog.folder_holds_classic_game, nullptr);
     EXPECT_NE(hotkey_hooks().profile_folder, nullptr);
 }
 

@@ -66,7 +66,8 @@ protected:
     }
     void TearDown() override {
         notes_reset();
-        notes_clip_hooks = {};
+        notes_clip_chosen.listen(NotesClipChosenPlace::video, nullptr);
+        notes_clip_laid_out.listen(NotesClipLaidOutPlace::video, nullptr);
         notes_clip_dropped.listen(NotesClipDroppedPlace::video, nullptr);
         set_front_log_listener(nullptr);
         kovel_archive_close(archive);
