@@ -26,6 +26,7 @@ void BM_PostEffects(benchmark::State& state) {
     const int frame_h = 480;
     const int win_w   = static_cast<int>(state.range(1));
     const int win_h   = static_cast<int>(state.range(2));
+    place_effects_listeners();
     if (!bench_support::start_lavapipe_presenter(state)) {
         return;
     }

@@ -241,6 +241,8 @@ void create_bloom_targets(int w, int h) {
                                                   static_cast<uint32_t>(w) * static_cast<uint32_t>(h) * 4u);
     effects.frameWidth   = w;
     effects.frameHeight  = h;
+
+    presenter_post_effects().shotTarget = effects.postOutput;
 }
 
 void release_bloom_targets() {
@@ -255,6 +257,8 @@ void release_bloom_targets() {
     release_on_presenter(effects.postDownload, gpu::release_transfer_buffer);
     effects.frameWidth  = 0;
     effects.frameHeight = 0;
+    // Without their targets the effects are off until a present's size makes them again.
+    presenter_post_effects() = {};
 }
 
 bool effects_active() {
@@ -264,6 +268,7 @@ bool effects_active() {
 
 bool ensure_post_effects(int w, int h) {
     if (effect_tunables().effects < 0.5f || presenter_device() == nullptr) {
+        presenter_post_effects().on = false;
         return false;
     }
     if (!pipelines_tried) {
@@ -276,7 +281,8 @@ bool ensure_post_effects(int w, int h) {
         (effects.postOutput == nullptr || effects.frameWidth != w || effects.frameHeight != h)) {
         create_bloom_targets(w, h);
     }
-    return effects_active();
+    presenter_post_effects().on = effects_active();
+    return presenter_post_effects().on;
 }
 
 void run_bloom(gpu::CommandBuffer* cb, int w, int h, bool has_cover) {

@@ -128,9 +128,14 @@ void release_bloom_targets();
 int32_t bloom_level_size(int32_t size, int level);
 // effects_active: `effects` is on and the post output and its download exist.
 bool effects_active();
+// place_effects_listeners: puts the effects' listeners of the presenter's events in their places (again:
+// each keeps its place). The program's start calls it before any presenter starts: nothing below this folder
+// names it, so a listener placed from a file of its own would be left out of the program by the linker.
+void place_effects_listeners();
 // ensure_post_effects: with `effects` on, the pipelines made on the first frame that wants them (once per
 // presenter start, whether or not they could be made) and the per-size targets for a w x h frame; then
-// effects_active. Off, nothing is made, so that a presenter without effects never pays for them.
+// effects_active, which is also left in the presenter's record of the effects. Off, nothing is made, so that
+// a presenter without effects never pays for them.
 bool ensure_post_effects(int w, int h);
 
 // run_bloom: the bright pass from the presenter's resolved frame, four levels down and four up.

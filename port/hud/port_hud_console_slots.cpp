@@ -717,14 +717,6 @@ void readout_draw_text(const ReadoutPlacement& at, const char* text, double x, d
                    at.x0 + at.u * x, at.y0 + at.u * y, align == 1 || align == 2 ? align : 0);
 }
 
-double readout_text_width(const ReadoutPlacement& at, const char* text, double size, int font) {
-    if (text == nullptr || at.u <= 0) {
-        return 0;
-    }
-    const double s = at.frame->scale;
-    return text_width(font == 1 ? 2 : 0, float(size * at.u * s), 0, text, -1) / s / at.u;
-}
-
 void set_hud_readout_hook(HudReadoutDrawer drawer) {
     readout_drawer = drawer;
 }

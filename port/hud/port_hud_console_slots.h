@@ -195,8 +195,6 @@ void readout_draw_icon(const ReadoutPlacement& at, int icon, double x, double y,
 // in the plain face or (font 1) the bold one; nothing for an empty text.
 void readout_draw_text(const ReadoutPlacement& at, const char* text, double x, double y, double size,
                        int32_t rgb, double alpha, int align, int font);
-// readout_text_width: the text's width in readout units, as readout_draw_text draws it.
-double readout_text_width(const ReadoutPlacement& at, const char* text, double size, int font);
 // The readout drawer a mod's scripts register (none until they do).
 using HudReadoutDrawer = void (*)(const ReadoutCanvas& canvas);
 void             set_hud_readout_hook(HudReadoutDrawer drawer);

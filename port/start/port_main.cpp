@@ -23,6 +23,7 @@
 #include "port/data/port_modlist.h"
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_check.h"
+#include "port/effects/port_post_effects.h"
 #include "port/front/port_front_mutators.h"
 #include "port/hud/port_hud_check_tool.h"
 #include "port/room/port_room.h"
@@ -330,6 +331,8 @@ int port_main(int argc, char** argv) {
         return code;
     }
     plat::install_stop_signals();
+    // Before any presenter starts, tool modes' included: the effects hear it start.
+    place_effects_listeners();
     start_startup_log();
 
     if (const WaitingOption* waiting = first_waiting_option(launch_words(plat::process_command_line()))) {

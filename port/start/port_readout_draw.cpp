@@ -12,6 +12,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_readout.h"
+#include "port/front/port_fonts.h"
 
 namespace {
 
@@ -39,13 +40,15 @@ void line(const PortReadoutPainter& p, double x1, double y1, double x2, double y
     }
 }
 
-double text(const PortReadoutPainter& p, const std::string& t, double x, double y, double size, uint32_t rgb,
-            double alpha, int32_t align, bool bold) {
-    return p.put_text != nullptr ? p.put_text(p.data, t.c_str(), x, y, size, rgb, alpha, align, bold) : 0;
+void text(const PortReadoutPainter& p, const std::string& t, double x, double y, double size, uint32_t rgb,
+          double alpha, int32_t align, bool bold) {
+    if (p.put_text != nullptr) {
+        p.put_text(p.data, t.c_str(), x, y, size, rgb, alpha, align, bold);
+    }
 }
 
 double measure(const PortReadoutPainter& p, const std::string& t, double size, bool bold) {
-    return p.measure_text != nullptr ? p.measure_text(p.data, t.c_str(), size, bold) : 0;
+    return readout_measure_text(t.c_str(), size, bold, p.unit_scale);
 }
 
 // A delta is for the better above 0, except for the cooldown, which is better shorter.
@@ -432,6 +435,16 @@ void draw_wire_marks(const PortReadoutPainter& painter) {
             }
             break;
     }
+}
+
+double readout_measure_text(const char* text, double size, bool bold, double unit_scale) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const double m = unit_scale > 0 ? unit_scale : 1;
+    return text_width(bold ? kFontBold : kFontText, float(std::min(size * m, kReadoutLargestTextPixels)), 0,
+                      text, -1) /
+           m;
 }
 
 void draw_readout(const PortReadoutPainter* painter) {

@@ -3,9 +3,10 @@
 // shows, the extra rows of a HUD design's readout area and the marks statuses leave on the wireframe.
 //
 // Everything is drawn in the classic unit panel's units (270 x 92, from its top-left corner) through a
-// painter, so that two hosts share one drawing: the "readout" layer over the classic console, and the HUD
-// when a design draws the console. Drawing reads the readout's state and the cached record only; nothing of
-// it reaches the game. Main thread only.
+// painter, and texts are measured in the front end's faces at the painter's scale, so that two hosts share
+// one drawing: the "readout" layer over the classic console, and the HUD when a design draws the console.
+// Drawing reads the readout's state and the cached record only; nothing of it reaches the game. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,20 @@ struct PortReadoutPainter {
     void (*draw_icon)(void* data, int32_t kind, double x, double y, double size, uint32_t rgb,
                       double alpha) = nullptr;
     // put_text: align 0 puts x at the left edge, 1 at the middle, 2 at the right edge; y is the text's
-    // vertical middle. Answers the width drawn.
-    double (*put_text)(void* data, const char* text, double x, double y, double size, uint32_t rgb,
-                       double alpha, int32_t align, bool bold)                   = nullptr;
-    double (*measure_text)(void* data, const char* text, double size, bool bold) = nullptr;
+    // vertical middle.
+    void (*put_text)(void* data, const char* text, double x, double y, double size, uint32_t rgb,
+                     double alpha, int32_t align, bool bold) = nullptr;
 };
+
+// A text's largest pixel size: a glyph's side in the atlas stays far below its 4,096 pixels, so no text of a
+// large scale fills it alone.
+inline constexpr double kReadoutLargestTextPixels = 512;
+
+// readout_measure_text: a text's width in readout units at `unit_scale` screen pixels a unit, in the face
+// both hosts draw it in (the front end's bold or text face) at its pixel size, at most
+// kReadoutLargestTextPixels; a scale that is not above 0 measures in pixels. Its layout is worked out by it
+// whichever host draws.
+double readout_measure_text(const char* text, double size, bool bold, double unit_scale);
 
 // draw_readout: the readout of the console's shown unit; nothing without a painter, a defined readout, a
 // shown unit or a valid record.

@@ -15,9 +15,6 @@
 
 namespace {
 
-// A glyph's side in the atlas stays far below its 4,096 pixels, so no text of a large scale fills it alone.
-constexpr double kLargestTextPixels = 512;
-
 const ReadoutLayerHost& host_of(void* data) {
     return *static_cast<const ReadoutLayerHost*>(data);
 }
@@ -39,7 +36,7 @@ int32_t font_of(bool bold) {
 }
 
 float text_pixels(double size, double scale) {
-    return float(std::min(size * scale, kLargestTextPixels));
+    return float(std::min(size * scale, kReadoutLargestTextPixels));
 }
 
 // The HUD's canvas behind the readout's painter: one set of operations, the canvas's.
@@ -64,16 +61,10 @@ void canvas_icon(void* data, int32_t kind, double x, double y, double size, uint
     readout_draw_icon(c.placement, kind, x, y, size, int32_t(rgb & 0xFFFFFF), alpha);
 }
 
-double canvas_width(void* data, const char* text, double size, bool bold) {
-    const ReadoutCanvas& c = canvas_of(data);
-    return readout_text_width(c.placement, text, size, bold ? 1 : 0);
-}
-
-double canvas_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
-                   int32_t align, bool bold) {
+void canvas_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
+                 int32_t align, bool bold) {
     const ReadoutCanvas& c = canvas_of(data);
     readout_draw_text(c.placement, text, x, y, size, int32_t(rgb & 0xFFFFFF), alpha, align, bold ? 1 : 0);
-    return canvas_width(data, text, size, bold);
 }
 
 const LayerDescriptor kReadoutLayer = {
@@ -121,21 +112,12 @@ void layer_draw_icon(void* data, int32_t kind, double x, double y, double size, 
     }
 }
 
-double layer_measure_text(void* data, const char* text, double size, bool bold) {
-    if (text == nullptr) {
-        return 0;
-    }
-    const double m      = scale_of(host_of(data));
-    const float  pixels = text_width(font_of(bold), text_pixels(size, m > 0 ? m : 1), 0, text, -1);
-    return m > 0 ? pixels / m : pixels;
-}
-
-double layer_put_text(void* data, const char* text, double x, double y, double size, uint32_t rgb,
-                      double alpha, int32_t align, bool bold) {
+void layer_put_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
+                    int32_t align, bool bold) {
     const ReadoutLayerHost& host = host_of(data);
     const double            m    = scale_of(host);
     if (text == nullptr || text[0] == 0 || !(m > 0)) {
-        return 0;
+        return;
     }
     const int32_t font   = font_of(bold);
     const float   pixels = text_pixels(size, m);
@@ -149,7 +131,7 @@ double layer_put_text(void* data, const char* text, double x, double y, double s
     float ascent = 0, descent = 0, gap = 0;
     font_vmetrics(font, pixels, &ascent, &descent, &gap);
     const float baseline = map_y(host, y) + (ascent + descent) / 2;
-    return draw_text(left, baseline, font, pixels, 0, rgb_colour(rgb, float(alpha)), text, -1, -1) / m;
+    draw_text(left, baseline, font, pixels, 0, rgb_colour(rgb, float(alpha)), text, -1, -1);
 }
 
 const LayerDescriptor* readout_layer_descriptor() {
@@ -158,13 +140,12 @@ const LayerDescriptor* readout_layer_descriptor() {
 
 PortReadoutPainter readout_layer_painter(ReadoutLayerHost* host) {
     PortReadoutPainter p;
-    p.data         = host;
-    p.unit_scale   = host != nullptr ? scale_of(*host) : 0;
-    p.fill_rect    = &layer_fill_rect;
-    p.stroke_line  = &layer_stroke_line;
-    p.draw_icon    = &layer_draw_icon;
-    p.put_text     = &layer_put_text;
-    p.measure_text = &layer_measure_text;
+    p.data        = host;
+    p.unit_scale  = host != nullptr ? scale_of(*host) : 0;
+    p.fill_rect   = &layer_fill_rect;
+    p.stroke_line = &layer_stroke_line;
+    p.draw_icon   = &layer_draw_icon;
+    p.put_text    = &layer_put_text;
     return p;
 }
 
@@ -198,13 +179,12 @@ bool readout_layer_draw(uint32_t, uint32_t, float x, float y, float w, float) {
 
 PortReadoutPainter readout_canvas_painter(const ReadoutCanvas& canvas) {
     PortReadoutPainter p;
-    p.data         = const_cast<ReadoutCanvas*>(&canvas);
-    p.unit_scale   = canvas.pixel_scale;
-    p.fill_rect    = &canvas_fill;
-    p.stroke_line  = &canvas_line;
-    p.draw_icon    = &canvas_icon;
-    p.put_text     = &canvas_text;
-    p.measure_text = &canvas_width;
+    p.data        = const_cast<ReadoutCanvas*>(&canvas);
+    p.unit_scale  = canvas.pixel_scale;
+    p.fill_rect   = &canvas_fill;
+    p.stroke_line = &canvas_line;
+    p.draw_icon   = &canvas_icon;
+    p.put_text    = &canvas_text;
     return p;
 }
 

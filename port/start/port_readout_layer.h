@@ -19,15 +19,14 @@ struct ReadoutLayerHost {
 // readout_layer_painter: a painter drawing into the front end's draw list through the host; its data points
 // at `host`, which must outlive it.
 PortReadoutPainter readout_layer_painter(ReadoutLayerHost* host);
-// The layer host's five operations (a point maps to x0 + (k x + px) s; sizes multiply by k s).
+// The layer host's four operations (a point maps to x0 + (k x + px) s; sizes multiply by k s).
 void layer_fill_rect(void* host, double x, double y, double w, double h, uint32_t rgb, double alpha,
                      double radius);
 void layer_stroke_line(void* host, double x1, double y1, double x2, double y2, uint32_t rgb, double thickness,
                        double alpha);
 void layer_draw_icon(void* host, int32_t kind, double x, double y, double size, uint32_t rgb, double alpha);
-double layer_put_text(void* host, const char* text, double x, double y, double size, uint32_t rgb,
-                      double alpha, int32_t align, bool bold);
-double layer_measure_text(void* host, const char* text, double size, bool bold);
+void layer_put_text(void* host, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
+                    int32_t align, bool bold);
 
 // readout_layer_active: the readout shows and no HUD design draws the console (hook 0 of the layer).
 bool readout_layer_active();

@@ -24,7 +24,6 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_gpu_check.h"
 #include "port/window/port_gpu_video.h"
-#include "port/window/port_present_effects_calls.h"
 #include "port/window/port_present_view.h"
 #include "port/window/port_presenter_events.h"
 
@@ -322,6 +321,11 @@ void stop_gpu_presenter() {
     composed.valid = false;
 }
 
+PresenterPostEffects& presenter_post_effects() {
+    static PresenterPostEffects post;
+    return post;
+}
+
 bool gpu_presenter_running() {
     return presenter.device != nullptr;
 }
@@ -582,11 +586,13 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     // The HD frame holds the ground itself: the present view must know of it before it draws one.
     view.hdFrame = hd_frame;
     build_present_view(cb, width, height, &view);
-    view.source        = presenter.frameTexture;
-    view.width         = width;
-    view.height        = height;
-    view.coverScale    = 1.0f;
-    const bool effects = present_effects_calls.ensure_post_effects(width, height);
+    view.source     = presenter.frameTexture;
+    view.width      = width;
+    view.height     = height;
+    view.coverScale = 1.0f;
+    present_frame_sized.raise({width, height});
+    const PresenterPostEffects& post    = presenter_post_effects();
+    const bool                  effects = post.on;
     if (effects) {
         post_effects_due.raise({cb, width, height, &view});
     }
@@ -602,8 +608,13 @@ bool gpu_present(const uint8_t* indexes, const uint8_t* cover, int width, int he
     // A frame screenshot and the check both read the resolved frame; a screenshot alone with the effects
     // on takes the frame as the post pass draws it.
     const bool    frame_shot = presenter.frameShotState == 1;
-    gpu::Texture* shot =
-        frame_shot && effects && !check ? present_effects_calls.draw_post_screenshot(cb, view) : nullptr;
+    gpu::Texture* shot       = nullptr;
+    if (frame_shot && effects && !check && post.shotTarget != nullptr &&
+        gpu::texture_width(post.shotTarget) == uint32_t(view.width) &&
+        gpu::texture_height(post.shotTarget) == uint32_t(view.height)) {
+        post_shot_due.raise({cb, &view});
+        shot = post.shotTarget;
+    }
     if (frame_shot || check) {
         // While the GPU draws the scene the check skips the pixels it covers: a checked present without a
         // screenshot reads back only the rows from the first to the last that hold an uncovered pixel.

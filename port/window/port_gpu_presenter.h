@@ -27,6 +27,16 @@ void stop_gpu_presenter();
 // presenter_hud_release: the HUD renderer's release, a step of the stop made while the device still exists;
 // the HUD designs above this folder fill it at start.
 extern void (*presenter_hud_release)();
+// What the post effects above this folder have made for the presenter, set by them as it changes (the
+// presenter never names them): whether they are on for the present whose frame was last sized (set as they
+// hear `PresentFrameSized`, and cleared as they release their targets), and the texture a frame screenshot
+// is drawn into through the post pass, the size of the frame the targets were made for (null without them).
+struct PresenterPostEffects {
+    bool                on         = false;
+    plat::gpu::Texture* shotTarget = nullptr;
+};
+PresenterPostEffects& presenter_post_effects();
+
 bool        gpu_presenter_running();
 const char* presenter_error_text();
 // The device's driver name, "none" without a device.

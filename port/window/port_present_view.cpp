@@ -9,7 +9,6 @@
 #include "port/hd/port_hd_pass.h"
 #include "port/hd/port_hd_renderer.h"
 #include "port/window/port_gpu_video.h"
-#include "port/window/port_present_effects_calls.h"
 #include "port/window/port_presenter_events.h"
 #include "port/window/port_window_view_calls.h"
 
@@ -266,7 +265,7 @@ ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view) {
 
 void draw_scaled_frame(gpu::CommandBuffer* cb, gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects) {
-    if (effects && present_effects_calls.effects_active()) {
+    if (effects) {
         post_frame_due.raise({cb, pass, &rect, &view});
         return;
     }
@@ -303,9 +302,8 @@ namespace {
 // the pass's sampling per pixel (shader code on a software GPU); the rest of the target is cleared black.
 bool copied_texel_for_texel(gpu::CommandBuffer* cb, gpu::Texture* target, const GpuRect& rect,
                             const PortGpuPresentView& view, bool effects) {
-    if ((effects && present_effects_calls.effects_active()) || !is_still_view(view) ||
-        view.source == nullptr || rect.w != float(view.width) || rect.h != float(view.height) ||
-        gpu::texture_width(view.source) != uint32_t(view.width) ||
+    if (effects || !is_still_view(view) || view.source == nullptr || rect.w != float(view.width) ||
+        rect.h != float(view.height) || gpu::texture_width(view.source) != uint32_t(view.width) ||
         gpu::texture_height(view.source) != uint32_t(view.height) || rect.x < 0 || rect.y < 0 ||
         rect.x != std::floor(rect.x) || rect.y != std::floor(rect.y) ||
         rect.x + rect.w > float(gpu::texture_width(target)) ||

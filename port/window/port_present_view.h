@@ -108,7 +108,8 @@ void fill_view_block(const GpuRect& rect, const PortGpuPresentView& view, Block*
 bool is_still_view(const PortGpuPresentView& view);
 // scale_params: the uniform block the scale pass pushes for a rectangle and a view.
 ScaleParams scale_params(const GpuRect& rect, const PortGpuPresentView& view);
-// draw_scaled_frame: the scale pass (or the post pass with effects) into an open render pass over rect.
+// draw_scaled_frame: the scale pass (or the post pass with `effects`, the post effects on for this present,
+// as the presenter's record of them said when its frame was sized) into an open render pass over rect.
 void draw_scaled_frame(plat::gpu::CommandBuffer* cb, plat::gpu::RenderPass* pass, const GpuRect& rect,
                        const PortGpuPresentView& view, bool effects);
 // draw_window_picture: a target of the window's size cleared to black and the view's picture scaled into the

@@ -4,5 +4,7 @@
 constinit EventList<GpuPresenterStarted, GpuPresenterStartedPlace>     gpu_presenter_started;
 constinit EventList<PresenterSizeReleased, PresenterSizeReleasedPlace> presenter_size_released;
 constinit EventList<GpuPresenterStopping, GpuPresenterStoppingPlace>   gpu_presenter_stopping;
+constinit EventList<PresentFrameSized, PresentFrameSizedPlace>         present_frame_sized;
 constinit EventList<PostEffectsDue, PostEffectsDuePlace>               post_effects_due;
 constinit EventList<PostFrameDue, PostFrameDuePlace>                   post_frame_due;
+constinit EventList<PostShotDue, PostShotDuePlace>                     post_shot_due;

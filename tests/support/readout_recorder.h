@@ -1,6 +1,6 @@
 // A painter for the readout's drawing that writes down every call in order, one line each, with its
-// coordinates rounded to hundredths, so that a test compares what was drawn with a list of its own. Its
-// texts measure half their size per byte, a width easy to reckon by hand.
+// coordinates rounded to hundredths, so that a test compares what was drawn with a list of its own. The
+// drawing measures its texts itself (readout_measure_text), in the front end's faces at the painter's scale.
 #pragma once
 
 #include <cstdarg>
@@ -16,13 +16,12 @@ namespace test_support {
 class ReadoutRecorder {
 public:
     explicit ReadoutRecorder(double unit_scale = 1) {
-        painter_.data         = this;
-        painter_.unit_scale   = unit_scale;
-        painter_.fill_rect    = &fill;
-        painter_.stroke_line  = &stroke;
-        painter_.draw_icon    = &icon;
-        painter_.put_text     = &put;
-        painter_.measure_text = &measure;
+        painter_.data        = this;
+        painter_.unit_scale  = unit_scale;
+        painter_.fill_rect   = &fill;
+        painter_.stroke_line = &stroke;
+        painter_.draw_icon   = &icon;
+        painter_.put_text    = &put;
     }
     const PortReadoutPainter& painter() const { return painter_; }
     PortReadoutPainter*       painter_pointer() { return &painter_; }
@@ -38,10 +37,6 @@ public:
             }
         }
         return found;
-    }
-
-    static double width_of(const char* text, double size) {
-        return text != nullptr ? 0.5 * size * double(std::string(text).size()) : 0;
     }
 
 private:
@@ -68,13 +63,11 @@ private:
         self(data).calls.push_back(
             format("icon %d %.2f %.2f %.2f #%06X %.2f", kind, x, y, size, unsigned(rgb), alpha));
     }
-    static double put(void* data, const char* text, double x, double y, double size, uint32_t rgb,
-                      double alpha, int32_t align, bool bold) {
+    static void put(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
+                    int32_t align, bool bold) {
         self(data).calls.push_back(format("text \"%s\" %.2f %.2f %.2f #%06X %.2f a%d%s", text, x, y, size,
                                           unsigned(rgb), alpha, align, bold ? " bold" : ""));
-        return width_of(text, size);
     }
-    static double measure(void*, const char* text, double size, bool) { return width_of(text, size); }
 
     PortReadoutPainter painter_;
 };

@@ -219,6 +219,7 @@ class GpuPostEffects : public ::testing::Test {
 protected:
     void SetUp() override {
         kept_ = effect_tunables();
+        place_effects_listeners();
         ASSERT_TRUE(test_support::start_presenter_for_test());
         set_art_softness(0);
         effect_tunables().effects = 1;
@@ -293,9 +294,13 @@ TEST_F(GpuPostEffects, TheEffectsHearThePresentersEvents) {
         presenter_size_released);
     test_support::EventWatch<GpuPresenterStopping, GpuPresenterStoppingPlace> stopping(
         gpu_presenter_stopping);
-    test_support::EventWatch<PostEffectsDue, PostEffectsDuePlace> due(post_effects_due);
-    test_support::EventWatch<PostFrameDue, PostFrameDuePlace>     frame(post_frame_due);
+    test_support::EventWatch<PresentFrameSized, PresentFrameSizedPlace> sized(present_frame_sized);
+    test_support::EventWatch<PostEffectsDue, PostEffectsDuePlace>       due(post_effects_due);
+    test_support::EventWatch<PostFrameDue, PostFrameDuePlace>           frame(post_frame_due);
+    test_support::EventWatch<PostShotDue, PostShotDuePlace>             shot(post_shot_due);
     EXPECT_TRUE(started.filled(GpuPresenterStartedPlace::effects));
+    EXPECT_TRUE(sized.filled(PresentFrameSizedPlace::effects));
+    EXPECT_TRUE(shot.filled(PostShotDuePlace::effects));
     EXPECT_TRUE(released.filled(PresenterSizeReleasedPlace::effects));
     EXPECT_TRUE(stopping.filled(GpuPresenterStoppingPlace::effects));
     EXPECT_TRUE(due.filled(PostEffectsDuePlace::effects));
@@ -303,13 +308,22 @@ TEST_F(GpuPostEffects, TheEffectsHearThePresentersEvents) {
     effect_tunables().effects = 0;
     present(test_indexes(16, 8), nullptr, 16, 8);
     EXPECT_TRUE(due.heard.empty()) << "the effects are off";
+    EXPECT_FALSE(presenter_post_effects().on) << "the effects are off";
     effect_tunables().effects = 1;
     present(test_indexes(16, 8), nullptr, 16, 8);
     ASSERT_EQ(due.heard.size(), 1u);
     EXPECT_EQ(due.heard[0].event.width, 16);
     EXPECT_EQ(due.heard[0].event.height, 8);
+    ASSERT_EQ(sized.heard.size(), 2u) << "every present has its frame sized";
+    EXPECT_EQ(sized.heard[1].event.width, 16);
+    EXPECT_EQ(sized.heard[1].event.height, 8);
     EXPECT_NE(post_effects().postOutput, nullptr) << "the bloom's targets were made for the frame";
+    EXPECT_TRUE(presenter_post_effects().on);
+    EXPECT_EQ(presenter_post_effects().shotTarget, post_effects().postOutput);
+    EXPECT_TRUE(shot.heard.empty()) << "no screenshot was asked";
     effect_tunables().effects = 0;
+    present(test_indexes(16, 8), nullptr, 16, 8);
+    EXPECT_FALSE(presenter_post_effects().on) << "turned off, the next present draws without them";
 }
 
 TEST_F(GpuPostEffects, TheChainHalvesDownToOneTexelAndExistsWithThePipelines) {

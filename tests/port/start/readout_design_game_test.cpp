@@ -62,8 +62,8 @@ SlotSeen& seen() {
     static SlotSeen s;
     return s;
 }
-HudReadoutDrawer program_hook                                                                      = nullptr;
-double (*canvas_text)(void*, const char*, double, double, double, uint32_t, double, int32_t, bool) = nullptr;
+HudReadoutDrawer program_hook                                                                    = nullptr;
+void (*canvas_text)(void*, const char*, double, double, double, uint32_t, double, int32_t, bool) = nullptr;
 
 int32_t item_count() {
     int32_t n = 0;
@@ -72,12 +72,11 @@ int32_t item_count() {
 }
 
 // The readout's texts through the HUD's own text call, each with the items it added.
-double recorded_text(void* data, const char* text, double x, double y, double size, uint32_t rgb,
-                     double alpha, int32_t align, bool bold) {
+void recorded_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
+                   int32_t align, bool bold) {
     const int32_t before = item_count();
-    const double  width  = canvas_text(data, text, x, y, size, rgb, alpha, align, bold);
+    canvas_text(data, text, x, y, size, rgb, alpha, align, bold);
     seen().texts.push_back({text != nullptr ? text : "", before, item_count() - before});
-    return width;
 }
 
 // The program's readout drawing on the HUD's canvas, as its drawer paints it, with the painter's text call

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,7 @@ TEST_F(ReadoutDrawGame, TheShownWorkersReadoutDrawsItsPipsBadgesMarksCounterArea
     EXPECT_EQ(count_with(seen.rank9, "#FFCC00 1.00 r0.00"), 6u * 5u);
     {
         const ReadoutPartBox b  = readout_part_box(2);
-        const double         L  = ReadoutRecorder::width_of(seen.status_text.c_str(), 8);
+        const double         L  = readout_measure_text(seen.status_text.c_str(), 8, false, 1);
         const double         cx = b.x + b.width / 2.0 - L / 2 - 6, cy = b.y + b.height / 2.0;
         char                 first[96];
         std::snprintf(first, sizeof first, "fill %.2f %.2f 1.00 1.00 #000000 0.90 r0.00", cx - 0.5,
@@ -256,12 +257,39 @@ TEST_F(ReadoutDrawGame, TheShownWorkersReadoutDrawsItsPipsBadgesMarksCounterArea
     // delta row, wrapped at the area's right edge, fill it.
     EXPECT_EQ(count_with(seen.rank9, "\"Armour\""), 0u);
     EXPECT_EQ(count_with(seen.area, "\"Holds the ford\" 274.00 41.00 7.00 #E4EEF6 1.00 a0"), 1u);
-    for (const char* row : {"text \"Armour\" 274.00 50.00 7.00 #A8B4C2",
-                            "text \"+2\" 298.00 50.00 7.00 #6FE08A", "text \"Damage\" 310.00 50.00",
-                            "text \"+15%\" 334.00 50.00 7.00 #6FE08A", "text \"Cooldown\" 274.00 59.00",
-                            "text \"-10%\" 305.00 59.00 7.00 #6FE08A", "text \"Life\" 324.00 59.00",
-                            "text \"Speed\" 356.50 59.00", "text \"-3%\" 377.00 59.00 7.00 #FF7A6A"}) {
-        EXPECT_EQ(count_with(seen.area, row), 1u) << row;
+    {
+        // The delta row: each stat's name, its bold figure three units after it and eight units to the
+        // next, a new row where an entry would pass the area's right edge; every text as wide as the front
+        // end's faces measure it.
+        set_readout_area_size(400, 100);
+        double ax = 0, ay = 0, aw = 0, ah = 0;
+        ASSERT_TRUE(readout_area(&ax, &ay, &aw, &ah));
+        set_readout_area_size(270, 92);
+        struct Entry {
+            const char* name;
+            const char* value;
+            const char* colour;
+        };
+        double u = ax, row = 50;
+        for (const Entry& e : {Entry{"Armour", "+2", "#6FE08A"}, Entry{"Damage", "+15%", "#6FE08A"},
+                               Entry{"Cooldown", "-10%", "#6FE08A"}, Entry{"Life", "+5%", "#6FE08A"},
+                               Entry{"Speed", "-3%", "#FF7A6A"}}) {
+            const double N = readout_measure_text(e.name, 7, false, 1);
+            const double V = readout_measure_text(e.value, 7, true, 1);
+            ASSERT_GT(N, 0) << e.name;
+            if (u > ax && u + N + V + 8 > ax + aw) {
+                row += 9;
+                u = ax;
+            }
+            char name[96], value[96];
+            std::snprintf(name, sizeof name, "text \"%s\" %.2f %.2f 7.00 #A8B4C2", e.name, u, row);
+            std::snprintf(value, sizeof value, "text \"%s\" %.2f %.2f 7.00 %s", e.value, u + N + 3, row,
+                          e.colour);
+            EXPECT_EQ(count_with(seen.area, name), 1u) << name << "\n" << joined(seen.area);
+            EXPECT_EQ(count_with(seen.area, value), 1u) << value;
+            u += N + V + 8;
+        }
+        EXPECT_GT(row, 50) << "the five entries wrap at the area's right edge";
     }
     for (const double r : {4.0, 15.0, 26.0}) {
         char line[64];

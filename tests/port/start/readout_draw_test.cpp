@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,41 +77,64 @@ TEST_F(ReadoutDraw, ADiamondIsDrawnAsRowsOfHalfWidthsAboutItsMiddle) {
     }
 }
 
+// The badge's calls for entries shown from `left` on (slot 1's box, whose top is at 51): a plate around
+// them, then each entry's arrow and bold figure, each figure as wide as the front end's bold face measures
+// it.
+struct BadgeEntry {
+    const char* text;
+    bool        up;
+    const char* colour;
+};
+double badge_width(const std::vector<BadgeEntry>& shown) {
+    double B = 1.5;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        B += (i == 0 ? 2 : 4) + 4 + readout_measure_text(shown[i].text, 7, true, 1);
+    }
+    return B;
+}
+Calls badge_calls(double left, const std::vector<BadgeEntry>& shown) {
+    const auto at = [](const char* pattern, auto... values) {
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, pattern, values...);
+        return std::string(buffer);
+    };
+    Calls  calls = {at("fill %.2f 52.00 %.2f 9.50 #060A0E 0.72 r1.00", left, badge_width(shown))};
+    double e     = left;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const BadgeEntry& b = shown[i];
+        e += i == 0 ? 2 : 4;
+        const double from = b.up ? 57.5 : 54.5, to = b.up ? 54.5 : 57.5;
+        calls.push_back(at("line %.2f %.2f %.2f %.2f %s t1.00 1.00", e, from, e + 1.5, to, b.colour));
+        calls.push_back(at("line %.2f %.2f %.2f %.2f %s t1.00 1.00", e + 1.5, to, e + 3, from, b.colour));
+        e += 4;
+        calls.push_back(at("text \"%s\" %.2f 56.50 7.00 %s 1.00 a0 bold", b.text, e, b.colour));
+        e += readout_measure_text(b.text, 7, true, 1);
+    }
+    return calls;
+}
+
 TEST_F(ReadoutDraw, ADeltaBadgeShowsEachNonZeroEntryWithItsArrowInTheBetterOrWorseColour) {
+    ASSERT_GT(readout_measure_text("15%", 7, true, 1), readout_measure_text("2", 7, true, 1))
+        << "the figures are measured in the bold face";
     struct Case {
         const char*                    name;
         std::vector<ReadoutBadgeEntry> entries;
         bool                           right;
-        Calls                          calls;
+        std::vector<BadgeEntry>        shown;
     };
     const std::vector<Case> cases = {
         {"damage up and a shorter cooldown are both better",
          {{2, 15}, {3, -10}},
          false,
-         {"fill 144.00 52.00 36.50 9.50 #060A0E 0.72 r1.00",
-          "line 146.00 57.50 147.50 54.50 #6FE08A t1.00 1.00",
-          "line 147.50 54.50 149.00 57.50 #6FE08A t1.00 1.00",
-          "text \"15%\" 150.00 56.50 7.00 #6FE08A 1.00 a0 bold",
-          "line 164.50 54.50 166.00 57.50 #6FE08A t1.00 1.00",
-          "line 166.00 57.50 167.50 54.50 #6FE08A t1.00 1.00",
-          "text \"10%\" 168.50 56.50 7.00 #6FE08A 1.00 a0 bold"}},
+         {{"15%", true, "#6FE08A"}, {"10%", false, "#6FE08A"}}},
         {"armour has no percent sign; a loss is worse, a longer cooldown too",
          {{0, -2}, {3, 5}},
          false,
-         {"fill 144.00 52.00 26.00 9.50 #060A0E 0.72 r1.00",
-          "line 146.00 54.50 147.50 57.50 #FF7A6A t1.00 1.00",
-          "line 147.50 57.50 149.00 54.50 #FF7A6A t1.00 1.00",
-          "text \"2\" 150.00 56.50 7.00 #FF7A6A 1.00 a0 bold",
-          "line 157.50 57.50 159.00 54.50 #FF7A6A t1.00 1.00",
-          "line 159.00 54.50 160.50 57.50 #FF7A6A t1.00 1.00",
-          "text \"5%\" 161.50 56.50 7.00 #FF7A6A 1.00 a0 bold"}},
+         {{"2", false, "#FF7A6A"}, {"5%", true, "#FF7A6A"}}},
         {"right-aligned in the box, a zero entry left out",
          {{4, 0}, {4, 20}},
          true,
-         {"fill 160.00 52.00 18.00 9.50 #060A0E 0.72 r1.00",
-          "line 162.00 57.50 163.50 54.50 #6FE08A t1.00 1.00",
-          "line 163.50 54.50 165.00 57.50 #6FE08A t1.00 1.00",
-          "text \"20%\" 166.00 56.50 7.00 #6FE08A 1.00 a0 bold"}},
+         {{"20%", true, "#6FE08A"}}},
         {"no entry but zeros draws nothing", {{2, 0}}, false, {}},
     };
     for (const Case& c : cases) {
@@ -119,7 +143,9 @@ TEST_F(ReadoutDraw, ADeltaBadgeShowsEachNonZeroEntryWithItsArrowInTheBetterOrWor
         const ReadoutPartBox b = readout_slot_box(1);
         draw_delta_badge(rec.painter(), b.x, b.y, b.width, b.height, c.entries.data(),
                          int32_t(c.entries.size()), c.right);
-        EXPECT_EQ(rec.calls, c.calls);
+        // Left-aligned a unit inside the box's left edge; right-aligned a unit inside its right edge.
+        const double left = c.right ? b.x + b.width - badge_width(c.shown) - 1 : b.x + 1;
+        EXPECT_EQ(rec.calls, c.shown.empty() ? Calls{} : badge_calls(left, c.shown));
     }
 }
 
@@ -367,18 +393,17 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
     const float y     = 20 + (1.5f * 7 + 390) * 2;
     const float width = text_width(kFontText, pixels, 0, "Ford", -1);
     ASSERT_GT(width, 0);
-    EXPECT_NEAR(p.measure_text(p.data, "Ford", 8, false), width / 3, 1e-4);
-    EXPECT_NEAR(p.measure_text(p.data, "Ford", 8, true), text_width(kFontBold, pixels, 0, "Ford", -1) / 3,
-                1e-4);
+    EXPECT_NEAR(readout_measure_text("Ford", 8, false, p.unit_scale), width / 3, 1e-4);
+    EXPECT_NEAR(readout_measure_text("Ford", 8, true, p.unit_scale),
+                text_width(kFontBold, pixels, 0, "Ford", -1) / 3, 1e-4);
     struct Case {
         int32_t align;
         float   left;
     };
     for (const Case& c : std::vector<Case>{{0, x}, {1, x - width / 2}, {2, x - width}}) {
         SCOPED_TRACE(c.align);
-        double                          drawn = 0;
         const std::vector<PortDrawItem> got =
-            items_of([&] { drawn = p.put_text(p.data, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
+            items_of([&] { p.put_text(p.data, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
         const std::vector<PortDrawItem> want = items_of([&] {
             draw_text(c.left, y + (ascent + descent) / 2, kFontText, pixels, 0, rgb_colour(0xE4EEF6, 1),
                       "Ford", -1, -1);
@@ -389,11 +414,11 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
             EXPECT_FLOAT_EQ(got[i].rect[0], want[i].rect[0]);
             EXPECT_FLOAT_EQ(got[i].rect[1], want[i].rect[1]);
         }
-        EXPECT_NEAR(drawn, width / 3, 1e-4);
     }
     ReadoutLayerHost         flat{0, 0, 0, 0, 0, 1};
     const PortReadoutPainter none = readout_layer_painter(&flat);
-    EXPECT_NEAR(none.measure_text(none.data, "Ford", 8, false), text_width(kFontText, 8, 0, "Ford", -1), 1e-4)
+    EXPECT_NEAR(readout_measure_text("Ford", 8, false, none.unit_scale),
+                text_width(kFontText, 8, 0, "Ford", -1), 1e-4)
         << "without a scale the width is in pixels";
     EXPECT_TRUE(items_of([&] { none.put_text(none.data, "Ford", 0, 0, 8, 0xFFFFFF, 1, 0, false); }).empty());
 }

@@ -59,10 +59,9 @@ std::string readout_script(const std::vector<std::string>& texts) {
            "end\n";
 }
 
-// A painter that keeps the boxes of the pips' black diamonds (one box per pip, from its rows) and measures
-// text as the "readout" layer does over the classic console at its own size.
+// A painter that keeps the boxes of the pips' black diamonds (one box per pip, from its rows), at one pixel a
+// unit: the drawing measures its texts as over the classic console at its own size.
 struct PipPainter {
-    ReadoutLayerHost host;
     struct Box {
         double left = 1e9, right = -1e9;
     };
@@ -83,14 +82,11 @@ struct PipPainter {
         p.pips.back().left  = std::min(p.pips.back().left, x);
         p.pips.back().right = std::max(p.pips.back().right, x + w);
     }
-    static double measure(void* data, const char* text, double size, bool bold) {
-        return layer_measure_text(&self(data).host, text, size, bold);
-    }
     PortReadoutPainter painter() {
         PortReadoutPainter p;
-        p.data         = this;
-        p.fill_rect    = &fill;
-        p.measure_text = &measure;
+        p.data       = this;
+        p.unit_scale = 1;
+        p.fill_rect  = &fill;
         return p;
     }
 };
