@@ -70,6 +70,13 @@ void set_pathing_limits() {
     pathing_limits             = limits;
 }
 
+void index_region_points(PathingData& data) {
+    for (int32_t i = 0; i < data.region_count; ++i) {
+        const PathRegion& r = data.regions[i];
+        data.points[i]      = RegionPoint{r.center_x, r.center_y, r.group};
+    }
+}
+
 bool alloc_pathing_data() {
     set_pathing_limits();
     if (pathing_limits.map_width <= 0 || pathing_limits.map_height <= 0 ||

@@ -78,6 +78,17 @@ struct PathRegion {
     uint16_t  inline_neighbors[kInlineNeighbors];
 };
 
+// A region's centre and group side by side: the region search reads them for each neighbour it meets first,
+// and a large map's table of these (96 KiB) stays in the cache where the 72-byte records, strewn over half a
+// megabyte, do not. It mirrors the records: whatever writes a record's centre or group (the build, the load)
+// refills it through index_region_points before any search runs.
+struct RegionPoint {
+    int32_t  x;  // 8.8 pixels
+    int32_t  y;
+    uint16_t group;
+};
+static_assert(sizeof(RegionPoint) == 12);
+
 struct PathingData {
     int16_t     region_count;
     uint16_t*   neighbor_cursor;
@@ -85,6 +96,7 @@ struct PathingData {
     uint16_t    tile_map[kTileMapSide * kTileMapSide];
     SplitTile   splits[kSplitRecordRoom];
     PathRegion  regions[kRegionRoom];
+    RegionPoint points[kRegionRoom];
     uint16_t    neighbor_pool[kNeighborPoolRoom];
     ContourSet* contours;
 };
@@ -97,6 +109,9 @@ inline const uint16_t* region_neighbors(const PathRegion& r) {
 inline uint16_t* region_neighbors(PathRegion& r) {
     return r.neighbors != nullptr ? r.neighbors : r.inline_neighbors;
 }
+
+// Copies every region's centre and group into data.points.
+void index_region_points(PathingData& data);
 
 // The one block of the current map, or null when no map is loaded.
 extern PathingData* pathing_data;

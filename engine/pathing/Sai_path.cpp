@@ -150,17 +150,18 @@ struct SearchGeometry {
 // loop stores through node and heap pointers, and every store would otherwise make the compiler read each
 // of those globals again before its next use.
 struct SearchRun {
-    RegionNode*       pool;
-    HeapEntry*        heap;
-    RegionMark*       marks;
-    const PathRegion* regions;
-    uint32_t          stamp;
-    int32_t           region_count;
-    int32_t           pool_budget;
-    int32_t           open_budget;
-    int32_t           heap_size;
-    int32_t           used;
-    SearchGeometry    geo;
+    RegionNode*        pool;
+    HeapEntry*         heap;
+    RegionMark*        marks;
+    const PathRegion*  regions;
+    const RegionPoint* points;
+    uint32_t           stamp;
+    int32_t            region_count;
+    int32_t            pool_budget;
+    int32_t            open_budget;
+    int32_t            heap_size;
+    int32_t            used;
+    SearchGeometry     geo;
 
     RegionNode* node_of_region(uint16_t region) const {
         const RegionMark m = marks[region];
@@ -177,13 +178,16 @@ struct SearchRun {
             *x = geo.destination_x;
             *y = geo.destination_y;
         } else {
-            *x = regions[region].center_x;
-            *y = regions[region].center_y;
+            *x = points[region].x;
+            *y = points[region].y;
         }
     }
     void push(RegionNode* n) {
         heap_up(heap, pool, ++heap_size, HeapEntry{n->f, static_cast<int32_t>(n - pool)});
     }
+    // Pushes a node just written whole, its estimate given from registers: reading it back from the node
+    // waits on the store that wrote it.
+    void push_fresh(int32_t place, int32_t f) { heap_up(heap, pool, ++heap_size, HeapEntry{f, place}); }
     void sift_up(RegionNode* n) const {
         heap_up(heap, pool, n->heap_at, HeapEntry{n->f, static_cast<int32_t>(n - pool)});
     }
@@ -214,6 +218,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
                   region_heap.data(),
                   region_marks.data(),
                   pathing_data->regions,
+                  pathing_data->points,
                   region_mark_stamp,
                   pathing_data->region_count,
                   region_pool_budget,
@@ -267,12 +272,12 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
         int               count = r.group == group ? r.walkable_neighbor_count : r.neighbor_count;
         const int32_t     vx    = v->x;
         const int32_t     vy    = v->y;
-        // The neighbours' records lie anywhere in a large map's region table: ask for them all at once. An id
-        // past the map's regions (which the loop below passes over) asks for some other record in the table,
+        // The neighbours' points lie anywhere in a large map's side table: ask for them all at once. An id
+        // past the map's regions (which the loop below passes over) asks for some other place in the table,
         // which costs less than a test for it.
         static_assert((kRegionRoom & (kRegionRoom - 1)) == 0);
         for (int k = 0; k < count; ++k) {
-            __builtin_prefetch(&run.regions[list[k] & (kRegionRoom - 1)]);
+            __builtin_prefetch(&run.points[list[k] & (kRegionRoom - 1)]);
         }
         const int32_t vg     = v->g;
         const int32_t vplace = static_cast<int32_t>(v - run.pool);
@@ -298,7 +303,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
                 doubled = node->doubled;
             } else {
                 run.position_of_region(nb, &nx, &ny);
-                doubled = run.regions[nb].group != group;
+                doubled = run.points[nb].group != group;
             }
             int32_t step = point_distance(vx, vy, nx, ny);
             if (doubled) {
@@ -309,11 +314,12 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
                 if (run.used >= run.pool_budget) {
                     break;
                 }
-                RegionNode* fresh = &run.pool[run.used++];
-                int32_t     h     = point_distance(nx, ny, aim_x, aim_y);
-                *fresh            = RegionNode{false, doubled, nb, vplace, h, g, g + h, 0, nx, ny};
+                const int32_t place = run.used++;
+                RegionNode*   fresh = &run.pool[place];
+                const int32_t h     = point_distance(nx, ny, aim_x, aim_y);
+                *fresh              = RegionNode{false, doubled, nb, vplace, h, g, g + h, 0, nx, ny};
                 run.set_node_of_region(nb, fresh);
-                run.push(fresh);
+                run.push_fresh(place, g + h);
                 if (run.heap_size >= run.open_budget || run.used >= run.pool_budget) {
                     break;
                 }

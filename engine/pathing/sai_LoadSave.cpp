@@ -538,5 +538,6 @@ bool load_pathing(const uint8_t* bytes, size_t size) {
     }
     std::memcpy(path_records, records, records_size);
     path_free_head = static_cast<int32_t>(free_head);
+    index_region_points(*pathing_data);
     return true;
 }

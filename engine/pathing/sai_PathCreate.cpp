@@ -833,6 +833,10 @@ void count_obstacle_groups() {
 }
 
 bool refuse(const char* why) {
+    // A refused build may leave part of its regions in the block: the search's side table follows them.
+    if (pathing_data != nullptr) {
+        index_region_points(*pathing_data);
+    }
     refusal = why;
     free_minitile_grid();
     map_load_error_reported = true;
@@ -940,6 +944,7 @@ bool build_path_regions(int32_t width, int32_t height, const uint32_t* tile_flag
         return refuse("the obstacle contours could not be traced");
     }
     count_obstacle_groups();
+    index_region_points(*b.data);
     path_build_milliseconds =
         static_cast<uint32_t>((plat::perf_counter() - started) * 1000 / plat::perf_frequency());
     return true;
