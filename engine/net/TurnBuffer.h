@@ -43,8 +43,7 @@ bool flush_turn_buffer();
 void empty_turn_buffer();
 void set_turn_buffer_limit(int limit);
 
-// The turns sent so far (NetTurns.h's counter), the stamp of a remembered selection. The senders' commands
-// go to a taker in place of the turn buffer while one listens to net_events.h's CommandBuilt.
+// The turns sent so far (NetTurns.h's counter), the stamp of a remembered selection.
 uint32_t command_turn_counter();
 
 // --- the senders (layouts in net/GameCommand.h's opcodes); false when the command was not queued
