@@ -80,8 +80,7 @@ bool game_window_exists() {
 }
 
 bool game_window_minimised() {
-    auto* w = static_cast<SDL_Window*>(plat::main_window_handle());
-    return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+    return plat::window_minimised(plat::main_window_handle());
 }
 
 void minimise_window() {
