@@ -9,7 +9,6 @@
 #include "engine/base/local_player.h"
 #include "engine/map/los.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitRequirements.h"
@@ -41,15 +40,12 @@ struct SelectGame {
     }
 };
 
-void drop_command(const CommandBuilt&, void*) {}
-
 // n soldiers of player 0 on a grid 48 pixels apart, all seen by the local player.
 bool fill(SelectGame& g, int n) {
     if (!g.game || !g.game->error.empty()) {
         return false;
     }
     g.game->start(n + 100, 3);
-    command_built.listen(CommandBuiltPlace::taker, &drop_command);
     local_player_slot = 0;
     view_unseen_bits  = 0xFF;
     reset_selections();
@@ -76,11 +72,12 @@ void BM_BoxSelection(benchmark::State& state) {
     }
     set_selection_maximum(static_cast<int>(state.range(0)));
     for (auto _ : state) {
+        empty_turn_buffer();  // the selection's command is queued as a game's would be, then let go
         select_units_in_box(0, 0, 48 * 100, 48 * 20);
         benchmark::DoNotOptimize(local_selection_count());
     }
     state.counters["selected"] = local_selection_count();
-    command_built.listen(CommandBuiltPlace::taker, nullptr);
+    empty_turn_buffer();
 }
 BENCHMARK(BM_BoxSelection)->Arg(12)->Arg(255)->Unit(benchmark::kMicrosecond);
 
@@ -99,12 +96,13 @@ void BM_RightClick255(benchmark::State& state) {
     }
     int32_t x = 3000;
     for (auto _ : state) {
+        empty_turn_buffer();
         right_click_selection(x, 2000, nullptr, kNoUnitType, false);
         x ^= 64;
     }
     state.SetItemsProcessed(state.iterations() * 255);
     clear_acting_player();
-    command_built.listen(CommandBuiltPlace::taker, nullptr);
+    empty_turn_buffer();
 }
 BENCHMARK(BM_RightClick255)->Unit(benchmark::kMicrosecond);
 

@@ -668,6 +668,11 @@ void* main_window_handle() {
     return game_window;
 }
 
+bool window_minimised(void* window) {
+    return window != nullptr &&
+           (SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
 void destroy_window(void* window) {
     if (window == nullptr) {
         return;

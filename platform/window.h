@@ -154,6 +154,8 @@ void* create_hidden_window(const char* title, int width, int height, bool offscr
 void* create_game_window(WindowProc procedure, const char* caption, bool offscreen, std::string* error);
 // The game window (the SDL window itself is the native handle here); none before it is made.
 void* main_window_handle();
+// window_minimised: the window is minimised now (false for none).
+bool window_minimised(void* window);
 // Whether this process's windows are made by the offscreen driver (no display is used).
 bool windows_offscreen();
 // Whether a display was named (DISPLAY or WAYLAND_DISPLAY) for shown windows and did not answer, so that

@@ -15,6 +15,7 @@ uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];
 // dirty: that surface is drawn whole each time, and the grid has no cells for it.
 bool surface_all_dirty = false;
 bool faded_out         = false;
+bool dialog_shown      = false;
 
 }  // namespace
 
@@ -113,4 +114,12 @@ bool screen_faded_out() {
 
 void set_screen_faded_out(bool faded) {
     faded_out = faded;
+}
+
+bool screen_shows_dialog() {
+    return dialog_shown;
+}
+
+void set_screen_shows_dialog(bool shown) {
+    dialog_shown = shown;
 }

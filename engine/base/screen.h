@@ -58,3 +58,7 @@ const uint8_t* screen_dirty_cells();
 // show in and the fatal error's dialog does not open.
 bool screen_faded_out();
 void set_screen_faded_out(bool faded_out);
+// screen_shows_dialog: a dialog is open on the screen. The dialogs keep it as their list of open dialogs
+// changes; a network error's box waits for one to show in.
+bool screen_shows_dialog();
+void set_screen_shows_dialog(bool shown);

@@ -18,11 +18,10 @@ using BlockMap   = std::map<void*, uint64_t, std::less<>, CHeapAllocator<std::pa
 // Both made on first use and never destroyed: registrations run from static initialisers of any order, and
 // blocks are freed by exit code after every ordinary destructor.
 struct Registry {
-    std::mutex                                                                  lock;
-    RegionList                                                                  regions;
-    std::vector<StateSpanSource, CHeapAllocator<StateSpanSource>>               sources;
-    std::vector<const StateTableSaver*, CHeapAllocator<const StateTableSaver*>> savers;
-    std::vector<const void*, CHeapAllocator<const void*>>                       withdrawn;
+    std::mutex                                                    lock;
+    RegionList                                                    regions;
+    std::vector<StateSpanSource, CHeapAllocator<StateSpanSource>> sources;
+    std::vector<const void*, CHeapAllocator<const void*>>         withdrawn;
 };
 struct TrackedBlocks {
     std::mutex lock;
@@ -155,25 +154,6 @@ std::vector<StateSpanSource> state_sources() {
         copy = r.sources;
     }
     return std::vector<StateSpanSource>(copy.begin(), copy.end());
-}
-
-bool register_state_saver(const StateTableSaver* saver) {
-    if (saver != nullptr) {
-        Registry&                   r = registry();
-        std::lock_guard<std::mutex> hold(r.lock);
-        r.savers.push_back(saver);
-    }
-    return true;
-}
-
-std::vector<const StateTableSaver*> state_savers() {
-    std::vector<const StateTableSaver*, CHeapAllocator<const StateTableSaver*>> copy;
-    {
-        Registry&                   r = registry();
-        std::lock_guard<std::mutex> hold(r.lock);
-        copy = r.savers;
-    }
-    return std::vector<const StateTableSaver*>(copy.begin(), copy.end());
 }
 
 size_t state_region_count() {

@@ -44,16 +44,6 @@ using StateSpanSource = void (*)(void** start, uint64_t* bytes);
 bool                         register_state_source(StateSpanSource source);
 std::vector<StateSpanSource> state_sources();
 
-// register_state_saver: a table kept in linked runs and indexes rather than in blocks of its own: rewinds
-// take it through its owner's save (into bytes) and give it back through its restore, in registration
-// order, after the blocks are back. The saver must outlive every snapshot. Always true.
-struct StateTableSaver {
-    void (*save)(std::vector<uint8_t>& out);
-    void (*restore)(const std::vector<uint8_t>& in);
-};
-bool                                register_state_saver(const StateTableSaver* saver);
-std::vector<const StateTableSaver*> state_savers();
-
 // The number of registry entries and a copy of those from `first` on, in registration order.
 size_t                       state_region_count();
 std::vector<PortStateRegion> state_regions_from(size_t first);

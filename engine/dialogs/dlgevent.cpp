@@ -6,6 +6,7 @@
 
 #include "base/input_events.h"
 #include "base/input_handlers.h"
+#include "base/screen.h"
 #include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
@@ -85,6 +86,11 @@ void remove_from(std::vector<DialogControl*>& list, DialogControl* dialog, bool*
     if (it != list.end()) {
         list.erase(it);
     }
+}
+
+// The screen's record of an open dialog follows the list, after every change of it.
+void open_list_changed() {
+    set_screen_shows_dialog(!open_list.empty());
 }
 
 bool takes_keys(const DialogControl* c) {
@@ -209,6 +215,7 @@ int dialog_key_proc(DialogControl* dialog, DialogEvent* event) {
 void destroy_dialog(DialogControl* dialog) {
     control_invalidate(dialog);
     remove_from(open_list, dialog);
+    open_list_changed();
     control_send_user_event(dialog, kUserDestroy, 0);
 }
 
@@ -333,6 +340,7 @@ void dialog_close(DialogControl* dialog) {
     if ((dialog->flags & kCtrlOpening) != 0) {
         bool was_open = false;
         remove_from(open_list, dialog, &was_open);
+        open_list_changed();
         if (was_open) {
             deferred_close.push_back(dialog);
         }
@@ -355,6 +363,7 @@ void finish_deferred_closes() {
         deferred_close.erase(deferred_close.begin() + static_cast<std::ptrdiff_t>(i));
         control_invalidate(d);
         remove_from(open_list, d);
+        open_list_changed();
         control_send_user_event(d, kUserDestroy, 0);
         dialog_closed = true;
     }
@@ -492,6 +501,7 @@ int dialog_proc(DialogControl* dialog, DialogEvent* event) {
                     ++open_dialog_count;
                     forward_to_children(dialog, event);
                     open_list.insert(open_list.begin(), dialog);
+                    open_list_changed();
                     break;
                 default:
                     break;

@@ -616,6 +616,8 @@ namespace {
     register_state_region(&victory_state, sizeof victory_state) &&
     register_state_region(&elapsed_game_seconds, sizeof elapsed_game_seconds);
 
+}  // namespace
+
 // The trigger records live in nodes of their own on the heap, outside every block a rewind copies, and
 // they carry what a pass did to them (done, running, the next action, disabled actions): a rewind must
 // give them back, or a trigger that fired after the snapshot never fires again. The lists keep their
@@ -664,9 +666,3 @@ void restore_trigger_records(const std::vector<uint8_t>& in) {
         at += size_t{count} * sizeof(Trigger);
     }
 }
-
-const StateTableSaver kTriggerSaver = {&save_trigger_records, &restore_trigger_records};
-
-[[maybe_unused]] const bool triggers_saved_as_game_state = register_state_saver(&kTriggerSaver);
-
-}  // namespace

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "base/frame_counter.h"
 #include "net/PlayerResults.h"
@@ -309,3 +310,8 @@ void clear_extended_trigger_masks();
 // the participants and the table as they were.
 bool save_triggers(FILE* file);
 bool load_triggers(FILE* file);
+// save_trigger_records / restore_trigger_records: the records of every list for a rewind, which live in
+// nodes of their own outside every block it copies; they go back into the same nodes, list by list, and a
+// list of another length than the saved one is left as it is.
+void save_trigger_records(std::vector<uint8_t>& out);
+void restore_trigger_records(const std::vector<uint8_t>& in);

@@ -10,6 +10,7 @@
 #include "game/gametype.h"
 #include "menus/ZoloGW.h"
 #include "menus/glue.h"
+#include "menus/menu_network.h"
 #include "net/net_glue.h"
 #include "net/netapi.h"
 #include "sound/snd_music.h"
@@ -52,7 +53,7 @@ ZoloGatewayList            gateways;
 char                       limit_text[128];
 char                       gateway_title[256];
 ProviderLister             lister  = &netapi_enum_providers;
-ProviderStarter            starter = &start_network_provider;
+ProviderStarter            starter = &start_chosen_provider;
 
 const ControlProc kHandlers[14] = {nullptr,
                                    nullptr,
@@ -144,7 +145,7 @@ void apply_selection(DialogControl* list) {
 
 void set_connection_provider_calls(ProviderLister l, ProviderStarter s) {
     lister  = l != nullptr ? l : &netapi_enum_providers;
-    starter = s != nullptr ? s : &start_network_provider;
+    starter = s != nullptr ? s : &start_chosen_provider;
 }
 
 int connection_provider_count() {

@@ -33,7 +33,7 @@ uint32_t             connection_selected_code();
 bool add_provider_entry(uint32_t code, const char* name, const char* description, const NetCaps* caps);
 
 // Tests give their own provider listing and starter (null restores netapi_enum_providers and
-// start_network_provider).
+// menu_network.h's start_chosen_provider).
 using ProviderLister  = bool (*)(const uint32_t* caps_size,
                                 bool (*routine)(uint32_t, const char*, const char*, const NetCaps*));
 using ProviderStarter = int (*)(uint32_t code);

@@ -56,10 +56,6 @@ void append(const uint8_t* command, size_t length) {
 }
 
 bool queue(const Bytes& b) {
-    command_built.raise({b.data(), b.size()});
-    if (command_built.listener_at(CommandBuiltPlace::taker) != nullptr) {
-        return true;
-    }
     return queue_command(b.data(), b.size());
 }
 

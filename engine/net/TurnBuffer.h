@@ -43,9 +43,6 @@ bool flush_turn_buffer();
 void empty_turn_buffer();
 void set_turn_buffer_limit(int limit);
 
-// The senders' commands go to a taker in place of the turn buffer while one listens to net_events.h's
-// CommandBuilt.
-
 // --- the senders (layouts in net/GameCommand.h's opcodes); false when the command was not queued
 // send_selection_change: the remove and add lists, or the whole list (last unit first) when that is no
 // longer; the list then becomes the sent selection. Only units the local player sees join the added list:

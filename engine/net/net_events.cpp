@@ -6,7 +6,6 @@ constinit EventList<NetErrorInGame, NetErrorInGamePlace>               net_error
 constinit EventList<NetErrorInMenus, NetErrorInMenusPlace>             net_error_in_menus;
 constinit EventList<ReplayReachedEnd, ReplayReachedEndPlace>           replay_reached_end;
 constinit EventList<CommandQueued, CommandQueuedPlace>                 command_queued;
-constinit EventList<CommandBuilt, CommandBuiltPlace>                   command_built;
 constinit EventList<NetworkGameFrameRan, NetworkGameFrameRanPlace>     network_game_frame_ran;
 constinit EventList<ControlCommandArrived, ControlCommandArrivedPlace> control_command_arrived;
 constinit EventList<LeftAfterNetError, LeftAfterNetErrorPlace>         left_after_net_error;

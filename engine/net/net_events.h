@@ -64,19 +64,6 @@ enum class CommandQueuedPlace {
 };
 extern EventList<CommandQueued, CommandQueuedPlace> command_queued;
 
-// A sender built a command for the turn buffer (its bytes, opcode first), heard before the buffer sees it.
-// A listener at the taker's place takes the senders' commands itself: while one is there the turn buffer
-// never sees them and every sender answers true.
-struct CommandBuilt {
-    const uint8_t* command = nullptr;
-    size_t         size    = 0;
-};
-enum class CommandBuiltPlace {
-    taker,  // a test or a benchmark reads what the input and the buttons send, in place of the turns
-    count
-};
-extern EventList<CommandBuilt, CommandBuiltPlace> command_built;
-
 // A logic frame of a network game ran (its number), after the frame's logic.
 struct NetworkGameFrameRan {
     uint32_t frame = 0;

@@ -24,7 +24,6 @@
 #include "net/net_game_calls.h"
 #include "net/net_lan_provider.h"
 #include "net/net_lobby.h"
-#include "net/net_menu_calls.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
 #include "net/net_start.h"
@@ -218,9 +217,6 @@ int start_network_provider(uint32_t code) {
                                                        : std::max(caps.turns_in_transit, kLeastTurnsAhead));
     }
     network_provider = code;
-    if (!net_menu_calls.modem_choose_device(code)) {
-        return fail_provider();
-    }
     clear_pending_leaves();
     const struct {
         uint32_t        kind;
@@ -526,7 +522,7 @@ void report_network_error(int code, const char* file, int line, bool fatal) {
 }
 
 bool network_error_can_show() {
-    return !screen_faded_out() && net_menu_calls.dialog_open();
+    return !screen_faded_out() && screen_shows_dialog();
 }
 
 void show_network_error_box(const char* text, const char* detail, bool in_game) {

@@ -288,7 +288,7 @@ void engine_run() {
     }
     add_exit_callback(write_survey_product_files);
     reset_input_handlers();
-    engine_window = create_game_window("Vantrell");
+    engine_window = create_game_window(&engine_window_proc, "Vantrell");
     if (engine_window == nullptr) {
         // The player reads what failed; the classic call's name is for whoever reads the log.
         log_startup_step("window", "CreateWindowEx gave no window");

@@ -12,7 +12,6 @@
 #include "shell/wndproc.h"
 
 constinit const ShellCalls shell_calls = {
-    .engine_window_proc       = engine_window_proc,
     .load_dialog_data         = load_dialog_data,
     .engine_main              = engine_main,
     .open_game_archives_early = open_game_archives_early,

@@ -8,6 +8,7 @@
 #include "game/game_events.h"
 #include "map/map_events.h"
 #include "platform/clock.h"
+#include "platform/window.h"
 #include "port/base/port_alloc.h"
 #include "port/game/port_minimap.h"
 #include "port/svc/svc_presenter.h"
@@ -329,8 +330,8 @@ bool screen_read_elsewhere() {
 }
 
 bool screen_can_draw() {
-    if (!video_window_calls.presenter_exists() || !video_window_calls.game_window_exists() ||
-        video_window_calls.game_window_minimised()) {
+    void* const window = plat::main_window_handle();
+    if (!video_window_calls.presenter_exists() || window == nullptr || plat::window_minimised(window)) {
         return false;
     }
     if (refresh_pending) {

@@ -11,8 +11,10 @@
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
+#include "engine/game/victory.h"
 #include "engine/net/NetTurns.h"
 #include "engine/units/combat/Bullets.h"
+#include "engine/units/finder/UnitFinder.h"
 #include "engine/units/record/UnitRefIndex.h"
 #include "engine/world/map_state.h"
 #include "port/game/port_vision.h"
@@ -87,10 +89,9 @@ std::shared_ptr<const Snap> make_snap(uint32_t frame, const Snap* base) {
     snap->command_log         = save_command_log_state();
     snap->replay_frame_buffer = save_replay_frame_buffer();
     save_turn_state(snap->turn_state);
-    for (const StateTableSaver* saver : state_savers()) {
-        snap->tables.emplace_back();
-        saver->save(snap->tables.back());
-    }
+    // The tables kept in linked nodes or runs, in no block of the span list, through their owners.
+    save_trigger_records(snap->trigger_records);
+    save_finder(snap->finder);
     return snap;
 }
 
@@ -298,11 +299,10 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
     if (hooks != nullptr && hooks->bump_view_generation != nullptr) {
         hooks->bump_view_generation();
     }
-    // The unit finder's saver lays its sequences down again and makes its grid and maxima from them.
-    const std::vector<const StateTableSaver*> savers = state_savers();
-    for (size_t i = 0; i < savers.size() && i < snap.tables.size(); ++i) {
-        savers[i]->restore(snap.tables[i]);
-    }
+    // The trigger records go back into their nodes; the unit finder lays its sequences down again and makes
+    // its grid and maxima from them.
+    restore_trigger_records(snap.trigger_records);
+    restore_finder(snap.finder);
     raise_captain_generation();
     raise_safe_routes_generation();
     // The state hash reads again only the blocks of the vision grids and the map's grids written since its

@@ -42,7 +42,8 @@ struct Snap {
     CommandLogState                    command_log;
     RecordedGroup                      replay_frame_buffer;
     std::vector<uint8_t>               turn_state;
-    std::vector<std::vector<uint8_t>>  tables;  // one per table saver (state_regions.h), in their order
+    std::vector<uint8_t>               trigger_records;  // victory.h's save_trigger_records
+    std::vector<uint8_t>               finder;           // UnitFinder.h's save_finder
 };
 
 // The sets the program uses: replay seeking's and the rewind self-test's.

@@ -10,12 +10,10 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const VideoWindowCalls video_window_calls = {
-    .presenter_exists      = presenter_exists,
-    .gpu_presenter_active  = gpu_presenter_active,
-    .frame_pixels          = frame_pixels,
-    .frame_change_count    = frame_change_count,
-    .game_window_exists    = game_window_exists,
-    .game_window_minimised = game_window_minimised,
+    .presenter_exists     = presenter_exists,
+    .gpu_presenter_active = gpu_presenter_active,
+    .frame_pixels         = frame_pixels,
+    .frame_change_count   = frame_change_count,
 };
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/base/shell_calls.h"
 #include "engine/game/game_loop.h"
 #include "platform/window.h"
 #include "port/base/port_start_hooks.h"
@@ -18,10 +17,6 @@ constexpr int kIconSize = 32;
 bool hidden_mode_asked() {
     const char* mode = std::getenv("VANTRELL_WINDOW");
     return mode != nullptr && std::string(mode).size() == 6 && SDL_strcasecmp(mode, "hidden") == 0;
-}
-
-int64_t window_procedure(void* window, uint32_t message, uint64_t wparam, int64_t lparam) {
-    return shell_calls.engine_window_proc(window, message, wparam, lparam);
 }
 
 // The icon's pixel at (x, y): a dark disc with a light chevron, opaque inside the disc.
@@ -38,13 +33,13 @@ uint32_t icon_pixel(int x, int y) {
 
 }  // namespace
 
-void* create_game_window(const char* title) {
+void* create_game_window(plat::WindowProc procedure, const char* title) {
     if (void* made = plat::main_window_handle()) {
         return made;
     }
     const bool  hidden = hidden_mode_asked();
     std::string error;
-    void*       window = plat::create_game_window(&window_procedure, title, hidden, &error);
+    void*       window = plat::create_game_window(procedure, title, hidden, &error);
     if (window == nullptr) {
         log_startup_step("window", "SDL_CreateWindow: %s", error.c_str());
         return nullptr;
@@ -85,8 +80,7 @@ bool game_window_exists() {
 }
 
 bool game_window_minimised() {
-    auto* w = static_cast<SDL_Window*>(plat::main_window_handle());
-    return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_MINIMIZED) != 0;
+    return plat::window_minimised(plat::main_window_handle());
 }
 
 void minimise_window() {

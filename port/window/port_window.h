@@ -2,10 +2,13 @@
 // set-up shows it), its icons, and whether it exists or is minimised.
 #pragma once
 
-// create_game_window: the game window with the caption, its messages going to the engine's window
-// procedure; none when it cannot be made. In hidden mode (VANTRELL_WINDOW=hidden) it is made on SDL's
-// offscreen driver when no display is there, and the game's frames are not paced (nobody watches them).
-void* create_game_window(const char* title);
+#include "platform/window.h"
+
+// create_game_window: the game window with the caption, its messages going to the procedure its maker gives
+// (the engine's shell gives its window procedure); none when it cannot be made. In hidden mode
+// (VANTRELL_WINDOW=hidden) it is made on SDL's offscreen driver when no display is there, and the game's
+// frames are not paced (nobody watches them).
+void* create_game_window(plat::WindowProc procedure, const char* title);
 // set_window_icons: the program's own icon, drawn in code.
 void set_window_icons(void* window);
 bool game_window_exists();

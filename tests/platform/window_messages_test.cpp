@@ -106,6 +106,12 @@ constexpr int64_t kContext  = int64_t(1) << 29;
 constexpr int64_t kWasDown  = int64_t(1) << 30;
 constexpr int64_t kReleased = int64_t(1) << 31;
 
+// What the screen reads before it draws: a window just made is not minimised, and no window never is.
+TEST_F(WindowMessages, AWindowJustMadeIsNotMinimised) {
+    EXPECT_FALSE(window_minimised(window));
+    EXPECT_FALSE(window_minimised(nullptr));
+}
+
 TEST_F(WindowMessages, AltLetterIsASystemPairWithContextAndALowerCaseSystemCharacter) {
     key(SDL_SCANCODE_LALT, SDLK_LALT, true);
     key(SDL_SCANCODE_A, SDLK_a, true);

@@ -20,7 +20,6 @@
 #include "engine/game/pause.h"
 #include "engine/net/PlayerResults.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "port/data/port_builtin_dialog.h"
 #include "port/data/port_builtin_dialogs.h"
 #include "port/data/port_kovelfile.h"
@@ -31,11 +30,6 @@
 #include "tools/fixture/fixture_mpq.h"
 
 namespace menu_stage {
-
-inline std::vector<std::vector<uint8_t>> sent_commands;
-inline void                              record_command(const CommandBuilt& c, void*) {
-                                 sent_commands.emplace_back(c.command, c.command + c.size);
-}
 
 // The options a fresh install starts with.
 inline ClassicOptions default_options() {
@@ -79,8 +73,7 @@ protected:
         ingame_menu_depth    = 0;
         options_dialog_count = 0;
         classic_options      = default_options();
-        sent_commands.clear();
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
+        empty_turn_buffer();
         clear_ingame_input_held();
         // What the menus offer follows the local player's result: an earlier game's draw or defeat is not
         // this test's.
@@ -89,7 +82,7 @@ protected:
     void TearDown() override {
         modeless_dialog_close(true);
         dialogs_reset();
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         free_tile_picture(0);
         if (game_paused) {
             resume_game(false);

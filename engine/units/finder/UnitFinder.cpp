@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/engine_capacities.h"
-#include "base/state_regions.h"
 #include "platform/little_endian.h"
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -1297,6 +1296,8 @@ struct SavedFinderHead {
     int32_t largest;
 };
 
+}  // namespace
+
 void save_finder(std::vector<uint8_t>& out) {
     const SavedFinderHead head = {g_pos_sort_x.count(), widest_box, tallest_box, largest_abs};
     out.resize(sizeof head + 2 * sizeof(FinderEdge) * static_cast<size_t>(head.entries));
@@ -1341,9 +1342,3 @@ void restore_finder(const std::vector<uint8_t>& in) {
     tallest_box = head.tallest;
     largest_abs = head.largest;
 }
-
-const StateTableSaver kFinderSaver = {&save_finder, &restore_finder};
-
-[[maybe_unused]] const bool finder_saved_as_game_state = register_state_saver(&kFinderSaver);
-
-}  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/little_endian.h"
 
@@ -191,6 +192,11 @@ fresh insertion orders them. Returns true when the saved order was kept.
 ==========
 */
 bool finder_restore_units(CUnit* const* units, size_t count);
+// save_finder / restore_finder: the sequences with their maxima for a rewind (the sequences live in runs
+// with an index over them, in no block a rewind copies); restore lays them down whole and makes the grid
+// again from them. Bytes of another length than their own count needs leave the finder as it was.
+void save_finder(std::vector<uint8_t>& out);
+void restore_finder(const std::vector<uint8_t>& in);
 // mark_building_footprint_at / clear_building_footprint_at: the building-occupancy tile flag over the
 // type's placement box placed around (x, y).
 void mark_building_footprint_at(const CUnit* unit, int32_t x, int32_t y);

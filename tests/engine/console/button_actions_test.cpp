@@ -12,21 +12,18 @@
 #include "engine/console/statcmd_act.h"
 #include "engine/console/textbox.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
-#include "tests/support/command_recorder.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
 
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
-
-using command_recorder::sent;
 
 // The records live in a pool that keeps their addresses (the selection copy points at them); each is
 // value-initialised, all zero.
@@ -51,15 +48,14 @@ protected:
         scene_.start();
         unit_pool.clear();
         local_player_slot = 0;
-        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
-        sent.clear();
+        empty_turn_buffer();
     }
     void TearDown() override {
         if (is_targeting()) {
             cancel_target_order();
         }
         show({}, 12);
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
     }
     static void show(const std::vector<CUnit*>& units, int capacity) {
         set_selection_maximum(capacity);
@@ -139,10 +135,10 @@ TEST_F(ButtonActions, EachActionQueuesItsCommandBytes) {
     };
     for (const Case& c : cases) {
         show(c.units, c.capacity);
-        sent.clear();
+        empty_turn_buffer();
         c.action(c.value, c.shift);
-        ASSERT_EQ(sent.size(), 1u) << c.what;
-        EXPECT_EQ(sent[0], c.bytes) << c.what;
+        ASSERT_EQ(queued_commands().size(), 1u) << c.what;
+        EXPECT_EQ(queued_commands()[0], c.bytes) << c.what;
         EXPECT_FALSE(is_targeting()) << c.what;
     }
 }
@@ -207,9 +203,9 @@ TEST_F(ButtonActions, TargetedActionsWaitWithTheirThreeOrders) {
     };
     for (const Case& c : cases) {
         show(c.units, c.capacity);
-        sent.clear();
+        empty_turn_buffer();
         c.action(c.value, 0);
-        EXPECT_TRUE(sent.empty()) << c.what << ": targeting queues nothing yet";
+        EXPECT_TRUE(queued_commands().empty()) << c.what << ": targeting queues nothing yet";
         ASSERT_EQ(is_targeting(), c.waits) << c.what;
         if (!c.waits) {
             continue;

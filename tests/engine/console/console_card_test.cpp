@@ -13,7 +13,6 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_setup.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -32,8 +31,6 @@
 namespace {
 
 using namespace unit_scene;
-
-std::vector<std::vector<uint8_t>> sent;
 
 // Test routines of a card of the test's own (set 100, which no built-in type uses): each condition answers
 // its fixed value and counts its calls; the action records its value.
@@ -86,22 +83,18 @@ void install_test_set(const std::vector<TestButton>& buttons) {
     }
     set_button_set(kTestSet, records.data(), static_cast<int>(records.size()), routines.data());
 }
-void record_command(const CommandBuilt& c, void*) {
-    sent.emplace_back(c.command, c.command + c.size);
-}
 
 class ConsoleCard : public console_stage::ConsoleStage {
 protected:
     void SetUp() override {
         ConsoleStage::SetUp();
-        sent.clear();
+        empty_turn_buffer();
         actions_run.clear();
         condition_calls = 0;
         set_requirement_error(0);  // a refusal of an earlier test must not reach this card's texts
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
     }
     void TearDown() override {
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         free_button_sets();
         ConsoleStage::TearDown();
     }

@@ -21,7 +21,6 @@
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/net/build_command.h"
-#include "engine/net/net_events.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitRequirements.h"
@@ -36,9 +35,9 @@
 #include "platform/window.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
-#include "tests/support/command_recorder.h"
 #include "tests/support/plain_view.h"
 #include "tests/support/production_scene.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -52,8 +51,6 @@ using namespace production_scene;
 using Bytes = std::vector<uint8_t>;
 
 using plain_view::kView;
-
-using command_recorder::sent;
 
 void move_mouse(int x, int y) {
     engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
@@ -96,8 +93,7 @@ protected:
         screen_position_x = 0;
         screen_position_y = 0;
         init_building_placement();
-        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
-        sent.clear();
+        empty_turn_buffer();
         units_dat.addon_position[kAddonShed]       = UnitPlacementBox{96, 32};
         *player_minerals_entry(player_minerals, 0) = 5000;
         *player_gas_entry(player_gas, 0)           = 5000;
@@ -105,7 +101,7 @@ protected:
     void TearDown() override {
         cancel_building_placement();
         free_placement_pictures();
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         set_view_services(nullptr);
         set_console_shown_unit(nullptr);
         free_cursors();
@@ -279,20 +275,20 @@ TEST_F(PlacementBox, AClickBuildsOnAGoodSiteAndReportsABadOne) {
     placement_click(&click);
     EXPECT_TRUE(is_placing_building()) << "a click over the console neither builds nor cancels";
     EXPECT_EQ(status_line(), "");
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
 
     click = dialog_test::event(kEventLeftDown, mouse_at_tile(10), mouse_at_tile(5));
     placement_click(&click);
     EXPECT_TRUE(is_placing_building()) << "a refused site keeps the placement";
     EXPECT_EQ(status_line(), stat_txt_string(build_site_refusal_text(kSiteBlocked)));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
 
     move_mouse(mouse_at_tile(3), mouse_at_tile(4));
     click = dialog_test::event(kEventLeftDown, mouse_at_tile(3), mouse_at_tile(4));
     placement_click(&click);
     EXPECT_FALSE(is_placing_building());
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], (Bytes{kCmdBuild, kVelkarBuild, 3, 0, 4, 0, kHall, 0}));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0], (Bytes{kCmdBuild, kVelkarBuild, 3, 0, 4, 0, kHall, 0}));
     EXPECT_EQ(screen_layers[kPlacementLayer].on, 0);
     EXPECT_EQ(get_cursor(), kCursorArrow);
 
@@ -335,7 +331,7 @@ TEST_F(PlacementBox, EndingGivesTheChoiceUnlessTheSiteIsRefused) {
         EXPECT_FALSE(is_placing_building());
         EXPECT_EQ(screen_layers[kPlacementLayer].on, 0) << c.what;
     }
-    EXPECT_TRUE(sent.empty()) << "ending sends nothing: only a click builds";
+    EXPECT_TRUE(queued_commands().empty()) << "ending sends nothing: only a click builds";
 }
 
 TEST_F(PlacementBox, GasBuildingsShowMarkersOverNeutralGeysers) {

@@ -21,7 +21,6 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sprites/grpblit.h"
 #include "engine/units/combat/CUnitEnergy.h"
@@ -38,16 +37,15 @@
 #include "port/game/port_vision.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/units/port_big_selection.h"
-#include "tests/support/command_recorder.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/queued_commands.h"
 #include "tools/fixture/fixture_console.h"
 
 namespace {
 
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
-using command_recorder::sent;
 
 constexpr int kBarEmptyColour = 30;  // the fixture's "pbrempt.pcx" and "pbrfull.pcx"
 constexpr int kBarFullColour  = 31;
@@ -61,8 +59,7 @@ protected:
         upgrades_ = std::make_unique<UpgradesDat>(upgrades_dat);
         weapons_  = std::make_unique<WeaponsDat>(weapons_dat);
         std::memcpy(palette_, current_palette, sizeof palette_);
-        command_built.listen(CommandBuiltPlace::taker, &command_recorder::record_command);
-        sent.clear();
+        empty_turn_buffer();
     }
     void TearDown() override {
         use_console_art({});
@@ -71,7 +68,7 @@ protected:
         game_paused    = false;
         replay_playing = false;
         context_help_hide();
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         units_dat    = *units_;
         tech_dat     = *tech_;
         upgrades_dat = *upgrades_;
@@ -339,9 +336,9 @@ TEST_F(DataPanelShows, ResearchAndUpgradesShowTheirIconBarAndCaption) {
         move_to(kDataResearchIcon);
         EXPECT_EQ(data_panel_tooltip(), c.tooltip);
         EXPECT_TRUE(context_help_shown());
-        sent.clear();
+        empty_turn_buffer();
         click(kDataResearchIcon);
-        EXPECT_EQ(sent, std::vector<Bytes>{c.cancel});
+        EXPECT_EQ(queued_commands(), std::vector<Bytes>{c.cancel});
     }
     // A research that takes no time shows as done (it would divide by 0).
     tech_dat.research_time[kTech]            = 0;
@@ -372,9 +369,9 @@ TEST_F(DataPanelShows, IconClicksCancelTheirEntryAndNothingInAReplay) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         replay_playing = c.replay;
-        sent.clear();
+        empty_turn_buffer();
         click(c.id);
-        EXPECT_EQ(sent, c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent});
+        EXPECT_EQ(queued_commands(), c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent});
     }
     replay_playing = false;
 }
@@ -457,12 +454,12 @@ TEST_F(DataPanelShows, ATransportShowsItsCargoBySizeAndAClickUnloadsThePassenger
 
         move_to(c.cells[0]);
         EXPECT_EQ(data_panel_tooltip(), "Unload " + unit_display_name(inside[0]));
-        sent.clear();
+        empty_turn_buffer();
         click(c.cells[0]);
-        const std::vector<Bytes> clicked = sent;
-        sent.clear();
+        const std::vector<Bytes> clicked = queued_commands();
+        empty_turn_buffer();
         send_cmd_unload(inside[0]);
-        EXPECT_EQ(clicked, sent);
+        EXPECT_EQ(clicked, queued_commands());
         ASSERT_EQ(clicked.size(), 1u);
     }
 }
@@ -749,9 +746,9 @@ TEST_F(DataPanelShows, EachBusyLayoutShowsItsLinesAndItsIconCancelsWhatItShows) 
             EXPECT_EQ(shown_ids().count(kDataKills), 0u);
         }
         if (!c.click_17.empty()) {
-            sent.clear();
+            empty_turn_buffer();
             click(kDataMakesIcon);
-            EXPECT_EQ(sent, std::vector<Bytes>{c.click_17});
+            EXPECT_EQ(queued_commands(), std::vector<Bytes>{c.click_17});
         }
         show({});
     }
@@ -837,7 +834,6 @@ TEST_F(DataPanelShows, AHangarShowsItsChildrenAndRedrawsWhileItHasAny) {
 }
 
 TEST_F(DataPanelShows, AltOnABoxSelectsTheRecentGroupOfItsUnit) {
-    command_built.listen(CommandBuiltPlace::taker, nullptr);  // selections take effect at once
     CUnit* a = seen_unit(kSoldier, 600, 600, 0);
     CUnit* b = seen_unit(kSoldier, 640, 600, 0);
     CUnit* c = seen_unit(kWorker, 680, 600, 0);
@@ -1433,7 +1429,6 @@ TEST_F(DataPanelShows, TheBaseAndStatusLinesFollowTheUnitAndWhoLooks) {
 
 // Watching a replay, a box still picks its unit out of the selection, while the icons cancel nothing.
 TEST_F(DataPanelShows, InAReplayABoxClickStillSelectsItsUnit) {
-    command_built.listen(CommandBuiltPlace::taker, nullptr);
     CUnit* a = seen_unit(kSoldier, 600, 700, 0);
     CUnit* b = seen_unit(kWorker, 640, 700, 0);
     ASSERT_TRUE(a && b);

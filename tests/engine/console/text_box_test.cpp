@@ -22,13 +22,13 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/pause.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/data/port_kovelfile.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -38,11 +38,6 @@
 namespace {
 
 using namespace unit_scene;
-
-std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const CommandBuilt& c, void*) {
-                                 sent.emplace_back(c.command, c.command + c.size);
-}
 
 DialogEvent char_event(uint16_t c, uint16_t flags = 0) {
     DialogEvent e{};
@@ -58,8 +53,7 @@ protected:
     void SetUp() override {
         ConsoleStage::SetUp();
         set_game_input_handlers();
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
-        sent.clear();
+        empty_turn_buffer();
         ASSERT_NE(text_box_dialog(), nullptr);
     }
     void TearDown() override {
@@ -67,7 +61,7 @@ protected:
             cancel_target_order();
         }
         set_prompt_text(nullptr);
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         ConsoleStage::TearDown();
     }
     static DialogControl* part(int id) { return dialog_find_control(text_box_dialog(), id); }
@@ -198,7 +192,7 @@ TEST_F(TextBox, TheLineHoldsAtMost78BytesAndNeverHalfACharacter) {
     EXPECT_EQ(send_char(13), 1);
     EXPECT_EQ(chat_state(), kChatClosed);
     EXPECT_EQ(typed(), "");
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
     // Losing the focus closes without sending.
     send_char(13);
     type("hello");
@@ -290,9 +284,9 @@ TEST_F(TextBox, HotkeysAndClicksQueueWhatTheActionsQueue) {
             int                               unit_order;
         };
         auto outcome = [&](auto run) {
-            sent.clear();
+            empty_turn_buffer();
             run();
-            Outcome o{sent, is_targeting(), is_targeting() ? end_target_order(true, 0) : -1};
+            Outcome o{queued_commands(), is_targeting(), is_targeting() ? end_target_order(true, 0) : -1};
             return o;
         };
         const Outcome direct = outcome([&] { b->action(b->action_value, 0); });
@@ -329,7 +323,7 @@ TEST_F(TextBox, ADialogThatStopsThePlayClosesTheBoxUnsent) {
     begin_target_order(10, 11, 12);
     play_stopped_by_dialog.raise({});
     EXPECT_FALSE(ingame_text_box_open());
-    EXPECT_TRUE(sent.empty()) << "the typed line goes nowhere";
+    EXPECT_TRUE(queued_commands().empty()) << "the typed line goes nowhere";
     EXPECT_TRUE(is_targeting());
     play_stopped_by_dialog.raise({});
     EXPECT_FALSE(ingame_text_box_open()) << "a closed box stays closed: the second stop opens nothing";

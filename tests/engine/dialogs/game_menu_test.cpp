@@ -27,11 +27,11 @@
 #include "port/base/port_settings.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/menu_stage.h"
+#include "tests/support/queued_commands.h"
 
 namespace {
 
 using menu_stage::MenuStage;
-using menu_stage::sent_commands;
 
 class GameMenu : public MenuStage {};
 
@@ -65,8 +65,8 @@ TEST_F(GameMenu, TheChainGoesBackToItsParentAndTheGameMenuEndsIt) {
     EXPECT_TRUE(open_has(3, "Exit Program")) << "back to the end-mission menu";
     press(1);
     press(kIdDefault);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0][0], kCmdRestart);
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0][0], kCmdRestart);
     EXPECT_EQ(open_modeless_dialog, nullptr) << "restarting closes the menus";
     EXPECT_EQ(ingame_menu_depth, 0);
     EXPECT_FALSE(game_paused);
@@ -203,14 +203,14 @@ TEST_F(GameMenu, TheNetworkDialogSendsTheChosenLatencyAndGoesBackToTheOptions) {
     press(3);
     EXPECT_EQ(control(2)->value, 0u);
     press(kIdDefault);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{kCmdLatency, 2}));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0], (std::vector<uint8_t>{kCmdLatency, 2}));
     EXPECT_TRUE(open_has(1, "Game Speed")) << "the options menu shows again";
 
     press(4);
     press(1);
     press(kIdCancel);
-    EXPECT_EQ(sent_commands.size(), 1u) << "a cancelled choice sends nothing";
+    EXPECT_EQ(queued_commands().size(), 1u) << "a cancelled choice sends nothing";
     EXPECT_TRUE(open_has(1, "Game Speed"));
     press(kIdCancel);
     EXPECT_EQ(open_modeless_dialog, nullptr)
@@ -218,7 +218,7 @@ TEST_F(GameMenu, TheNetworkDialogSendsTheChosenLatencyAndGoesBackToTheOptions) {
 
     open_latency_dialog();
     press(kIdDefault);
-    EXPECT_EQ(sent_commands.size(), 2u);
+    EXPECT_EQ(queued_commands().size(), 2u);
     EXPECT_EQ(open_modeless_dialog, nullptr) << "opened by itself it closes";
     EXPECT_EQ(options_dialog_count, 0);
     latency_turns = saved_latency;
@@ -244,19 +244,19 @@ TEST_F(GameMenu, TheSpeedDialogSendsItsSpeedOnlyWhenConfirmedAndOnlyInSinglePlay
     EXPECT_EQ(classic_options.key_scroll_speed, 5u);
     EXPECT_EQ(classic_options.game_speed, 4u) << "the game speed waits for the command";
     press(kIdDefault);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{kCmdGameSpeed, 6}));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0], (std::vector<uint8_t>{kCmdGameSpeed, 6}));
 
     // Cancelled, nothing is sent and the scroll speeds come back.
     open_speed_dialog();
     scroll_bar_set_pos(slider(2), 6);
     press(kIdCancel);
-    EXPECT_EQ(sent_commands.size(), 1u);
+    EXPECT_EQ(queued_commands().size(), 1u);
     EXPECT_EQ(classic_options.mouse_scroll_speed, 1u);
 
     // In a multiplayer game the speed is not the player's: the slider is disabled and OK sends nothing; the
     // scroll sliders edit the multiplayer pair.
-    sent_commands.clear();
+    empty_turn_buffer();
     multiplayer_game                               = true;
     classic_options.multiplayer_mouse_scroll_speed = 2;
     open_speed_dialog();
@@ -264,7 +264,7 @@ TEST_F(GameMenu, TheSpeedDialogSendsItsSpeedOnlyWhenConfirmedAndOnlyInSinglePlay
     EXPECT_EQ(scroll_bar_get_pos(slider(2)), 2);
     scroll_bar_set_pos(slider(2), 0);
     press(kIdDefault);
-    EXPECT_TRUE(sent_commands.empty());
+    EXPECT_TRUE(queued_commands().empty());
     EXPECT_EQ(classic_options.multiplayer_mouse_scroll_speed, 0u);
     EXPECT_EQ(classic_options.mouse_scroll_speed, 1u);
     EXPECT_FALSE(game_paused) << "a multiplayer game runs on under its dialogs";
@@ -350,8 +350,8 @@ TEST_F(GameMenu, TheGameMenuShowsWhatTheGameAllows) {
     EXPECT_FALSE(shown(7));
     EXPECT_TRUE(shown(8)) << "the local player's pause can be resumed";
     press(8);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0][0], kCmdResume);
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0][0], kCmdResume);
     EXPECT_NE(open_modeless_dialog, nullptr) << "the menu stays";
     game_paused          = false;
     player_slots[0].type = 0;

@@ -16,7 +16,6 @@
 #include "engine/game/game_setup.h"
 #include "engine/game/saveload.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
@@ -59,8 +58,6 @@ protected:
             fixture::write_mpq(texts, {{"rez\\network.tbl", fixture::write_tbl(dialog_texts())}}, &error))
             << error;
         FightGameOn::SetUp();
-        // The dialogs' commands go out through the game's own turns.
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
         ASSERT_EQ(kovel_archive_open(texts.c_str(), 3000, 0, &texts_), 1);
         load_network_texts();
         ASSERT_NO_FATAL_FAILURE(use_save_base(&base_));

@@ -17,10 +17,9 @@
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/record/PlayerTables.h"
 #include "tests/support/menu_stage.h"
+#include "tests/support/queued_commands.h"
 
 namespace {
-
-using menu_stage::sent_commands;
 
 class AllianceChoices : public menu_stage::MenuStage {
 protected:
@@ -70,14 +69,14 @@ protected:
     std::vector<std::pair<uint32_t, uint32_t>> applied() {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         uint32_t                                   bits = 0;
-        for (const auto& c : sent_commands) {
+        for (const auto& c : queued_commands()) {
             if (c[0] == kCmdAlliance && c.size() == 5) {
                 bits = c[1] | c[2] << 8 | c[3] << 16 | static_cast<uint32_t>(c[4]) << 24;
             } else if (c[0] == kCmdSharedVision && c.size() == 3) {
                 out.emplace_back(bits, c[1] | c[2] << 8);
             }
         }
-        sent_commands.clear();
+        empty_turn_buffer();
         return out;
     }
     PlayerSlot   saved_slots_[12];

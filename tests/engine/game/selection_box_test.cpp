@@ -11,7 +11,6 @@
 #include "engine/game/game_events.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
@@ -25,18 +24,16 @@ namespace {
 
 using namespace unit_scene;
 
-// The selections' commands go nowhere: these tests look at what the local selection becomes.
-void drop_command(const CommandBuilt&, void*) {}
-
+// The selections' commands stay in the turn buffer, emptied after each test: these tests look at what the
+// local selection becomes.
 class SelectionBox : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
         selection_stage::start_selections();
-        command_built.listen(CommandBuiltPlace::taker, &drop_command);
     }
     void TearDown() override {
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {

@@ -15,11 +15,11 @@
 #include "engine/net/CommandExec.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/trigger_scene.h"
 #include "tools/fixture/fixture_map.h"
 
@@ -202,11 +202,6 @@ TEST_F(FlowActions, APauseEndsWithItsTriggerAndNeverInMultiplayer) {
     EXPECT_FALSE(game_paused);
 }
 
-std::vector<std::vector<uint8_t>> sent_commands;
-void                              catch_command(const CommandBuilt& c, void*) {
-                                 sent_commands.emplace_back(c.command, c.command + c.size);
-}
-
 TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     set_location(2, 1000, 800, 1200, 1000);
     add({}, {action(kCenterView, 0, 0, 0, 0, 2), action(kSetSwitch, 0, 0, 4, kProbeSwitch)});
@@ -216,15 +211,15 @@ TEST_F(FlowActions, ASinglePlayerCentringWaitsForTheLocalViewsScroll) {
     EXPECT_EQ(frames_until_probe(40), -1) << "no time limit: only the scroll's end finishes it";
     // The scroll's end on this copy is sent as a command; the wait ends only when the command runs, at the
     // frame its turn (or, in a replay, the recorded stream) gives.
-    sent_commands.clear();
-    command_built.listen(CommandBuiltPlace::taker, &catch_command);
+    empty_turn_buffer();
     center_view_scroll_ended();  // what the scroll's end calls
-    command_built.listen(CommandBuiltPlace::taker, nullptr);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0], std::vector<uint8_t>{kCmdScrollEnded});
+    const std::vector<std::vector<uint8_t>> sent = queued_commands();
+    empty_turn_buffer();  // the test runs the command itself, at a frame of its choosing
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], std::vector<uint8_t>{kCmdScrollEnded});
     EXPECT_EQ(frames_until_probe(5), -1) << "the scroll's end alone finishes nothing";
     set_acting_context(0, 0, 0);
-    execute_commands(sent_commands[0].data(), 1, false);
+    execute_commands(sent[0].data(), 1, false);
     restore_local_context();
     EXPECT_GT(frames_until_probe(3), 0);
     reset_scroll_animation();

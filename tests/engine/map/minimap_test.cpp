@@ -14,7 +14,6 @@
 #include "engine/map/terrain_view.h"
 #include "engine/map/view_services.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/sprites/unit_links.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -27,6 +26,7 @@
 #include "port/game/port_minimap.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_grp.h"
@@ -36,11 +36,6 @@
 namespace {
 
 using namespace dialog_test;
-
-std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const CommandBuilt& c, void*) {
-                                 sent.emplace_back(c.command, c.command + c.size);
-}
 
 // Mini-tile picture p's byte 55 (its row 6, column 7) is 100 + p; megatile m's mini-tile (r, c) is picture
 // (m + r + 2c) % 5: every minimap pixel tells which tile and which mini-tile it sampled.
@@ -351,12 +346,11 @@ protected:
                                        &error))
             << error;
         ASSERT_EQ(kovel_archive_open((tmp_ / "Panel.mpq").c_str(), 1000, 0, &archive_), 1);
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
-        sent.clear();
+        empty_turn_buffer();
     }
     void TearDown() override {
         free_minimap();
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         kovel_archive_close(archive_);
         std::memset(key_state, 0, sizeof key_state);
         Minimap::TearDown();
@@ -398,14 +392,14 @@ TEST_F(MinimapPanel, ThePictureCentresClicksMoveTheViewAndAltClicksPing) {
     dispatch(kEventLeftUp, l + 40, t + 50);
     EXPECT_EQ(screen_position_x, static_cast<uint32_t>((40 - 10) * 32));
     EXPECT_EQ(screen_position_y, static_cast<uint32_t>((50 - 6) * 32));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
 
     // With Alt held the click sends a ping and leaves the view.
     key_state[0x12] = 1;
     dispatch(kEventLeftDown, l + 70, t + 90);
     dispatch(kEventLeftUp, l + 70, t + 90);
     key_state[0x12] = 0;
-    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(queued_commands().size(), 1u);
     EXPECT_EQ(screen_position_x, static_cast<uint32_t>((40 - 10) * 32));
 
     // A ping draws its frame through its kind's row of colours.

@@ -13,6 +13,9 @@
 
 #include "engine/menus/gluModem.h"
 #include "engine/menus/glue.h"
+#include "engine/menus/menu_network.h"
+#include "engine/net/net_glue.h"
+#include "engine/net/netapi.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
 #include "tests/engine/menus/glue_stage.h"
@@ -330,6 +333,21 @@ TEST_F(ModemScreen, TheDeviceChoiceUsesTheOnlyDeviceOrTheChosenOne) {
     set_script({in_popup(1), press(-3)});
     EXPECT_FALSE(modem_choose_device(kModem));
     EXPECT_EQ(state_.configured.size(), 1u);
+}
+
+// The connection screen's start: the provider starts and then takes its device; a refused device stops it.
+TEST_F(ModemScreen, AChosenProviderStartsWithItsDeviceOrNotAtAll) {
+    state_.devices = {"Hearth 56k", "Ferrow Line"};
+    set_script({in_popup(1), press(-3)});
+    EXPECT_EQ(start_chosen_provider(kProviderLocalNetwork), 0) << "the device choice was cancelled";
+    EXPECT_EQ(get_network_provider(), kNoNetworkProvider);
+    EXPECT_TRUE(state_.configured.empty());
+    state_.devices = {"Hearth 56k"};
+    set_script({});
+    ASSERT_EQ(start_chosen_provider(kProviderLocalNetwork), 1);
+    EXPECT_EQ(get_network_provider(), kProviderLocalNetwork);
+    EXPECT_EQ(state_.configured, std::vector<uint32_t>{100});
+    stop_network_provider();
 }
 
 }  // namespace

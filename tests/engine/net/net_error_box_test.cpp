@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/base/screen.h"
 #include "engine/dialogs/dlgFatal.h"
 #include "engine/dialogs/game_menu.h"
 #include "engine/net/CommandExec.h"
@@ -60,6 +61,7 @@ TEST_F(NetworkErrorBox, AnErrorWaitsForADialogAndShowsAsTheLocalPlayers) {
     dialog_idle_hook = &read_then_enter;
     // No dialog open: the error is kept, nothing shows.
     ASSERT_EQ(first_open_dialog(), nullptr);
+    EXPECT_FALSE(screen_shows_dialog()) << "the screen's record follows the dialogs' list";
     show_network_error(250, "the link broke", "net_turns", 42);
     EXPECT_EQ(kept_network_error(), 250);
     EXPECT_TRUE(seen_message.empty());
@@ -67,6 +69,7 @@ TEST_F(NetworkErrorBox, AnErrorWaitsForADialogAndShowsAsTheLocalPlayers) {
     // Faded out, with a dialog open: still kept.
     open_game_menu();
     ASSERT_NE(first_open_dialog(), nullptr);
+    EXPECT_TRUE(screen_shows_dialog());
     palette_fade_out(1);
     show_deferred_network_error();
     EXPECT_EQ(kept_network_error(), 250);

@@ -89,7 +89,6 @@ protected:
         scene_.start();
         ASSERT_TRUE(netapi_turns_in_transit(&primed_));
         std::memset(key_state, 0, sizeof key_state);
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
         local_player_slot = 0;
         view_unseen_bits  = 0xFF;
         replay_playing    = false;

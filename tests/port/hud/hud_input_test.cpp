@@ -24,7 +24,6 @@
 #include "engine/console/status.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
@@ -37,6 +36,7 @@
 #include "port/hud/port_hud_vocab.h"
 #include "port/svc/svc_control.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
@@ -694,10 +694,6 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
 // The selection slot over the game's own selection on a unit scene: the console's copy of the local
 // selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
 // the local selection and goes out as a command.
-std::vector<std::vector<uint8_t>> sent_commands;
-void                              record_command(const CommandBuilt& c, void*) {
-                                 sent_commands.emplace_back(c.command, c.command + c.size);
-}
 
 class HudInputOnAScene : public HudInput {
 protected:
@@ -706,15 +702,13 @@ protected:
         scene_.start();
         selection_stage::start_selections();
         kept_replay_ = replay_playing;
-        sent_commands.clear();
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
+        empty_turn_buffer();
     }
     void TearDown() override {
         replay_playing = kept_replay_;
         select_units(0, nullptr, false, false);
         console_update_selection();
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
-        sent_commands.clear();
+        empty_turn_buffer();
         selection_stage::end_selections();
         HudInput::TearDown();
     }
@@ -758,14 +752,14 @@ TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     EXPECT_EQ(first, 2 * g.per_page) << "the third page";
     EXPECT_TRUE(press_selection_slot(hit, g.tab_x + 1, tab_y, kEventLeftDown));
     EXPECT_EQ(hud_event_counter(), before + 1) << "the page shown already: no event";
-    EXPECT_TRUE(sent_commands.empty()) << "paging sends nothing";
+    EXPECT_TRUE(queued_commands().empty()) << "paging sends nothing";
 
     // A cell: the unit first + cell is selected, but not while a replay plays; its tooltip shows either way.
     const double cx = g.x + g.cell_width * 1.5, cy = g.y + g.cell_height * 0.5;
     replay_playing = true;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
     EXPECT_EQ(local_selection_count(), 30) << "a replay keeps the selection";
-    EXPECT_TRUE(sent_commands.empty());
+    EXPECT_TRUE(queued_commands().empty());
     replay_playing = false;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventMouseMove));
     EXPECT_EQ(hud_tip_shown_id(), 1000 + first + 1);
@@ -775,7 +769,7 @@ TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));
     ASSERT_EQ(local_selection_count(), 1);
     EXPECT_EQ(local_selection_unit(0), units[size_t(first + 1)]);
-    EXPECT_EQ(sent_commands.size(), 1u) << "the new selection goes out as one command";
+    EXPECT_EQ(queued_commands().size(), 1u) << "the new selection goes out as one command";
 }
 
 TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {

@@ -13,7 +13,6 @@
 #include "engine/map/view_services.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/sai_PathCreate.h"
 #include "engine/shell/wndproc.h"
@@ -31,18 +30,13 @@
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
 
 using namespace unit_scene;
-
-std::vector<std::vector<uint8_t>> sent_commands;
-
-void record_command(const CommandBuilt& c, void*) {
-    sent_commands.emplace_back(c.command, c.command + c.size);
-}
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
@@ -57,14 +51,13 @@ protected:
     void SetUp() override {
         scene_.start();
         selection_stage::start_selections();
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
-        sent_commands.clear();
+        empty_turn_buffer();
         kept_turn_   = turn_counter;
         turn_counter = 0;
     }
     void TearDown() override {
         turn_counter = kept_turn_;
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         selection_stage::end_selections();
     }
     CUnit* make(int type, int x, int y, int player = 0) {
@@ -120,11 +113,11 @@ TEST_F(Selections, HotkeyGroupsAssignAddRecallAndPrune) {
     EXPECT_EQ(hotkey_group(0, 1)[2], 0u);
 
     // Local recall selects at once and sends the recall command.
-    sent_commands.clear();
+    empty_turn_buffer();
     recall_hotkey_group(1);
     EXPECT_EQ(local_selection_count(), 2);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{0x13, 1, 1}));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0], (std::vector<uint8_t>{0x13, 1, 1}));
 }
 
 TEST_F(Selections, RecalledGroupsAreRememberedLeastRecentlyUsedFirst) {
@@ -197,10 +190,10 @@ TEST_F(Selections, BoxAndClickSelectionRules) {
     ASSERT_EQ(local_selection_count(), 2) << "own soldiers win over the enemy";
     EXPECT_EQ(local_selection_unit(0), a);
     EXPECT_EQ(local_selection_unit(1), b);
-    ASSERT_FALSE(sent_commands.empty());
-    EXPECT_EQ(sent_commands.back()[0], 0x09) << "a new selection";
-    EXPECT_EQ(sent_commands.back()[1], 2);
-    EXPECT_EQ(word(sent_commands.back(), 2), unit_to_id(b) & 0xFFFF) << "ids last unit first";
+    ASSERT_FALSE(queued_commands().empty());
+    EXPECT_EQ(queued_commands().back()[0], 0x09) << "a new selection";
+    EXPECT_EQ(queued_commands().back()[1], 2);
+    EXPECT_EQ(word(queued_commands().back(), 2), unit_to_id(b) & 0xFFFF) << "ids last unit first";
 
     select_units_in_box(270, 150, 300, 250);
     ASSERT_EQ(local_selection_count(), 1) << "a box over one enemy selects it";
@@ -396,12 +389,12 @@ TEST_F(Selections, ASelectionChangeAddsOnlyUnitsTheLocalPlayerSees) {
     CUnit* first[] = {seen};
     select_units(1, first, false, true);
     unseen->sprite->visibility = 0xFE;
-    sent_commands.clear();
+    empty_turn_buffer();
     CUnit* next[] = {seen, unseen, picked};
     select_units(3, next, false, true);
-    ASSERT_EQ(sent_commands.size(), 1u);
-    EXPECT_EQ(sent_commands[0], (std::vector<uint8_t>{0x0A, 1, static_cast<uint8_t>(unit_to_id(picked)),
-                                                      static_cast<uint8_t>(unit_to_id(picked) >> 8)}));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0], (std::vector<uint8_t>{0x0A, 1, static_cast<uint8_t>(unit_to_id(picked)),
+                                                          static_cast<uint8_t>(unit_to_id(picked) >> 8)}));
 }
 
 // Right clicks: the command bytes sent, then the orders that executing them gives a mixed selection.
@@ -429,10 +422,10 @@ TEST_F(Selections, RightClickSendsItsCommandAndEachUnitTakesItsKindsOrder) {
         {"own flyer", flyer, 300, 700, 49, 49},
     };
     for (const Click& c : clicks) {
-        sent_commands.clear();
+        empty_turn_buffer();
         ASSERT_TRUE(right_click_at_point(c.x, c.y, c.target)) << c.what;
-        ASSERT_EQ(sent_commands.size(), 1u) << c.what;
-        const std::vector<uint8_t>& b = sent_commands[0];
+        ASSERT_EQ(queued_commands().size(), 1u) << c.what;
+        const std::vector<uint8_t> b = queued_commands()[0];
         ASSERT_EQ(b.size(), 10u) << c.what;
         EXPECT_EQ(b[0], 0x14);
         EXPECT_EQ(word(b, 1), static_cast<uint32_t>(c.x));
@@ -456,14 +449,14 @@ TEST_F(Selections, RightClickSendsItsCommandAndEachUnitTakesItsKindsOrder) {
     const int32_t shift = unit_table.id_shift;
     unit_table.id_shift = 13;
     const UnitId wide   = unit_to_id(enemy);
-    sent_commands.clear();
+    empty_turn_buffer();
     send_cmd_right_click(900, 400, enemy, kNoUnitType, true);
     unit_table.id_shift = shift;
-    ASSERT_EQ(sent_commands.size(), 1u);
-    ASSERT_EQ(sent_commands[0].size(), 12u);
-    EXPECT_EQ(sent_commands[0][0], 0x94);
-    EXPECT_EQ(dword(sent_commands[0], 5), wide) << "the target's whole id";
-    EXPECT_EQ(sent_commands[0][11], 1);
+    ASSERT_EQ(queued_commands().size(), 1u);
+    ASSERT_EQ(queued_commands()[0].size(), 12u);
+    EXPECT_EQ(queued_commands()[0][0], 0x94);
+    EXPECT_EQ(dword(queued_commands()[0], 5), wide) << "the target's whole id";
+    EXPECT_EQ(queued_commands()[0][11], 1);
 }
 
 // A unit whose place in the group falls on ground it cannot stand on walks its spot toward the group's point

@@ -17,7 +17,6 @@
 #include "engine/map/view_services.h"
 #include "engine/motion/CThingy.h"
 #include "engine/net/TurnBuffer.h"
-#include "engine/net/net_events.h"
 #include "engine/shell/wndproc.h"
 #include "engine/sound/snd.h"
 #include "engine/sprites/CSprite.h"
@@ -34,6 +33,7 @@
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
+#include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/sound_stage.h"
 #include "tests/support/unit_scene.h"
@@ -42,11 +42,6 @@
 namespace {
 
 using namespace unit_scene;
-
-std::vector<std::vector<uint8_t>> sent;
-void                              record_command(const CommandBuilt& c, void*) {
-                                 sent.emplace_back(c.command, c.command + c.size);
-}
 
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
@@ -97,9 +92,8 @@ protected:
         scene_.start();
         reset_thingies();
         selection_stage::start_selections();
-        command_built.listen(CommandBuiltPlace::taker, &record_command);
         set_view_services(&kView);
-        sent.clear();
+        empty_turn_buffer();
         units_dat.yes_sound_first[kSoldier] = kYesFirst;
         units_dat.yes_sound_last[kSoldier]  = kYesLast;
 
@@ -120,7 +114,7 @@ protected:
     void TearDown() override {
         sound_stage::stop_test_sound();
         classic_options = {};
-        command_built.listen(CommandBuiltPlace::taker, nullptr);
+        empty_turn_buffer();
         set_view_services(nullptr);
         set_minimap_services(nullptr);
         selection_stage::end_selections();
@@ -133,7 +127,7 @@ protected:
         select_units(static_cast<int>(units.size()), units.data(), false, true);
         selection_stage::executed_select(units);
         clear_acting_player();
-        sent.clear();
+        empty_turn_buffer();
     }
     // The sounds started since the last call, in channel order.
     static std::vector<int> heard() {
@@ -214,16 +208,16 @@ TEST_F(ClickFeedback, RightClicksFlashTheTargetSendAndAcknowledge) {
     hide_target_marker();
     ASSERT_TRUE(right_click_at_point(500, 300, nullptr));
     EXPECT_TRUE(target_marker.shown) << "open ground shows the target marker";
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0][0], 0x14);
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0][0], 0x14);
     EXPECT_TRUE(acknowledged(heard()));
 
     hide_target_marker();
-    sent.clear();
+    empty_turn_buffer();
     ASSERT_TRUE(right_click_at_point(260, 260, air_enemy));
     EXPECT_EQ(air_enemy->sprite->selection_timer, 31) << "the clicked unit flashes";
     EXPECT_FALSE(target_marker.shown);
-    ASSERT_EQ(sent.size(), 1u) << "the command goes out even when nobody can act on it";
+    ASSERT_EQ(queued_commands().size(), 1u) << "the command goes out even when nobody can act on it";
     const std::vector<int> refused = heard();
     EXPECT_FALSE(acknowledged(refused));
     EXPECT_EQ(refused, std::vector<int>{138 + kRace});
@@ -240,10 +234,10 @@ TEST_F(ClickFeedback, RightClicksFlashTheTargetSendAndAcknowledge) {
 
     // Nothing is heard for other players' units or while a replay plays, and nothing is sent then.
     replay_playing = true;
-    sent.clear();
+    empty_turn_buffer();
     EXPECT_FALSE(right_click_at_point(500, 300, nullptr));
     replay_playing = false;
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
     EXPECT_TRUE(heard().empty());
 }
 
@@ -274,9 +268,10 @@ TEST_F(ClickFeedback, RightClicksOnRememberedBuildingsCarryTheirType) {
     ASSERT_EQ(find_fog_thingy_at(1247, 1247), fog);
     ASSERT_TRUE(right_click_at_point(1247, 1247, nullptr));
     EXPECT_EQ(fog->sprite->selection_timer, 31);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(word(sent[0], 5), 0u);
-    EXPECT_EQ(word(sent[0], 7), static_cast<uint32_t>(kHall)) << "the remembered building's type";
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(word(queued_commands()[0], 5), 0u);
+    EXPECT_EQ(word(queued_commands()[0], 7), static_cast<uint32_t>(kHall))
+        << "the remembered building's type";
 
     map_tile_flags.assign(static_cast<size_t>(map_size.width_tiles) * map_size.height_tiles, 0);
     const int tile = 1247 / 32 + 1247 / 32 * map_size.width_tiles;
@@ -310,23 +305,23 @@ TEST_F(ClickFeedback, MinimapRightClicksOrderTheGroundAndShowTheMarker) {
     event.y    = 250;
 
     on_minimap_right_click(&event);
-    EXPECT_TRUE(sent.empty()) << "without a minimap nothing is ordered";
+    EXPECT_TRUE(queued_commands().empty()) << "without a minimap nothing is ordered";
 
     set_minimap_services(&kMinimap);
     hide_target_marker();
     on_minimap_right_click(&event);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(word(sent[0], 1), 600u);
-    EXPECT_EQ(word(sent[0], 3), 500u);
-    EXPECT_EQ(word(sent[0], 5), 0u);
-    EXPECT_EQ(word(sent[0], 7), static_cast<uint32_t>(kNoUnitType));
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(word(queued_commands()[0], 1), 600u);
+    EXPECT_EQ(word(queued_commands()[0], 3), 500u);
+    EXPECT_EQ(word(queued_commands()[0], 5), 0u);
+    EXPECT_EQ(word(queued_commands()[0], 7), static_cast<uint32_t>(kNoUnitType));
     EXPECT_TRUE(target_marker.shown);
     EXPECT_TRUE(acknowledged(heard()));
 
-    sent.clear();
+    empty_turn_buffer();
     select({hall});
     on_minimap_right_click(&event);
-    EXPECT_EQ(sent.size(), 1u) << "a producing building takes the point as its rally point";
+    EXPECT_EQ(queued_commands().size(), 1u) << "a producing building takes the point as its rally point";
 
     // Picking such a building alone shows where its rally point is.
     set_rally_point(hall, 900, 700);
@@ -335,11 +330,11 @@ TEST_F(ClickFeedback, MinimapRightClicksOrderTheGroundAndShowTheMarker) {
     EXPECT_EQ(local_selection_unit(0), hall);
     EXPECT_TRUE(target_marker.shown);
 
-    sent.clear();
+    empty_turn_buffer();
     units_dat.right_click[kSoldier] = 3;
     select({soldier});
     on_minimap_right_click(&event);
-    EXPECT_TRUE(sent.empty()) << "an attacker that never moves on its own ignores the ground";
+    EXPECT_TRUE(queued_commands().empty()) << "an attacker that never moves on its own ignores the ground";
 }
 
 // A targeting click checks the waiting order against the selection: a refusal names its reason and plays
@@ -355,7 +350,7 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     orders_dat.obscured[kAttack]             = kNoUnitType;
 
     EXPECT_EQ(targeting_click(300, 200, near_enemy, kNoUnitType), 0);
-    EXPECT_TRUE(sent.empty()) << "no targeting waits";
+    EXPECT_TRUE(queued_commands().empty()) << "no targeting waits";
 
     struct Case {
         const char* what;
@@ -375,15 +370,15 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
         orders_dat.weapon[kAttack] = static_cast<uint16_t>(c.weapon);
         begin_target_order(kAttack, kAttackMove, kAttack);
         heard();
-        sent.clear();
+        empty_turn_buffer();
         EXPECT_EQ(targeting_click(c.target->position_x, c.target->position_y, c.target, kNoUnitType), c.text)
             << c.what;
         EXPECT_FALSE(is_targeting()) << c.what;
-        ASSERT_EQ(sent.size(), c.sends ? 1u : 0u) << c.what;
+        ASSERT_EQ(queued_commands().size(), c.sends ? 1u : 0u) << c.what;
         if (c.sends) {
-            EXPECT_EQ(sent[0][0], 0x15) << c.what;
-            EXPECT_EQ(word(sent[0], 5), unit_to_id(c.target) & 0xFFFF) << c.what;
-            EXPECT_EQ(sent[0][9], kAttack) << c.what;
+            EXPECT_EQ(queued_commands()[0][0], 0x15) << c.what;
+            EXPECT_EQ(word(queued_commands()[0], 5), unit_to_id(c.target) & 0xFFFF) << c.what;
+            EXPECT_EQ(queued_commands()[0][9], kAttack) << c.what;
         }
         const std::vector<int> sounds = heard();
         if (c.sound >= 0) {
@@ -397,10 +392,10 @@ TEST_F(ClickFeedback, TargetingClicksCheckTheWaitingOrder) {
     orders_dat.use_weapon_targeting[kAttackMove] = 0;
     orders_dat.tech[kAttackMove]                 = kNoTech;
     begin_target_order(kAttack, kAttackMove, kAttack);
-    sent.clear();
+    empty_turn_buffer();
     EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0][9], kAttackMove);
+    ASSERT_EQ(queued_commands().size(), 1u);
+    EXPECT_EQ(queued_commands()[0][9], kAttackMove);
 }
 
 // When the last selected unit leaves the selection, an order still waiting for its target ends unsent.
@@ -412,7 +407,7 @@ TEST_F(ClickFeedback, EmptyingTheSelectionEndsTheWaitingTargeting) {
     deselect_unit(soldier);
     EXPECT_FALSE(is_targeting());
     EXPECT_EQ(targeting_click(700, 300, nullptr, kNoUnitType), 0);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(queued_commands().empty());
 }
 
 // Selecting answers with the leader's "what" sounds, annoyed ones after a run of clicks, a building by its

@@ -1,13 +1,13 @@
-// The menus' side of the network layer: the table of what it still asks (each entry the routine of the same
-// name) and the listeners the menus place on its events.
-#include "net/net_menu_calls.h"
+// The menus' side of the network layer. The connection screen starts its providers here, which links this
+// file and so places its listeners at start.
+#include "menus/menu_network.h"
 
-#include "dialogs/dlg.h"
 #include "menus/gluModem.h"
 #include "menus/glue.h"
 #include "menus/uiMulti.h"
 #include "net/fd_user.h"
 #include "net/net_events.h"
+#include "net/net_glue.h"
 
 namespace {
 
@@ -35,8 +35,13 @@ void lobby_departure_heard(const PlayerLeftLobby& left, void*) {
 
 }  // namespace
 
-// Constant-initialised: the entries are in place before any code of the network layer runs.
-constinit const NetMenuCalls net_menu_calls = {
-    .dialog_open         = [] { return first_open_dialog() != nullptr; },
-    .modem_choose_device = modem_choose_device,
-};
+int start_chosen_provider(uint32_t code) {
+    if (start_network_provider(code) == 0) {
+        return 0;
+    }
+    if (!modem_choose_device(code)) {
+        stop_network_provider();
+        return 0;
+    }
+    return 1;
+}
