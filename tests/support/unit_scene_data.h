@@ -22,6 +22,7 @@
 #include "engine/ai/Teams.h"
 #include "engine/base/engine_capacities.h"
 #include "engine/base/game_random.h"
+#include "engine/base/local_player.h"
 #include "engine/game/victory.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/COrder.h"
@@ -330,6 +331,10 @@ public:
         }
         net_acting_slot[0] = 0;
         net_own_seat[0]    = 0;
+        // A live game played from slot 0, not a replay's playback nor a watcher's seat, whatever an
+        // earlier test left: only the local player's own marks (power fields, click feedback) show.
+        local_player_slot = 0;
+        replay_playing    = false;
         set_game_started();
     }
 
