@@ -135,6 +135,9 @@ void VisionAhead::start(const VisionAheadMap& map) {
 }
 
 uint8_t VisionAhead::seen_over(const VisionAheadRect& r) const {
+    if (job_map_.tile_words == nullptr) {
+        return 0;
+    }
     return rect_seen_players(job_map_.tile_words, size_t(job_map_.width), r.x, r.y, r.width, r.height, false);
 }
 

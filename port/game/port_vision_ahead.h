@@ -71,9 +71,10 @@ struct VisionAheadSettings {
 VisionAheadSettings vision_ahead_settings(const char* ahead, const char* check, const char* fewest,
                                           int workers);
 
-// The map a frame's answers are read from, handed to the start: its flag words (map_state.h) and, while
-// extended players are on and the grids are made, the not-visible grid (port_vision.h), both `width` tiles a
-// row. Neither may change from the start to the finish.
+// The map a frame's answers are read from, handed to the start: its flag words (map_state.h; null while no
+// map's words are loaded: nobody sees a tile) and, while extended players are on and the grids are made,
+// the not-visible grid (port_vision.h), both `width` tiles a row. Neither may change from the start to the
+// finish.
 struct VisionAheadMap {
     const uint32_t*      tile_words = nullptr;
     const VisionMask128* unseen     = nullptr;  // null: no extended answers

@@ -97,7 +97,11 @@ void collect_vision_ahead(CUnit* unit, const UnitPlacementBox* placement_sizes) 
 }
 
 void start_vision_ahead() {
-    program_vision_ahead().start({map_tile_flags.data(), extended_fog_grid(), map_size.width_tiles});
+    // A map whose flag words are not (or no longer) loaded answers that nobody sees its tiles, as the
+    // map's own answer does: its words are not handed on.
+    const size_t    tiles = size_t(map_size.width_tiles) * size_t(map_size.height_tiles);
+    const uint32_t* words = map_tile_flags.size() >= tiles && tiles > 0 ? map_tile_flags.data() : nullptr;
+    program_vision_ahead().start({words, extended_fog_grid(), map_size.width_tiles});
 }
 
 bool lookup_vision_ahead(CUnit* unit, int rect_x, int rect_y, int rect_w, int rect_h, uint8_t* seen,

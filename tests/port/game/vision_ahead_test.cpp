@@ -196,6 +196,27 @@ TEST(VisionAhead, TheFirstFrameAndSmallFramesGoWithoutIt) {
     EXPECT_GT(run_frame(ahead, units, draw).found, 0);
 }
 
+// A frame of a map whose flag words are not loaded (the start hands none) answers that nobody sees the
+// unit's tiles, as the map's own answer does, instead of reading words that are not there.
+TEST(VisionAhead, AMapWithoutFlagWordsAnswersThatNobodySees) {
+    PortWorkerPool        pool(1);  // the pieces run inside the start: every answer is ready
+    VisionAhead           ahead({kVisionAheadOn, 1}, &pool);
+    const VisionAheadRect rect = {3, 4, 2, 2};
+    for (int frame = 0; frame < 2; ++frame) {  // the first frame only counts its candidates
+        ahead.collect(5, true, rect);
+        ahead.start({nullptr, nullptr, kSide});
+        uint8_t       seen     = 0xFF;
+        VisionMask128 extended = {~uint64_t{0}, ~uint64_t{0}};
+        const bool    found    = ahead.lookup(5, rect, &seen, &extended);
+        ahead.finish();
+        if (frame == 1) {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(seen, 0);
+            EXPECT_EQ(extended, VisionMask128{});
+        }
+    }
+}
+
 TEST(VisionAhead, SettingsFromTheEnvironmentAndThePoolSize) {
     struct Case {
         const char* ahead;
