@@ -14,6 +14,7 @@
 #include "port/front/port_fonts.h"
 #include "port/hud/port_hud_measure.h"
 #include "port/hud/port_hud_vocab.h"
+#include "tests/support/draw_list_items.h"
 
 namespace {
 
@@ -38,17 +39,8 @@ double units(const PortHudLook& look, const std::string& text, double c) {
     return hud_text_width(look, text, c);
 }
 
-// The glyph items a call adds to the front end's draw list, from an empty list.
-template <typename Draw>
-std::vector<PortDrawItem> items_of(Draw draw) {
-    ui_draw_begin(1920, 1080);
-    draw();
-    int32_t                   count = 0;
-    const PortDrawItem*       list  = draw_items(&count);
-    std::vector<PortDrawItem> items(list, list + count);
-    ui_draw_begin(1920, 1080);
-    return items;
-}
+// The items a call adds to the front end's draw list.
+using test_support::draw_list_items;
 
 void expect_same_items(const std::vector<PortDrawItem>& got, const std::vector<PortDrawItem>& want,
                        const std::string& what) {
@@ -343,7 +335,7 @@ struct Copy {
 
 std::vector<PortDrawItem> copies_of(const std::vector<PortHudTextLine>& lines, int32_t font, float size,
                                     float spacing, const std::vector<Copy>& copies) {
-    return items_of([&] {
+    return draw_list_items([&] {
         for (const PortHudTextLine& line : lines) {
             for (const Copy& copy : copies) {
                 draw_text(float(line.x + copy.dx), float(line.baseline + copy.dy), font, size, spacing,
@@ -407,7 +399,7 @@ TEST(HudTextLayerDrawing, ShadowThenEightOutlineCopiesThenTheLine) {
         copies.push_back({0, 0, red});
         const std::vector<PortDrawItem> want = copies_of({{"ab", 0, baseline}}, kFontText, 30, 0.75f, copies);
         ASSERT_EQ(want.size(), 2 * copies.size()) << k.name << ": a glyph item for each letter of each copy";
-        expect_same_items(items_of([&] { draw_text_layer(worn->look, 100, 100, c); }), want, k.name);
+        expect_same_items(draw_list_items([&] { draw_text_layer(worn->look, 100, 100, c); }), want, k.name);
     }
 }
 
@@ -428,18 +420,18 @@ TEST(HudTextLayerDrawing, EachLineHasItsOwnCopiesInTheLooksFace) {
         copies.push_back(copy);
     }
     copies.push_back({0, 0, {1, 1, 1, 1}});
-    const std::vector<PortDrawItem> got = items_of([&] { draw_text_layer(worn->look, 100, 100, 1); });
+    const std::vector<PortDrawItem> got = draw_list_items([&] { draw_text_layer(worn->look, 100, 100, 1); });
     expect_same_items(got, copies_of(lines, kFontPetchBold, 20, 0, copies),
                       "two lines in the Petch bold face");
     ASSERT_FALSE(got.empty());
     EXPECT_NEAR(got[0].color[3], 128.0f / 255, 1e-6) << "the shadow keeps its alpha";
 
     worn->look.text = "";
-    EXPECT_TRUE(items_of([&] { draw_text_layer(worn->look, 100, 100, 1); }).empty())
+    EXPECT_TRUE(draw_list_items([&] { draw_text_layer(worn->look, 100, 100, 1); }).empty())
         << "an empty text draws nothing";
     worn->look.text = "abc";
     for (const double c : {0.0, -1.0, std::nan("")}) {
-        EXPECT_TRUE(items_of([&] { draw_text_layer(worn->look, 100, 100, c); }).empty())
+        EXPECT_TRUE(draw_list_items([&] { draw_text_layer(worn->look, 100, 100, c); }).empty())
             << "a texture of no pixels per unit gets nothing: " << c;
         EXPECT_TRUE(place_hud_text_layer(worn->look, 100, 100, c).empty()) << c;
     }

@@ -16,6 +16,7 @@
 #include "port/front/port_fonts.h"
 #include "port/hud/port_hud_console_slots.h"
 #include "port/start/port_readout_layer.h"
+#include "tests/support/draw_list_items.h"
 #include "tests/support/readout_recorder.h"
 
 namespace {
@@ -342,23 +343,15 @@ TEST_F(ReadoutDraw, NoPainterOrAScaleNotAboveZeroDrawsNothing) {
     EXPECT_TRUE(none.calls.empty());
 }
 
-// The layer host: the draw list's items of one call.
-std::vector<PortDrawItem> items_of(const std::function<void()>& draw) {
-    ui_draw_begin(1920, 1080);
-    draw();
-    int32_t                   n     = 0;
-    const PortDrawItem*       first = draw_items(&n);
-    std::vector<PortDrawItem> items(first, first + n);
-    ui_draw_begin(1920, 1080);
-    return items;
-}
+// The items a call adds to the front end's draw list.
+using test_support::draw_list_items;
 
 TEST_F(ReadoutDraw, TheLayerHostMapsUnitsOntoTheWindowAndScalesSizes) {
     ReadoutLayerHost         host{10, 20, 2, 154, 390, 1.5};
     const PortReadoutPainter p = readout_layer_painter(&host);
     EXPECT_DOUBLE_EQ(p.unit_scale, 3);
     const std::vector<PortDrawItem> fill =
-        items_of([&] { p.fill_rect(p.data, 4, 6, 10, 8, 0xFF8000, 0.5, 2); });
+        draw_list_items([&] { p.fill_rect(p.data, 4, 6, 10, 8, 0xFF8000, 0.5, 2); });
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_FLOAT_EQ(fill[0].rect[0], 10 + (1.5f * 4 + 154) * 2);
     EXPECT_FLOAT_EQ(fill[0].rect[1], 20 + (1.5f * 6 + 390) * 2);
@@ -376,7 +369,7 @@ TEST_F(ReadoutDraw, TheLayerHostMapsUnitsOntoTheWindowAndScalesSizes) {
     for (const Line& l : std::vector<Line>{{0.1, 1}, {0.2, 1}, {1, 3}, {2, 6}}) {
         SCOPED_TRACE(l.thickness);
         const std::vector<PortDrawItem> line =
-            items_of([&] { p.stroke_line(p.data, 0, 0, 10, 0, 0xFFFFFF, l.thickness, 1); });
+            draw_list_items([&] { p.stroke_line(p.data, 0, 0, 10, 0, 0xFFFFFF, l.thickness, 1); });
         ASSERT_EQ(line.size(), 1u);
         EXPECT_FLOAT_EQ(line[0].rect[3], l.pixels) << "at least a pixel";
         EXPECT_FLOAT_EQ(line[0].rect[2], 30);
@@ -403,8 +396,8 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
     for (const Case& c : std::vector<Case>{{0, x}, {1, x - width / 2}, {2, x - width}}) {
         SCOPED_TRACE(c.align);
         const std::vector<PortDrawItem> got =
-            items_of([&] { p.put_text(p.data, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
-        const std::vector<PortDrawItem> want = items_of([&] {
+            draw_list_items([&] { p.put_text(p.data, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
+        const std::vector<PortDrawItem> want = draw_list_items([&] {
             draw_text(c.left, y + (ascent + descent) / 2, kFontText, pixels, 0, rgb_colour(0xE4EEF6, 1),
                       "Ford", -1, -1);
         });
@@ -420,7 +413,8 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
     EXPECT_NEAR(readout_measure_text("Ford", 8, false, none.unit_scale),
                 text_width(kFontText, 8, 0, "Ford", -1), 1e-4)
         << "without a scale the width is in pixels";
-    EXPECT_TRUE(items_of([&] { none.put_text(none.data, "Ford", 0, 0, 8, 0xFFFFFF, 1, 0, false); }).empty());
+    EXPECT_TRUE(
+        draw_list_items([&] { none.put_text(none.data, "Ford", 0, 0, 8, 0xFFFFFF, 1, 0, false); }).empty());
 }
 
 TEST_F(ReadoutDraw, TheLayerHostDrawsAGlyphsPolylinesAtATenthOfItsSize) {
@@ -432,18 +426,20 @@ TEST_F(ReadoutDraw, TheLayerHostDrawsAGlyphsPolylinesAtATenthOfItsSize) {
         segments += glyph[i] - 1;
     }
     ASSERT_GT(segments, 0u);
-    const std::vector<PortDrawItem> big = items_of([&] { p.draw_icon(p.data, 0, 0, 0, 16, 0x7FD4FF, 1); });
+    const std::vector<PortDrawItem> big =
+        draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 16, 0x7FD4FF, 1); });
     EXPECT_EQ(big.size(), segments);
     for (const PortDrawItem& item : big) {
         EXPECT_FLOAT_EQ(std::min(item.rect[2], item.rect[3]), 3.2f) << "16 x 0.1 x 2 pixels";
     }
-    const std::vector<PortDrawItem> small = items_of([&] { p.draw_icon(p.data, 0, 0, 0, 2, 0x7FD4FF, 1); });
+    const std::vector<PortDrawItem> small =
+        draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 2, 0x7FD4FF, 1); });
     ASSERT_EQ(small.size(), segments);
     for (const PortDrawItem& item : small) {
         // A line's rectangle is its length by its thickness (across for an upright one).
         EXPECT_TRUE(item.rect[2] == 1.0f || item.rect[3] == 1.0f) << item.rect[2] << " x " << item.rect[3];
     }
-    EXPECT_TRUE(items_of([&] { p.draw_icon(p.data, 0, 0, 0, 0, 0x7FD4FF, 1); }).empty());
+    EXPECT_TRUE(draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 0, 0x7FD4FF, 1); }).empty());
 }
 
 TEST_F(ReadoutDraw, TheLayerIsTheReadoutAt270WithItsSwitchAndDrawingOnly) {
@@ -465,7 +461,8 @@ TEST_F(ReadoutDraw, TheLayerIsTheReadoutAt270WithItsSwitchAndDrawingOnly) {
 
 TEST_F(ReadoutDraw, TheLayerIsOffAndDrawsNothingOutsideAGame) {
     EXPECT_FALSE(readout_layer_active());
-    EXPECT_TRUE(items_of([] { EXPECT_FALSE(readout_layer_draw(1920, 1080, 0, 0, 1920, 1080)); }).empty());
+    EXPECT_TRUE(
+        draw_list_items([] { EXPECT_FALSE(readout_layer_draw(1920, 1080, 0, 0, 1920, 1080)); }).empty());
 }
 
 }  // namespace

@@ -13,30 +13,22 @@
 #include "port/front/port_ui_gpu.h"
 #include "port/video/port_subtitles.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/draw_list_items.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 const std::string kMissingGlyph = "\xE4\xB8\x80";  // a letter the built-in face lacks
 
-// The glyph items a call adds to the front end's draw list, from an empty list.
-template <typename Draw>
-std::vector<PortDrawItem> items_of(Draw draw) {
-    ui_draw_begin(1920, 1080);
-    draw();
-    int32_t                   count = 0;
-    const PortDrawItem*       list  = draw_items(&count);
-    std::vector<PortDrawItem> items(list, list + count);
-    ui_draw_begin(1920, 1080);
-    return items;
-}
+// The items a call adds to the front end's draw list.
+using test_support::draw_list_items;
 
 // What the layer should draw for cues over a picture at x, y of width x height: the font 0.034 of the
 // height (between 14 and 44), lines 1.3 of it apart, each cue on its own with its last line's middle at 94 %
 // of the picture, each line centred on its measured width, a black shadow 1.5 pixels down and right first.
 std::vector<PortDrawItem> cues_drawn(const std::vector<std::vector<std::string>>& cues, float x, float y,
                                      float width, float height) {
-    return items_of([&] {
+    return draw_list_items([&] {
         const float size = std::clamp(height * 0.034f, 14.0f, 44.0f), line = 1.3f * size,
                     bottom = y + 0.94f * height;
         for (const std::vector<std::string>& lines : cues) {
@@ -210,18 +202,18 @@ TEST_F(Subtitles, CuesShowInTheirTimeAnchoredAtTheBottom) {
         EXPECT_EQ(subtitles_active(), !s.shown.empty()) << s.clock;
         bool                            drew = false;
         const std::vector<PortDrawItem> got =
-            items_of([&] { drew = subtitles_draw(800, 600, 80, 60, 640, 480); });
+            draw_list_items([&] { drew = subtitles_draw(800, 600, 80, 60, 640, 480); });
         EXPECT_EQ(drew, !s.shown.empty()) << s.clock;
         expect_same_items(got, cues_drawn(s.shown, 80, 60, 640, 480), "at " + std::to_string(s.clock));
     }
     // The font size stays between 14 and 44: a small picture and a large one.
     set_subtitle_clock(2.5);
     for (const auto& [w, h] : {std::pair{100.0f, 100.0f}, {4000.0f, 3000.0f}}) {
-        expect_same_items(items_of([&] { subtitles_draw(0, 0, 0, 0, w, h); }),
+        expect_same_items(draw_list_items([&] { subtitles_draw(0, 0, 0, 0, w, h); }),
                           cues_drawn({{"Hold", "the ford"}, {"Go"}}, 0, 0, w, h), std::to_string(h));
     }
-    const std::vector<PortDrawItem> small = items_of([&] { subtitles_draw(0, 0, 0, 0, 100, 100); });
-    const std::vector<PortDrawItem> least = items_of([&] {
+    const std::vector<PortDrawItem> small = draw_list_items([&] { subtitles_draw(0, 0, 0, 0, 100, 100); });
+    const std::vector<PortDrawItem> least = draw_list_items([&] {
         draw_text(0, 0, 0, 14, 0, {1, 1, 1, 1}, "H", -1, -1);
     });
     ASSERT_FALSE(small.empty());
