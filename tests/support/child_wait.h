@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/process_signal.h"
 
 namespace test_support {
 
@@ -83,7 +84,7 @@ inline ChildWait wait_child(pid_t pid, const std::vector<std::string>& output_fi
             return result;
         }
         if (watch.silent()) {
-            ::kill(pid, SIGKILL);
+            test_support::signal_child(pid, SIGKILL);
             ::waitpid(pid, &result.status, 0);
             result.hung = true;
             return result;

@@ -23,6 +23,7 @@
 
 #include "platform/files.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 
 namespace test_support {
@@ -159,7 +160,7 @@ inline std::vector<int> run_copies(int count, int32_t limit_ms, const std::funct
             for (size_t i = 0; i < pids.size(); ++i) {
                 if (!done[i]) {
                     ADD_FAILURE() << "copy " << i << " still ran at the time limit";
-                    ::kill(pids[i], SIGKILL);
+                    test_support::signal_child(pids[i], SIGKILL);
                     ::waitpid(pids[i], nullptr, 0);
                     done[i] = true;
                 }

@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -134,7 +135,7 @@ protected:
 
     void TearDown() override {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }

@@ -8,12 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
+#include "tests/support/process_signal.h"
 
 namespace test_support {
 
@@ -39,7 +39,7 @@ struct VirtualDisplay {
     std::string name() const { return ":" + std::to_string(number); }
     void        stop() {
                if (pid > 0) {
-                   ::kill(pid, SIGTERM);
+                   test_support::signal_child(pid, SIGTERM);
                    ::waitpid(pid, nullptr, 0);
                    pid = -1;
         }
@@ -52,28 +52,8 @@ private:
 
     // The process's user and system time in clock ticks (fields 14 and 15 of its stat line); -1 when gone.
     static long processor_ticks(pid_t of) {
-        const std::string path = "/proc/" + std::to_string(of) + "/stat";
-        FILE*             f    = std::fopen(path.c_str(), "r");
-        if (f == nullptr) {
-            return -1;
-        }
-        char       line[1024] = {};
-        const bool read       = std::fgets(line, sizeof line, f) != nullptr;
-        std::fclose(f);
-        const char* after_name = read ? std::strrchr(line, ')') : nullptr;
-        if (after_name == nullptr) {
-            return -1;
-        }
-        // After the name: state (3), then fields 4..13, then utime (14) and stime (15).
-        long        utime = 0, stime = 0;
-        const char* p = after_name + 2;
-        for (int field = 3; field < 14 && *p != '\0'; ++p) {
-            field += *p == ' ' ? 1 : 0;
-        }
-        if (std::sscanf(p, "%ld %ld", &utime, &stime) != 2) {
-            return -1;
-        }
-        return utime + stime;
+        const std::vector<std::string> fields = process_stat_fields(of);
+        return fields.size() < 13 ? -1 : std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
     }
 
     bool start_once(const char* screen, bool* ended) {

@@ -23,6 +23,7 @@
 #include "port/data/port_builtin.h"
 #include "tests/support/child_process.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_pe.h"
 
@@ -83,7 +84,7 @@ TEST(ClassicFiles, AKilledWriteLeavesTheOldFileAndItsTemporaryGoesAtTheNextWrite
     pollfd     wait_for{ready[0], POLLIN, 0};
     char       mark  = 0;
     const bool wrote = ::poll(&wait_for, 1, 30000) == 1 && ::read(ready[0], &mark, 1) == 1;
-    ::kill(writer, SIGKILL);
+    test_support::signal_child(writer, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     ::close(ready[0]);

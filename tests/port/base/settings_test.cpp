@@ -17,6 +17,7 @@
 
 #include "platform/files.h"
 #include "port/base/port_json.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -422,7 +423,7 @@ TEST(Settings, AKilledWriterLeavesAWholeFile) {
             ::usleep(1000);
         }
         ::usleep(static_cast<useconds_t>(5000 + round * 7000));
-        ::kill(child, SIGKILL);
+        test_support::signal_child(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));

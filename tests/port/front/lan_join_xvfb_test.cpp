@@ -29,6 +29,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 
 namespace {
@@ -59,8 +60,8 @@ protected:
         }
         ShownProgramTest::TearDown();
         close_console();
-        if (hosted_room_ > 0) {
-            ::kill(hosted_room_, SIGKILL);
+        if (hosted_room_.pid > 0) {
+            test_support::signal_marked(hosted_room_, SIGKILL);
         }
         end_network();
     }

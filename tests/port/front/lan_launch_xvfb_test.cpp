@@ -19,6 +19,7 @@
 #include "tests/port/seat/quick_end_map.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_map.h"
 
@@ -31,7 +32,7 @@ protected:
         ShownProgramTest::TearDown();
         close_console();
         if (room_ > 0) {
-            ::kill(room_, SIGKILL);
+            test_support::signal_child(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
         }
         end_copies();

@@ -44,6 +44,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -165,28 +166,28 @@ protected:
         close_console();
         // A room asked to stop ends its own host copies first.
         if (room_ > 0) {
-            ::kill(room_, SIGTERM);
+            test_support::signal_child(room_, SIGTERM);
             const uint64_t until = plat::tick_count_ms() + 15000;
             while (::waitpid(room_, nullptr, WNOHANG) == 0 && plat::tick_count_ms() < until) {
                 plat::sleep_ms(20);  // the poll's interval, not a wait for the room
             }
-            ::kill(room_, SIGKILL);
+            test_support::signal_child(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
         }
-        if (hosted_room_ > 0) {
-            ::kill(hosted_room_, SIGTERM);
+        if (hosted_room_.pid > 0) {
+            test_support::signal_marked(hosted_room_, SIGTERM);
         }
         end_copies();
         // The program ends; its room (the program's child) has had its SIGTERM and ends its copies.
         ShownProgramTest::TearDown();
-        if (hosted_room_ > 0) {
+        if (hosted_room_.pid > 0) {
             const uint64_t until = plat::tick_count_ms() + 15000;
-            while (::kill(hosted_room_, 0) == 0 && plat::tick_count_ms() < until) {
-                ::waitpid(hosted_room_, nullptr, WNOHANG);  // ours only when this process took the orphan
-                plat::sleep_ms(20);                         // the poll's interval, not a wait for the room
+            while (test_support::is_running(hosted_room_) && plat::tick_count_ms() < until) {
+                ::waitpid(hosted_room_.pid, nullptr, WNOHANG);  // ours only when this process took the orphan
+                plat::sleep_ms(20);  // the poll's interval, not a wait for the room
             }
-            ::kill(-hosted_room_, SIGKILL);
-            ::kill(hosted_room_, SIGKILL);
+            test_support::signal_marked_group(hosted_room_, SIGKILL);
+            test_support::signal_marked(hosted_room_, SIGKILL);
         }
         // Whatever still runs from the test's own folder was started for it (a room's host copy that its
         // room could not end): it goes too.

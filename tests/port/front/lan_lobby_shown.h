@@ -30,6 +30,7 @@
 #include "port/shell/port_home.h"
 #include "tests/port/front/lan_shown.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_maps_folder.h"
@@ -142,22 +143,22 @@ protected:
     LanLobbyShownTest() : LanShownTest("1024x768x24") {}
     void TearDown() override {
         close_console();
-        if (hosted_room_ > 0) {
-            ::kill(hosted_room_, SIGTERM);
+        if (hosted_room_.pid > 0) {
+            test_support::signal_marked(hosted_room_, SIGTERM);
         }
         if (guest_.pid > 0) {
-            ::kill(guest_.pid, SIGKILL);
+            test_support::signal_child(guest_.pid, SIGKILL);
             ::waitpid(guest_.pid, nullptr, 0);
         }
         ShownProgramTest::TearDown();
-        if (hosted_room_ > 0) {
+        if (hosted_room_.pid > 0) {
             const uint64_t until = plat::tick_count_ms() + 15000;
-            while (::kill(hosted_room_, 0) == 0 && plat::tick_count_ms() < until) {
-                ::waitpid(hosted_room_, nullptr, WNOHANG);
+            while (test_support::is_running(hosted_room_) && plat::tick_count_ms() < until) {
+                ::waitpid(hosted_room_.pid, nullptr, WNOHANG);
                 plat::sleep_ms(20);  // the poll's interval, not a wait for the room
             }
-            ::kill(-hosted_room_, SIGKILL);
-            ::kill(hosted_room_, SIGKILL);
+            test_support::signal_marked_group(hosted_room_, SIGKILL);
+            test_support::signal_marked(hosted_room_, SIGKILL);
         }
         // A copy the room started for the match from the test's folders goes too.
         const std::string mine = tmp_.path();

@@ -21,6 +21,7 @@
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/support/process_signal.h"
 
 namespace test_support {
 
@@ -134,7 +135,7 @@ inline void start_lan_screen(PortLanCalls options = {}) {
 inline void end_test_room_server() {
     LanServerProcess& process = lan_screen().serverProcess;
     if (process.pid != 0 && process.parent) {
-        ::kill(process.pid, SIGKILL);
+        test_support::signal_child(process.pid, SIGKILL);
         ::waitpid(process.pid, nullptr, 0);
     }
     lan_server_forget();

@@ -21,6 +21,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/process_signal.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
         // The room's closing, heard by the seat, is no notice for the next test.
         seat_take_notices();
         if (room_ > 0) {
-            ::kill(room_, SIGKILL);
+            test_support::signal_child(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
         }
         test_support::put_away_lan_screen();
@@ -136,7 +137,7 @@ TEST_F(LanServerRoom, HStartsTheRoomThisCopyConsolesAndALaterCopyTakesItBackAndS
     EXPECT_EQ(count_of(lan_seat.log, "lan: took back the room's server"), 1u);
     EXPECT_EQ(count_of(lan_seat.log, "lan: the console is in its room"), 1u);
 
-    ::kill(room_, SIGTERM);
+    test_support::signal_child(room_, SIGTERM);
     ASSERT_TRUE(frames_until([] { return !lan_server_running(); }));
     EXPECT_EQ(count_of(lan_seat.log, "lan: the room's server ended (unknown)"), 1u);
     int status = 0;
@@ -155,7 +156,7 @@ TEST_F(LanServerRoom, HStartsARoomBoundToAnotherAddressAndTheConsoleIsInIt) {
     ASSERT_TRUE(frames_until([] { return seat_is_admin(); })) << lan_seat.log;
     EXPECT_EQ(seat_room_address(), "127.0.0.2");
     EXPECT_EQ(count_of(lan_seat.log, "lan: the console is in its room"), 1u);
-    ::kill(room_, SIGTERM);
+    test_support::signal_child(room_, SIGTERM);
     int status = 0;
     ASSERT_EQ(::waitpid(room_, &status, 0), room_);
     room_ = 0;

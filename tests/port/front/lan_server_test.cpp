@@ -22,6 +22,7 @@
 #include "port/front/port_front_lan.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -104,7 +105,7 @@ protected:
     void end_server() {
         LanServerProcess& process = lan_screen().serverProcess;
         if (process.pid != 0) {
-            ::kill(process.pid, SIGKILL);
+            test_support::signal_child(process.pid, SIGKILL);
             EXPECT_TRUE(within_deadline([] { return !lan_server_running(); }));
         }
     }
@@ -246,7 +247,7 @@ protected:
     }
     void TearDown() override {
         for (uint32_t pid : started_) {
-            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            test_support::signal_child(static_cast<pid_t>(pid), SIGKILL);
             plat::wait_for_process_exit(pid, 10000);
         }
         LanServerTest::TearDown();
@@ -278,7 +279,7 @@ TEST_F(LanTakeBackTest, OnlyARunningProcessOfThisVeryProgramIsTakenBack) {
     std::filesystem::remove(deleted_image);
     lan_set_server_program(own_);
     const uint32_t ended = start(own_);
-    ::kill(static_cast<pid_t>(ended), SIGKILL);
+    test_support::signal_child(static_cast<pid_t>(ended), SIGKILL);
     ASSERT_TRUE(plat::wait_for_process_exit(ended, 10000));
     auto text = [](uint32_t pid, const char* key) {
         return "{\"pid\":" + std::to_string(pid) + ",\"key\":\"" + key + "\"}";
@@ -339,7 +340,7 @@ TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSe
     EXPECT_NE(lan_seat.log.find("lan: the console is in its room"), std::string::npos);
     EXPECT_EQ(connects, 2);
     // Its end, though it is not this copy's child.
-    ::kill(static_cast<pid_t>(room), SIGTERM);
+    test_support::signal_child(static_cast<pid_t>(room), SIGTERM);
     ASSERT_TRUE(within_deadline([] { return !lan_server_running(); }));
     EXPECT_TRUE(has_line(lan_seat.log, "lan: the room's server ended (unknown)"));
     lan_seat.connected = lan_seat.admin = false;

@@ -34,6 +34,7 @@
 #include "tests/port/room/web_client.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -90,11 +91,11 @@ protected:
         page_.reset();
         close_console();
         ShownProgramTest::TearDown();
-        if (hosted_room_ > 0) {
+        if (hosted_room_.pid > 0) {
             // The room is in a process group of its own, with whatever it started.
-            ::kill(-hosted_room_, SIGKILL);
-            ::kill(hosted_room_, SIGKILL);
-            ::waitpid(hosted_room_, nullptr, WNOHANG);
+            test_support::signal_marked_group(hosted_room_, SIGKILL);
+            test_support::signal_marked(hosted_room_, SIGKILL);
+            ::waitpid(hosted_room_.pid, nullptr, WNOHANG);
         }
         end_network();
     }

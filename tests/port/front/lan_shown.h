@@ -25,6 +25,7 @@
 #include "tests/port/room/room_child.h"
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 
 namespace test_support {
@@ -82,7 +83,7 @@ protected:
     }
     void end_copies() {
         for (const pid_t copy : copies_) {
-            ::kill(copy, SIGKILL);
+            test_support::signal_child(copy, SIGKILL);
             ::waitpid(copy, nullptr, 0);
         }
     }
@@ -236,8 +237,9 @@ protected:
         const std::string started = "lan: started the room's server, process ";
         ASSERT_TRUE(wait_until([&] { return front_log().find(started) != std::string::npos; }, limit_ms))
             << said();
-        hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-        ASSERT_GT(hosted_room_, 0) << front_log();
+        hosted_room_ = test_support::mark_process(
+            std::atoi(front_log().c_str() + front_log().find(started) + started.size()));
+        ASSERT_GT(hosted_room_.pid, 0) << front_log();
         ASSERT_TRUE(wait_until(
             [&] { return front_log().find("lan: the console is in its room") != std::string::npos; },
             kStepLimitMs))
@@ -257,15 +259,15 @@ protected:
         return password;
     }
 
-    ChildLeakCheckOff  no_leak_check_;
-    std::string        room_settings_;  // the test's room's lanroom.json; empty: none
-    std::vector<pid_t> copies_;
-    pid_t              room_        = -1;
-    pid_t              hosted_room_ = 0;  // the room server the program started
-    uint16_t           port_        = 0;
-    uint16_t           web_port_    = 0;
-    int32_t            console_     = -1;
-    PortJson           state_;
+    ChildLeakCheckOff         no_leak_check_;
+    std::string               room_settings_;  // the test's room's lanroom.json; empty: none
+    std::vector<pid_t>        copies_;
+    pid_t                     room_ = -1;
+    test_support::ProcessMark hosted_room_;  // the room server the program started
+    uint16_t                  port_     = 0;
+    uint16_t                  web_port_ = 0;
+    int32_t                   console_  = -1;
+    PortJson                  state_;
 };
 
 }  // namespace test_support

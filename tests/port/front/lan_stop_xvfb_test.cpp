@@ -9,6 +9,7 @@
 
 #include "tests/port/front/lan_live_shown.h"
 #include "tests/port/room/headless_browser.h"
+#include "tests/support/process_signal.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ TEST_F(LanStopShown, StopWhenTheMatchesEndKeepsNewcomersOutAndStopsTheServerAfte
         ASSERT_NE(player, nullptr) << json_write(state_);
         EXPECT_EQ(json_string_or(json_member(*player, "state"), ""), "playing") << json_write(*player);
     }
-    EXPECT_EQ(::kill(hosted_room_, 0), 0) << "the room's server runs on";
+    EXPECT_TRUE(test_support::is_running(hosted_room_)) << "the room's server runs on";
 
     // The console's End ends the match; the room's server stops by itself, and the console says so.
     const Laid floor = console_laid_out(w, h, state_, kConsoleFloor, {{"lnend", 0}});
@@ -227,8 +228,8 @@ TEST_F(LanStopShown, StopWhenTheMatchesEndKeepsNewcomersOutAndStopsTheServerAfte
         return front_log().find("lan: asks end:" + match_ + ": End Fen Brawl?") != std::string::npos;
     })) << said();
     ASSERT_TRUE(press("e", "lan: the room's server ended (0)")) << said() << hosted_log();
-    EXPECT_NE(::kill(hosted_room_, 0), 0) << "the room's process is gone";
-    hosted_room_ = 0;
+    EXPECT_FALSE(test_support::is_running(hosted_room_)) << "the room's process is gone";
+    hosted_room_ = {};
     ASSERT_TRUE(wait_until(
         [&] {
             return front_log().find("lan: The server stopped: Nobody can join until it starts again.") !=

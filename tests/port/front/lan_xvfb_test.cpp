@@ -51,6 +51,7 @@
 #include "tests/support/kit_frames.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -66,15 +67,15 @@ protected:
         close_console();
         for (const pid_t room : {room_, other_room_}) {
             if (room > 0) {
-                ::kill(room, SIGKILL);
+                test_support::signal_child(room, SIGKILL);
                 ::waitpid(room, nullptr, 0);
             }
         }
-        if (hosted_room_ > 0) {
-            ::kill(hosted_room_, SIGKILL);
+        if (hosted_room_.pid > 0) {
+            test_support::signal_marked(hosted_room_, SIGKILL);
         }
         if (other_copy_.pid > 0) {
-            ::kill(other_copy_.pid, SIGKILL);
+            test_support::signal_child(other_copy_.pid, SIGKILL);
             ::waitpid(other_copy_.pid, nullptr, 0);
         }
         end_copies();
@@ -397,8 +398,8 @@ TEST_F(LanShown, TheHostConsoleStartsItsRoomShowsItsSettingsAndStopsIt) {
     };
     ASSERT_TRUE(press("s", "lan: asks stopidle: Stop the Server?")) << said();
     ASSERT_TRUE(press("s", "lan: the room's server ended (0)")) << said();
-    EXPECT_NE(::kill(hosted_room_, 0), 0) << "the room's process is gone";
-    hosted_room_ = 0;
+    EXPECT_FALSE(test_support::is_running(hosted_room_)) << "the room's process is gone";
+    hosted_room_ = {};
 }
 
 // A copy of the game as a room meets it, scripted by the test: its own link, its hello, the types of the
@@ -1268,8 +1269,9 @@ TEST_F(LanShown, ARoomHostedWithHIsFoundAndJoinedByACopyAcrossAVethPair) {
         // A's H starts the room; the times are the test's, as it sees each line.
         const std::string started = "lan: started the room's server, process ";
         ASSERT_TRUE(press("h", started)) << said();
-        hosted_room_ = std::atoi(front_log().c_str() + front_log().find(started) + started.size());
-        ASSERT_GT(hosted_room_, 0) << front_log();
+        hosted_room_ = test_support::mark_process(
+            std::atoi(front_log().c_str() + front_log().find(started) + started.size()));
+        ASSERT_GT(hosted_room_.pid, 0) << front_log();
         const std::string listed  = "lan: the page lists 1 rooms, 1 joinable\n";
         uint64_t          room_at = 0, listed_at = 0;
         const uint64_t    until = plat::tick_count_ms() + kStepLimitMs;

@@ -38,6 +38,7 @@
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
+#include "tests/support/process_signal.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ public:
     }
     void stop() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }
@@ -346,7 +347,7 @@ class RoomsFoundProgram : public test_support::InstalledProgramTest {
 protected:
     void TearDown() override {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
@@ -398,7 +399,7 @@ protected:
         }
     }
     int stop() {
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const int code = test_support::child_exit_code(pid_, {out()}, 60);
         pid_           = -1;
         return code;

@@ -24,6 +24,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/process_signal.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
         seat_take_notices();
         seat_set_identity({});
         if (room_ > 0) {
-            ::kill(room_, SIGKILL);
+            test_support::signal_child(room_, SIGKILL);
             ::waitpid(room_, nullptr, 0);
         }
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
@@ -124,7 +125,7 @@ TEST_F(SeatRoom, ASeatIsWelcomedAnswersPingsIsRefusedAWrongPasswordAndHearsTheRo
     seat_set_identity({.lan_name = "Tamsin"});
     ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
     ASSERT_TRUE(seat_until([] { return seat_is_connected(); })) << room_log();
-    ASSERT_EQ(::kill(room_, SIGTERM), 0);
+    ASSERT_EQ(test_support::signal_child(room_, SIGTERM), 0);
     std::vector<std::string> notices;
     ASSERT_TRUE(seat_until([&] {
         for (std::string& n : seat_take_notices()) {
@@ -209,7 +210,7 @@ TEST_F(SeatRoom, AHostsRoomTakesACopyOfTheSameDataAndRefusesOtherData) {
     for (const auto& c : cases) {
         const std::string room_fp = c.room_fp ? c.room_fp : fp;
         SCOPED_TRACE(room_fp);
-        ::kill(room_, SIGKILL);
+        test_support::signal_child(room_, SIGKILL);
         ::waitpid(room_, nullptr, 0);
         room_ = 0;
         ASSERT_TRUE(plat::create_directories(room_folder()));

@@ -23,6 +23,7 @@
 #include "tests/support/clock_wait.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 
 namespace web_client {
 
@@ -126,7 +127,7 @@ public:
     std::string output() const { return test_support::file_text(said_); }
     void        end() {
                if (pid_ > 0) {
-                   ::kill(-pid_, SIGKILL);
+                   test_support::signal_child(-pid_, SIGKILL);
                    ::waitpid(pid_, nullptr, 0);
                    pid_ = -1;
         }

@@ -38,6 +38,7 @@
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/process_signal.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST_F(RoomChildren, AHostCopyStartsAgainOnlyOnceTheHandleOfTheOneThatEndedIsClo
     EXPECT_EQ(room_match(number)->copy_token, token);
 
     // The copy exits: the match's tick closes its handle, and a start works again, with a new token.
-    ::kill(first, SIGKILL);
+    test_support::signal_child(first, SIGKILL);
     ASSERT_TRUE(pass_until([&] { return room_match(number)->copy_process.pid == 0; })) << log();
     EXPECT_FALSE(alive(first));
     room_start_host_copy(number);
@@ -371,7 +372,7 @@ TEST_F(RoomChildren, ASeatThatDiesIsLoggedOnceAndGoesWithItsDeviceInOneTick) {
     ASSERT_TRUE(pass_until([&] { return the_room().seat_processes[0].seatDevice != 0; })) << log();
     const uint32_t copy = static_cast<uint32_t>(the_room().seat_processes[0].seatDevice);
     const int32_t  pid  = the_room().seat_processes[0].process.pid;
-    ::kill(pid, SIGKILL);
+    test_support::signal_child(pid, SIGKILL);
     // Dead, and not yet reaped by anyone but the room.
     ASSERT_TRUE(pass_until([&] { return the_room().seat_processes.empty(); }));
     EXPECT_EQ(the_room().devices.count(copy), 0u) << "its device left in the same tick";
@@ -673,7 +674,7 @@ TEST_P(RoomBackTokenRefused, ANewcomerIsAPlayerAndTheSeatStaysWhoseItWas) {
         ASSERT_TRUE(json_parse(R"({"t":"result","text":"Dara left"})", result));
         room_handle_message(copy, "result", result);
     } else if (c.before == Before::kSeatDies) {
-        ::kill(pid, SIGKILL);
+        test_support::signal_child(pid, SIGKILL);
     }
     const bool seat_over = c.before == Before::kLeavesLobby || c.before == Before::kLeavesThenResult ||
                            c.before == Before::kSeatDies;

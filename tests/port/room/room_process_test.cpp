@@ -42,6 +42,7 @@
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_vqm.h"
 
@@ -68,7 +69,7 @@ protected:
     }
     void TearDown() override {
         for (pid_t pid : running_) {
-            ::kill(pid, SIGKILL);
+            test_support::signal_child(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         net_shutdown();
@@ -383,7 +384,7 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     EXPECT_EQ(file_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
 
     // The stop: the device hears that the room closes, the claim goes, the log says so.
-    ASSERT_EQ(::kill(room, SIGTERM), 0);
+    ASSERT_EQ(test_support::signal_child(room, SIGTERM), 0);
     EXPECT_EQ(next_message(client), room_bare_message("closed"));
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     EXPECT_FALSE(plat::file_exists(claim_path));
@@ -422,7 +423,7 @@ TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves
     EXPECT_EQ(json_string_or(json_member(json_element(json_member(after, "devices"), 0), "race"), ""),
               "random");
     // The stop: the device still in hears it; the one that went is not written to.
-    ASSERT_EQ(::kill(room, SIGTERM), 0);
+    ASSERT_EQ(test_support::signal_child(room, SIGTERM), 0);
     EXPECT_EQ(next_message(stays), room_bare_message("closed"));
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     EXPECT_NE(log().find("room: stopped\n"), std::string::npos);
@@ -438,7 +439,7 @@ TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
     // Named after the machine, with no name given or set.
     EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
     EXPECT_FALSE(plat::file_exists(data() + "lan_room.json"));
-    ASSERT_EQ(::kill(room, SIGINT), 0);
+    ASSERT_EQ(test_support::signal_child(room, SIGINT), 0);
     EXPECT_EQ(finish(room), 0);
     EXPECT_NE(log().find("room: stopped\n"), std::string::npos);
 }
@@ -453,7 +454,7 @@ TEST_F(RoomProcess, TheKeyFromTheEnvironmentIsClaimedWhateverItHolds) {
     EXPECT_EQ(json_string_or(json_member(claim, "key"), ""), key);
     EXPECT_EQ(json_number_or(json_member(claim, "pid"), 0), static_cast<double>(room));
     EXPECT_EQ(log().find(key), std::string::npos) << "the key is in the log";
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0);
     EXPECT_FALSE(plat::file_exists(data() + "lan_room.json"));
 }
@@ -466,7 +467,7 @@ TEST_F(RoomProcess, BrokenSettingsAreSaidOnStandardErrorAndTheRoomStartsWithoutT
     ASSERT_TRUE(started()) << log() << file_text(out_file(0));
     EXPECT_NE(file_text(out_file(0)).find("lanroom.json"), std::string::npos) << file_text(out_file(0));
     EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0);
     // Nothing is lost: the file stays as it was for its owner to mend.
     EXPECT_EQ(file_text(data() + "lanroom.json"), broken);
@@ -490,7 +491,7 @@ TEST_F(RoomProcess, AJoinForAMatchThatIsNotThereIsRefusedAndOtherFirstFramesAreC
     ASSERT_GE(other, 0);
     net_send_frame(other, 9, request);
     EXPECT_TRUE(lan_test::poll_until([&] { return !net_is_open(other); }, 30000));
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0);
     net_close(join);
     net_close(other);
@@ -587,7 +588,7 @@ TEST_F(RoomProcess, HellosAreAnsweredWithTheNameKeptAndTheFirstFailingCheck) {
     const std::string hello = copy_hello("Gale");
     net_send_frame(again, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
     EXPECT_EQ(next_message(again, 2), "");
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     for (int32_t id : links) {
         net_close(id);
@@ -615,7 +616,7 @@ TEST_F(RoomProcess, TheKeyFromAnotherAddressIsAPlayer) {
         EXPECT_TRUE(
             wait_for([&] { return log().find("Host joined with Vantrell") != std::string::npos; }, 10));
         EXPECT_EQ(log().find("the console is in"), std::string::npos) << log();
-        ::kill(room, SIGTERM);
+        test_support::signal_child(room, SIGTERM);
         EXPECT_EQ(finish(room), 0);
         net_close(link);
     });
@@ -663,7 +664,7 @@ TEST_F(RoomProcess, TwoHundredHellosOverASecondAreEachWelcomedOnce) {
         distinct.insert(answer);
     }
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients));
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0);
     for (int32_t id : links) {
         net_close(id);
@@ -906,7 +907,7 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
     EXPECT_EQ(log().find("the seats' records differ"), std::string::npos);
     // The console heard nothing of the start: it was not refused.
     EXPECT_EQ(next_message(console, 1), "");
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     for (int32_t id : {console, ana, bram, ana_relay, bram_relay, late}) {
         net_close(id);
@@ -951,7 +952,7 @@ TEST_F(RoomProcess, EveryAdmittedDeviceIsPushedTheRoomWithItsChatAndSeats) {
     const PortJson admin = next_room(console, [](const PortJson&) { return true; });
     EXPECT_EQ(json_string_or(json_member(admin, "passwordText"), ""), "ember-gate-40");
     EXPECT_EQ(json_member(admin, "load").kind, kJsonObject);
-    ::kill(room, SIGTERM);
+    test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
     net_close(console);
     net_close(player);
@@ -1009,7 +1010,7 @@ TEST_F(RoomProcess, AFinderOnTheLanHearsTheRoomsSummary) {
         EXPECT_EQ(json_string_or(json_member(summary, "name"), ""), "Ember Hall");
         EXPECT_EQ(json_number_or(json_member(summary, "port"), 0), port_);
         EXPECT_EQ(json_number_or(json_member(summary, "people"), -1), 0);
-        ::kill(room, SIGTERM);
+        test_support::signal_child(room, SIGTERM);
         EXPECT_EQ(finish(room), 0);
     });
 }
@@ -1110,7 +1111,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
         EXPECT_NE(environment.find(std::string("\0VANTRELL_WINDOW=hidden\0", 24)), std::string::npos);
 
         if (by_stop) {
-            ::kill(room, SIGTERM);
+            test_support::signal_child(room, SIGTERM);
             EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
         } else {
             // The console ends the match: the copy sees it over in the room's push and leaves, and the
@@ -1128,7 +1129,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
                   std::string::npos)
             << file_text(data() + "lan/copy1/vantrell_startup.log");
         if (!by_stop) {
-            ::kill(room, SIGTERM);
+            test_support::signal_child(room, SIGTERM);
             EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
         }
         for (int32_t id : {console, ana, bram, ana_relay, bram_relay}) {

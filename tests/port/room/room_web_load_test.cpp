@@ -38,6 +38,7 @@
 #include "tests/port/room/web_client.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -164,7 +165,7 @@ public:
     }
     ~Helper() {
         if (pid_ > 0 && !done_) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }

@@ -14,6 +14,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 
 namespace {
@@ -80,7 +81,7 @@ TEST_F(StreamProgram, TheStreamOfTheMainMenuDecodesToTheProgramsOwnScreenshot) {
     ASSERT_TRUE(wait_until([&] { return dump_size() > after; }, kStepMs)) << said();
     const uint64_t later = dump_size();
     ASSERT_TRUE(wait_until([&] { return dump_size() > later; }, kStepMs)) << said();
-    ::kill(pid_, SIGKILL);
+    test_support::signal_child(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_                  = -1;
     const std::string log = test_support::read_text(data_ + "vantrell_lan.log");

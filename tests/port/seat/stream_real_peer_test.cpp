@@ -49,6 +49,7 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -225,7 +226,7 @@ public:
         ::close(to_);
         ::close(from_);
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
     }
@@ -663,7 +664,7 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ::kill(pid, SIGKILL);
+        test_support::signal_child(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
         return -1;
     }

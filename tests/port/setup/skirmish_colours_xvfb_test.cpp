@@ -24,6 +24,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_maps_folder.h"
@@ -211,7 +212,7 @@ TEST_F(SkirmishColoursShown, ASwatchPicksASwappedColourTSpreadsThemEnlargeShowsT
         EXPECT_EQ(player_colour_name(colour), colour_of(last, seat)) << row << ": " << last;
     }
     if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
+        test_support::signal_child(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }

@@ -19,6 +19,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_frames.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 
 namespace {
@@ -97,7 +98,7 @@ protected:
     }
     void end_run() {
         if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
+            test_support::signal_child(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
             pid_ = -1;
         }

@@ -33,6 +33,7 @@
 #include "tests/support/kit_frames.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/process_lookup.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_mods.h"
@@ -48,7 +49,7 @@ protected:
 
     void TearDown() override {
         if (copy_ > 0) {
-            ::kill(copy_, SIGKILL);
+            test_support::signal_child(copy_, SIGKILL);
             plat::wait_for_process_exit(static_cast<uint32_t>(copy_), 10000);
         }
         ShownProgramTest::TearDown();

@@ -30,6 +30,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/process_lookup.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/settings_store.h"
 #include "tests/support/shown_program.h"
 
@@ -62,7 +63,7 @@ protected:
     void TearDown() override {
         // A copy started by Restart now is this test's to end.
         if (copy_ > 0) {
-            ::kill(copy_, SIGKILL);
+            test_support::signal_child(copy_, SIGKILL);
             plat::wait_for_process_exit(static_cast<uint32_t>(copy_), 10000);
         }
         ShownProgramTest::TearDown();

@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -108,7 +109,7 @@ Finished finish(const Child& child, int seconds = kGenerousSeconds) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (::waitpid(child.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > give_up) {
-            ::kill(child.pid, SIGKILL);
+            test_support::signal_child(child.pid, SIGKILL);
             ::waitpid(child.pid, &status, 0);
             killed = true;
             break;
@@ -479,7 +480,7 @@ TEST_F(CommandLine, StopSignalsEndAGameCleanlyAndKeepItsReplay) {
                                                 "--record", "30000," + replay, "--sync-dump", "24," + dump}),
                                           {"VANTRELL_WINDOW=hidden"});
         ASSERT_TRUE(wait_for_file(child.pid, dump + "live.U.index"));
-        ::kill(child.pid, number);
+        test_support::signal_child(child.pid, number);
         // Left running, the game goes on for minutes; stopped, it ends well inside the deadline (a loaded
         // machine only stretches how long the ending takes, so the deadline is loose on purpose).
         const Finished f = finish(child, kStopDeadlineSeconds);
@@ -517,7 +518,7 @@ TEST_F(CommandLine, AStopSignalEndsAShownReplayAtOnce) {
                       {"VANTRELL_WINDOW=windowed", "DISPLAY=" + display.name(), "VANTRELL_RENDERER=sdl"});
     // Paced at the game's speed, the replay is far from its end when the signal comes.
     ASSERT_TRUE(wait_for_file(child.pid, dump + "replay.U.index"));
-    ::kill(child.pid, SIGTERM);
+    test_support::signal_child(child.pid, SIGTERM);
     const Finished f = finish(child, kStopDeadlineSeconds);
     EXPECT_EQ(f.code, 143) << f.out << f.err;
     const std::string stopped_at = "the run was stopped by signal 15 at frame ";
@@ -1240,7 +1241,7 @@ TEST_F(CommandLine, ASecondCopyOnTheSameDataFolderSaysWhichHoldsItAndEndsNonZero
     const Finished    second = run_program(
            tmp_.path(), game({"--map", map("(2)Fen Skirmish.kxm"), "--ums", "--record", "100," + replay}),
            {"VANTRELL_WINDOW=hidden"});
-    ::kill(first.pid, SIGTERM);
+    test_support::signal_child(first.pid, SIGTERM);
     const Finished ended = finish(first);
     EXPECT_EQ(ended.code, 128 + SIGTERM) << ended.out << ended.err;
     EXPECT_EQ(second.code, 1) << second.out << second.err;
@@ -1303,7 +1304,7 @@ TEST_F(CommandLine, AReplayStoppedBySigintSaysItWasCutShortAtItsFrame) {
     const Child child = start_program(tmp_.path(), game({"--replay", replay, "--sync-dump", "24," + dump}),
                                       {"VANTRELL_WINDOW=background"});
     ASSERT_TRUE(wait_for_file(child.pid, dump + "replay.U.index"));
-    ::kill(child.pid, SIGINT);
+    test_support::signal_child(child.pid, SIGINT);
     const Finished f = finish(child);
     EXPECT_EQ(f.code, 128 + SIGINT) << f.out << f.err;
     const std::string frames = std::to_string(line_count(read_text(hashes)));

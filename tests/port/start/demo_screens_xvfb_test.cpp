@@ -27,6 +27,7 @@
 #include "tests/support/child_leak_check.h"
 #include "tests/support/demo_text_reader.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -351,7 +352,7 @@ TEST_F(DemoScreens, TheMainMenuAndTheScoreScreenReadInTheDemosEnglish) {
         EXPECT_EQ(n.find(" TEXT "), std::string::npos) << "a numbered stand-in: " << n;
     }
 
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);

@@ -24,6 +24,7 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_casc.h"
@@ -292,7 +293,7 @@ TEST_F(FirstStartWindow, UnderXvfbThePlayerTypesAFolderAndStarts) {
     }
     if (::waitpid(program, &status, WNOHANG) == 0) {
         // Past the window the program goes on into the game; the choice is what this test is about.
-        ::kill(program, SIGKILL);
+        test_support::signal_child(program, SIGKILL);
         ::waitpid(program, &status, 0);
     }
     std::string settings = read_text_file(tmp / "data/settings.json");

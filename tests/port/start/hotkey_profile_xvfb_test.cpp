@@ -21,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tools/fixture/fixture_demo.h"
 
@@ -189,7 +190,7 @@ TEST_F(HotkeyProfileProgram, TheGridLetterGrowsAWorkerAndTheAcceleratorsAreMerge
         kStepMs))
         << "no spawnling of player " << player << " grows after the grid letter\n"
         << read_text(report_) << said();
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     EXPECT_TRUE(wait_for_end(kStepMs));
 }
 

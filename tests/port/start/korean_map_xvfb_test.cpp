@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_korean_map.h"
@@ -119,7 +120,7 @@ protected:
     }
 
     void end_program() {
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         while (!ended() && Clock::now() < give_up) {
             plat::sleep_ms(100);

@@ -26,6 +26,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/demo_menu_frame.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -951,7 +952,7 @@ TEST_F(MenusWalk, PrintScreenSavesTheMenusFrameWithoutTheWindowsBarsThroughEithe
         if (HasFailure()) {
             return;
         }
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         while (!ended() && Clock::now() < give_up) {
             plat::sleep_ms(100);
@@ -979,7 +980,7 @@ TEST_F(MenusWalk, SigtermInTheMenusEndsTheProgramCleanly) {
     ASSERT_TRUE(wait_for_screen("sigterm-main-menu", [&](const test_support::Picture&) {
         return read_text(log).find("the classic main menu shows") != std::string::npos;
     }));
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);

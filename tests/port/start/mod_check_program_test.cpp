@@ -22,6 +22,7 @@
 #include "platform/process.h"
 #include "tests/support/mod_program_stage.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 
 extern "C" {
 #include <libavcodec/version.h>
@@ -590,7 +591,7 @@ TEST_F(ModCheckProgram, ACheckRunsWhileAnotherCopyPlaysInTheDataFolder) {
     const bool held =
         read_text(data + "vantrell_startup.log").find("stalls the start at settings") != std::string::npos;
     const CheckRun run = held ? check("shared", "--mod-check plain") : CheckRun{};
-    ::kill(static_cast<pid_t>(holder), SIGKILL);
+    test_support::signal_child(static_cast<pid_t>(holder), SIGKILL);
     int status = 0;
     ::waitpid(static_cast<pid_t>(holder), &status, 0);
     ASSERT_TRUE(held) << read_text(data + "vantrell_startup.log");

@@ -16,6 +16,7 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -276,7 +277,7 @@ TEST_F(ProgramStart, OneCopyPerDataFolderAndAKilledHolderNeverBlocks) {
     // the kill waits until the successor has the lock file open and rests between its tries of the lock
     // (found held), however slow its start.
     const bool successor_waits = rests_holding_open(successor, kInstanceLockName, 60000);
-    ::kill(static_cast<pid_t>(first), SIGKILL);
+    test_support::signal_child(static_cast<pid_t>(first), SIGKILL);
     EXPECT_TRUE(successor_waits);
     int status = 0;
     ::waitpid(static_cast<pid_t>(first), &status, 0);

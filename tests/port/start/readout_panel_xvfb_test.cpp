@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/demo_text_reader.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
 
@@ -175,7 +176,7 @@ TEST_F(ReadoutPanel, AClickedUnitShowsTheReadoutsNameAndItsLinesInTurn) {
         }
         return seen.size() == 2;
     })) << "the status box shows both of the readout's lines in turn";
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);

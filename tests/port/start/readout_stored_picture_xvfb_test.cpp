@@ -26,6 +26,7 @@
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/demo_text_reader.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/readout_still_look.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
@@ -177,7 +178,7 @@ TEST_F(ReadoutStoredPicture, TheClickedWorkersPanelIsTheStoredPicture) {
     const long ae  = std::strtol(said.c_str(), &end, 10);
     ASSERT_NE(end, said.c_str()) << "compare said: " << said;
     EXPECT_LE(ae, kMostDiffering) << ae << " pixels of " << panel << " differ from " << stored;
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);

@@ -25,6 +25,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
@@ -185,7 +186,7 @@ protected:
 
     // end_program: SIGTERM, and the wait for the program's end; its code.
     int end_program() {
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         while (!ended() && Clock::now() < give_up) {
             plat::sleep_ms(100);

@@ -34,6 +34,7 @@
 #include "tests/port/start/seat_match_room.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -63,7 +64,7 @@ protected:
             net_close(console_);
         }
         for (const pid_t pid : running_) {
-            ::kill(pid, SIGKILL);
+            test_support::signal_child(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         lan_test::poll_until([] { return net_connection_count() == 0; }, 1000);
@@ -374,7 +375,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     EXPECT_TRUE(replayed == most) << "the room's replay went another way than the players' game";
 
     // The room stops at SIGTERM with nothing of its own left running.
-    ASSERT_EQ(::kill(room_, SIGTERM), 0);
+    ASSERT_EQ(test_support::signal_child(room_, SIGTERM), 0);
     EXPECT_EQ(test_support::child_exit_code(room_, {room_folder() + "vantrell_lan.log"}, 60), 0) << said();
     running_.erase(running_.begin());
     // Its copy of the match is gone: no process runs from the copy's data folder.

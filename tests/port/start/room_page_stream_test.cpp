@@ -34,6 +34,7 @@
 #include "tests/support/installed_program.h"
 #include "tests/support/network_namespace.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_map.h"
@@ -107,7 +108,7 @@ protected:
             net_close(console_);
         }
         for (const pid_t pid : running_) {
-            ::kill(pid, SIGKILL);
+            test_support::signal_child(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         net_shutdown();

@@ -31,6 +31,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -55,7 +56,7 @@ protected:
     void SetUp() override { net_startup(); }
     void TearDown() override {
         for (const pid_t pid : copies_) {
-            ::kill(pid, SIGKILL);
+            test_support::signal_child(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         room_.reset();

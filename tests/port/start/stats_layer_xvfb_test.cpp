@@ -22,6 +22,7 @@
 #include "tests/support/child_wait.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -282,7 +283,7 @@ TEST_F(StatsLayerProgram, F1ShowsThePopupAndShiftF1TheSideViewOverTheWatchedRepl
     EXPECT_GT(side.x0, shot.w * 3 / 4) << side_keep;
     EXPECT_LE(side.x1, shot.w - 16 * s) << side_keep;
 
-    ::kill(pid, SIGTERM);
+    test_support::signal_child(pid, SIGTERM);
     EXPECT_GE(test_support::child_exit_code(pid, {output}), 0) << read_text(output);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/folders.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/demo_text_reader.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
 
@@ -166,7 +167,7 @@ protected:
     }
 
     void end_program() {
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         while (!ended() && Clock::now() < give_up) {
             plat::sleep_ms(100);

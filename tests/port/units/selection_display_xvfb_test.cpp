@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo_art.h"
@@ -164,7 +165,7 @@ protected:
             return {{-1, 0}, {}};
         }
         const std::pair<Marks, Marks> seen_marks{marks_about_workers(before), marks_about_workers(last_)};
-        ::kill(pid_, SIGTERM);
+        test_support::signal_child(pid_, SIGTERM);
         const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
         while (!ended() && Clock::now() < give_up) {
             plat::sleep_ms(100);

@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/child_wait.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
@@ -139,7 +140,7 @@ test_support::Picture capture_demo_game(const test_support::VirtualDisplay& serv
     const bool                    held = waited.held;
     if (held) {
         shot = test_support::capture_window(display, "'^Vantrell$'", keep);
-        ::kill(pid, SIGKILL);
+        test_support::signal_child(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
     }

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/child_leak_check.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/shown_program.h"
 #include "tests/support/window_stage.h"
 
@@ -162,7 +163,7 @@ TEST_F(ReadoutDesign, AClickedWorkersReadoutShowsInTheDesignsReadoutArea) {
     EXPECT_TRUE(shown) << "no click on the workers' row showed a readout in the area (" << changed
                        << " pixels changed in " << area.left << "," << area.top << " to " << area.right << ","
                        << area.bottom << ")";
-    ::kill(pid_, SIGTERM);
+    test_support::signal_child(pid_, SIGTERM);
     const auto give_up = Clock::now() + std::chrono::seconds(kStepSeconds);
     while (!ended() && Clock::now() < give_up) {
         plat::sleep_ms(100);
