@@ -103,11 +103,9 @@ void stream_position(KovelFile* file, uint32_t* played, uint32_t* length) {
 constexpr MusicStreamOps kGameStreams{&open_game_file, &close_game_file, &game_file_on_network_drive,
                                       &begin_stream,   &end_stream,      &set_stream_volume,
                                       &stream_position};
-constexpr MusicClock     kSystemClock{&plat::tick_count_ms, &plat::sleep_ms};
 
 struct MusicState {
     MusicStreamOps ops        = kGameStreams;
-    MusicClock     clock      = kSystemClock;
     KovelFile*     file       = nullptr;
     int32_t        track      = 0;
     int32_t        volume     = 0;
@@ -278,12 +276,12 @@ void music_fade_out() {
         m.playing      = false;
         int32_t  level = effective_volume(m);
         int32_t  step  = 5;
-        uint64_t due   = m.clock.now_ms();
+        uint64_t due   = plat::tick_count_ms();
         for (;;) {
             // The classic fade spun on the tick; sleeping until the step is due gives the same levels.
-            const uint64_t now = m.clock.now_ms();
+            const uint64_t now = plat::tick_count_ms();
             if (now < due) {
-                m.clock.sleep_ms(static_cast<uint32_t>(due - now));
+                plat::sleep_ms(static_cast<uint32_t>(due - now));
                 continue;
             }
             level -= step;
@@ -366,20 +364,14 @@ void set_music_stream_ops(const MusicStreamOps* ops) {
     ms().ops = ops != nullptr ? *ops : kGameStreams;
 }
 
-void set_music_clock(const MusicClock* clock) {
-    ms().clock = clock != nullptr ? *clock : kSystemClock;
-}
-
 void music_reset() {
     MusicState& m = ms();
     remove_timer(m);
     close_file(m);
     const MusicStreamOps ops    = m.ops;
-    const MusicClock     clock  = m.clock;
     void* const          window = m.window;
     m                           = MusicState{};
     m.ops                       = ops;
-    m.clock                     = clock;
     m.window                    = window;
 }
 

@@ -28,7 +28,8 @@ void play_music_track(int32_t track);
 void replay_music_track();
 void start_music_track(int32_t track);
 void switch_music_track(int32_t track);
-// music_fade_out blocks its caller for the whole fade (about 0.8 s from full volume).
+// music_fade_out blocks its caller for the whole fade (about 0.8 s from full volume), a step every 20 ms on
+// the monotonic tick, asleep in between.
 void    music_fade_out();
 void    music_stop();
 void    music_set_volume(int32_t volume);
@@ -55,14 +56,8 @@ struct MusicStreamOps {
     void (*set_volume)(KovelFile* file, int32_t volume);
     void (*position)(KovelFile* file, uint32_t* played, uint32_t* length);
 };
-// The clock of the blocking fade-out: the millisecond tick and a sleep.
-struct MusicClock {
-    uint64_t (*now_ms)();
-    void (*sleep_ms)(uint32_t milliseconds);
-};
 // Null puts back the defaults.
 void set_music_stream_ops(const MusicStreamOps* ops);
-void set_music_clock(const MusicClock* clock);
 // Back to the state at start (tests).
 void    music_reset();
 int32_t music_fade_level();

@@ -1,4 +1,4 @@
-// The music over a fake stream and clock: the track chain, the quiet start's swell, the cross-fade, the
+// The music over a fake stream: the track chain, the quiet start's swell, the cross-fade, the
 // blocking fade-out, the lowered volume and the music option.
 #include "engine/sound/snd_music.h"
 #include "engine/dialogs/opt_dlgs.h"
@@ -69,17 +69,6 @@ void fake_position(KovelFile*, uint32_t* played, uint32_t* length) {
 constexpr MusicStreamOps kFake{&fake_open, &fake_close,  &fake_remote,  &fake_begin,
                                &fake_end,  &fake_volume, &fake_position};
 
-uint64_t              g_now = 5000;
-std::vector<uint32_t> g_sleeps;
-uint64_t              fake_now() {
-                 return g_now;
-}
-void fake_sleep(uint32_t ms) {
-    g_sleeps.push_back(ms);
-    g_now += ms;
-}
-constexpr MusicClock kFakeClock{&fake_now, &fake_sleep};
-
 bool open_nothing() {
     return true;
 }
@@ -88,9 +77,7 @@ class Music : public ::testing::Test {
 protected:
     void SetUp() override {
         g = FakeStreams{};
-        g_sleeps.clear();
         set_music_stream_ops(&kFake);
-        set_music_clock(&kFakeClock);
         music_set_window(&window);
         music_reset();
         classic_options.music_volume = 50;
@@ -99,7 +86,6 @@ protected:
         music_reset();
         music_set_window(nullptr);
         set_music_stream_ops(nullptr);
-        set_music_clock(nullptr);
         classic_options.music_volume = 0;
     }
     static void take_log(std::vector<std::string> want) {
@@ -265,17 +251,16 @@ TEST_F(Music, CrossFadeStopsWhenTheMusicChangesUnderIt) {
     EXPECT_EQ(current_music_track(), 14);
 }
 
-TEST_F(Music, FadeOutBlocksOnTheClockInFortySteps) {
+// The fade paces itself on the monotonic tick, asleep between its steps; its levels are what it owes.
+TEST_F(Music, FadeOutBlocksInFortySteps) {
     start_music_track(22);
     g.log.clear();
-    const uint64_t start = g_now;
     music_fade_out();
     ASSERT_EQ(g.volumes.size(), 40u) << "39 falling levels, then silence";
     EXPECT_EQ(g.volumes[0], -5);
     EXPECT_EQ(g.volumes[1], -15);
     EXPECT_EQ(g.volumes[38], -3900);
     EXPECT_EQ(g.volumes[39], kMusicSilent);
-    EXPECT_EQ(g_now - start, 39u * 20) << "one step every 20 ms, asleep in between";
     take_log({"end 1", "close 1"});
     EXPECT_FALSE(music_playing());
     g.volumes.clear();
