@@ -144,7 +144,8 @@ struct AiPoolImageOut {
     // records_in_run: how many of `left` records of `size` bytes the next take gives room for at once.
     size_t records_in_run(size_t size, size_t left) const;
     // as_records: past the classic capacities the block is a pool of records of `size` bytes, which a
-    // record sink takes record by record (its fresh ones by number); set once, before the first record.
+    // thread that tells records hears record by record (its fresh ones by number); set once, before the
+    // first record.
     void as_records(size_t size) {
         if (!classic && size >= 8 && size <= kCompressedRunRoom && block.offset == 0 && block.used == 0) {
             block.record_size = size;

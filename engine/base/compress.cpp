@@ -98,18 +98,23 @@ uint32_t block_crc32(const void* data, size_t size, uint32_t initial) {
 }
 
 namespace {
-thread_local CompressedBlockSink         block_sink         = nullptr;
-thread_local void*                       block_sink_context = nullptr;
-thread_local const CompressedRecordSink* record_sink        = nullptr;
+thread_local CompressedBlockSink   block_sink          = nullptr;
+thread_local void*                 block_sink_context  = nullptr;
+thread_local CompressedRecordsTold thread_records_told = CompressedRecordsTold::never;
 }  // namespace
+
+constinit EventList<PoolRecordsWritten, PoolRecordsWrittenPlace>           pool_records_written;
+constinit EventList<FreshPoolRecordsWritten, FreshPoolRecordsWrittenPlace> fresh_pool_records_written;
+constinit EventList<FreshRecordsInBlockWritten, FreshRecordsInBlockWrittenPlace>
+    fresh_records_in_block_written;
 
 void set_compressed_block_sink(CompressedBlockSink sink, void* context) {
     block_sink         = sink;
     block_sink_context = context;
 }
 
-void set_compressed_record_sink(const CompressedRecordSink* sink) {
-    record_sink = sink;
+void set_compressed_records_told(CompressedRecordsTold told) {
+    thread_records_told = told;
 }
 
 CompressedBlockOut::CompressedBlockOut(size_t size_, FILE* file_)
@@ -120,7 +125,7 @@ CompressedBlockOut::CompressedBlockOut(size_t size_, FILE* file_)
       used(0),
       offset(0),
       sunk(block_sink != nullptr),
-      records_to(block_sink != nullptr ? record_sink : nullptr) {
+      records_told(block_sink != nullptr ? thread_records_told : CompressedRecordsTold::never) {
     if (!sunk) {
         whole.resize(size);
         run  = whole.data();
@@ -143,13 +148,13 @@ void CompressedBlockOut::flush_run() {
         overrun = true;
     }
     if (give > 0) {
-        if (record_size != 0 && records_to != nullptr && offset % record_size == 0 &&
-            give % record_size == 0) {
-            records_to->runs(run, offset / record_size, give / record_size, record_size, size / record_size,
-                             block_sink_context);
+        const bool told = record_size != 0 && records_told != CompressedRecordsTold::never;
+        if (told && offset % record_size == 0 && give % record_size == 0) {
+            pool_records_written.raise({run, offset / record_size, give / record_size, record_size,
+                                        size / record_size, block_sink_context});
         } else {
             // A run of no whole records is no pool's: the block is refused rather than handed in two forms.
-            if (record_size != 0 && records_to != nullptr) {
+            if (told) {
                 overrun = true;
             } else {
                 block_sink(run, give, offset, size, block_sink_context);
@@ -161,8 +166,7 @@ void CompressedBlockOut::flush_run() {
 }
 
 bool CompressedBlockOut::take_fresh_run(size_t first, size_t count, size_t record) {
-    if (!sunk || record_size != 0 || records_to == nullptr || records_to->fresh_run == nullptr ||
-        first > count) {
+    if (!sunk || record_size != 0 || records_told != CompressedRecordsTold::pools_and_runs || first > count) {
         return false;
     }
     if (used > 0) {
@@ -174,14 +178,15 @@ bool CompressedBlockOut::take_fresh_run(size_t first, size_t count, size_t recor
         return true;
     }
     if (length > 0) {
-        records_to->fresh_run(offset, first, count - first, record, count, size, block_sink_context);
+        fresh_records_in_block_written.raise(
+            {offset, first, count - first, record, count, size, block_sink_context});
     }
     offset += length;
     return true;
 }
 
 bool CompressedBlockOut::take_fresh_records(size_t first, size_t count) {
-    if (!sunk || record_size == 0 || records_to == nullptr || first > count) {
+    if (!sunk || record_size == 0 || records_told == CompressedRecordsTold::never || first > count) {
         return false;
     }
     if (used > 0) {
@@ -192,7 +197,8 @@ bool CompressedBlockOut::take_fresh_records(size_t first, size_t count) {
         return true;
     }
     if (count > first) {
-        records_to->fresh(first, count - first, record_size, size / record_size, block_sink_context);
+        fresh_pool_records_written.raise(
+            {first, count - first, record_size, size / record_size, block_sink_context});
     }
     offset = count * record_size;
     return true;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/event_list.h"
+
 // The largest piece of a block; changing it changes the file format.
 inline constexpr uint32_t kCompressedPieceSize = 8192;
 
@@ -32,26 +34,58 @@ using CompressedBlockSink = void (*)(const void* data, size_t length, size_t off
                                      void* context);
 void set_compressed_block_sink(CompressedBlockSink sink, void* context);
 
-// CompressedRecordSink
-// Beside a block sink, what takes a block that is a pool of records (a CompressedBlockOut whose record_size
-// is set) record by record instead of the block sink: runs hands records first .. first + n - 1 as their
-// bytes, fresh names records first .. first + n - 1 that are as a pool's set-up makes them (each linked to
-// the next record's number and the previous one's, zeros after) by number alone, so that they are never made
-// as bytes. Both in order, from record 0 to the last, of a pool of `count` records of `size` bytes, with the
-// block sink's context. Null (the start): such blocks go to the block sink as any other.
-//
-// fresh_run, when set, takes such records lying in a block of bytes instead (a pool kept in one block with
-// more after its records, as the classic pools are): n records from `first` of a pool of `count` records of
-// `size` bytes at byte `offset` of the block of `block_size` bytes, between the block sink's runs before and
-// after them, so that a reader who knows them from their numbers need not have them made. Null: they come to
-// the block sink as bytes.
-struct CompressedRecordSink {
-    void (*runs)(const uint8_t* data, size_t first, size_t n, size_t size, size_t count, void* context);
-    void (*fresh)(size_t first, size_t n, size_t size, size_t count, void* context);
-    void (*fresh_run)(size_t offset, size_t first, size_t n, size_t size, size_t count, size_t block_size,
-                      void* context);
+// Blocks that are pools of records
+// While a block sink is set, a thread may have a block that is a pool of records (a CompressedBlockOut whose
+// record_size is set) told record by record instead of handed to the block sink, and fresh records (as a
+// pool's set-up makes them: each linked to the next record's number and the previous one's, zeros after)
+// named by number alone, so that they are never made as bytes. Each of these events carries the block
+// sink's context, and they come in order, from record 0 to the last of the pool. Telling them is the
+// thread's choice (set_compressed_records_told), never the listeners': a block's words must not depend on
+// which listeners some other part of the program placed. `never` (the start): such blocks go to the block
+// sink as any other.
+enum class CompressedRecordsTold {
+    never,
+    pools,           // pools of records are told as records; fresh records in a block of bytes are bytes
+    pools_and_runs,  // fresh records lying in a block of bytes are named by number too
 };
-void set_compressed_record_sink(const CompressedRecordSink* sink);
+void set_compressed_records_told(CompressedRecordsTold told);
+
+// Records first .. first + n - 1 of a pool of `count` records of `size` bytes were written as their bytes.
+struct PoolRecordsWritten {
+    const uint8_t* data;
+    size_t         first, n, size, count;
+    void*          sink_context;
+};
+enum class PoolRecordsWrittenPlace {
+    state_hash,  // the state hash feeds the records' words
+    count
+};
+extern EventList<PoolRecordsWritten, PoolRecordsWrittenPlace> pool_records_written;
+
+// Records first .. first + n - 1 of a pool of `count` records of `size` bytes were written fresh.
+struct FreshPoolRecordsWritten {
+    size_t first, n, size, count;
+    void*  sink_context;
+};
+enum class FreshPoolRecordsWrittenPlace {
+    state_hash,  // the state hash names them by their count
+    count
+};
+extern EventList<FreshPoolRecordsWritten, FreshPoolRecordsWrittenPlace> fresh_pool_records_written;
+
+// Fresh records lying in a block of bytes (a pool kept in one block with more after its records, as the
+// classic pools are) were written: n records from `first` of a pool of `count` records of `size` bytes at
+// byte `offset` of the block of `block_size` bytes, between the block sink's runs before and after them, so
+// that a reader who knows them from their numbers need not have them made.
+struct FreshRecordsInBlockWritten {
+    size_t offset, first, n, size, count, block_size;
+    void*  sink_context;
+};
+enum class FreshRecordsInBlockWrittenPlace {
+    state_hash,  // the state hash passes over words it kept from the last read
+    count
+};
+extern EventList<FreshRecordsInBlockWritten, FreshRecordsInBlockWrittenPlace> fresh_records_in_block_written;
 
 // CompressedBlockOut
 // One block of `size` bytes made piece by piece: take(n) gives room for the next n bytes (at most
@@ -78,12 +112,11 @@ struct CompressedBlockOut {
     void     zeros(size_t n);
     uint32_t finish();
     // take_fresh_records: records first .. count - 1 of a block of records, which are as their pool's set-up
-    // made them, handed to the record sink by number. False, with nothing taken, when no record sink takes
-    // this block (the caller makes their bytes then).
+    // made them, told by number. False, with nothing taken, when this block's records are not told (the
+    // caller makes their bytes then).
     bool take_fresh_records(size_t first, size_t count);
     // take_fresh_run: the same records, first .. count - 1 of `record` bytes each, as the next bytes of a
-    // block of bytes, handed to the record sink's fresh_run. False, with nothing taken, when nothing takes
-    // them so.
+    // block of bytes, told by number. False, with nothing taken, when the thread does not tell them so.
     bool take_fresh_run(size_t first, size_t count, size_t record);
 
     size_t   size;
@@ -96,10 +129,10 @@ struct CompressedBlockOut {
     bool     overrun = false;
     // The size of the block's records while it is a pool of them, taken a whole record at a time (0: a
     // block of bytes); set before the first byte is taken.
-    size_t                      record_size = 0;
-    const CompressedRecordSink* records_to  = nullptr;  // the record sink when the block was begun
-    std::vector<uint8_t>        whole;
-    uint8_t                     buffer[kCompressedRunRoom];
+    size_t                record_size  = 0;
+    CompressedRecordsTold records_told = CompressedRecordsTold::never;  // the thread's choice when begun
+    std::vector<uint8_t>  whole;
+    uint8_t               buffer[kCompressedRunRoom];
 
 private:
     void flush_run();

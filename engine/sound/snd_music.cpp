@@ -55,10 +55,6 @@ KovelFile* open_game_file(const char* name) {
     return kovel_file_open(name, &file) != 0 ? file : nullptr;
 }
 
-void close_game_file(KovelFile* file) {
-    kovel_file_close(file);
-}
-
 // The folder the bytes come from: the archive's for a file inside one, else the file's own.
 bool game_file_on_network_drive(KovelFile* file) {
     char          name[1024] = {};
@@ -81,18 +77,6 @@ bool game_file_on_network_drive(KovelFile* file) {
     return plat::on_network_drive(folder);
 }
 
-bool begin_stream(KovelFile* file, uint32_t buffer_size, uint32_t flags, int32_t volume, int32_t pan) {
-    return kovel_dda_begin(file, buffer_size, flags, 0, volume, pan) != 0;
-}
-
-void end_stream(KovelFile* file) {
-    kovel_dda_end(file);
-}
-
-void set_stream_volume(KovelFile* file, int32_t volume) {
-    kovel_dda_set_volume(file, volume, KOVEL_DDA_UNCHANGED);
-}
-
 void stream_position(KovelFile* file, uint32_t* played, uint32_t* length) {
     if (kovel_dda_get_position(file, played, length) == 0) {
         *played = 0;
@@ -100,25 +84,22 @@ void stream_position(KovelFile* file, uint32_t* played, uint32_t* length) {
     }
 }
 
-constexpr MusicStreamOps kGameStreams{&open_game_file, &close_game_file, &game_file_on_network_drive,
-                                      &begin_stream,   &end_stream,      &set_stream_volume,
-                                      &stream_position};
-constexpr MusicClock     kSystemClock{&plat::tick_count_ms, &plat::sleep_ms};
+void set_stream_volume(KovelFile* file, int32_t volume) {
+    kovel_dda_set_volume(file, volume, KOVEL_DDA_UNCHANGED);
+}
 
 struct MusicState {
-    MusicStreamOps ops        = kGameStreams;
-    MusicClock     clock      = kSystemClock;
-    KovelFile*     file       = nullptr;
-    int32_t        track      = 0;
-    int32_t        volume     = 0;
-    int32_t        fade_level = 0;
-    bool           playing    = false;
-    bool           lowered    = false;
-    KovelFile*     fading     = nullptr;
-    int32_t        next_track = 0;
-    int32_t        step       = 0;
-    void*          window     = nullptr;
-    uint64_t       timer      = 0;  // the id set_window_timer gave, 0 when none runs
+    KovelFile* file       = nullptr;
+    int32_t    track      = 0;
+    int32_t    volume     = 0;
+    int32_t    fade_level = 0;
+    bool       playing    = false;
+    bool       lowered    = false;
+    KovelFile* fading     = nullptr;
+    int32_t    next_track = 0;
+    int32_t    step       = 0;
+    void*      window     = nullptr;
+    uint64_t   timer      = 0;  // the id set_window_timer gave, 0 when none runs
 };
 
 MusicState& ms() {
@@ -132,8 +113,8 @@ int32_t effective_volume(const MusicState& m) {
 
 void close_file(MusicState& m) {
     if (m.file != nullptr) {
-        m.ops.end(m.file);
-        m.ops.close(m.file);
+        kovel_dda_end(m.file);
+        kovel_file_close(m.file);
         m.file = nullptr;
     }
     m.playing = false;
@@ -171,12 +152,12 @@ void start_music_track(int32_t track) {
         if (track == 0) {
             return;
         }
-        m.file = m.ops.open(kMusicTracks[track].file);
+        m.file = open_game_file(kMusicTracks[track].file);
         if (m.file == nullptr) {
             return;
         }
     }
-    if (m.ops.on_network_drive(m.file)) {
+    if (game_file_on_network_drive(m.file)) {
         if (program_state == 3) {
             const char* text = get_network_text(140);
             music_notice_said.raise({text != nullptr ? text : "", 8});
@@ -188,7 +169,7 @@ void start_music_track(int32_t track) {
         return;
     }
     const uint32_t flags = kMusicTracks[track].mode == kMusicLoop ? KOVEL_DDA_LOOP : 0;
-    if (m.ops.begin(m.file, kMusicBufferBytes, flags, m.volume, 0)) {
+    if (kovel_dda_begin(m.file, kMusicBufferBytes, flags, 0, m.volume, 0) != 0) {
         m.playing = true;
     } else {
         music_stop();
@@ -223,11 +204,11 @@ void music_fade_in_tick(void*, uint32_t, uint64_t, uint32_t) {
     m.fade_level += 400;
     const int32_t target = effective_volume(m);
     if (m.fade_level < target) {
-        m.ops.set_volume(m.file, m.fade_level);
+        set_stream_volume(m.file, m.fade_level);
         return;
     }
     m.fade_level = target;
-    m.ops.set_volume(m.file, m.fade_level);
+    set_stream_volume(m.file, m.fade_level);
     remove_timer(m);
 }
 
@@ -256,7 +237,7 @@ void music_crossfade_tick(void*, uint32_t, uint64_t, uint32_t) {
     m.fade_level -= m.step;
     m.step += 5;
     if (m.fade_level >= kAttenuation[0]) {
-        m.ops.set_volume(m.file, m.fade_level);
+        set_stream_volume(m.file, m.fade_level);
         return;
     }
     remove_timer(m);
@@ -278,23 +259,23 @@ void music_fade_out() {
         m.playing      = false;
         int32_t  level = effective_volume(m);
         int32_t  step  = 5;
-        uint64_t due   = m.clock.now_ms();
+        uint64_t due   = plat::tick_count_ms();
         for (;;) {
             // The classic fade spun on the tick; sleeping until the step is due gives the same levels.
-            const uint64_t now = m.clock.now_ms();
+            const uint64_t now = plat::tick_count_ms();
             if (now < due) {
-                m.clock.sleep_ms(static_cast<uint32_t>(due - now));
+                plat::sleep_ms(static_cast<uint32_t>(due - now));
                 continue;
             }
             level -= step;
             if (level < kAttenuation[0]) {
                 break;
             }
-            m.ops.set_volume(m.file, level);
+            set_stream_volume(m.file, level);
             step += 5;
             due = now + kMusicTimerMs;
         }
-        m.ops.set_volume(m.file, kMusicSilent);
+        set_stream_volume(m.file, kMusicSilent);
     }
     close_file(m);
 }
@@ -307,7 +288,7 @@ void music_set_volume(int32_t volume) {
     MusicState& m = ms();
     m.volume      = volume;
     if (m.file != nullptr) {
-        m.ops.set_volume(m.file, effective_volume(m));
+        set_stream_volume(m.file, effective_volume(m));
     }
 }
 
@@ -316,7 +297,7 @@ void music_restore_volume() {
     if (m.lowered) {
         m.lowered = false;
         if (m.file != nullptr) {
-            m.ops.set_volume(m.file, m.volume);
+            set_stream_volume(m.file, m.volume);
         }
     }
 }
@@ -325,7 +306,7 @@ void music_lower_volume() {
     MusicState& m = ms();
     m.lowered     = true;
     if (m.file != nullptr) {
-        m.ops.set_volume(m.file, effective_volume(m));
+        set_stream_volume(m.file, effective_volume(m));
     }
 }
 
@@ -345,7 +326,7 @@ void music_poll() {
         return;
     }
     uint32_t played = 0, length = 0;
-    m.ops.position(m.file, &played, &length);
+    stream_position(m.file, &played, &length);
     if (played >= length) {
         start_music_track(kMusicTracks[m.track].next);
     }
@@ -362,25 +343,13 @@ void music_set_window(void* window) {
     ms().window = window;
 }
 
-void set_music_stream_ops(const MusicStreamOps* ops) {
-    ms().ops = ops != nullptr ? *ops : kGameStreams;
-}
-
-void set_music_clock(const MusicClock* clock) {
-    ms().clock = clock != nullptr ? *clock : kSystemClock;
-}
-
 void music_reset() {
     MusicState& m = ms();
     remove_timer(m);
     close_file(m);
-    const MusicStreamOps ops    = m.ops;
-    const MusicClock     clock  = m.clock;
-    void* const          window = m.window;
-    m                           = MusicState{};
-    m.ops                       = ops;
-    m.clock                     = clock;
-    m.window                    = window;
+    void* const window = m.window;
+    m                  = MusicState{};
+    m.window           = window;
 }
 
 int32_t music_fade_level() {

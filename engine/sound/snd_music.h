@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct KovelFile;
-
 inline constexpr int32_t  kMusicTrackCount = 25;  // 0 is no track
 inline constexpr uint64_t kMusicTimerId    = 3;
 inline constexpr uint32_t kMusicTimerMs    = 20;
@@ -28,7 +26,8 @@ void play_music_track(int32_t track);
 void replay_music_track();
 void start_music_track(int32_t track);
 void switch_music_track(int32_t track);
-// music_fade_out blocks its caller for the whole fade (about 0.8 s from full volume).
+// music_fade_out blocks its caller for the whole fade (about 0.8 s from full volume), a step every 20 ms on
+// the monotonic tick, asleep in between.
 void    music_fade_out();
 void    music_stop();
 void    music_set_volume(int32_t volume);
@@ -45,24 +44,6 @@ void music_crossfade_tick(void* window, uint32_t message, uint64_t id, uint32_t 
 // The window the music's timer belongs to (the game window; none in tests).
 void music_set_window(void* window);
 
-// What the music does with its files: the game files and the direct-disk streams, or a test's fake.
-struct MusicStreamOps {
-    KovelFile* (*open)(const char* name);  // none when the file is missing
-    void (*close)(KovelFile* file);
-    bool (*on_network_drive)(KovelFile* file);
-    bool (*begin)(KovelFile* file, uint32_t buffer_size, uint32_t flags, int32_t volume, int32_t pan);
-    void (*end)(KovelFile* file);
-    void (*set_volume)(KovelFile* file, int32_t volume);
-    void (*position)(KovelFile* file, uint32_t* played, uint32_t* length);
-};
-// The clock of the blocking fade-out: the millisecond tick and a sleep.
-struct MusicClock {
-    uint64_t (*now_ms)();
-    void (*sleep_ms)(uint32_t milliseconds);
-};
-// Null puts back the defaults.
-void set_music_stream_ops(const MusicStreamOps* ops);
-void set_music_clock(const MusicClock* clock);
 // Back to the state at start (tests).
 void    music_reset();
 int32_t music_fade_level();

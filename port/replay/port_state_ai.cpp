@@ -114,12 +114,13 @@ constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
 // A block arrives in runs; fed as hasher_feed_bytes feeds the whole block: its length, its whole words,
 // then its last bytes in a word's low bytes. A word cut between two runs is carried to the next.
 //
-// A pool of records past the classic capacities arrives record by record (CompressedRecordSink), and most
-// of a large pool is fresh: never taken, each record linked to its neighbours in index order. Its words are
-// its length, the bytes of its records up to the last one that is not fresh (as the bytes of any block),
-// and that record count: the fresh rest is named by the count alone. Whether the pool's save wrote a record
-// as fresh or encoded it does not matter (a loaded pool knows no fresh records): an encoded record that is
-// fresh waits, and is fed as its bytes only when a record that is not follows it.
+// A pool of records past the classic capacities arrives record by record (PoolRecordsWritten,
+// FreshPoolRecordsWritten), and most of a large pool is fresh: never taken, each record linked to its
+// neighbours in index order. Its words are its length, the bytes of its records up to the last one that is
+// not fresh (as the bytes of any block), and that record count: the fresh rest is named by the count alone.
+// Whether the pool's save wrote a record as fresh or encoded it does not matter (a loaded pool knows no fresh
+// records): an encoded record that is fresh waits, and is fed as its bytes only when a record that is not
+// follows it.
 constexpr size_t kNoRecord = SIZE_MAX;
 
 struct BlockFeed {
@@ -210,8 +211,10 @@ void end_records(BlockFeed* feed, size_t end, size_t count) {
     }
 }
 
-void feed_record_run(const uint8_t* data, size_t first, size_t n, size_t size, size_t count, void* context) {
-    auto* feed = static_cast<BlockFeed*>(context);
+void feed_record_run(const PoolRecordsWritten& run, void*) {
+    auto* const          feed  = static_cast<BlockFeed*>(run.sink_context);
+    const uint8_t* const data  = run.data;
+    const size_t         first = run.first, n = run.n, size = run.size, count = run.count;
     begin_records(feed, first, size, count);
     // Runs of records that are not fresh are fed in one piece each.
     size_t from = 0;
@@ -235,13 +238,13 @@ void feed_record_run(const uint8_t* data, size_t first, size_t n, size_t size, s
     end_records(feed, first + n, count);
 }
 
-void feed_fresh_records(size_t first, size_t n, size_t size, size_t count, void* context) {
-    auto* feed = static_cast<BlockFeed*>(context);
-    begin_records(feed, first, size, count);
+void feed_fresh_records(const FreshPoolRecordsWritten& fresh, void*) {
+    auto* feed = static_cast<BlockFeed*>(fresh.sink_context);
+    begin_records(feed, fresh.first, fresh.size, fresh.count);
     if (feed->waiting == kNoRecord) {
-        feed->waiting = first;
+        feed->waiting = fresh.first;
     }
-    end_records(feed, first + n, count);
+    end_records(feed, fresh.first + fresh.n, fresh.count);
 }
 
 // Bytes from..from + length - 1 of a run of fresh records (record `first` on, of a pool of count records of
@@ -267,9 +270,10 @@ void fresh_run_bytes(uint8_t* out, size_t from, size_t length, size_t first, siz
 // feed_block_run. Their whole words depend on nothing but the records' numbers, the pool and where the
 // words start, so a collector that kept them from the last read at the same place passes over them
 // unmade: most of a classic pool is never taken.
-void feed_fresh_run(size_t offset, size_t first, size_t n, size_t size, size_t count, size_t block_size,
-                    void* context) {
-    auto* feed = static_cast<BlockFeed*>(context);
+void feed_fresh_run(const FreshRecordsInBlockWritten& run, void*) {
+    auto* const  feed   = static_cast<BlockFeed*>(run.sink_context);
+    const size_t offset = run.offset, first = run.first, n = run.n, size = run.size, count = run.count,
+                 block_size = run.block_size;
     if (offset == 0) {
         hasher_feed(feed->hasher, block_size);
         feed->carry       = 0;
@@ -303,7 +307,12 @@ void feed_fresh_run(size_t offset, size_t first, size_t n, size_t size, size_t c
     }
 }
 
-constexpr CompressedRecordSink kRecordFeed = {feed_record_run, feed_fresh_records, feed_fresh_run};
+// Placed as the program starts, before any thread hashes: the lists are only read from then on.
+[[maybe_unused]] const bool record_feed_placed =
+    (pool_records_written.listen(PoolRecordsWrittenPlace::state_hash, feed_record_run),
+     fresh_pool_records_written.listen(FreshPoolRecordsWrittenPlace::state_hash, feed_fresh_records),
+     fresh_records_in_block_written.listen(FreshRecordsInBlockWrittenPlace::state_hash, feed_fresh_run),
+     true);
 
 void feed_block_run(const void* data, size_t length, size_t offset, size_t size, void* context) {
     auto*        feed  = static_cast<BlockFeed*>(context);
@@ -372,9 +381,9 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     BlockFeed feed{hasher};
     if (file != nullptr) {
         set_compressed_block_sink(feed_block_run, &feed);
-        set_compressed_record_sink(&kRecordFeed);
+        set_compressed_records_told(CompressedRecordsTold::pools_and_runs);
         saved = part.save(file) == 1;
-        set_compressed_record_sink(nullptr);
+        set_compressed_records_told(CompressedRecordsTold::never);
         set_compressed_block_sink(nullptr, nullptr);
         // The flush brings the size up to the stream's position.
         saved = std::fflush(file) == 0 && std::ferror(file) == 0 && saved;

@@ -411,8 +411,8 @@ TEST(AiPoolNumbers, ARecordIsNumberedByItsPlaceAndEverythingOutsideTheBlockIsNon
 
 namespace {
 
-// What a record sink and a block sink were handed: the records' bytes (fresh ones made from their numbers)
-// with the places where the record sink named fresh records, or the block sink's bytes.
+// What the told records and a block sink were handed: the records' bytes (fresh ones made from their
+// numbers) with the places where fresh records were named, or the block sink's bytes.
 struct PoolTaken {
     std::vector<uint8_t> records;
     std::vector<uint8_t> blocks;
@@ -437,40 +437,51 @@ std::vector<uint8_t> fresh_pool_record(size_t i, size_t size, size_t count) {
 
 }  // namespace
 
-TEST_F(AiPools, PastTheClassicCapacitiesARecordSinkTakesEncodedRecordsAsBytesAndFreshOnesByNumber) {
-    static constexpr CompressedRecordSink kSink = {
-        [](const uint8_t* data, size_t first, size_t n, size_t size, size_t, void* context) {
-            auto* t = static_cast<PoolTaken*>(context);
-            t->in_order &= first == t->next;
-            t->next = first + n;
-            t->records.insert(t->records.end(), data, data + n * size);
-        },
-        [](size_t first, size_t n, size_t size, size_t count, void* context) {
-            auto* t = static_cast<PoolTaken*>(context);
-            t->in_order &= first == t->next;
-            t->next       = first + n;
-            t->fresh_from = std::min(t->fresh_from, first);
-            for (size_t i = first; i < first + n; ++i) {
-                std::vector<uint8_t> r(size, 0);
-                r[0] = i + 1 < count ? static_cast<uint8_t>(i + 2) : 0;
+TEST_F(AiPools, PastTheClassicCapacitiesEncodedRecordsAreToldAsBytesAndFreshOnesByNumber) {
+    // The test hears at the state hash's places, and puts back what listened there.
+    const auto runs_before = pool_records_written.listen(
+        PoolRecordsWrittenPlace::state_hash, [](const PoolRecordsWritten& run, void*) {
+            auto* t = static_cast<PoolTaken*>(run.sink_context);
+            t->in_order &= run.first == t->next;
+            t->next = run.first + run.n;
+            t->records.insert(t->records.end(), run.data, run.data + run.n * run.size);
+        });
+    const auto fresh_before = fresh_pool_records_written.listen(
+        FreshPoolRecordsWrittenPlace::state_hash, [](const FreshPoolRecordsWritten& fresh, void*) {
+            auto* t = static_cast<PoolTaken*>(fresh.sink_context);
+            t->in_order &= fresh.first == t->next;
+            t->next       = fresh.first + fresh.n;
+            t->fresh_from = std::min(t->fresh_from, fresh.first);
+            for (size_t i = fresh.first; i < fresh.first + fresh.n; ++i) {
+                std::vector<uint8_t> r(fresh.size, 0);
+                r[0] = i + 1 < fresh.count ? static_cast<uint8_t>(i + 2) : 0;
                 r[4] = static_cast<uint8_t>(i);
                 t->records.insert(t->records.end(), r.begin(), r.end());
             }
-        },
-        nullptr};
-    // The same, fresh records of a block of bytes named by their numbers too: laid into the block's bytes
-    // where the sink says they lie.
-    static constexpr CompressedRecordSink kRunSink = {
-        kSink.runs, kSink.fresh,
-        [](size_t offset, size_t first, size_t n, size_t size, size_t count, size_t, void* context) {
-            auto* t = static_cast<PoolTaken*>(context);
-            t->in_order &= offset == t->blocks.size();
-            t->run_from = std::min(t->run_from, first);
-            for (size_t i = first; i < first + n; ++i) {
-                const std::vector<uint8_t> r = fresh_pool_record(i, size, count);
+        });
+    // Fresh records of a block of bytes named by their numbers: laid into the block's bytes where the
+    // event says they lie.
+    const auto in_block_before = fresh_records_in_block_written.listen(
+        FreshRecordsInBlockWrittenPlace::state_hash, [](const FreshRecordsInBlockWritten& run, void*) {
+            auto* t = static_cast<PoolTaken*>(run.sink_context);
+            t->in_order &= run.offset == t->blocks.size();
+            t->run_from = std::min(t->run_from, run.first);
+            for (size_t i = run.first; i < run.first + run.n; ++i) {
+                const std::vector<uint8_t> r = fresh_pool_record(i, run.size, run.count);
                 t->blocks.insert(t->blocks.end(), r.begin(), r.end());
             }
-        }};
+        });
+    // Put back however the test ends.
+    const struct PutBack {
+        decltype(runs_before)     runs;
+        decltype(fresh_before)    fresh;
+        decltype(in_block_before) in_block;
+        ~PutBack() {
+            pool_records_written.listen(PoolRecordsWrittenPlace::state_hash, runs);
+            fresh_pool_records_written.listen(FreshPoolRecordsWrittenPlace::state_hash, fresh);
+            fresh_records_in_block_written.listen(FreshRecordsInBlockWrittenPlace::state_hash, in_block);
+        }
+    } put_back{runs_before, fresh_before, in_block_before};
     const struct {
         size_t size, count, encoded;
     } cases[] = {{24, 200, 0}, {44, 150, 133}, {460, 40, 7}, {20, 3, 3}, {40, 1, 0}};
@@ -502,10 +513,11 @@ TEST_F(AiPools, PastTheClassicCapacitiesARecordSinkTakesEncodedRecordsAsBytesAnd
                         static_cast<PoolTaken*>(context)->block_bytes += length;
                     },
                     &taken);
-                set_compressed_record_sink(named_runs ? &kRunSink : &kSink);
+                set_compressed_records_told(named_runs ? CompressedRecordsTold::pools_and_runs
+                                                       : CompressedRecordsTold::pools);
                 test_support::File sunk(std::tmpfile());
                 const int          made = make(sunk.get());
-                set_compressed_record_sink(nullptr);
+                set_compressed_records_told(CompressedRecordsTold::never);
                 set_compressed_block_sink(nullptr, nullptr);
                 EXPECT_EQ(made, 1);
                 EXPECT_EQ(std::ftell(sunk.get()), 0) << "a sunk block writes nothing";

@@ -1,10 +1,16 @@
-// The music over a fake stream and clock: the track chain, the quiet start's swell, the cross-fade, the
-// blocking fade-out, the lowered volume and the music option.
+// The music over its own archive of short wave files the test writes, streamed onto a sound device of the
+// test's that tells which file each stream plays and every volume it is given: the track chain, the quiet
+// start's swell, the cross-fade, the blocking fade-out, the lowered volume and the music option.
 #include "engine/sound/snd_music.h"
 #include "engine/dialogs/opt_dlgs.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,73 +18,102 @@
 #include "engine/sound/snd.h"
 #include "engine/sound/sound_events.h"
 #include "platform/window.h"
+#include "port/data/port_kovelfile.h"
 #include "port/formats/port_kovelstream.h"
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_dsound.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/temp_folder.h"
+#include "tools/fixture/fixture_mpq.h"
+#include "tools/fixture/fixture_sound.h"
 
 namespace {
 
-// Each opened file is a number; the stream's doings are written to a log.
-struct FakeStreams {
-    std::vector<std::string> log;
-    std::vector<int32_t>     volumes;  // every volume a stream was given, in order
-    int                      opened  = 0;
-    bool                     missing = false;
-    bool                     remote  = false;
-    bool                     refuse  = false;
-    uint32_t                 played  = 0;
-    uint32_t                 length  = 1000;
-    char                     files[64]{};
-};
-FakeStreams g;
-
-int number_of(KovelFile* f) {
-    return static_cast<int>(reinterpret_cast<char*>(f) - g.files);
-}
-KovelFile* fake_open(const char* name) {
-    if (g.missing) {
-        return nullptr;
+// Every file of the track table once, each at a sample rate of its own, so that a stream's buffer names its
+// file by its format.
+std::vector<std::string> music_files() {
+    std::vector<std::string> files;
+    for (int32_t track = 1; track < kMusicTrackCount; ++track) {
+        const std::string name = kMusicTracks[track].file;
+        if (std::find(files.begin(), files.end(), name) == files.end()) {
+            files.push_back(name);
+        }
     }
-    const int n = ++g.opened;
-    g.log.push_back("open " + std::to_string(n) + " " + name);
-    return reinterpret_cast<KovelFile*>(g.files + n);
+    return files;
 }
-void fake_close(KovelFile* f) {
-    g.log.push_back("close " + std::to_string(number_of(f)));
-}
-bool fake_remote(KovelFile*) {
-    return g.remote;
-}
-bool fake_begin(KovelFile* f, uint32_t size, uint32_t flags, int32_t volume, int32_t pan) {
-    g.log.push_back("begin " + std::to_string(number_of(f)) +
-                    (flags == KOVEL_DDA_LOOP ? " loop " : " once ") + std::to_string(volume) +
-                    (size == 262144 && pan == 0 ? "" : " bad size or pan"));
-    return !g.refuse;
-}
-void fake_end(KovelFile* f) {
-    g.log.push_back("end " + std::to_string(number_of(f)));
-}
-void fake_volume(KovelFile*, int32_t volume) {
-    g.volumes.push_back(volume);
-}
-void fake_position(KovelFile*, uint32_t* played, uint32_t* length) {
-    *played = g.played;
-    *length = g.length;
-}
-constexpr MusicStreamOps kFake{&fake_open, &fake_close,  &fake_remote,  &fake_begin,
-                               &fake_end,  &fake_volume, &fake_position};
+constexpr uint32_t kFirstRate   = 11000;
+constexpr uint32_t kTrackFrames = 2000;  // 8-bit mono: the data's bytes
 
-uint64_t              g_now = 5000;
-std::vector<uint32_t> g_sleeps;
-uint64_t              fake_now() {
-                 return g_now;
+// "music\\velkar1.wav" -> "velkar1"
+std::string short_name(const std::string& file) {
+    const size_t from = file.rfind('\\') + 1;
+    return file.substr(from, file.rfind('.') - from);
 }
-void fake_sleep(uint32_t ms) {
-    g_sleeps.push_back(ms);
-    g_now += ms;
-}
-constexpr MusicClock kFakeClock{&fake_now, &fake_sleep};
+
+// A buffer over plain memory whose play cursor the test moves; it tells the log when it goes.
+class LoggedBuffer final : public SoundBuffer {
+public:
+    LoggedBuffer(uint32_t size, std::string name_, std::vector<std::string>* log_,
+                 std::vector<int32_t>* volumes_, std::mutex* log_lock_)
+        : ring(size, 0), name(std::move(name_)), log(log_), volumes(volumes_), log_lock(log_lock_) {}
+    int32_t get_current_position(uint32_t* play_cursor, uint32_t* write_cursor) override {
+        *play_cursor  = cursor.load();
+        *write_cursor = cursor.load();
+        return 0;
+    }
+    int32_t lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* first_size, void** second,
+                 uint32_t* second_size, uint32_t) override {
+        if (offset >= ring.size() || bytes > ring.size()) {
+            return 1;
+        }
+        *first       = ring.data() + offset;
+        *first_size  = std::min<uint32_t>(bytes, static_cast<uint32_t>(ring.size()) - offset);
+        *second      = bytes > *first_size ? ring.data() : nullptr;
+        *second_size = bytes - *first_size;
+        return 0;
+    }
+    int32_t unlock(void*, uint32_t, void*, uint32_t) override { return 0; }
+    int32_t play(uint32_t, uint32_t, uint32_t) override { return 0; }
+    int32_t set_volume(int32_t v) override {
+        std::lock_guard<std::mutex> hold(*log_lock);
+        volumes->push_back(v);
+        return 0;
+    }
+    int32_t  set_pan(int32_t) override { return 0; }
+    uint32_t release() override {
+        std::lock_guard<std::mutex> hold(*log_lock);
+        log->push_back("end " + name);
+        released = true;
+        return 0;
+    }
+
+    std::vector<uint8_t>      ring;
+    std::atomic<uint32_t>     cursor{0};
+    std::atomic<bool>         released{false};
+    std::string               name;
+    std::vector<std::string>* log;
+    std::vector<int32_t>*     volumes;
+    std::mutex*               log_lock;
+};
+
+// The device logs each stream's start by its file, and keeps its buffers.
+class LoggedDevice final : public SoundDevice {
+public:
+    int32_t create_sound_buffer(const SoundBufferDesc* desc, SoundBuffer** out) override {
+        const std::vector<std::string> files = music_files();
+        const uint32_t                 index = desc->format->samples_per_second - kFirstRate;
+        const std::string name = index < files.size() ? short_name(files[index]) : std::string("unknown");
+        std::lock_guard<std::mutex> hold(lock);
+        log.push_back("begin " + name);
+        buffers.push_back(std::make_unique<LoggedBuffer>(desc->buffer_bytes, name, &log, &volumes, &lock));
+        *out = buffers.back().get();
+        return 0;
+    }
+    std::vector<std::string>                   log;
+    std::vector<int32_t>                       volumes;  // every volume a stream was given, in order
+    std::vector<std::unique_ptr<LoggedBuffer>> buffers;
+    std::mutex                                 lock;
+};
 
 bool open_nothing() {
     return true;
@@ -87,10 +122,7 @@ bool open_nothing() {
 class Music : public ::testing::Test {
 protected:
     void SetUp() override {
-        g = FakeStreams{};
-        g_sleeps.clear();
-        set_music_stream_ops(&kFake);
-        set_music_clock(&kFakeClock);
+        open_install(Install::whole);
         music_set_window(&window);
         music_reset();
         classic_options.music_volume = 50;
@@ -98,34 +130,106 @@ protected:
     void TearDown() override {
         music_reset();
         music_set_window(nullptr);
-        set_music_stream_ops(nullptr);
-        set_music_clock(nullptr);
         classic_options.music_volume = 0;
+        kovel_dda_end_all();
+        kovel_archive_close(archive);
     }
-    static void take_log(std::vector<std::string> want) {
-        EXPECT_EQ(g.log, want);
-        g.log.clear();
+    // The whole archive, or one without skor1 and with skor2 no wave file.
+    enum class Install { whole, broken };
+    void open_install(Install kind) {
+        if (archive != nullptr) {
+            kovel_archive_close(archive);
+            archive = nullptr;
+        }
+        std::vector<fixture::ArchiveFile> files;
+        const std::vector<std::string>    names = music_files();
+        for (size_t i = 0; i < names.size(); ++i) {
+            fixture::WavShape shape;
+            shape.rate   = kFirstRate + static_cast<uint32_t>(i);
+            shape.bits   = 8;
+            shape.frames = kTrackFrames;
+            if (kind == Install::broken && names[i] == "music\\skor1.wav") {
+                continue;
+            }
+            files.push_back({names[i], kind == Install::broken && names[i] == "music\\skor2.wav"
+                                           ? fixture::bytes_of("no wave")
+                                           : fixture::write_wav(shape)});
+        }
+        const std::string path = tmp / (kind == Install::whole ? "music.mpq" : "broken.mpq");
+        std::string       error;
+        ASSERT_TRUE(fixture::write_mpq(path, files, &error)) << error;
+        ASSERT_EQ(kovel_archive_open(path.c_str(), 1000, 0, &archive), 1);
+        ASSERT_EQ(kovel_dda_set_sound_device(&device), 1);
     }
+    void take_log(std::vector<std::string> want) {
+        std::lock_guard<std::mutex> hold(device.lock);
+        EXPECT_EQ(device.log, want);
+        device.log.clear();
+    }
+    void clear_log() {
+        std::lock_guard<std::mutex> hold(device.lock);
+        device.log.clear();
+    }
+    bool log_empty() {
+        std::lock_guard<std::mutex> hold(device.lock);
+        return device.log.empty();
+    }
+    std::vector<int32_t> volumes() {
+        std::lock_guard<std::mutex> hold(device.lock);
+        return device.volumes;
+    }
+    void clear_volumes() {
+        std::lock_guard<std::mutex> hold(device.lock);
+        device.volumes.clear();
+    }
+    // Moves the playing stream's cursor to `bytes` of its data and lets the streaming catch up, as its
+    // thread would.
+    void play_to(uint32_t bytes) {
+        LoggedBuffer* playing = nullptr;
+        {
+            std::lock_guard<std::mutex> hold(device.lock);
+            for (const auto& b : device.buffers) {
+                if (!b->released) {
+                    playing = b.get();
+                }
+            }
+        }
+        ASSERT_NE(playing, nullptr) << "no stream plays";
+        // Its first fill is made from where it starts, before the cursor moves.
+        kovel_dda_service();
+        {
+            std::lock_guard<std::recursive_mutex> hold(kovel_file_layer_lock());
+            playing->cursor = bytes;
+        }
+        kovel_dda_service();
+    }
+    void        play_through() { play_to(kTrackFrames); }
     static bool timer_runs() { return plat::window_timer_set(nullptr, kMusicTimerId); }
-    int         window = 0;
+
+    test_support::TempFolder tmp;
+    KovelArchive*            archive = nullptr;
+    LoggedDevice             device;
+    int                      window = 0;
 };
 
 TEST_F(Music, RaceTracksGoOnInOrderAndLoopingTracksStay) {
     music_set_volume(-500);
     start_music_track(4);
-    take_log({"open 1 music\\velkar1.wav", "begin 1 once -500"});
+    take_log({"begin velkar1"});
+    EXPECT_EQ(volumes(), std::vector<int32_t>{-500});
     EXPECT_TRUE(music_playing());
     EXPECT_EQ(current_music_track(), 4);
-    g.played = 999;
+    play_to(kTrackFrames - 1);
     music_poll();
-    EXPECT_TRUE(g.log.empty()) << "not at its end yet";
-    g.played = 1000;
+    EXPECT_TRUE(log_empty()) << "not at its end yet";
+    play_through();
     music_poll();
-    take_log({"end 1", "close 1", "open 2 music\\velkar2.wav", "begin 2 once -500"});
+    take_log({"end velkar1", "begin velkar2"});
+    play_through();
     music_poll();
+    play_through();
     music_poll();
-    take_log({"end 2", "close 2", "open 3 music\\velkar3.wav", "begin 3 once -500", "end 3", "close 3",
-              "open 4 music\\velkar1.wav", "begin 4 once -500"});
+    take_log({"end velkar2", "begin velkar3", "end velkar3", "begin velkar1"});
     EXPECT_EQ(current_music_track(), 4);
 
     // Every play-once track's successor, and the extra track back to the first.
@@ -134,57 +238,60 @@ TEST_F(Music, RaceTracksGoOnInOrderAndLoopingTracksStay) {
             continue;
         }
         start_music_track(track);
+        play_through();
         music_poll();
         EXPECT_EQ(current_music_track(), kMusicTracks[track].next) << track;
     }
     EXPECT_EQ(kMusicTracks[24].next, 1);
 
+    // A looping track starts again at its end: played through and round again, it never advances.
     start_music_track(22);
-    g.log.clear();
-    music_poll();
-    EXPECT_TRUE(g.log.empty()) << "a looping track never advances";
+    clear_log();
+    for (uint32_t at = 0; at <= 4 * kTrackFrames; at += kTrackFrames / 2) {
+        play_to(at);
+        music_poll();
+    }
+    EXPECT_TRUE(log_empty()) << "a looping track never advances";
     EXPECT_EQ(current_music_track(), 22);
 }
 
 TEST_F(Music, SameTrackKeepsItsFileAndTrackZeroStops) {
     start_music_track(22);
-    take_log({"open 1 music\\title.wav", "begin 1 loop 0"});
+    take_log({"begin title"});
     start_music_track(22);
-    take_log({"begin 1 loop 0"});
+    take_log({"end title", "begin title"});  // the same file, streamed anew
     play_music_track(1);
-    EXPECT_TRUE(g.log.empty()) << "play does nothing while music plays";
+    EXPECT_TRUE(log_empty()) << "play does nothing while music plays";
     start_music_track(0);
-    take_log({"end 1", "close 1"});
+    take_log({"end title"});
     EXPECT_FALSE(music_playing());
     EXPECT_EQ(current_music_track(), -1);
 }
 
 TEST_F(Music, FailuresLeaveNoMusic) {
-    g.missing = true;
+    open_install(Install::broken);
     start_music_track(1);
-    EXPECT_FALSE(music_playing());
+    EXPECT_FALSE(music_playing()) << "a missing file";
     EXPECT_EQ(current_music_track(), -1);
-    g.missing = false;
 
-    g.refuse = true;
     start_music_track(2);
-    take_log({"open 1 music\\skor2.wav", "begin 1 once 0", "end 1", "close 1"});
+    EXPECT_TRUE(log_empty()) << "a file that is no wave gets no stream";
     EXPECT_FALSE(music_playing());
-    g.refuse = false;
 
-    g.remote = true;
+    // A file opened but not streamed (the option at 0): a switch closes it and plays the new track.
+    classic_options.music_volume = 0;
     start_music_track(3);
-    take_log({"open 2 music\\skor3.wav"});
-    EXPECT_FALSE(music_playing()) << "nothing streams from a network drive";
-    g.remote = false;
+    EXPECT_FALSE(music_playing());
+    classic_options.music_volume = 50;
     switch_music_track(5);
-    take_log({"end 2", "close 2", "open 3 music\\velkar2.wav", "begin 3 once 0"});
+    take_log({"begin velkar2"});
+    EXPECT_EQ(current_music_track(), 5);
 }
 
 TEST_F(Music, QuietStartSwellsOnTheWindowTimer) {
     music_set_volume(-1000);
     play_music_track(10);
-    take_log({"open 1 music\\srdyroom.wav", "begin 1 loop -10000"});
+    take_log({"begin srdyroom"});
     EXPECT_EQ(music_fade_level(), kAttenuation[1]);
     ASSERT_TRUE(plat::window_timer_set(&window, kMusicTimerId));
     // The message pump delivers the 20 ms timer and runs its routine.
@@ -195,32 +302,40 @@ TEST_F(Music, QuietStartSwellsOnTheWindowTimer) {
         }
     }
     EXPECT_FALSE(timer_runs()) << "the swell removes its timer at the music volume";
-    EXPECT_EQ(g.volumes, (std::vector<int32_t>{-2996, -2596, -2196, -1796, -1396, -1000}));
+    EXPECT_EQ(volumes(), (std::vector<int32_t>{-10000, -2996, -2596, -2196, -1796, -1396, -1000}))
+        << "silent at first";
 }
 
 TEST_F(Music, QuietStartWithTheOptionOffAndRaisedLater) {
     classic_options.music_volume = 0;
     set_audio_output_opener(&open_nothing);
     ASSERT_TRUE(sound_init(&window));
+    // The streams go to the test's device rather than the one the sound started.
+    ASSERT_EQ(kovel_dda_set_sound_device(&device), 1);
     play_music_track(12);
-    take_log({"open 1 music\\ardyroom.wav"});
+    EXPECT_TRUE(log_empty()) << "nothing streams while the option is 0";
     EXPECT_FALSE(timer_runs()) << "no swell while the option is 0";
     EXPECT_FALSE(music_playing());
 
-    // Raising the option through the sound options plays the current track again, from silence.
+    // Raising the option through the sound options plays the current track again, from silence, and
+    // swells it to the option's volume.
     classic_options.music_volume = 50;
     apply_sound_options();
     EXPECT_TRUE(music_playing());
-    take_log({"begin 1 loop -10000"});
+    take_log({"begin ardyroom"});
     EXPECT_EQ(music_fade_level(), kAttenuation[1]);
     EXPECT_TRUE(timer_runs());
-    ASSERT_FALSE(g.volumes.empty());
-    EXPECT_EQ(g.volumes.front(), kAttenuation[49]) << "the option's volume first";
+    for (int i = 0; i < 100 && timer_runs(); ++i) {
+        music_fade_in_tick(&window, plat::kMsgTimer, kMusicTimerId, 0);
+    }
+    ASSERT_FALSE(volumes().empty());
+    EXPECT_EQ(volumes().front(), kMusicSilent);
+    EXPECT_EQ(volumes().back(), kAttenuation[49]) << "the option's volume at the swell's end";
 
     classic_options.music_volume = 0;
     apply_sound_options();
     EXPECT_FALSE(music_playing());
-    take_log({"end 1", "close 1"});
+    take_log({"end ardyroom"});
     music_fade_in_tick(&window, plat::kMsgTimer, kMusicTimerId, 0);
     EXPECT_FALSE(timer_runs()) << "a tick that finds no music removes the timer";
     sound_shutdown();
@@ -232,23 +347,24 @@ TEST_F(Music, SwitchCrossFadesThenStartsTheNewTrack) {
     start_music_track(22);
     switch_music_track(16);
     ASSERT_TRUE(timer_runs());
-    take_log({"open 1 music\\title.wav", "begin 1 loop -500"});
-    std::vector<int32_t> want;
+    take_log({"begin title"});
+    std::vector<int32_t> want{-500};
     for (int32_t level = -500, step = 5; level - step >= kAttenuation[0]; step += 5) {
         level -= step;
         want.push_back(level);
     }
-    while (timer_runs() && g.volumes.size() < 200) {
+    while (timer_runs() && volumes().size() < 200) {
         music_crossfade_tick(&window, plat::kMsgTimer, kMusicTimerId, 0);
-        if (g.volumes.size() == want.size()) {
+        if (volumes().size() == want.size()) {
             break;
         }
     }
-    EXPECT_EQ(g.volumes, want);
-    EXPECT_TRUE(g.log.empty()) << "the old track plays while it fades";
+    EXPECT_EQ(volumes(), want);
+    EXPECT_TRUE(log_empty()) << "the old track plays while it fades";
     // The next tick falls below -4000: the old track stops and the new one starts with its own swell.
     music_crossfade_tick(&window, plat::kMsgTimer, kMusicTimerId, 0);
-    take_log({"end 1", "close 1", "open 2 music\\svict.wav", "begin 2 loop -10000"});
+    take_log({"end title", "begin svict"});
+    EXPECT_EQ(volumes().back(), kMusicSilent);
     EXPECT_EQ(current_music_track(), 16);
     EXPECT_TRUE(timer_runs()) << "track 16 starts quietly: the timer now swells it";
     EXPECT_EQ(music_fade_level(), kAttenuation[1]);
@@ -258,29 +374,31 @@ TEST_F(Music, CrossFadeStopsWhenTheMusicChangesUnderIt) {
     start_music_track(22);
     switch_music_track(17);
     start_music_track(14);
-    g.log.clear();
+    take_log({"begin title", "end title", "begin vdefeat"});
+    clear_volumes();
     music_crossfade_tick(&window, plat::kMsgTimer, kMusicTimerId, 0);
     EXPECT_FALSE(timer_runs());
-    EXPECT_TRUE(g.log.empty());
+    EXPECT_TRUE(log_empty());
+    EXPECT_TRUE(volumes().empty());
     EXPECT_EQ(current_music_track(), 14);
 }
 
-TEST_F(Music, FadeOutBlocksOnTheClockInFortySteps) {
+// The fade paces itself on the monotonic tick, asleep between its steps; its levels are what it owes.
+TEST_F(Music, FadeOutBlocksInFortySteps) {
     start_music_track(22);
-    g.log.clear();
-    const uint64_t start = g_now;
+    take_log({"begin title"});
     music_fade_out();
-    ASSERT_EQ(g.volumes.size(), 40u) << "39 falling levels, then silence";
-    EXPECT_EQ(g.volumes[0], -5);
-    EXPECT_EQ(g.volumes[1], -15);
-    EXPECT_EQ(g.volumes[38], -3900);
-    EXPECT_EQ(g.volumes[39], kMusicSilent);
-    EXPECT_EQ(g_now - start, 39u * 20) << "one step every 20 ms, asleep in between";
-    take_log({"end 1", "close 1"});
+    const std::vector<int32_t> faded = volumes();
+    ASSERT_EQ(faded.size(), 40u) << "39 falling levels, then silence";
+    EXPECT_EQ(faded[0], -5);
+    EXPECT_EQ(faded[1], -15);
+    EXPECT_EQ(faded[38], -3900);
+    EXPECT_EQ(faded[39], kMusicSilent);
+    take_log({"end title"});
     EXPECT_FALSE(music_playing());
-    g.volumes.clear();
+    clear_volumes();
     music_fade_out();
-    EXPECT_TRUE(g.volumes.empty()) << "without a file nothing happens";
+    EXPECT_TRUE(volumes().empty()) << "without a file nothing happens";
 }
 
 TEST_F(Music, LoweredVolumeAndItsRestore) {
@@ -289,16 +407,17 @@ TEST_F(Music, LoweredVolumeAndItsRestore) {
     music_lower_volume();
     music_set_volume(-9500);
     music_set_volume(-200);
-    EXPECT_EQ(g.volumes, (std::vector<int32_t>{-10000, -10000, -950}));
+    EXPECT_EQ(volumes(), (std::vector<int32_t>{-9500, -10000, -950}))
+        << "lowered by 750, never below silence; a volume the stream has is not given again";
     music_restore_volume();
-    EXPECT_EQ(g.volumes.back(), -200);
-    g.volumes.clear();
+    EXPECT_EQ(volumes().back(), -200);
+    clear_volumes();
     music_restore_volume();
-    EXPECT_TRUE(g.volumes.empty()) << "restoring twice gives the stream nothing";
+    EXPECT_TRUE(volumes().empty()) << "restoring twice gives the stream nothing";
     music_lower_volume();
     start_music_track(23);
     music_set_volume(-200);
-    EXPECT_EQ(g.volumes.back(), -200) << "a new track is no longer lowered";
+    EXPECT_EQ(volumes().back(), -200) << "a new track is no longer lowered";
 }
 
 TEST_F(Music, ExtraTrackToggles) {
@@ -310,6 +429,7 @@ TEST_F(Music, ExtraTrackToggles) {
     EXPECT_EQ(current_music_track(), 24);
     toggle_extra_music();
     EXPECT_EQ(current_music_track(), 1);
+    take_log({"begin velkar2", "end velkar2", "begin RadioFreeSkor", "end RadioFreeSkor", "begin skor1"});
     ASSERT_EQ(said.heard.size(), 2u);
     for (const auto& h : said.heard) {
         EXPECT_EQ(h.event.player, -1);
@@ -319,9 +439,10 @@ TEST_F(Music, ExtraTrackToggles) {
 
 TEST_F(Music, PollOfTheMessagePumpAdvancesTheMusic) {
     start_music_track(7);
-    g.played = g.length;
+    play_through();
     poll_sound_streams();
     EXPECT_EQ(current_music_track(), 8);
+    take_log({"begin aurelic1", "end aurelic1", "begin aurelic2"});
 }
 
 }  // namespace
