@@ -465,7 +465,7 @@ void place_popup_by_hud(int x, int y, KovelRect* rect) {
     hud_screen_size(&sw, &sh);
     const double lw = hud_hits_width();
     PortHudRect  panel;
-    if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_input_calls().panel_box(hit->panel, panel)) {
+    if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_hit_panel_box(hit->panel, panel)) {
         return;
     }
     // The point proportionally into the area, then through the hit to screen pixels.

@@ -536,7 +536,11 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
     double                               q = 1, v = 1;
     hud_render_scales(picture[3], q, v);
     if (build_hits) {
-        set_hud_hits(build_hud_hits(painter, items, snapshot), painter.designWidth);
+        std::vector<PortHudRect> boxes(painter.layout->panels.size());
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            hud_panel_box(painter, static_cast<int>(p), boxes[p]);
+        }
+        set_hud_hits(build_hud_hits(painter, items, snapshot), painter.designWidth, std::move(boxes));
     }
     // The readout's extra rows fill what the design's readout element gives beyond the classic panel.
     const PortHudReadoutSize readout_size = hud_readout_size();

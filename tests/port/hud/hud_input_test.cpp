@@ -82,7 +82,6 @@ struct World {
     std::vector<PortHudTipContent>   tips;
     std::vector<PortHudRect>         anchors;
     int                              hides = 0;
-    PortHudRect                      panel{0, 0, 0, 0};
 };
 World* world = nullptr;
 
@@ -137,10 +136,6 @@ PortHudInputCalls fake_calls() {
         world->tips.push_back(*content);
         world->anchors.push_back(*anchor);
         return true;
-    };
-    c.panel_box = [](int, PortHudRect& box) {
-        box = world->panel;
-        return box.w > 0;
     };
     return c;
 }
@@ -679,10 +674,9 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
         {"at the top, more room on the right", {200, 0, 700, 1080}, 900 + 4, 930},
         {"beside a panel at the right edge", {1800, 0, 100, 1080}, 1800 - 200 - 4, 930},
     };
-    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        world_.panel = c.panel;
+        set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {c.panel});
         KovelRect rect{0, 0, 199, 99};
         place_popup_by_hud(500 + 18, 360 + 18, &rect);
         EXPECT_EQ(rect.left, c.left);

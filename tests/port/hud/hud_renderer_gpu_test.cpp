@@ -36,6 +36,7 @@ protected:
         hud_renderer_calls() = {};
         stop_gpu_presenter();
         bind_hud_layout(nullptr);
+        clear_hud_hits();
     }
     // The presenter's stop writes its render log there.
     test_support::TestDataFolder data_;
@@ -472,6 +473,32 @@ TEST_F(HudRendererGpu, AnUnchangedItemRendersOnceAndAnAnimatedOneEveryFrame) {
     EXPECT_EQ(renders(), 13u) << "a new design key starts afresh";
     EXPECT_EQ(hud_renderer().layers.size(), 6u);
     EXPECT_EQ(hud_renderer().layers.count(hud_item_key(1, 1, 0)), 1u);
+}
+
+// A frame that builds its hit list keeps each panel's box as it placed it, for the popups placed by a panel.
+TEST_F(HudRendererGpu, AFrameWithItsHitsKeepsEachPanelsBox) {
+    auto                s          = scene_with({0, 0, 0, 1});
+    const float         picture[4] = {0, 0, float(kWidth), float(kHeight)};
+    gpu::CommandBuffer* cb         = gpu::acquire_command_buffer(presenter_device());
+    draw_hud(cb, s->target.texture, false, kWidth, kHeight, picture, *s->painter, s->painter->values, {}, 1,
+             true, {});
+    finish(cb);
+    ASSERT_FALSE(hud_hits().empty());
+    for (int panel = 0; panel < 2; ++panel) {
+        SCOPED_TRACE(panel);
+        PortHudRect placed, kept;
+        ASSERT_TRUE(hud_panel_box(*s->painter, panel, placed));
+        ASSERT_TRUE(hud_hit_panel_box(panel, kept));
+        EXPECT_EQ(kept.x, placed.x);
+        EXPECT_EQ(kept.y, placed.y);
+        EXPECT_EQ(kept.w, placed.w);
+        EXPECT_EQ(kept.h, placed.h);
+    }
+    PortHudRect none;
+    EXPECT_FALSE(hud_hit_panel_box(2, none)) << "the layout has two panels";
+    EXPECT_FALSE(hud_hit_panel_box(-1, none));
+    clear_hud_hits();
+    EXPECT_FALSE(hud_hit_panel_box(0, none)) << "no frame's hits, no boxes";
 }
 
 TEST_F(HudRendererGpu, APreviewDrawsItsDesignOverItsPicture) {
