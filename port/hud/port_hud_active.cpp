@@ -41,12 +41,6 @@ PortHudDesign& design_in_slot() {
     return *held;
 }
 
-// This frame's snapshot: the record is large and taken several times a frame, so it lives here.
-PortHudSnapshot& frame_snapshot() {
-    static PortHudSnapshot snapshot;
-    return snapshot;
-}
-
 uint64_t write_time_of(const std::string& path) {
     return plat::file_write_time(path).value_or(0);
 }
@@ -171,6 +165,8 @@ PortHudDesign* hud_design_slot() {
 
 void drop_hud_design() {
     slot().reset();
+    // No design, no frame drawn from it.
+    hud_frame_snapshot() = {};
 }
 
 void remember_design_files(PortHudDesign& design, const PortHudSettings& settings) {
@@ -269,8 +265,14 @@ void apply_start_views(PortHudDesign& design, const PortHudSettings& settings) {
     }
 }
 
+// The record is large and read several times a frame, so it lives here.
+PortHudSnapshot& hud_frame_snapshot() {
+    static PortHudSnapshot snapshot;
+    return snapshot;
+}
+
 PortHudPainter* pick_hud_design(int32_t width, int32_t height, std::vector<PortHudValue>*& values) {
-    PortHudSnapshot& snapshot = frame_snapshot();
+    PortHudSnapshot& snapshot = hud_frame_snapshot();
     take_hud_snapshot(&snapshot);
     clear_hud_hits();
     if (snapshot.in_game == 0) {

@@ -71,6 +71,11 @@ struct PortHudDesign {
 // The active design, or null while no entry point has yet met settings that name a layout file.
 PortHudDesign* hud_design_slot();
 
+// hud_frame_snapshot
+// The snapshot the design's last frame was drawn from, taken as pick_hud_design picks the design: what the
+// HUD's input and tips read, so that a press or a tip answers what the player sees.
+PortHudSnapshot& hud_frame_snapshot();
+
 // pick_hud_design
 // The painter to draw this frame, with `values` pointed at the design's value table; null: no HUD this frame
 // (no game, no design, a refused one, the console not drawn by a design, or the game not started yet).

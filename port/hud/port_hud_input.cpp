@@ -14,6 +14,7 @@
 #include "engine/dialogs/dialog_layer_hooks.h"
 #include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_console_slots.h"
 #include "port/hud/port_hud_dialogs.h"
@@ -113,8 +114,7 @@ void press_players_slot(const PortHudHit& hit, double x, double y) {
     if (layer == nullptr) {
         return;
     }
-    PortHudSnapshot snapshot;
-    hud_input_calls().snapshot(&snapshot);
+    const PortHudSnapshot&         snapshot = hud_frame_snapshot();
     std::vector<PortHudPlayersRow> rows;
     hud_players_rows(layer->members.rows, hit.width, hit.height,
                      std::span<const PortHudPlayerRow>(snapshot.players, size_t(snapshot.player_count)),
@@ -141,10 +141,9 @@ void press_stats_hit(const PortHudHit& hit, double x, double y) {
     if (layer == nullptr) {
         return;
     }
-    const int             view   = layer->members.stats.view;
-    const StatsRowLimits& limits = layer->members.stats.limits;
-    PortHudSnapshot       snapshot;
-    hud_input_calls().snapshot(&snapshot);
+    const int              view     = layer->members.stats.view;
+    const StatsRowLimits&  limits   = layer->members.stats.limits;
+    const PortHudSnapshot& snapshot = hud_frame_snapshot();
     click_stats_slot(view, hit.width, hit.height, limits, x, y, snapshot);
 }
 
@@ -153,10 +152,9 @@ bool stats_slot_takes(const PortHudHit& hit, double x, double y) {
     if (layer == nullptr) {
         return false;
     }
-    const int             view   = layer->members.stats.view;
-    const StatsRowLimits& limits = layer->members.stats.limits;
-    PortHudSnapshot       snapshot;
-    hud_input_calls().snapshot(&snapshot);
+    const int              view     = layer->members.stats.view;
+    const StatsRowLimits&  limits   = layer->members.stats.limits;
+    const PortHudSnapshot& snapshot = hud_frame_snapshot();
     return stats_slot_wants_point(view, hit.width, hit.height, limits, x, y, snapshot);
 }
 

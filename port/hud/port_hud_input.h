@@ -34,16 +34,16 @@ void hud_mouse_point(int* x, int* y);
 void clip_rect_to_hud_minimap(KovelRect* rect);
 
 // What the input code asks of the game and the classic console, and the presses it makes. Filled with the
-// program's own; tests put fakes in their place and give the table back as they found it.
+// program's own; tests put fakes in their place and give the table back as they found it. The game's figures
+// it reads are the frame's snapshot (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of
+// the frame's hit list (hud_hit_panel_box, port_hud_queries.h), which a test sets.
 struct PortHudInputCalls {
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
     int (*dispatch)(DialogEvent* event);
     bool (*bench_running)();
     bool (*press_button)(int button);
     bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
-    void (*snapshot)(PortHudSnapshot* out);      // the frame's snapshot
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
-    bool (*panel_box)(int panel, PortHudRect& box);                                            // design units
 };
 PortHudInputCalls& hud_input_calls();
 

@@ -26,8 +26,8 @@ bool group_command(int group, int mode) {
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
-    static PortHudInputCalls calls{
-        console_control_box, hud_dispatch_dialog_event, bench_is_running, press_button,
-        group_command,       take_hud_snapshot,         hud_show_tip,     hud_active_panel_box};
+    static PortHudInputCalls calls{console_control_box, hud_dispatch_dialog_event,
+                                   bench_is_running,    press_button,
+                                   group_command,       hud_show_tip};
     return calls;
 }

@@ -11,6 +11,7 @@
 #include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
@@ -317,8 +318,7 @@ void update_hud_tip(const PortHudHit* hit, double x, double y) {
         hide_shown_hud_tip();
         return;
     }
-    PortHudSnapshot snapshot;
-    hud_input_calls().snapshot(&snapshot);
+    const PortHudSnapshot& snapshot = hud_frame_snapshot();
     if (hit->slot >= kHudSlotPlay && hit->slot <= kHudSlotStats) {
         update_replay_bar_tip(*hit, x, y, snapshot);
         return;
@@ -430,8 +430,7 @@ bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool h
     tip.key   = key != nullptr ? std::string(key).substr(0, 47) : std::string();
     add_tip_lines(tip, lines != nullptr ? lines : "", true);
     if (costs != nullptr) {
-        PortHudSnapshot snapshot;
-        hud_input_calls().snapshot(&snapshot);
+        const PortHudSnapshot& snapshot = hud_frame_snapshot();
         for (int i = 0; i < 4; ++i) {
             if (costs[i] >= 1) {
                 tip.costs[i] = std::to_string(costs[i]);
@@ -466,7 +465,7 @@ void place_popup_by_hud(int x, int y, KovelRect* rect) {
     hud_screen_size(&sw, &sh);
     const double lw = hud_hits_width();
     PortHudRect  panel;
-    if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_input_calls().panel_box(hit->panel, panel)) {
+    if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_hit_panel_box(hit->panel, panel)) {
         return;
     }
     // The point proportionally into the area, then through the hit to screen pixels.

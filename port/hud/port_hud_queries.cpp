@@ -12,8 +12,9 @@
 namespace {
 
 struct HitList {
-    std::vector<PortHudHit> hits;
-    double                  width = 0;
+    std::vector<PortHudHit>  hits;
+    double                   width = 0;
+    std::vector<PortHudRect> panels;  // by panel index
 };
 
 HitList& hit_list() {
@@ -126,14 +127,25 @@ double hud_hits_width() {
     return hit_list().width;
 }
 
-void set_hud_hits(std::vector<PortHudHit> hits, double width) {
-    hit_list().hits  = std::move(hits);
-    hit_list().width = width;
+void set_hud_hits(std::vector<PortHudHit> hits, double width, std::vector<PortHudRect> panel_boxes) {
+    hit_list().hits   = std::move(hits);
+    hit_list().width  = width;
+    hit_list().panels = std::move(panel_boxes);
 }
 
 void clear_hud_hits() {
     hit_list().hits.clear();
     hit_list().width = 0;
+    hit_list().panels.clear();
+}
+
+bool hud_hit_panel_box(int panel, PortHudRect& box) {
+    const std::vector<PortHudRect>& panels = hit_list().panels;
+    if (panel < 0 || size_t(panel) >= panels.size()) {
+        return false;
+    }
+    box = panels[size_t(panel)];
+    return true;
 }
 
 uint32_t hud_load_count() {

@@ -71,10 +71,14 @@ bool hud_replay_layout_without_clock();
 // x, y in 1080ths of the screen height; false on a frame where nothing of the HUD was drawn.
 bool hud_point_over_panel(double x, double y);
 
+// The hit list of the frame last drawn, with the design's width and each panel's box in design units as
+// that frame placed them.
 const std::vector<PortHudHit>& hud_hits();
 double                         hud_hits_width();  // the design's width in 1080ths; 0 or less: none drawn
-void                           set_hud_hits(std::vector<PortHudHit> hits, double width);
-void                           clear_hud_hits();
+void set_hud_hits(std::vector<PortHudHit> hits, double width, std::vector<PortHudRect> panel_boxes = {});
+void clear_hud_hits();
+// hud_hit_panel_box: the box of a panel of the frame the hits are from; false for a panel it did not place.
+bool hud_hit_panel_box(int panel, PortHudRect& box);
 
 uint32_t hud_load_count();
 double   hud_map_raise();

@@ -164,8 +164,7 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
     for (auto& [key, entry] : r.layers) {
         entry.used = false;
     }
-    r.occurrences                     = hud_item_occurrences(items);
-    const PortHudRendererCalls& calls = hud_renderer_calls();
+    r.occurrences = hud_item_occurrences(items);
     for (size_t i = 0; i < items.size(); ++i) {
         const PortHudPaintItem& item  = items[i];
         const PortHudLayer*     layer = item_layer(layout, item);
@@ -201,8 +200,8 @@ void render_items_and_groups(gpu::CommandBuffer* cb, PortHudRenderer& r, const P
             job.seconds  = painter.clock / 1000.0;
             job.backdrop = backdrop;
             job.layout   = &layout;
-            const bool rendered =
-                calls.render_item_layers != nullptr ? calls.render_item_layers(job) : render_item_layers(job);
+            ++r.layerRenders;
+            const bool rendered = render_item_layers(job);
             // A rendering that left no texture is tried again on the next frame.
             entry.hash = rendered && entry.main.texture != nullptr ? hash : 0;
         }
@@ -537,7 +536,11 @@ void draw_hud(gpu::CommandBuffer* cb, gpu::Texture* target, bool onto_swapchain,
     double                               q = 1, v = 1;
     hud_render_scales(picture[3], q, v);
     if (build_hits) {
-        set_hud_hits(build_hud_hits(painter, items, snapshot), painter.designWidth);
+        std::vector<PortHudRect> boxes(painter.layout->panels.size());
+        for (size_t p = 0; p < boxes.size(); ++p) {
+            hud_panel_box(painter, static_cast<int>(p), boxes[p]);
+        }
+        set_hud_hits(build_hud_hits(painter, items, snapshot), painter.designWidth, std::move(boxes));
     }
     // The readout's extra rows fill what the design's readout element gives beyond the classic panel.
     const PortHudReadoutSize readout_size = hud_readout_size();
@@ -791,4 +794,5 @@ void release_hud_renderer() {
     r.tried        = false;
     r.ok           = false;
     r.frameCounter = 0;
+    r.layerRenders = 0;
 }

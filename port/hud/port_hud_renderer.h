@@ -81,11 +81,9 @@ struct PortHudLayerJob {
     const PortHudLayout*      layout   = nullptr;  // the item's layout, for its assets
 };
 
-// Calls that stand in for the renderer's own parts (tests set them). An item's layers are rendered by
-// render_item_layers (port_hud_layers.h) and a native slot by draw_classic_console_hud
-// (port_hud_console_slots.h) unless the calls here stand in for them.
+// What stands in for the renderer's drawing of a native slot (tests set it): a native slot is drawn by
+// draw_classic_console_hud (port_hud_console_slots.h) unless the call here stands in for it.
 struct PortHudRendererCalls {
-    bool (*render_item_layers)(const PortHudLayerJob& job) = nullptr;
     // Adds a native slot's drawing to the front end's draw list.
     void (*draw_native_slot)(const PortHudLayout& layout, const PortHudLayer& layer,
                              const PortHudSlotFrame& frame, const PortHudSnapshot& snapshot) = nullptr;
@@ -107,12 +105,14 @@ struct PortHudRenderer {
     PortHudTexture                           scratch;
     PortHudTexture                           glowScratch;
     uint32_t                                 frameCounter = 0;
-    PortHudTexture                           blurLevels[kHudBlurLevels];
-    PortHudTexture                           blurResult;
-    const std::bitset<kHudSlotKindCount>*    hiddenOverride = nullptr;
-    PortHudTexture                           preview;
-    uint64_t                                 previewId     = 0;
-    bool                                     oversizeNoted = false;  // this layout's too-big group was logged
+    // The item layers rendered since the renderer was last released: what the layer cache let through.
+    uint64_t                              layerRenders = 0;
+    PortHudTexture                        blurLevels[kHudBlurLevels];
+    PortHudTexture                        blurResult;
+    const std::bitset<kHudSlotKindCount>* hiddenOverride = nullptr;
+    PortHudTexture                        preview;
+    uint64_t                              previewId     = 0;
+    bool                                  oversizeNoted = false;  // this layout's too-big group was logged
     // This frame's item per native layer of each panel (-1: none this frame).
     std::vector<std::vector<int32_t>> nativeItems;
     std::vector<int32_t>              occurrences;  // per item of the frame: its occurrence

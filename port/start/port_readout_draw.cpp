@@ -26,28 +26,58 @@ constexpr uint32_t kWhite     = 0xFFFFFF;
 constexpr int32_t  kMaxPips   = 6;
 constexpr int32_t  kWireMarks = 3;  // "none"
 
-void fill(const PortReadoutPainter& p, double x, double y, double w, double h, uint32_t rgb, double alpha,
+void fill(PortReadoutDrawing& p, double x, double y, double w, double h, uint32_t rgb, double alpha,
           double radius) {
-    if (p.fill_rect != nullptr) {
-        p.fill_rect(p.data, x, y, w, h, rgb, alpha, radius);
-    }
+    PortReadoutStep& s = p.steps.emplace_back();
+    s.kind             = ReadoutStepKind::fill;
+    s.x                = x;
+    s.y                = y;
+    s.width            = w;
+    s.height           = h;
+    s.radius           = radius;
+    s.rgb              = rgb;
+    s.alpha            = alpha;
 }
 
-void line(const PortReadoutPainter& p, double x1, double y1, double x2, double y2, uint32_t rgb,
-          double thickness, double alpha) {
-    if (p.stroke_line != nullptr) {
-        p.stroke_line(p.data, x1, y1, x2, y2, rgb, thickness, alpha);
-    }
+void line(PortReadoutDrawing& p, double x1, double y1, double x2, double y2, uint32_t rgb, double thickness,
+          double alpha) {
+    PortReadoutStep& s = p.steps.emplace_back();
+    s.kind             = ReadoutStepKind::line;
+    s.x                = x1;
+    s.y                = y1;
+    s.x2               = x2;
+    s.y2               = y2;
+    s.thickness        = thickness;
+    s.rgb              = rgb;
+    s.alpha            = alpha;
 }
 
-void text(const PortReadoutPainter& p, const std::string& t, double x, double y, double size, uint32_t rgb,
+void icon(PortReadoutDrawing& p, int32_t kind, double x, double y, double size, uint32_t rgb, double alpha) {
+    PortReadoutStep& s = p.steps.emplace_back();
+    s.kind             = ReadoutStepKind::icon;
+    s.icon             = kind;
+    s.x                = x;
+    s.y                = y;
+    s.size             = size;
+    s.rgb              = rgb;
+    s.alpha            = alpha;
+}
+
+void text(PortReadoutDrawing& p, const std::string& t, double x, double y, double size, uint32_t rgb,
           double alpha, int32_t align, bool bold) {
-    if (p.put_text != nullptr) {
-        p.put_text(p.data, t.c_str(), x, y, size, rgb, alpha, align, bold);
-    }
+    PortReadoutStep& s = p.steps.emplace_back();
+    s.kind             = ReadoutStepKind::text;
+    s.text             = t;
+    s.x                = x;
+    s.y                = y;
+    s.size             = size;
+    s.rgb              = rgb;
+    s.alpha            = alpha;
+    s.align            = align;
+    s.bold             = bold;
 }
 
-double measure(const PortReadoutPainter& p, const std::string& t, double size, bool bold) {
+double measure(const PortReadoutDrawing& p, const std::string& t, double size, bool bold) {
     return readout_measure_text(t.c_str(), size, bold, p.unit_scale);
 }
 
@@ -72,10 +102,10 @@ double time_fraction(const PortReadoutLine& l) {
     return std::min(l.left / l.duration, 1.0);
 }
 
-// The effects draw through the painter's fill and its centred text.
+// The effects draw as the drawing's fills and centred texts.
 class EffectPainter : public ReadoutPainter {
 public:
-    explicit EffectPainter(const PortReadoutPainter& p) : p_(p) {}
+    explicit EffectPainter(PortReadoutDrawing& p) : p_(p) {}
     void fill(double x, double y, double width, double height, uint32_t rgb, double alpha,
               double radius) override {
         ::fill(p_, x, y, width, height, rgb, alpha, radius);
@@ -86,7 +116,7 @@ public:
     }
 
 private:
-    const PortReadoutPainter& p_;
+    PortReadoutDrawing& p_;
 };
 
 bool slot_box_of(int slot, ReadoutPartBox* box) {
@@ -98,7 +128,7 @@ bool slot_box_of(int slot, ReadoutPartBox* box) {
     return true;
 }
 
-void draw_rank_pips(const PortReadoutPainter& p, const PortReadout& r, const PortUnitReadout& record) {
+void draw_rank_pips(PortReadoutDrawing& p, const PortReadout& r, const PortUnitReadout& record) {
     if (!r.status_rank_pips || record.rank_index <= 0) {
         return;
     }
@@ -113,7 +143,7 @@ void draw_rank_pips(const PortReadoutPainter& p, const PortReadout& r, const Por
     }
 }
 
-void draw_badges(const PortReadoutPainter& p, const PortReadout& r, const PortUnitReadout& record,
+void draw_badges(PortReadoutDrawing& p, const PortReadout& r, const PortUnitReadout& record,
                  const CUnit* unit) {
     if (r.slots_delta != 1) {
         return;
@@ -141,7 +171,7 @@ void draw_badges(const PortReadoutPainter& p, const PortReadout& r, const PortUn
     }
 }
 
-void draw_kill_line_status(const PortReadoutPainter& p, const PortReadout& r) {
+void draw_kill_line_status(PortReadoutDrawing& p, const PortReadout& r) {
     const ReadoutPartBox   b = readout_part_box(3);
     const PortReadoutLine* l = rotated_status_line();
     if (l == nullptr || l->status.empty()) {
@@ -155,7 +185,7 @@ void draw_kill_line_status(const PortReadoutPainter& p, const PortReadout& r) {
     }
 }
 
-void draw_turn_counter(const PortReadoutPainter& p) {
+void draw_turn_counter(PortReadoutDrawing& p) {
     int32_t index = 0, count = 0;
     double  phase = 0, period = 0;
     if (!readout_rotation_display(&index, &count, &phase, &period)) {
@@ -179,7 +209,7 @@ void draw_turn_counter(const PortReadoutPainter& p) {
     }
 }
 
-void draw_area_rows(const PortReadoutPainter& p, const PortReadout& r, const PortUnitReadout& record) {
+void draw_area_rows(PortReadoutDrawing& p, const PortReadout& r, const PortUnitReadout& record) {
     double x = 0, y = 0, w = 0, h = 0;
     if (!r.add_lines || !readout_area(&x, &y, &w, &h)) {
         return;
@@ -252,7 +282,7 @@ void ring_point(double cx, double cy, double rad, int32_t i, double* px, double*
     *py                = cy + rad * std::sin(angle);
 }
 
-void draw_ring(const PortReadoutPainter& p, double cx, double cy, double rad, int32_t segments, uint32_t rgb,
+void draw_ring(PortReadoutDrawing& p, double cx, double cy, double rad, int32_t segments, uint32_t rgb,
                double thickness, double alpha) {
     for (int32_t i = 0; i < segments; ++i) {
         double x1, y1, x2, y2;
@@ -264,17 +294,16 @@ void draw_ring(const PortReadoutPainter& p, double cx, double cy, double rad, in
 
 }  // namespace
 
-void draw_diamond(const PortReadoutPainter& painter, double x, double y, double d, uint32_t rgb,
-                  double alpha) {
+void draw_diamond(PortReadoutDrawing& drawing, double x, double y, double d, uint32_t rgb, double alpha) {
     for (int32_t i = 0; i < d; ++i) {
         const double f = d / 2 - std::fabs(i + 0.5 - d / 2);
         if (f > 0) {
-            fill(painter, x + d / 2 - f, y + i, 2 * f, 1, rgb, alpha, 0);
+            fill(drawing, x + d / 2 - f, y + i, 2 * f, 1, rgb, alpha, 0);
         }
     }
 }
 
-void draw_delta_badge(const PortReadoutPainter& painter, double x, double y, double w, double h,
+void draw_delta_badge(PortReadoutDrawing& drawing, double x, double y, double w, double h,
                       const ReadoutBadgeEntry* entries, int32_t count, bool right_aligned) {
     (void)h;
     struct Shown {
@@ -290,7 +319,7 @@ void draw_delta_badge(const PortReadoutPainter& painter, double x, double y, dou
         char t[32];
         std::snprintf(t, sizeof t, "%lld%s", std::llabs(static_cast<long long>(entries[i].delta)),
                       stat_is_armour(entries[i].stat) ? "" : "%");
-        shown.push_back({entries[i], t, measure(painter, t, 7, true)});
+        shown.push_back({entries[i], t, measure(drawing, t, 7, true)});
     }
     if (shown.empty()) {
         return;
@@ -300,26 +329,25 @@ void draw_delta_badge(const PortReadoutPainter& painter, double x, double y, dou
         B += (i == 0 ? 2 : 4) + 4 + shown[i].width;
     }
     double e = right_aligned ? x + w - B - 1 : x + 1;
-    fill(painter, e, y + 1, B, 9.5, kPlate, 0.72, 1);
+    fill(drawing, e, y + 1, B, 9.5, kPlate, 0.72, 1);
     for (size_t i = 0; i < shown.size(); ++i) {
         const ReadoutBadgeEntry& en = shown[i].entry;
         const uint32_t           c  = delta_is_better(en.stat, en.delta) ? kReadoutGood : kReadoutBad;
         e += i == 0 ? 2 : 4;
         if (en.delta > 0) {
-            line(painter, e, y + 6.5, e + 1.5, y + 3.5, c, 1, 1);
-            line(painter, e + 1.5, y + 3.5, e + 3, y + 6.5, c, 1, 1);
+            line(drawing, e, y + 6.5, e + 1.5, y + 3.5, c, 1, 1);
+            line(drawing, e + 1.5, y + 3.5, e + 3, y + 6.5, c, 1, 1);
         } else {
-            line(painter, e, y + 3.5, e + 1.5, y + 6.5, c, 1, 1);
-            line(painter, e + 1.5, y + 6.5, e + 3, y + 3.5, c, 1, 1);
+            line(drawing, e, y + 3.5, e + 1.5, y + 6.5, c, 1, 1);
+            line(drawing, e + 1.5, y + 6.5, e + 3, y + 3.5, c, 1, 1);
         }
         e += 4;
-        text(painter, shown[i].text, e, y + 5.5, 7, c, 1, 0, true);
+        text(drawing, shown[i].text, e, y + 5.5, 7, c, 1, 0, true);
         e += shown[i].width;
     }
 }
 
-void draw_status_mark(const PortReadoutPainter& painter, const PortReadoutLine& l, double x, double y,
-                      double s) {
+void draw_status_mark(PortReadoutDrawing& drawing, const PortReadoutLine& l, double x, double y, double s) {
     const PortReadout* r = active_readout();
     if (r == nullptr || r->look_icon == 3 || !(s > 0)) {
         return;
@@ -329,34 +357,32 @@ void draw_status_mark(const PortReadoutPainter& painter, const PortReadoutLine& 
     if (r->look_icon == 0) {
         const double t = std::max(s / 14, 0.6);
         if (l.good) {
-            fill(painter, x, y, s, s, kPlate, 0.92, rd);
-            draw_ring(painter, cx, cy, rd - 0.5, 20, c, t, 0.45);
+            fill(drawing, x, y, s, s, kPlate, 0.92, rd);
+            draw_ring(drawing, cx, cy, rd - 0.5, 20, c, t, 0.45);
         } else {
-            draw_diamond(painter, x, y, s, kPlate, 0.92);
+            draw_diamond(drawing, x, y, s, kPlate, 0.92);
             const double q = rd - 0.3;
-            line(painter, cx, cy - q, cx + q, cy, c, t, 0.45);
-            line(painter, cx + q, cy, cx, cy + q, c, t, 0.45);
-            line(painter, cx, cy + q, cx - q, cy, c, t, 0.45);
-            line(painter, cx - q, cy, cx, cy - q, c, t, 0.45);
+            line(drawing, cx, cy - q, cx + q, cy, c, t, 0.45);
+            line(drawing, cx + q, cy, cx, cy + q, c, t, 0.45);
+            line(drawing, cx, cy + q, cx - q, cy, c, t, 0.45);
+            line(drawing, cx - q, cy, cx, cy - q, c, t, 0.45);
         }
-        if (painter.draw_icon != nullptr) {
-            painter.draw_icon(painter.data, l.kind, x + 0.22 * s, y + 0.22 * s, 0.56 * s, c, 1.0);
-        }
-    } else if (painter.draw_icon != nullptr) {
-        painter.draw_icon(painter.data, l.kind, x, y, s, c, 1.0);
+        icon(drawing, l.kind, x + 0.22 * s, y + 0.22 * s, 0.56 * s, c, 1.0);
+    } else {
+        icon(drawing, l.kind, x, y, s, c, 1.0);
     }
-    if (l.duration > 0 && s * painter.unit_scale >= 12) {
+    if (l.duration > 0 && s * drawing.unit_scale >= 12) {
         const double  share = l.left / l.duration;
         const int32_t n     = share > 1 ? 20 : l.left > 0 ? int32_t(std::floor(share * 20)) : 0;
-        draw_ring(painter, cx, cy, rd, n, c, std::max(s / 9, 0.9), 0.9);
+        draw_ring(drawing, cx, cy, rd, n, c, std::max(s / 9, 0.9), 0.9);
     }
-    if (l.stacks > 1 && s >= 11 && 0.55 * s * painter.unit_scale >= 6) {
-        text(painter, std::to_string(l.stacks), x + s, y + s - 1, 0.55 * s, kWhite, 1, 2, true);
+    if (l.stacks > 1 && s >= 11 && 0.55 * s * drawing.unit_scale >= 6) {
+        text(drawing, std::to_string(l.stacks), x + s, y + s - 1, 0.55 * s, kWhite, 1, 2, true);
     }
 }
 
-void draw_status_pattern(const PortReadoutPainter& painter, const PortReadoutLine& l, double x, double y,
-                         double w, double h) {
+void draw_status_pattern(PortReadoutDrawing& drawing, const PortReadoutLine& l, double x, double y, double w,
+                         double h) {
     const std::string pattern = status_look_pattern(l.kind);
     const uint32_t    c       = kind_or_side_colour(l);
     constexpr double  a       = 0.28;
@@ -365,36 +391,36 @@ void draw_status_pattern(const PortReadoutPainter& painter, const PortReadoutLin
     }
     if (pattern == "bars") {
         for (double px = x + 3; px < x + w; px += 7) {
-            line(painter, px, y + 1, px, y + h - 1, c, 1, a);
+            line(drawing, px, y + 1, px, y + h - 1, c, 1, a);
         }
     } else if (pattern == "cross" || pattern == "pluses") {
         for (double py = y + 4; py < y + h; py += 7) {
             for (double px = x + 4; px < x + w; px += 7) {
-                line(painter, px - 2, py, px + 2, py, c, 1, a);
-                line(painter, px, py - 2, px, py + 2, c, 1, a);
+                line(drawing, px - 2, py, px + 2, py, c, 1, a);
+                line(drawing, px, py - 2, px, py + 2, c, 1, a);
             }
         }
     } else if (pattern == "embers" || pattern == "static" || pattern == "sparse" || pattern == "frost") {
         for (double py = y + 3; py < y + h; py += 7) {
             const bool odd = (static_cast<int64_t>(py) & 1) != 0;
             for (double px = x + 3 + (odd ? 3.5 : 0); px < x + w; px += 7) {
-                fill(painter, px, py, 1.5, 1.5, c, a, 0.75);
+                fill(drawing, px, py, 1.5, 1.5, c, a, 0.75);
             }
         }
     } else if (pattern == "cracks") {
         for (double py = y + 5; py < y + h; py += 9) {
             for (double px = x + 4; px < x + w; px += 10) {
-                line(painter, px, py, px + 3, py + 4, c, 1, a);
+                line(drawing, px, py, px + 3, py + 4, c, 1, a);
             }
         }
     } else {
         for (double px = x - h; px < x + w; px += 7) {
-            line(painter, px, y + h - 1, px + h, y + 1, c, 1, a);
+            line(drawing, px, y + h - 1, px + h, y + 1, c, 1, a);
         }
     }
 }
 
-void draw_wire_marks(const PortReadoutPainter& painter) {
+void draw_wire_marks(PortReadoutDrawing& drawing) {
     const PortReadout* r = active_readout();
     if (r == nullptr) {
         return;
@@ -419,18 +445,18 @@ void draw_wire_marks(const PortReadoutPainter& painter) {
     const ReadoutPartBox b = readout_part_box(0);
     switch (r->look_wire_mark) {
         case 1:
-            fill(painter, b.x, b.y, b.width, b.height, kind_or_side_colour(*marked[0]), 0.22, 2);
+            fill(drawing, b.x, b.y, b.width, b.height, kind_or_side_colour(*marked[0]), 0.22, 2);
             break;
         case 2:
-            draw_status_pattern(painter, *marked[0], b.x, b.y, b.width, b.height);
+            draw_status_pattern(drawing, *marked[0], b.x, b.y, b.width, b.height);
             break;
         default:
-            draw_status_mark(painter, *marked[0], b.x + 1, b.y + 1, 15);
+            draw_status_mark(drawing, *marked[0], b.x + 1, b.y + 1, 15);
             if (marked.size() > 1) {
-                draw_status_mark(painter, *marked[1], b.x + 3, b.y + 18, 11);
+                draw_status_mark(drawing, *marked[1], b.x + 3, b.y + 18, 11);
             }
             if (marked.size() > 2) {
-                text(painter, "+" + std::to_string(marked.size() - 2), b.x + 8.5, b.y + 35, 6, kCounter, 1, 1,
+                text(drawing, "+" + std::to_string(marked.size() - 2), b.x + 8.5, b.y + 35, 6, kCounter, 1, 1,
                      false);
             }
             break;
@@ -447,9 +473,9 @@ double readout_measure_text(const char* text, double size, bool bold, double uni
            m;
 }
 
-void draw_readout(const PortReadoutPainter* painter) {
+void draw_readout(PortReadoutDrawing* drawing) {
     const PortReadout* r = active_readout();
-    if (painter == nullptr || r == nullptr || !(painter->unit_scale > 0)) {
+    if (drawing == nullptr || r == nullptr || !(drawing->unit_scale > 0)) {
         return;
     }
     const CUnit* unit = console_shown_unit();
@@ -463,14 +489,14 @@ void draw_readout(const PortReadoutPainter* painter) {
     // The record is rebuilt by the calls below; a copy keeps every step on the same figures.
     const PortUnitReadout shown = *record;
     const PortReadout     look  = *r;
-    EffectPainter         effects(*painter);
+    EffectPainter         effects(*drawing);
     draw_part_effects(effects, shown, unit, 0, &slot_box_of);
-    draw_rank_pips(*painter, look, shown);
-    draw_badges(*painter, look, shown, unit);
-    draw_kill_line_status(*painter, look);
-    draw_turn_counter(*painter);
-    draw_area_rows(*painter, look, shown);
-    draw_wire_marks(*painter);
+    draw_rank_pips(*drawing, look, shown);
+    draw_badges(*drawing, look, shown, unit);
+    draw_kill_line_status(*drawing, look);
+    draw_turn_counter(*drawing);
+    draw_area_rows(*drawing, look, shown);
+    draw_wire_marks(*drawing);
     draw_part_effects(effects, shown, unit, 1, &slot_box_of);
 }
 

@@ -15,10 +15,6 @@
 
 namespace {
 
-const ReadoutLayerHost& host_of(void* data) {
-    return *static_cast<const ReadoutLayerHost*>(data);
-}
-
 double scale_of(const ReadoutLayerHost& h) {
     return h.k * h.s;
 }
@@ -39,34 +35,6 @@ float text_pixels(double size, double scale) {
     return float(std::min(size * scale, kReadoutLargestTextPixels));
 }
 
-// The HUD's canvas behind the readout's painter: one set of operations, the canvas's.
-const ReadoutCanvas& canvas_of(void* data) {
-    return *static_cast<const ReadoutCanvas*>(data);
-}
-
-void canvas_fill(void* data, double x, double y, double w, double h, uint32_t rgb, double alpha,
-                 double radius) {
-    const ReadoutCanvas& c = canvas_of(data);
-    readout_fill_rect(c.placement, x, y, w, h, int32_t(rgb & 0xFFFFFF), alpha, radius);
-}
-
-void canvas_line(void* data, double x1, double y1, double x2, double y2, uint32_t rgb, double thickness,
-                 double alpha) {
-    const ReadoutCanvas& c = canvas_of(data);
-    readout_draw_line(c.placement, x1, y1, x2, y2, int32_t(rgb & 0xFFFFFF), thickness, alpha);
-}
-
-void canvas_icon(void* data, int32_t kind, double x, double y, double size, uint32_t rgb, double alpha) {
-    const ReadoutCanvas& c = canvas_of(data);
-    readout_draw_icon(c.placement, kind, x, y, size, int32_t(rgb & 0xFFFFFF), alpha);
-}
-
-void canvas_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
-                 int32_t align, bool bold) {
-    const ReadoutCanvas& c = canvas_of(data);
-    readout_draw_text(c.placement, text, x, y, size, int32_t(rgb & 0xFFFFFF), alpha, align, bold ? 1 : 0);
-}
-
 const LayerDescriptor kReadoutLayer = {
     "readout", 270,     0,      &readout_layer_active, nullptr, &readout_layer_draw, nullptr, nullptr,
     nullptr,   nullptr, nullptr};
@@ -76,22 +44,25 @@ const LayerDescriptor kReadoutLayer = {
 
 }  // namespace
 
-void layer_fill_rect(void* data, double x, double y, double w, double h, uint32_t rgb, double alpha,
-                     double radius) {
-    const ReadoutLayerHost& host = host_of(data);
-    const double            m    = scale_of(host);
+double readout_layer_unit_scale(const ReadoutLayerHost& host) {
+    return scale_of(host);
+}
+
+void layer_fill_rect(const ReadoutLayerHost& host, double x, double y, double w, double h, uint32_t rgb,
+                     double alpha, double radius) {
+    const double m = scale_of(host);
     draw_fill_rect(map_x(host, x), map_y(host, y), float(w * m), float(h * m), rgb_colour(rgb, float(alpha)),
                    float(radius * m));
 }
 
-void layer_stroke_line(void* data, double x1, double y1, double x2, double y2, uint32_t rgb, double thickness,
-                       double alpha) {
-    const ReadoutLayerHost& host = host_of(data);
+void layer_stroke_line(const ReadoutLayerHost& host, double x1, double y1, double x2, double y2, uint32_t rgb,
+                       double thickness, double alpha) {
     draw_line(map_x(host, x1), map_y(host, y1), map_x(host, x2), map_y(host, y2),
               rgb_colour(rgb, float(alpha)), float(std::max(1.0, thickness * scale_of(host))));
 }
 
-void layer_draw_icon(void* data, int32_t kind, double x, double y, double size, uint32_t rgb, double alpha) {
+void layer_draw_icon(const ReadoutLayerHost& host, int32_t kind, double x, double y, double size,
+                     uint32_t rgb, double alpha) {
     if (!(size > 0)) {
         return;
     }
@@ -105,17 +76,16 @@ void layer_draw_icon(void* data, int32_t kind, double x, double y, double size, 
         }
         for (size_t p = 1; p < n; ++p) {
             const size_t a = i + (p - 1) * 2, b = i + p * 2;
-            layer_stroke_line(data, x + at(a), y + at(a + 1), x + at(b), y + at(b + 1), rgb, size * 0.1,
+            layer_stroke_line(host, x + at(a), y + at(a + 1), x + at(b), y + at(b + 1), rgb, size * 0.1,
                               alpha);
         }
         i += n * 2;
     }
 }
 
-void layer_put_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
-                    int32_t align, bool bold) {
-    const ReadoutLayerHost& host = host_of(data);
-    const double            m    = scale_of(host);
+void layer_put_text(const ReadoutLayerHost& host, const char* text, double x, double y, double size,
+                    uint32_t rgb, double alpha, int32_t align, bool bold) {
+    const double m = scale_of(host);
     if (text == nullptr || text[0] == 0 || !(m > 0)) {
         return;
     }
@@ -138,15 +108,26 @@ const LayerDescriptor* readout_layer_descriptor() {
     return &kReadoutLayer;
 }
 
-PortReadoutPainter readout_layer_painter(ReadoutLayerHost* host) {
-    PortReadoutPainter p;
-    p.data        = host;
-    p.unit_scale  = host != nullptr ? scale_of(*host) : 0;
-    p.fill_rect   = &layer_fill_rect;
-    p.stroke_line = &layer_stroke_line;
-    p.draw_icon   = &layer_draw_icon;
-    p.put_text    = &layer_put_text;
-    return p;
+void draw_readout_on_layer(const ReadoutLayerHost& host, const PortReadoutDrawing& drawing) {
+    for (const PortReadoutStep& step : drawing.steps) {
+        switch (step.kind) {
+            case ReadoutStepKind::fill:
+                layer_fill_rect(host, step.x, step.y, step.width, step.height, step.rgb, step.alpha,
+                                step.radius);
+                break;
+            case ReadoutStepKind::line:
+                layer_stroke_line(host, step.x, step.y, step.x2, step.y2, step.rgb, step.thickness,
+                                  step.alpha);
+                break;
+            case ReadoutStepKind::icon:
+                layer_draw_icon(host, step.icon, step.x, step.y, step.size, step.rgb, step.alpha);
+                break;
+            case ReadoutStepKind::text:
+                layer_put_text(host, step.text.c_str(), step.x, step.y, step.size, step.rgb, step.alpha,
+                               step.align, step.bold);
+                break;
+        }
+    }
 }
 
 bool readout_layer_active() {
@@ -170,28 +151,43 @@ bool readout_layer_draw(uint32_t, uint32_t, float x, float y, float w, float) {
     host.k         = 1;
     int32_t before = 0;
     draw_items(&before);
-    const PortReadoutPainter painter = readout_layer_painter(&host);
-    draw_readout(&painter);
+    PortReadoutDrawing drawing;
+    drawing.unit_scale = scale_of(host);
+    draw_readout(&drawing);
+    draw_readout_on_layer(host, drawing);
     int32_t after = 0;
     draw_items(&after);
     return after > before;
 }
 
-PortReadoutPainter readout_canvas_painter(const ReadoutCanvas& canvas) {
-    PortReadoutPainter p;
-    p.data        = const_cast<ReadoutCanvas*>(&canvas);
-    p.unit_scale  = canvas.pixel_scale;
-    p.fill_rect   = &canvas_fill;
-    p.stroke_line = &canvas_line;
-    p.draw_icon   = &canvas_icon;
-    p.put_text    = &canvas_text;
-    return p;
+void draw_readout_step_on_canvas(const ReadoutCanvas& canvas, const PortReadoutStep& step) {
+    const ReadoutPlacement& at  = canvas.placement;
+    const int32_t           rgb = int32_t(step.rgb & 0xFFFFFF);
+    switch (step.kind) {
+        case ReadoutStepKind::fill:
+            readout_fill_rect(at, step.x, step.y, step.width, step.height, rgb, step.alpha, step.radius);
+            break;
+        case ReadoutStepKind::line:
+            readout_draw_line(at, step.x, step.y, step.x2, step.y2, rgb, step.thickness, step.alpha);
+            break;
+        case ReadoutStepKind::icon:
+            readout_draw_icon(at, step.icon, step.x, step.y, step.size, rgb, step.alpha);
+            break;
+        case ReadoutStepKind::text:
+            readout_draw_text(at, step.text.c_str(), step.x, step.y, step.size, rgb, step.alpha, step.align,
+                              step.bold ? 1 : 0);
+            break;
+    }
 }
 
 void draw_readout_on_canvas(const ReadoutCanvas& canvas) {
     if (!(canvas.pixel_scale > 0)) {
         return;
     }
-    const PortReadoutPainter p = readout_canvas_painter(canvas);
-    draw_readout(&p);
+    PortReadoutDrawing drawing;
+    drawing.unit_scale = canvas.pixel_scale;
+    draw_readout(&drawing);
+    for (const PortReadoutStep& step : drawing.steps) {
+        draw_readout_step_on_canvas(canvas, step);
+    }
 }

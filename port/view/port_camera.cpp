@@ -20,6 +20,7 @@
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
 #include "port/view/port_tv_mode.h"
+#include "port/window/port_view_record.h"
 
 namespace {
 
@@ -351,9 +352,14 @@ bool update_camera(double* origin_x, double* origin_y, double* scale) {
     cam.cache_x       = ox;
     cam.cache_y       = oy;
     cam.cache_moving  = moving;
-    *origin_x         = ox;
-    *origin_y         = oy;
-    *scale            = z;
+    // The window's presents place the zoomed map by the camera's last update.
+    PresentViewRecord& shown = present_view_record();
+    shown.camera_x           = ox;
+    shown.camera_y           = oy;
+    shown.camera_scale       = z;
+    *origin_x                = ox;
+    *origin_y                = oy;
+    *scale                   = z;
     return moving;
 }
 

@@ -53,6 +53,7 @@
 #include "port/view/port_tv_mode.h"
 #include "port/window/port_present.h"
 #include "port/window/port_video.h"
+#include "port/window/port_view_record.h"
 
 namespace {
 
@@ -954,6 +955,8 @@ void prepare_render_view() {
     }
     render.on_before         = game_view_record.zoom_on;
     game_view_record.zoom_on = false;
+    // Until this drawing is resampled the window has no zoomed picture to show.
+    present_view_record().picture = {};
     // Only the software path draws a zoomed view here; on any other path the zoom goes back to 1.
     const bool allowed = software_zoom_path() && !zoom_forced();
     if (!allowed && !zoom_forced() && current_zoom() != 1) {
@@ -1051,6 +1054,17 @@ void restore_render_view() {
     mark_screen_dirty(0, 0, screen_bitmap.width - 1, render.full_height - 1);
     render.picture_ok = true;
     ++render.resampled;
+    // Placed as it was resampled, so that the map and the frame over it always agree.
+    present_view_record().picture = {zoom_frame().data(),
+                                     render.buffer.width,
+                                     render.buffer.height,
+                                     render.resampled,
+                                     static_cast<double>(render.buffer.x),
+                                     static_cast<double>(render.buffer.y),
+                                     render.origin_x,
+                                     render.origin_y,
+                                     render.scale,
+                                     render.full_height};
 }
 
 bool zoom_cpu_active() {
@@ -1161,26 +1175,6 @@ bool zoom_cpu_picture(ZoomPicture* picture) {
     return true;
 }
 
-// The game view's zoomed picture while it is valid in a game.
-bool game_render_view_image(RenderViewImage* image) {
-    ZoomPicture picture{};
-    if (!zoom_cpu_picture(&picture) || picture.pixels == nullptr) {
-        return false;
-    }
-    // Placed as it was resampled, so that the map and the frame over it always agree.
-    *image = {picture.pixels,
-              picture.buffer.width,
-              picture.buffer.height,
-              picture.resampled,
-              static_cast<double>(picture.buffer.x),
-              static_cast<double>(picture.buffer.y),
-              picture.origin_x,
-              picture.origin_y,
-              picture.scale,
-              picture.rows};
-    return true;
-}
-
 void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
     if (game_view_record.zoom_on && !game_view_record.zoom_installed) {
         zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);
@@ -1207,6 +1201,7 @@ void forget_render_view() {
         restore_render_view();
     }
     render                          = RenderView{};
+    present_view_record().picture   = {};
     game_view_record.zoom_installed = false;
     game_view_record.zoom_on        = false;
     for (bool& drawn : game_view_record.layer_drawn) {

@@ -16,7 +16,6 @@
 #include <string>
 
 struct DialogControl;
-struct RenderViewImage;
 
 // --- the screen geometry ---------------------------------------------------------------------------------
 inline constexpr int kClassicViewWidth = 640;
@@ -246,8 +245,6 @@ struct ZoomPicture {
     double         scale;
 };
 bool zoom_cpu_picture(ZoomPicture* picture);
-// game_render_view_image: that picture placed as it was resampled, for SDL's renderer; false without one.
-bool game_render_view_image(RenderViewImage* image);
 // view_screen_to_map_point: a screen point of the game view as a map point, through the zoom view while it
 // is on, else the classic screen position.
 void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my);

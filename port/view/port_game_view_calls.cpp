@@ -24,9 +24,7 @@ constinit const SceneViewCalls scene_view_calls = {
 };
 
 constinit const PresentViewCalls present_view_calls = {
-    .game_render_view_image = game_render_view_image,
-    .camera_view            = camera_view,
-    .current_view_width     = current_view_width,
+    .current_view_width = current_view_width,
 };
 
 namespace {

@@ -28,7 +28,7 @@
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_events.h"
 #include "port/window/port_presenter_choice.h"
-#include "port/window/port_window_view_calls.h"
+#include "port/window/port_view_record.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -161,8 +161,9 @@ bool remake_texture(SDL_Texture** texture, int* width, int* height, int w, int h
 void present_with_renderer() {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    RenderViewImage image{};
-    const bool      drawn = present_view_calls.game_render_view_image(&image) && draw_render_view_sdl(image);
+    // The view's zoomed picture, as it was last resampled in the game under way.
+    const RenderViewImage& image = present_view_record().picture;
+    const bool drawn = image.pixels != nullptr && game_in_progress() && draw_render_view_sdl(image);
     if (!drawn && texture != nullptr && fill_texture()) {
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     }
@@ -319,6 +320,11 @@ void present_frame() {
         frame_shown.raise({});
     }
     present_made.raise({ms_since(open), scene_ms});
+}
+
+PresentViewRecord& present_view_record() {
+    static PresentViewRecord record;
+    return record;
 }
 
 void request_present() {

@@ -10,7 +10,7 @@
 #include "port/hd/port_hd_renderer.h"
 #include "port/window/port_gpu_video.h"
 #include "port/window/port_presenter_events.h"
-#include "port/window/port_window_view_calls.h"
+#include "port/window/port_view_record.h"
 
 namespace gpu = plat::gpu;
 
@@ -55,8 +55,8 @@ void compute_view_transforms(int width, int height, bool* moved, float* hud_shif
     const float*               r     = scene.viewRect;
     *zoomed                          = scene.renderView && r[2] > 0 && r[3] > 0;
     if (*zoomed) {
-        double cx = 0, cy = 0, z = 1;
-        present_view_calls.camera_view(&cx, &cy, &z);
+        const PresentViewRecord& seen = present_view_record();
+        const double             cx = seen.camera_x, cy = seen.camera_y, z = seen.camera_scale;
         set4(map_at, (static_cast<float>(cx) - r[0]) / r[2], (static_cast<float>(cy) - r[1]) / r[3],
              static_cast<float>(width * z) / r[2], static_cast<float>(height * z) / r[3]);
         set4(frame_at, 0, 0, 1, 1);

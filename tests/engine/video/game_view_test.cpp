@@ -36,6 +36,7 @@
 #include "port/view/port_frame_rate.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_present.h"
+#include "port/window/port_view_record.h"
 #include "tests/support/child_process.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/fake_clock.h"
@@ -333,6 +334,21 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         double ox = 0, oy = 0, scale = 0;
         camera_view(&ox, &oy, &scale);
         ASSERT_EQ(scale, 2);
+        // The window's record holds the same picture, placed as it was resampled, and the camera's place.
+        const PresentViewRecord& shown = present_view_record();
+        EXPECT_EQ(shown.picture.pixels, picture.pixels);
+        EXPECT_EQ(shown.picture.width * 10000 + shown.picture.height,
+                  picture.buffer.width * 10000 + picture.buffer.height);
+        EXPECT_EQ(shown.picture.version, picture.resampled);
+        EXPECT_EQ(shown.picture.origin_x, picture.buffer.x);
+        EXPECT_EQ(shown.picture.origin_y, picture.buffer.y);
+        EXPECT_EQ(shown.picture.camera_x, picture.origin_x);
+        EXPECT_EQ(shown.picture.camera_y, picture.origin_y);
+        EXPECT_EQ(shown.picture.zoom, 2);
+        EXPECT_EQ(shown.picture.clip_height, picture.rows);
+        EXPECT_EQ(shown.camera_x, ox);
+        EXPECT_EQ(shown.camera_y, oy);
+        EXPECT_EQ(shown.camera_scale, 2);
         const ZoomBuffer& z = picture.buffer;
         EXPECT_GE(z.width, width);
         EXPECT_EQ(z.x % 8, 0);
@@ -368,6 +384,8 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         invalidate_game_view();
         compose_screen_layers();
         EXPECT_FALSE(zoom_cpu_picture(&picture));
+        EXPECT_EQ(present_view_record().picture.pixels, nullptr) << "nothing zoomed for the window to show";
+        EXPECT_EQ(present_view_record().camera_scale, 1);
         expect_map_shown(0, 0, width, 300);
         stop_game_loop(4);
         end_game(1);
@@ -444,6 +462,7 @@ TEST_F(GameViewDrawing, TheZoomedViewEndsWithItsGame) {
     EXPECT_FALSE(zoom_view_on());
     ZoomPicture picture{};
     EXPECT_FALSE(zoom_cpu_picture(&picture));
+    EXPECT_EQ(present_view_record().picture.pixels, nullptr) << "the window keeps no picture of the game";
 }
 
 TEST_F(GameViewDrawing, ZoomedThePlacementBoxSnapsThroughTheCameraAndIsDrawnIntoTheZoomedView) {

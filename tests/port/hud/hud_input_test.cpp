@@ -27,6 +27,7 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "port/formats/port_kovelblit.h"
+#include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_input_tip.h"
 #include "port/hud/port_hud_selection.h"
@@ -76,13 +77,11 @@ struct World {
     std::vector<Forwarded>           forwarded;
     std::vector<int>                 buttons;
     std::vector<std::pair<int, int>> groups;
-    PortHudSnapshot                  snapshot;
     bool                             message_in_dispatch = false;  // a mouse message read during a dispatch
     int                              message_x = 0, message_y = 0;
     std::vector<PortHudTipContent>   tips;
     std::vector<PortHudRect>         anchors;
     int                              hides = 0;
-    PortHudRect                      panel{0, 0, 0, 0};
 };
 World* world = nullptr;
 
@@ -129,7 +128,6 @@ PortHudInputCalls fake_calls() {
         world->groups.emplace_back(g, mode);
         return true;
     };
-    c.snapshot = [](PortHudSnapshot* out) { *out = world->snapshot; };
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
@@ -138,10 +136,6 @@ PortHudInputCalls fake_calls() {
         world->tips.push_back(*content);
         world->anchors.push_back(*anchor);
         return true;
-    };
-    c.panel_box = [](int, PortHudRect& box) {
-        box = world->panel;
-        return box.w > 0;
     };
     return c;
 }
@@ -193,8 +187,9 @@ protected:
         std::memset(key_state, 0, sizeof key_state);
         last_mouse_position(&kept_mouse_x_, &kept_mouse_y_);
         set_last_mouse_position(0, 0);
-        world             = &world_;
-        hud_input_calls() = fake_calls();
+        world                = &world_;
+        hud_input_calls()    = fake_calls();
+        hud_frame_snapshot() = {};
         // A design draws the console of a game in progress.
         kept_state_                             = program_state;
         kept_design_active_                     = console_dialog_record.hud_design_active;
@@ -216,6 +211,7 @@ protected:
         reset_hud_state();
         set_selection_maximum(12);
         hud_input_calls()                       = saved_;
+        hud_frame_snapshot()                    = {};
         screen_bitmap                           = kept_screen_;
         console_dialog_record.hud_design_active = kept_design_active_;
         program_state                           = kept_state_;
@@ -576,11 +572,11 @@ TEST_F(HudInput, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
 }
 
 TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApostrophe) {
-    world_.snapshot.in_game      = 1;
-    world_.snapshot.replay       = 1;
-    world_.snapshot.player_count = 2;
+    hud_frame_snapshot().in_game      = 1;
+    hud_frame_snapshot().replay       = 1;
+    hud_frame_snapshot().player_count = 2;
     for (int i = 0; i < 2; ++i) {
-        PortHudPlayerRow& p = world_.snapshot.players[i];
+        PortHudPlayerRow& p = hud_frame_snapshot().players[i];
         p.slot              = i + 2;
         p.eye               = 1;
         p.seen              = i == 0 ? 1 : 0;
@@ -588,8 +584,8 @@ TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApost
     }
     set_hud_hits({box_hit(0, 0, 400, 200, kHudSlotPlayers, -1, 0, &plain_)}, 1920);
     std::vector<PortHudPlayersRow> rows;
-    hud_players_rows(plain_.json, 400, 200, std::span<const PortHudPlayerRow>(world_.snapshot.players, 2),
-                     rows);
+    hud_players_rows(plain_.json, 400, 200,
+                     std::span<const PortHudPlayerRow>(hud_frame_snapshot().players, 2), rows);
     const struct {
         int         player;
         const char* title;
@@ -612,11 +608,11 @@ TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApost
 
 TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
-    world_.snapshot.minerals    = 40;
-    world_.snapshot.gas         = 0;
-    world_.snapshot.supply_used = 4;
-    world_.snapshot.supply_max  = 10;
-    const int costs[4]          = {50, 0, 2, 0};
+    hud_frame_snapshot().minerals    = 40;
+    hud_frame_snapshot().gas         = 0;
+    hud_frame_snapshot().supply_used = 4;
+    hud_frame_snapshot().supply_max  = 10;
+    const int costs[4]               = {50, 0, 2, 0};
     // Button 1's classic point lies in the card dialog.
     ASSERT_TRUE(show_console_tip_on_hud(-1, 500 + 46 + 5, 360 + 5,
                                         "\x03"
@@ -678,10 +674,9 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
         {"at the top, more room on the right", {200, 0, 700, 1080}, 900 + 4, 930},
         {"beside a panel at the right edge", {1800, 0, 100, 1080}, 1800 - 200 - 4, 930},
     };
-    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        world_.panel = c.panel;
+        set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {c.panel});
         KovelRect rect{0, 0, 199, 99};
         place_popup_by_hud(500 + 18, 360 + 18, &rect);
         EXPECT_EQ(rect.left, c.left);

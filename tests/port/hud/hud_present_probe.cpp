@@ -4,7 +4,9 @@
 
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_renderer.h"
+#include "port/window/port_gpu_presenter.h"
 #include "tests/port/hud/hud_active_stage.h"
+#include "tests/support/presenter_texture.h"
 
 namespace hud_test {
 
@@ -15,30 +17,27 @@ std::vector<float>& tapped() {
     return samples;
 }
 
-uint32_t painted = 0;
-
-bool paint_layer(const PortHudLayerJob& job) {
-    const PortHudPaintItem& item = *job.item;
-    const float colour[4]        = {float((painted >> 16) & 255) / 255, float((painted >> 8) & 255) / 255,
-                                    float(painted & 255) / 255, 1};
-    if (!ensure_hud_texture(job.entry->main, int32_t(std::ceil((item.w + 2 * item.margin) * job.scale)),
-                            int32_t(std::ceil((item.h + 2 * item.margin) * job.scale)),
-                            plat::gpu::TextureFormat::kR8G8B8A8Unorm)) {
-        return false;
-    }
-    clear_hud_texture(job.commands, job.entry->main.texture, colour);
-    return true;
-}
-
 }  // namespace
 
-void paint_layers_with(uint32_t rgb) {
-    painted                                 = rgb;
-    hud_renderer_calls().render_item_layers = &paint_layer;
-}
-
-void forget_layer_paint() {
-    hud_renderer_calls().render_item_layers = nullptr;
+void paint_cached_layers(uint32_t rgb) {
+    const float               colour[4] = {float((rgb >> 16) & 255) / 255, float((rgb >> 8) & 255) / 255,
+                                           float(rgb & 255) / 255, 1};
+    PortHudRenderer&          r         = hud_renderer();
+    plat::gpu::CommandBuffer* cb        = plat::gpu::acquire_command_buffer(presenter_device());
+    for (auto& [key, entry] : r.layers) {
+        if (entry.main.texture != nullptr) {
+            clear_hud_texture(cb, entry.main.texture, colour);
+        }
+        release_hud_texture(entry.glow);
+        release_hud_texture(entry.shadow);
+        entry.hasGlow   = false;
+        entry.hasShadow = false;
+        entry.glowPad   = 0;
+    }
+    for (PortHudGroup& group : r.groups) {
+        group.hash = 0;
+    }
+    test_support::finish_on_presenter(cb);
 }
 
 std::vector<ShownHit> shown_hits() {

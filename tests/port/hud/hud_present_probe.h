@@ -22,10 +22,10 @@ struct ShownDesign {
 // What the presents did to the design: the size it was picked at and what the mixer gave.
 ShownDesign shown_design();
 
-// paint_layers_with: every item layer of the design is rendered as one opaque colour (0xRRGGBB), in place
-// of the shapes' own shading; forget_layer_paint puts the renderer's own back.
-void paint_layers_with(uint32_t rgb);
-void forget_layer_paint();
+// paint_cached_layers: after a present rendered the design's item layers, every layer in the renderer's
+// cache becomes one opaque colour (0xRRGGBB) in place of its own shading, with no glow or shadow, and the
+// panels are composed again from them at the next present, which renders none of the unchanged layers.
+void paint_cached_layers(uint32_t rgb);
 
 // A hit of the last drawn frame: its panel's id, its box's corner on screen and its size, in units.
 struct ShownHit {

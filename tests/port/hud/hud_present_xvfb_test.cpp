@@ -93,12 +93,14 @@ TEST(HudPresentUnderXvfb, TheDesignsPanelsShowOverTheGameWhereItsHitsAre) {
         ASSERT_TRUE(x.open_gpu("VantrellHudDrawn"));
         hud_test::show_design_in_a_game(settings.folder());
         constexpr uint32_t kPaint = 0xd0308c;
-        hud_test::paint_layers_with(kPaint);
         SDL_SetWindowSize(x.window(), 1280, 960);
         test_support::settle_window();
+        // The design's layers rendered at the window's size, then shown in one colour of the test's.
+        request_present();
+        present_frame();
+        hud_test::paint_cached_layers(kPaint);
         const test_support::Picture shot = test_support::present_and_capture(
             x.display(), "VantrellHudDrawn", test_support::XvfbWindow::output_path("hud_drawn.png"));
-        hud_test::forget_layer_paint();
         if (shot.w == 0) {
             SKIP_OR_FAIL_WITHOUT_TOOL("ImageMagick's import did not capture the window");
         }

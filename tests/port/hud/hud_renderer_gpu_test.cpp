@@ -1,6 +1,6 @@
-// The HUD renderer on lavapipe: its pipelines, the backdrop's blur chain, the blur pass, and whole frames
-// of a design whose item layers the test fills with colours of its own, read back and compared with the
-// same composition worked out on the CPU.
+// The HUD renderer on lavapipe: its pipelines, the backdrop's blur chain, the blur pass, the layer cache
+// that renders an unchanged item once, and whole frames of a design whose cached item layers the test fills
+// with colours of its own, read back and compared with the same composition worked out on the CPU.
 #include "port/hud/port_hud_renderer.h"
 
 #include <SDL2/SDL.h>
@@ -36,6 +36,7 @@ protected:
         hud_renderer_calls() = {};
         stop_gpu_presenter();
         bind_hud_layout(nullptr);
+        clear_hud_hits();
     }
     // The presenter's stop writes its render log there.
     test_support::TestDataFolder data_;
@@ -224,31 +225,45 @@ TEST_F(HudRendererGpu, TheBlurPassSumsTheAlphaOfItsValidTaps) {
 struct Fill {
     std::map<std::pair<int32_t, int32_t>, Rgba> colours;
     std::map<std::pair<int32_t, int32_t>, Rgba> shadows;  // grows 80 units right and down
-    int32_t                                     renders = 0;
 };
-Fill* fill = nullptr;
 
 void clear_to(gpu::CommandBuffer* cb, PortHudTexture& t, int32_t w, int32_t h, const Rgba& c) {
     ensure_hud_texture(t, w, h, gpu::TextureFormat::kR8G8B8A8Unorm);
     clear_hud_texture(cb, t.texture, c.data());
 }
 
-bool fill_layers(const PortHudLayerJob& job) {
-    ++fill->renders;
-    const PortHudPaintItem& item = *job.item;
-    const int32_t           w    = int32_t(std::ceil((item.w + 2 * item.margin) * job.scale));
-    const int32_t           h    = int32_t(std::ceil((item.h + 2 * item.margin) * job.scale));
-    const auto              key  = std::pair{item.panel, item.layer};
-    clear_to(job.commands, job.entry->main, w, h, fill->colours.at(key));
-    if (const auto s = fill->shadows.find(key); s != fill->shadows.end()) {
-        const int32_t grow = int32_t(80 * job.scale);
-        clear_to(job.commands, job.entry->shadow, w + grow, h + grow, s->second);
-        job.entry->hasShadow = true;
+// The renderer's cache after a frame rendered the layers, given the test's colours: each cached layer's
+// texture the size of its item and margin at scale V, in its colour, with no glow and the test's shadow
+// where it gives one; and every group to be composed again. The layers' content hashes stand, so that the
+// next frame of the same design renders none of them again and composes the groups from these colours.
+void paint_cache(const Fill& f, double v) {
+    PortHudRenderer&    r  = hud_renderer();
+    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
+    for (auto& [key, entry] : r.layers) {
+        ASSERT_NE(entry.hash, 0u) << "a layer the frame did not render: the next frame would render it again";
+        const auto    at = std::pair{int32_t(key >> 40), int32_t((key >> 20) & 0xFFFFF)};
+        const int32_t w = entry.main.width, h = entry.main.height;
+        clear_to(cb, entry.main, w, h, f.colours.at(at));
+        release_hud_texture(entry.glow);
+        entry.hasGlow = false;
+        entry.glowPad = 0;
+        if (const auto s = f.shadows.find(at); s != f.shadows.end()) {
+            const int32_t grow = int32_t(80 * v);
+            clear_to(cb, entry.shadow, w + grow, h + grow, s->second);
+            entry.hasShadow = true;
+        } else {
+            release_hud_texture(entry.shadow);
+            entry.hasShadow = false;
+        }
     }
-    return true;
+    for (PortHudGroup& group : r.groups) {
+        group.hash = 0;
+    }
+    finish(cb);
 }
 
-// Two panels; "q" comes first by its z. Every edge is a multiple of 4 units, a whole pixel at V = 1/4.
+// Two panels; "q" comes first by its z. Every edge is a multiple of 4 units, a whole pixel at V = 1/4. The
+// glass shape changes from frame to frame on its own.
 const char* const kLayout =
     R"({"version":3,"screen":1080,"panels":[)"
     R"({"id":"p","ax":"left","ay":"top","x":40,"y":20,"w":200,"h":100,"opacity":0.75,"layers":[)"
@@ -259,6 +274,14 @@ const char* const kLayout =
     R"({"slot":"minimap","x":150,"y":0,"w":40,"h":40}]},)"
     R"({"id":"q","ax":"left","ay":"top","x":100,"y":60,"w":100,"h":100,"z":-1,"layers":[)"
     R"({"rect":true,"blend":"add"},{"shape":true,"x":20,"y":20,"w":40,"h":40,"glass":0.5}]}]})";
+
+// The same layout with a shape that stays the same from frame to frame, which the cache renders once.
+std::string still_layout() {
+    std::string       layout = kLayout;
+    const std::string glass  = R"(,"glass":0.5)";
+    layout.erase(layout.find(glass), glass.size());
+    return layout;
+}
 
 Fill colours_of_the_layout() {
     Fill f;
@@ -360,19 +383,21 @@ struct Scene {
 
 constexpr int32_t kWidth = 480, kHeight = 270;  // V = Q = 1/4
 
-std::unique_ptr<Scene> scene_with(const Rgba& under) {
+void clear_target(Scene& s, const Rgba& under) {
+    EXPECT_TRUE(ensure_hud_texture(s.target, kWidth, kHeight, gpu::TextureFormat::kR8G8B8A8Unorm));
+    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
+    clear_hud_texture(cb, s.target.texture, under.data());
+    finish(cb);
+}
+
+std::unique_ptr<Scene> scene_with(const Rgba& under, const std::string& layout = kLayout) {
     auto s     = std::make_unique<Scene>();
-    s->design  = load_test_design(kLayout);
+    s->design  = load_test_design(layout.c_str());
     s->painter = std::make_unique<PortHudPainter>();
     hud_painter_set_layout(*s->painter, &s->design->layout);
     hud_painter_set_screen(*s->painter, kWidth, kHeight);
-    s->colours                              = colours_of_the_layout();
-    fill                                    = &s->colours;
-    hud_renderer_calls().render_item_layers = &fill_layers;
-    EXPECT_TRUE(ensure_hud_texture(s->target, kWidth, kHeight, gpu::TextureFormat::kR8G8B8A8Unorm));
-    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
-    clear_hud_texture(cb, s->target.texture, under.data());
-    finish(cb);
+    s->colours = colours_of_the_layout();
+    clear_target(*s, under);
     return s;
 }
 
@@ -399,8 +424,13 @@ void expect_same_frame(const std::vector<uint8_t>& gpu_px, const std::vector<uin
 TEST_F(HudRendererGpu, GroupsComposeOverAddAndInsideAsTheCpuDoes) {
     // No channel lands half-way between two 8-bit levels, where the GPU and the CPU may round apart.
     const Rgba under = {0.1f, 0.2f, 0.33f, 1.0f};
-    auto       s     = scene_with(under);
+    auto       s     = scene_with(under, still_layout());
     draw_frame(*s);
+    paint_cache(s->colours, 0.25);
+    clear_target(*s, under);
+    const uint64_t renders = hud_renderer().layerRenders;
+    draw_frame(*s);
+    EXPECT_EQ(hud_renderer().layerRenders, renders) << "the test's colours stood";
     const std::vector<uint8_t> shown = read(s->target.texture);
     const std::vector<uint8_t> expected =
         cpu_frame(*s->painter, build_panel_items(*s->painter, {}), s->colours, kWidth, kHeight, 0.25, under);
@@ -432,19 +462,47 @@ TEST_F(HudRendererGpu, ANativeSlotDrawsOverItsPanelsEarlierLayers) {
 }
 
 TEST_F(HudRendererGpu, AnUnchangedItemRendersOnceAndAnAnimatedOneEveryFrame) {
-    auto s = scene_with({0, 0, 0, 1});
+    auto           s       = scene_with({0, 0, 0, 1});
+    const uint64_t before  = hud_renderer().layerRenders;
+    const auto     renders = [&] { return hud_renderer().layerRenders - before; };
     draw_frame(*s);
-    EXPECT_EQ(s->colours.renders, 6) << "every layer but the native slot";
+    EXPECT_EQ(renders(), 6u) << "every layer but the native slot";
     draw_frame(*s);
-    EXPECT_EQ(s->colours.renders, 7) << "only the glass shape again";
+    EXPECT_EQ(renders(), 7u) << "only the glass shape again";
     draw_frame(*s, 2);
-    EXPECT_EQ(s->colours.renders, 13) << "a new design key starts afresh";
+    EXPECT_EQ(renders(), 13u) << "a new design key starts afresh";
     EXPECT_EQ(hud_renderer().layers.size(), 6u);
     EXPECT_EQ(hud_renderer().layers.count(hud_item_key(1, 1, 0)), 1u);
 }
 
+// A frame that builds its hit list keeps each panel's box as it placed it, for the popups placed by a panel.
+TEST_F(HudRendererGpu, AFrameWithItsHitsKeepsEachPanelsBox) {
+    auto                s          = scene_with({0, 0, 0, 1});
+    const float         picture[4] = {0, 0, float(kWidth), float(kHeight)};
+    gpu::CommandBuffer* cb         = gpu::acquire_command_buffer(presenter_device());
+    draw_hud(cb, s->target.texture, false, kWidth, kHeight, picture, *s->painter, s->painter->values, {}, 1,
+             true, {});
+    finish(cb);
+    ASSERT_FALSE(hud_hits().empty());
+    for (int panel = 0; panel < 2; ++panel) {
+        SCOPED_TRACE(panel);
+        PortHudRect placed, kept;
+        ASSERT_TRUE(hud_panel_box(*s->painter, panel, placed));
+        ASSERT_TRUE(hud_hit_panel_box(panel, kept));
+        EXPECT_EQ(kept.x, placed.x);
+        EXPECT_EQ(kept.y, placed.y);
+        EXPECT_EQ(kept.w, placed.w);
+        EXPECT_EQ(kept.h, placed.h);
+    }
+    PortHudRect none;
+    EXPECT_FALSE(hud_hit_panel_box(2, none)) << "the layout has two panels";
+    EXPECT_FALSE(hud_hit_panel_box(-1, none));
+    clear_hud_hits();
+    EXPECT_FALSE(hud_hit_panel_box(0, none)) << "no frame's hits, no boxes";
+}
+
 TEST_F(HudRendererGpu, APreviewDrawsItsDesignOverItsPicture) {
-    auto                 s = scene_with({0, 0, 0, 1});
+    auto                 s = scene_with({0, 0, 0, 1}, still_layout());
     std::vector<uint8_t> picture(8 * 8 * 4);
     for (size_t i = 0; i < picture.size(); i += 4) {
         picture[i + 1] = 255;  // green
@@ -452,19 +510,24 @@ TEST_F(HudRendererGpu, APreviewDrawsItsDesignOverItsPicture) {
     }
     PortHudSnapshot       snapshot;
     PortHudPreviewRequest request;
-    request.width          = kWidth;
-    request.height         = kHeight;
-    request.painter        = s->painter.get();
-    request.values         = &s->painter->values;
-    request.snapshot       = &snapshot;
-    request.loadCount      = 1;
-    request.pixels         = picture.data();
-    request.pictureWidth   = 8;
-    request.pictureHeight  = 8;
-    request.pictureId      = 7;
-    gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
-    draw_hud_preview(cb, s->target.texture, kWidth, kHeight, request);
-    finish(cb);
+    request.width         = kWidth;
+    request.height        = kHeight;
+    request.painter       = s->painter.get();
+    request.values        = &s->painter->values;
+    request.snapshot      = &snapshot;
+    request.loadCount     = 1;
+    request.pixels        = picture.data();
+    request.pictureWidth  = 8;
+    request.pictureHeight = 8;
+    request.pictureId     = 7;
+    const auto preview    = [&] {
+        gpu::CommandBuffer* cb = gpu::acquire_command_buffer(presenter_device());
+        draw_hud_preview(cb, s->target.texture, kWidth, kHeight, request);
+        finish(cb);
+    };
+    preview();
+    paint_cache(s->colours, 0.25);
+    preview();
     const std::vector<uint8_t> shown    = read(s->target.texture);
     const std::vector<uint8_t> expected = cpu_frame(*s->painter, build_panel_items(*s->painter, snapshot),
                                                     s->colours, kWidth, kHeight, 0.25, {0, 1, 0, 1});
@@ -490,6 +553,7 @@ TEST_F(HudRendererGpu, ThePresentersStopLeavesNoHudObject) {
         EXPECT_EQ(level.texture, nullptr);
     }
     EXPECT_EQ(r.frameCounter, 0u);
+    EXPECT_EQ(r.layerRenders, 0u);
     EXPECT_FALSE(r.tried);
     ASSERT_TRUE(test_support::start_presenter_for_test());
 }

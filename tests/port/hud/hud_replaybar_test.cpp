@@ -79,7 +79,6 @@ protected:
         saved_input_         = hud_input_calls();
         PortHudInputCalls& c = hud_input_calls();
         c.show_tip           = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
-        c.snapshot           = [](PortHudSnapshot* out) { *out = PortHudSnapshot(); };
     }
     void TearDown() override {
         test_support::menu_over_game_on = false;

@@ -62,8 +62,7 @@ SlotSeen& seen() {
     static SlotSeen s;
     return s;
 }
-HudReadoutDrawer program_hook                                                                    = nullptr;
-void (*canvas_text)(void*, const char*, double, double, double, uint32_t, double, int32_t, bool) = nullptr;
+HudReadoutDrawer program_hook = nullptr;
 
 int32_t item_count() {
     int32_t n = 0;
@@ -71,25 +70,24 @@ int32_t item_count() {
     return n;
 }
 
-// The readout's texts through the HUD's own text call, each with the items it added.
-void recorded_text(void* data, const char* text, double x, double y, double size, uint32_t rgb, double alpha,
-                   int32_t align, bool bold) {
-    const int32_t before = item_count();
-    canvas_text(data, text, x, y, size, rgb, alpha, align, bold);
-    seen().texts.push_back({text != nullptr ? text : "", before, item_count() - before});
-}
-
-// The program's readout drawing on the HUD's canvas, as its drawer paints it, with the painter's text call
-// watched.
+// The program's readout drawing on the HUD's canvas, as its drawer paints it, step by step through the
+// canvas, each text noted with the items it added.
 void watched_drawer(const ReadoutCanvas& canvas) {
-    seen().canvas_given        = true;
-    seen().placement           = canvas.placement;
-    PortReadoutPainter watched = readout_canvas_painter(canvas);
-    canvas_text                = watched.put_text;
-    watched.put_text           = &recorded_text;
+    seen().canvas_given = true;
+    seen().placement    = canvas.placement;
     EXPECT_GT(canvas.pixel_scale, 0);
-    if (canvas.pixel_scale > 0) {
-        draw_readout(&watched);
+    if (!(canvas.pixel_scale > 0)) {
+        return;
+    }
+    PortReadoutDrawing drawing;
+    drawing.unit_scale = canvas.pixel_scale;
+    draw_readout(&drawing);
+    for (const PortReadoutStep& step : drawing.steps) {
+        const int32_t before = item_count();
+        draw_readout_step_on_canvas(canvas, step);
+        if (step.kind == ReadoutStepKind::text) {
+            seen().texts.push_back({step.text, before, item_count() - before});
+        }
     }
 }
 

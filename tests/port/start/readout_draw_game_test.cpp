@@ -179,19 +179,19 @@ TEST_F(ReadoutDrawGame, TheShownWorkersReadoutDrawsItsPipsBadgesMarksCounterArea
         set_life(worker, 30);
         ReadoutRecorder none;
         draw_readout(none.painter_pointer());
-        seen.rank0 = none.calls;
+        seen.rank0 = none.calls();
 
         set_life(worker, 39);
         seen.status_text = readout_shown_text(2);
         ReadoutRecorder nine;
         draw_readout(nine.painter_pointer());
-        seen.rank9 = nine.calls;
+        seen.rank9 = nine.calls();
 
         // A design's readout element 400 x 100 gives an area right of the panel.
         set_readout_area_size(400, 100);
         ReadoutRecorder area;
         draw_readout(area.painter_pointer());
-        seen.area = area.calls;
+        seen.area = area.calls();
         set_readout_area_size(270, 92);
 
         // The kills box shows the burn's line, first of three turns, at the very start of a turn.
@@ -200,11 +200,11 @@ TEST_F(ReadoutDrawGame, TheShownWorkersReadoutDrawsItsPipsBadgesMarksCounterArea
         readout_rotation()   = ReadoutRotation{0, 3, "burn"};
         ReadoutRecorder counter;
         draw_readout(counter.painter_pointer());
-        seen.counter = counter.calls;
+        seen.counter = counter.calls();
         settings_set_number("vantrell", "reduceMotion", 1);
         ReadoutRecorder still;
         draw_readout(still.painter_pointer());
-        seen.counter_still = still.calls;
+        seen.counter_still = still.calls();
         settings_set_number("vantrell", "reduceMotion", 0);
         readout_rotation() = kept;
 

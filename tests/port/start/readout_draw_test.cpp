@@ -1,6 +1,6 @@
-// The readout's drawing piece by piece on a recording painter (diamonds, delta badges, status marks with
+// The readout's drawing piece by piece, its steps written down (diamonds, delta badges, status marks with
 // their time rings and stack counts, the statuses' patterns), the readout area a HUD design gives, the
-// slots' boxes and the stats' names, and the layer host's painter mapping readout units onto the draw list.
+// slots' boxes and the stats' names, and the layer host mapping readout units onto the draw list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -74,7 +74,7 @@ TEST_F(ReadoutDraw, ADiamondIsDrawnAsRowsOfHalfWidthsAboutItsMiddle) {
         SCOPED_TRACE(c.d);
         ReadoutRecorder rec;
         draw_diamond(rec.painter(), 0, 0, c.d, 0x102030, 0.5);
-        EXPECT_EQ(rec.calls, c.rows);
+        EXPECT_EQ(rec.calls(), c.rows);
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(ReadoutDraw, ADeltaBadgeShowsEachNonZeroEntryWithItsArrowInTheBetterOrWor
                          int32_t(c.entries.size()), c.right);
         // Left-aligned a unit inside the box's left edge; right-aligned a unit inside its right edge.
         const double left = c.right ? b.x + b.width - badge_width(c.shown) - 1 : b.x + 1;
-        EXPECT_EQ(rec.calls, c.shown.empty() ? Calls{} : badge_calls(left, c.shown));
+        EXPECT_EQ(rec.calls(), c.shown.empty() ? Calls{} : badge_calls(left, c.shown));
     }
 }
 
@@ -154,12 +154,12 @@ TEST_F(ReadoutDraw, AFramedMarkIsADiscAndRingForAGoodLineAndADiamondForABadOne) 
     {
         ReadoutRecorder rec;
         draw_status_mark(rec.painter(), status_line(3, true, 0, 0), 0, 0, 12);
-        ASSERT_EQ(rec.calls.size(), 22u);
-        EXPECT_EQ(rec.calls[0], "fill 0.00 0.00 12.00 12.00 #060A0E 0.92 r6.00");
+        ASSERT_EQ(rec.calls().size(), 22u);
+        EXPECT_EQ(rec.calls()[0], "fill 0.00 0.00 12.00 12.00 #060A0E 0.92 r6.00");
         // The ring starts at the top and runs clockwise, on a radius half a unit inside the disc.
-        EXPECT_EQ(rec.calls[1], "line 6.00 0.50 7.70 0.77 #6FE08A t0.86 0.45");
+        EXPECT_EQ(rec.calls()[1], "line 6.00 0.50 7.70 0.77 #6FE08A t0.86 0.45");
         EXPECT_EQ(rec.of("line").size(), 20u);
-        EXPECT_EQ(rec.calls[21], "icon 3 2.64 2.64 6.72 #6FE08A 1.00");
+        EXPECT_EQ(rec.calls()[21], "icon 3 2.64 2.64 6.72 #6FE08A 1.00");
     }
     {
         ReadoutRecorder rec;
@@ -171,7 +171,7 @@ TEST_F(ReadoutDraw, AFramedMarkIsADiscAndRingForAGoodLineAndADiamondForABadOne) 
                                 "line 0.30 6.00 6.00 0.30 #FF7A6A t0.86 0.45"}));
         EXPECT_EQ(rec.of("fill").size(), 12u) << "the diamond's twelve rows";
         EXPECT_EQ(rec.of("fill")[0], "fill 5.50 0.00 1.00 1.00 #060A0E 0.92 r0.00");
-        EXPECT_EQ(rec.calls.back(), "icon 2 2.64 2.64 6.72 #FF7A6A 1.00");
+        EXPECT_EQ(rec.calls().back(), "icon 2 2.64 2.64 6.72 #FF7A6A 1.00");
     }
 }
 
@@ -240,16 +240,16 @@ TEST_F(ReadoutDraw, EachStatusKindDrawsItsPatternOverTheBox) {
         draw_status_pattern(rec.painter(), status_line(c.kind, true, 0, 0), 10, 20, 40, 30);
         EXPECT_EQ(rec.of("line").size(), c.lines);
         EXPECT_EQ(rec.of("fill").size(), c.fills);
-        ASSERT_FALSE(rec.calls.empty());
-        EXPECT_EQ(rec.calls[0], c.first);
+        ASSERT_FALSE(rec.calls().empty());
+        EXPECT_EQ(rec.calls()[0], c.first);
     }
     // A kind without a colour of its own takes the side's.
     ReadoutRecorder rec;
     PortReadoutLine plain = status_line(10, false, 0, 0);
     plain.kind_colour     = 0xFFFFFF;
     draw_status_pattern(rec.painter(), plain, 10, 20, 40, 30);
-    ASSERT_FALSE(rec.calls.empty());
-    EXPECT_NE(rec.calls[0].find("#FF7A6A"), std::string::npos);
+    ASSERT_FALSE(rec.calls().empty());
+    EXPECT_NE(rec.calls()[0].find("#FF7A6A"), std::string::npos);
 }
 
 TEST_F(ReadoutDraw, TheReadoutAreaLiesRightOfOrBelowThePanelWhenTheDesignGivesRoom) {
@@ -333,25 +333,24 @@ TEST_F(ReadoutDraw, SlotsAndStatsHaveTheirBoxesKeysAndNames) {
     EXPECT_EQ(readout_slot_stat(nullptr, 0), -1);
 }
 
-TEST_F(ReadoutDraw, NoPainterOrAScaleNotAboveZeroDrawsNothing) {
+TEST_F(ReadoutDraw, NoDrawingOrAScaleNotAboveZeroDrawsNothing) {
     draw_readout(nullptr);
     ReadoutRecorder rec(0);
     draw_readout(rec.painter_pointer());
     ReadoutRecorder none(1);
     draw_readout(none.painter_pointer());  // no unit is shown
-    EXPECT_TRUE(rec.calls.empty());
-    EXPECT_TRUE(none.calls.empty());
+    EXPECT_TRUE(rec.calls().empty());
+    EXPECT_TRUE(none.calls().empty());
 }
 
 // The items a call adds to the front end's draw list.
 using test_support::draw_list_items;
 
 TEST_F(ReadoutDraw, TheLayerHostMapsUnitsOntoTheWindowAndScalesSizes) {
-    ReadoutLayerHost         host{10, 20, 2, 154, 390, 1.5};
-    const PortReadoutPainter p = readout_layer_painter(&host);
-    EXPECT_DOUBLE_EQ(p.unit_scale, 3);
+    const ReadoutLayerHost host{10, 20, 2, 154, 390, 1.5};
+    EXPECT_DOUBLE_EQ(readout_layer_unit_scale(host), 3);
     const std::vector<PortDrawItem> fill =
-        draw_list_items([&] { p.fill_rect(p.data, 4, 6, 10, 8, 0xFF8000, 0.5, 2); });
+        draw_list_items([&] { layer_fill_rect(host, 4, 6, 10, 8, 0xFF8000, 0.5, 2); });
     ASSERT_EQ(fill.size(), 1u);
     EXPECT_FLOAT_EQ(fill[0].rect[0], 10 + (1.5f * 4 + 154) * 2);
     EXPECT_FLOAT_EQ(fill[0].rect[1], 20 + (1.5f * 6 + 390) * 2);
@@ -369,7 +368,7 @@ TEST_F(ReadoutDraw, TheLayerHostMapsUnitsOntoTheWindowAndScalesSizes) {
     for (const Line& l : std::vector<Line>{{0.1, 1}, {0.2, 1}, {1, 3}, {2, 6}}) {
         SCOPED_TRACE(l.thickness);
         const std::vector<PortDrawItem> line =
-            draw_list_items([&] { p.stroke_line(p.data, 0, 0, 10, 0, 0xFFFFFF, l.thickness, 1); });
+            draw_list_items([&] { layer_stroke_line(host, 0, 0, 10, 0, 0xFFFFFF, l.thickness, 1); });
         ASSERT_EQ(line.size(), 1u);
         EXPECT_FLOAT_EQ(line[0].rect[3], l.pixels) << "at least a pixel";
         EXPECT_FLOAT_EQ(line[0].rect[2], 30);
@@ -377,17 +376,17 @@ TEST_F(ReadoutDraw, TheLayerHostMapsUnitsOntoTheWindowAndScalesSizes) {
 }
 
 TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
-    ReadoutLayerHost         host{10, 20, 2, 154, 390, 1.5};
-    const PortReadoutPainter p      = readout_layer_painter(&host);
-    const float              pixels = 8 * 3;
-    float                    ascent = 0, descent = 0, gap = 0;
+    const ReadoutLayerHost host{10, 20, 2, 154, 390, 1.5};
+    const double           scale  = readout_layer_unit_scale(host);
+    const float            pixels = 8 * 3;
+    float                  ascent = 0, descent = 0, gap = 0;
     font_vmetrics(kFontText, pixels, &ascent, &descent, &gap);
     const float x     = 10 + (1.5f * 5 + 154) * 2;
     const float y     = 20 + (1.5f * 7 + 390) * 2;
     const float width = text_width(kFontText, pixels, 0, "Ford", -1);
     ASSERT_GT(width, 0);
-    EXPECT_NEAR(readout_measure_text("Ford", 8, false, p.unit_scale), width / 3, 1e-4);
-    EXPECT_NEAR(readout_measure_text("Ford", 8, true, p.unit_scale),
+    EXPECT_NEAR(readout_measure_text("Ford", 8, false, scale), width / 3, 1e-4);
+    EXPECT_NEAR(readout_measure_text("Ford", 8, true, scale),
                 text_width(kFontBold, pixels, 0, "Ford", -1) / 3, 1e-4);
     struct Case {
         int32_t align;
@@ -396,7 +395,7 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
     for (const Case& c : std::vector<Case>{{0, x}, {1, x - width / 2}, {2, x - width}}) {
         SCOPED_TRACE(c.align);
         const std::vector<PortDrawItem> got =
-            draw_list_items([&] { p.put_text(p.data, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
+            draw_list_items([&] { layer_put_text(host, "Ford", 5, 7, 8, 0xE4EEF6, 1, c.align, false); });
         const std::vector<PortDrawItem> want = draw_list_items([&] {
             draw_text(c.left, y + (ascent + descent) / 2, kFontText, pixels, 0, rgb_colour(0xE4EEF6, 1),
                       "Ford", -1, -1);
@@ -408,38 +407,33 @@ TEST_F(ReadoutDraw, TheLayerHostPlacesTextByTheFontsMiddleAndMeasuresInUnits) {
             EXPECT_FLOAT_EQ(got[i].rect[1], want[i].rect[1]);
         }
     }
-    ReadoutLayerHost         flat{0, 0, 0, 0, 0, 1};
-    const PortReadoutPainter none = readout_layer_painter(&flat);
-    EXPECT_NEAR(readout_measure_text("Ford", 8, false, none.unit_scale),
+    const ReadoutLayerHost flat{0, 0, 0, 0, 0, 1};
+    EXPECT_NEAR(readout_measure_text("Ford", 8, false, readout_layer_unit_scale(flat)),
                 text_width(kFontText, 8, 0, "Ford", -1), 1e-4)
         << "without a scale the width is in pixels";
-    EXPECT_TRUE(
-        draw_list_items([&] { none.put_text(none.data, "Ford", 0, 0, 8, 0xFFFFFF, 1, 0, false); }).empty());
+    EXPECT_TRUE(draw_list_items([&] { layer_put_text(flat, "Ford", 0, 0, 8, 0xFFFFFF, 1, 0, false); }).empty());
 }
 
 TEST_F(ReadoutDraw, TheLayerHostDrawsAGlyphsPolylinesAtATenthOfItsSize) {
-    ReadoutLayerHost           host{0, 0, 2, 0, 0, 1};
-    const PortReadoutPainter   p        = readout_layer_painter(&host);
+    const ReadoutLayerHost     host{0, 0, 2, 0, 0, 1};
     const std::vector<uint8_t> glyph    = status_look_glyph(0);
     size_t                     segments = 0;
     for (size_t i = 0; i < glyph.size() && glyph[i] != 0; i += 1 + size_t(glyph[i]) * 2) {
         segments += glyph[i] - 1;
     }
     ASSERT_GT(segments, 0u);
-    const std::vector<PortDrawItem> big =
-        draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 16, 0x7FD4FF, 1); });
+    const std::vector<PortDrawItem> big = draw_list_items([&] { layer_draw_icon(host, 0, 0, 0, 16, 0x7FD4FF, 1); });
     EXPECT_EQ(big.size(), segments);
     for (const PortDrawItem& item : big) {
         EXPECT_FLOAT_EQ(std::min(item.rect[2], item.rect[3]), 3.2f) << "16 x 0.1 x 2 pixels";
     }
-    const std::vector<PortDrawItem> small =
-        draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 2, 0x7FD4FF, 1); });
+    const std::vector<PortDrawItem> small = draw_list_items([&] { layer_draw_icon(host, 0, 0, 0, 2, 0x7FD4FF, 1); });
     ASSERT_EQ(small.size(), segments);
     for (const PortDrawItem& item : small) {
         // A line's rectangle is its length by its thickness (across for an upright one).
         EXPECT_TRUE(item.rect[2] == 1.0f || item.rect[3] == 1.0f) << item.rect[2] << " x " << item.rect[3];
     }
-    EXPECT_TRUE(draw_list_items([&] { p.draw_icon(p.data, 0, 0, 0, 0, 0x7FD4FF, 1); }).empty());
+    EXPECT_TRUE(draw_list_items([&] { layer_draw_icon(host, 0, 0, 0, 0, 0x7FD4FF, 1); }).empty());
 }
 
 TEST_F(ReadoutDraw, TheLayerIsTheReadoutAt270WithItsSwitchAndDrawingOnly) {

@@ -59,35 +59,28 @@ std::string readout_script(const std::vector<std::string>& texts) {
            "end\n";
 }
 
-// A painter that keeps the boxes of the pips' black diamonds (one box per pip, from its rows), at one pixel a
-// unit: the drawing measures its texts as over the classic console at its own size.
+// The boxes of the pips' black diamonds (one box per pip, from its rows) in a drawing at one pixel a unit:
+// the drawing measures its texts as over the classic console at its own size.
 struct PipPainter {
     struct Box {
         double left = 1e9, right = -1e9;
     };
     std::vector<Box> pips;
-    double           last_row_y = -1e9;
 
-    static PipPainter& self(void* data) { return *static_cast<PipPainter*>(data); }
-    static void fill(void* data, double x, double y, double w, double, uint32_t rgb, double alpha, double) {
-        PipPainter& p = self(data);
-        if (rgb != 0 || alpha < 0.89 || alpha > 0.91) {
-            return;
+    explicit PipPainter(const PortReadoutDrawing& drawing) {
+        double last_row_y = -1e9;
+        for (const PortReadoutStep& s : drawing.steps) {
+            if (s.kind != ReadoutStepKind::fill || s.rgb != 0 || s.alpha < 0.89 || s.alpha > 0.91) {
+                continue;
+            }
+            // A diamond's rows run down one by one; a row above the last starts the next pip.
+            if (pips.empty() || s.y < last_row_y) {
+                pips.emplace_back();
+            }
+            last_row_y        = s.y;
+            pips.back().left  = std::min(pips.back().left, s.x);
+            pips.back().right = std::max(pips.back().right, s.x + s.width);
         }
-        // A diamond's rows run down one by one; a row above the last starts the next pip.
-        if (p.pips.empty() || y < p.last_row_y) {
-            p.pips.emplace_back();
-        }
-        p.last_row_y        = y;
-        p.pips.back().left  = std::min(p.pips.back().left, x);
-        p.pips.back().right = std::max(p.pips.back().right, x + w);
-    }
-    PortReadoutPainter painter() {
-        PortReadoutPainter p;
-        p.data       = this;
-        p.unit_scale = 1;
-        p.fill_rect  = &fill;
-        return p;
     }
 };
 
@@ -193,10 +186,10 @@ TEST_F(ReadoutPipsGame, RankPipsNeverCoverTheCentredStatusTextWhateverItsLength)
             c.text   = texts[i];
             c.shown  = readout_shown_text(2);
             c.extent = drawn_status_extent(data_panel_dialog(), &c.visible);
-            PipPainter               painter;
-            const PortReadoutPainter p = painter.painter();
-            draw_readout(&p);
-            c.pips = painter.pips;
+            PortReadoutDrawing drawing;
+            drawing.unit_scale = 1;
+            draw_readout(&drawing);
+            c.pips = PipPainter(drawing).pips;
             cases.push_back(c);
         }
         ready = true;
