@@ -18,17 +18,14 @@ struct GrpFrame;
 struct SceneCalls {
     // --- frame control
     // begin_scene: a recording starts (the mode set, the presenter active, the tileset known): true, and the
-    // engine redraws the whole game view.
+    // engine redraws the whole game view. Whether the GPU draws the scene, a recording and the fog's light
+    // the recorder notes in base/scene_marks.h.
     bool (*begin_scene)();
-    // The GPU draws the scene; the same while a recording runs.
-    bool (*scene_on_gpu)();
-    bool (*scene_recording_on_gpu)();
 
     // --- the terrain
     bool (*record_scene_tile)(uint32_t tile_word, int column, int row);
     bool (*record_scene_tile_edge)(int column, int row, const GrpFrame* frame, int edge_index);
     bool (*scene_view_unchanged)();
-    bool (*gpu_fog_light_on)();
     bool (*record_scene_fog)(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                              const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch,
                              int ring_width, int ring_height, const uint8_t* light_ramp);

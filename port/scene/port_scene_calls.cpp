@@ -12,12 +12,9 @@
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
     .begin_scene               = begin_scene,
-    .scene_on_gpu              = scene_on_gpu,
-    .scene_recording_on_gpu    = scene_recording_on_gpu,
     .record_scene_tile         = record_scene_tile,
     .record_scene_tile_edge    = record_scene_tile_edge,
     .scene_view_unchanged      = scene_view_unchanged,
-    .gpu_fog_light_on          = gpu_fog_light_on,
     .record_scene_fog          = record_scene_fog,
     .record_scene_star_picture = record_scene_star_picture,
     .record_scene_draw         = record_scene_draw,
