@@ -1,6 +1,7 @@
 #include "base/library_language.h"
 
-uint16_t library_language_id = kDefaultLanguageId;
+uint16_t               library_language_id = kDefaultLanguageId;
+const PortPeResources* library_resources   = nullptr;
 
 int set_ime_for_language(int on) {
     (void)on;

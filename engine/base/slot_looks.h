@@ -16,12 +16,10 @@ struct SlotLooks {
     // The slot's minimap entry and its 8-entry ramp, with the display's overrides and custom colours.
     uint8_t (*slot_minimap_colour)(int slot);
     const uint8_t* (*slot_colour_ramp)(int slot);
-    // A slot's custom colour (red, green, blue), false without one. The looks set it as the set-up chooses
-    // one (port/data/port_players.h's SlotCustomColourChosen) or a replay or saved game restores one
-    // (port/replay/port_replay_events.h); they clear it, rebuild the looks and place the map's and the
-    // option's colours as the game's set-up tells (game/game_events.h's GameColoursSetting), and keep the
-    // map's default colours and its colour section as its reading tells (base/map_colour_events.h).
-    bool (*get_slot_custom_colour)(int slot, uint8_t out[3]);
+    // A slot's custom colour is a record of its own (base/slot_colours.h). The looks clear the custom
+    // colours, rebuild the looks and place the map's and the option's colours as the game's set-up tells
+    // (game/game_events.h's GameColoursSetting), and keep the map's default colours and its colour section as
+    // its reading tells (base/map_colour_events.h).
 
     // --- the looks
     // The minimap's colours of looked resources.

@@ -7,7 +7,6 @@
 #include "base/exit_callbacks.h"
 #include "base/input_handlers.h"
 #include "base/local_player.h"
-#include "base/shell_calls.h"
 #include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"
 #include "console/minimap_panel.h"

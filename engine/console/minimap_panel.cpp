@@ -5,9 +5,9 @@
 
 #include "ai/Teams.h"
 #include "base/gamedata.h"
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/local_player.h"
-#include "base/shell_calls.h"
 #include "console/console_events.h"
 #include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
-#include "base/shell_calls.h"
 #include "console/cur.h"
 #include "console/msglines.h"
 #include "console/statbtn.h"

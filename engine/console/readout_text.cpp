@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/slot_looks.h"
+#include "base/slot_colours.h"
 #include "game/UnitSounds.h"
 #include "game/readout_play.h"
 #include "game/unit_readout.h"
@@ -158,8 +158,7 @@ int32_t readout_text_colour(const PortReadoutColour& colour, const PortUnitReado
             return readout.rank_index >= 0 ? nearest_text_colour(readout.rank_colour) : 0;
         case 2: {
             uint8_t custom[3] = {};
-            if (unit == nullptr || slot_looks.get_slot_custom_colour == nullptr ||
-                !slot_looks.get_slot_custom_colour(unit->owner, custom)) {
+            if (unit == nullptr || !get_slot_custom_colour(unit->owner, custom)) {
                 return 0;
             }
             return nearest_text_colour(uint32_t(custom[0]) << 16 | uint32_t(custom[1]) << 8 | custom[2]);

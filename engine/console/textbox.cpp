@@ -24,10 +24,10 @@
 #include "net/net_record.h"
 #include "video/font.h"
 
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/library_language.h"
 #include "base/network_texts.h"
-#include "base/shell_calls.h"
 #include "console/statbtn.h"
 #include "game/game_input.h"
 

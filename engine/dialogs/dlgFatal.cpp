@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/screen.h"
-#include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/game_dialog_events.h"

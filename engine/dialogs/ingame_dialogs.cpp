@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/gamedata.h"
+#include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "base/shell_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dlg.h"
 #include "dialogs/game_dialog_events.h"

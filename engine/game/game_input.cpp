@@ -4,7 +4,6 @@
 
 #include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/cursor_choice.h"
 #include "game/game_events.h"

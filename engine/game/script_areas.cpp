@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/local_player.h"
-#include "base/slot_looks.h"
+#include "base/slot_colours.h"
 #include "game/game_loop.h"
 #include "platform/clock.h"
 #include "port/data/port_moddata.h"
@@ -510,7 +510,7 @@ bool area_removed(const PortArea& area, uint64_t now) {
 
 uint32_t area_player_colour(int player) {
     uint8_t rgb[3] = {};
-    if (slot_looks.get_slot_custom_colour != nullptr && slot_looks.get_slot_custom_colour(player, rgb)) {
+    if (get_slot_custom_colour(player, rgb)) {
         return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
     }
     return player >= 0 && player < 12 ? kPlayerAreaColours[player] : 0xB0B0B0;

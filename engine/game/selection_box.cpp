@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/screen.h"
-#include "base/shell_calls.h"
 #include "game/cursor_choice.h"
 #include "game/game_events.h"
 #include "game/right_click_input.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "ai/AiScript.h"
+#include "base/classic_options.h"
 #include "base/game_random.h"
 #include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
 #include "base/screen.h"
-#include "base/shell_calls.h"
 #include "game/UnitSounds.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
@@ -28,7 +28,6 @@
 #include "port/svc/svc_modes.h"
 #include "sound/snd.h"
 #include "sprites/CSprite.h"
-#include "base/classic_options.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "world/map_state.h"

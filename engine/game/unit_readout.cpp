@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/slot_looks.h"
+#include "base/slot_colours.h"
 #include "game/UnitSounds.h"
 #include "game/readout_play.h"
 #include "port/base/port_json.h"
@@ -472,7 +472,7 @@ bool readout_colour_rgb(const PortReadoutColour& colour, const PortUnitReadout& 
             break;
         case 2: {
             uint8_t custom[3] = {};
-            if (unit == nullptr || !slot_looks.get_slot_custom_colour(unit->owner, custom)) {
+            if (unit == nullptr || !get_slot_custom_colour(unit->owner, custom)) {
                 return false;
             }
             out = uint32_t(custom[0]) << 16 | uint32_t(custom[1]) << 8 | custom[2];

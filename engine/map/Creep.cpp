@@ -4,9 +4,9 @@
 
 #include "base/frame_counter.h"
 #include "base/game_random.h"
-#include "base/scene_calls.h"
 #include "base/state_regions.h"
 #include "map/CreepRecede.h"
+#include "map/map_events.h"
 #include "map/tile_cache.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
@@ -193,7 +193,7 @@ void draw_creep_edge_to_cache(int col, int row, uint32_t position) {
     }
     const int frame = layer.edges[cell(col, row)] - 1;
     // Into the cache as well when the GPU draws the edge: the view's covered rows are copied from it.
-    scene_calls.record_scene_tile_edge(col, row, creep_edge_picture(frame), frame);
+    creep_edge_drawn.raise({col, row, creep_edge_picture(frame), frame});
     if (layer.pictures == nullptr || tile_cache.buffer == nullptr || tile_cache.size == 0) {
         return;
     }

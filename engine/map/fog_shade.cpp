@@ -9,6 +9,7 @@
 #include "base/local_player.h"
 #include "base/pass_keep_check.h"
 #include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "base/screen.h"
 #include "map/light.h"
 #include "map/los.h"
@@ -216,7 +217,7 @@ void mark_changed_fog_cells() {
 
 void prepare_fine_fog_grid() {
     // With the GPU's fog light the processor still shades the covered rows of the view itself.
-    if (!grids_ready() || (scene_calls.gpu_fog_light_on() && first_covered_view_row() < 0)) {
+    if (!grids_ready() || (scene_marks.fog_light_on_gpu && first_covered_view_row() < 0)) {
         return;
     }
     const int      stride  = coarse_stride();

@@ -8,6 +8,8 @@ constinit EventList<ScrollAnimationCancelled, ScrollAnimationCancelledPlace>   s
 constinit EventList<ScrollAnimationPassing, ScrollAnimationPassingPlace>       scroll_animation_passing;
 constinit EventList<MinimapPictureChanged, MinimapPictureChangedPlace>         minimap_picture_changed;
 constinit EventList<MinimapResized, MinimapResizedPlace>                       minimap_resized;
+constinit EventList<ViewTileDrawn, ViewTileDrawnPlace>                         view_tile_drawn;
+constinit EventList<CreepEdgeDrawn, CreepEdgeDrawnPlace>                       creep_edge_drawn;
 constinit EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace>           tileset_palette_loaded;
 constinit EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
 constinit EventList<TilesetGridsMade, TilesetGridsMadePlace>                   tileset_grids_made;

@@ -10,6 +10,8 @@
 #include "base/event_list.h"
 #include "port/formats/port_kovelbmp.h"
 
+struct GrpFrame;
+
 // A rectangle of the game view (screen pixels, inclusive) is drawn again: the terrain view or the view's
 // redraw paints over whatever reaches into it from above.
 struct GameViewAreaRedrawn {
@@ -81,6 +83,33 @@ enum class MinimapResizedPlace {
     count
 };
 extern EventList<MinimapResized, MinimapResizedPlace> minimap_resized;
+
+// The terrain view drew a tile of the map into the tile cache: its megatile word at its map column and row.
+// The cache is drawn even while the GPU draws the terrain, for the rows a cover shape hides.
+struct ViewTileDrawn {
+    uint32_t tile_word = 0;
+    int      column    = 0;
+    int      row       = 0;
+};
+enum class ViewTileDrawnPlace {
+    scene,  // the scene recorder keeps the tile in its terrain ring for the GPU's terrain
+    count
+};
+extern EventList<ViewTileDrawn, ViewTileDrawnPlace> view_tile_drawn;
+
+// The creep drew an edge picture over a tile of the view (at its map column and row): the frame of the
+// creep's edge pictures and its index among them.
+struct CreepEdgeDrawn {
+    int             column     = 0;
+    int             row        = 0;
+    const GrpFrame* frame      = nullptr;
+    int             edge_index = 0;
+};
+enum class CreepEdgeDrawnPlace {
+    scene,  // the scene recorder puts the edge on the tile's cell of its terrain ring
+    count
+};
+extern EventList<CreepEdgeDrawn, CreepEdgeDrawnPlace> creep_edge_drawn;
 
 // A loaded tileset's 256 colours are ready (a mod's tileset already applied to them).
 struct TilesetPaletteLoaded {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/scene_calls.h"
 #include "base/screen.h"
 #include "map/Creep.h"
 #include "map/Gamemap.h"
@@ -244,7 +243,7 @@ void draw_tile_to_cache(uint16_t value, uint32_t position, int tile_x, int tile_
     // The cache is drawn even while the GPU draws the terrain from the recorded ring: the rows of the view
     // under a cover shape (the console's see-through parts) are copied from it onto the screen.
     ++view_tiles_drawn;
-    scene_calls.record_scene_tile(value, tile_x, tile_y);
+    view_tile_drawn.raise({value, tile_x, tile_y});
     if (tile_cache.buffer == nullptr) {
         return;
     }

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/game_archives.h"
+#include "base/input_events.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "game/gametype.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/input_events.h"
 #include "base/library_language.h"
-#include "base/shell_calls.h"
 #include "base/tbl.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/input_events.h"
 #include "base/library_language.h"
 #include "base/network_texts.h"
-#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "dialogs/modeless.h"
 #include "dialogs/okcancel.h"

@@ -13,7 +13,6 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
-#include "base/shell_calls.h"
 #include "dialogs/dlg.h"
 #include "game/game_setup.h"
 #include "game/saveload.h"
@@ -21,6 +20,7 @@
 #include "menus/gluLogin.h"
 #include "menus/gluPopup.h"
 #include "menus/glue.h"
+#include "menus/library_resources.h"
 #include "menus/uiSingle.h"
 #include "net/NetTurns.h"
 #include "net/net_glue.h"
@@ -393,7 +393,7 @@ const ControlProc kErrorHandlers[20] = {};
 
 DialogControl* load_builtin(const char* name) {
     uint32_t       size  = 0;
-    const uint8_t* bytes = shell_calls.load_dialog_data(name, "BIN", &size);
+    const uint8_t* bytes = load_dialog_data(name, "BIN", &size);
     if (bytes == nullptr || size == 0) {
         return nullptr;
     }
@@ -421,7 +421,7 @@ void set_error_text(DialogControl* dialog, int id, const char* text) {
 // The built-in picture of a popup, its colours mapped to the palette on screen.
 void take_picture(DialogControl* dialog, const char* name) {
     uint32_t       size  = 0;
-    const uint8_t* bytes = shell_calls.load_dialog_data(name, "PCX", &size);
+    const uint8_t* bytes = load_dialog_data(name, "PCX", &size);
     if (bytes == nullptr || size < 769) {
         return;
     }

@@ -31,6 +31,7 @@
 #include "port/front/port_settings_events.h"
 #include "port/hud/port_hud_state_json.h"
 #include "port/start/port_launch_options.h"
+#include "port/start/port_start_events.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
 #include "port/view/port_game_view.h"
@@ -244,6 +245,17 @@ bool open_game_archives_early() {
     open_game_archives();
     return main_archive_handle != nullptr;
 }
+
+namespace {
+
+// A copy joining a room greets it before the engine's entry: the archives its data fingerprint reads open
+// now (a missing main one the entry's start reports as it always has).
+[[maybe_unused]] const bool kArchivesOpenForTheHello =
+    (room_hello_due.listen(RoomHelloDuePlace::shell,
+                           [](const RoomHelloDue&, void*) { open_game_archives_early(); }),
+     true);
+
+}  // namespace
 
 void open_game_archives() {
     // Once: a copy joining a room opens them before its hello, whose data fingerprint reads them.

@@ -24,13 +24,6 @@ constexpr uint16_t kAccelNoInvert   = 0x02;
 constexpr uint16_t kAccelShift      = 0x04;
 constexpr uint16_t kAccelLast       = 0x80;
 
-PePortKey key_of_text(const char* text) {
-    if (text != nullptr && text[0] == '#') {
-        return PePortKey::of(static_cast<uint32_t>(std::strtoul(text + 1, nullptr, 10)));
-    }
-    return PePortKey::of(text);
-}
-
 // A name or ordinal field of a dialog template; false when it runs past the end.
 bool skip_name(const uint8_t* d, uint32_t size, uint32_t* at, std::string* text, int* ordinal) {
     if (*at + 2 > size) {
@@ -78,6 +71,7 @@ uint16_t language_of(const PortPeResources* resources) {
 
 bool load_language_library_file(const char* path) {
     library.reset();
+    library_resources   = nullptr;
     library_language_id = kDefaultLanguageId;
     if (path == nullptr || !plat::file_exists(plat::classic_to_native(path))) {
         library_error = kLibraryNotFound;
@@ -90,6 +84,7 @@ bool load_language_library_file(const char* path) {
         return false;
     }
     library             = std::move(reader);
+    library_resources   = library.get();
     library_error       = 0;
     library_language_id = language_of(library.get());
     return true;
@@ -97,6 +92,7 @@ bool load_language_library_file(const char* path) {
 
 void unload_language_library(uint8_t) {
     library.reset();
+    library_resources   = nullptr;
     library_language_id = kDefaultLanguageId;
 }
 
@@ -139,31 +135,6 @@ uint32_t locale_code_of_language(uint32_t language) {
         default:
             return 0;
     }
-}
-
-const uint8_t* load_dialog_data(const char* name, const char* type, uint32_t* size) {
-    if (size != nullptr) {
-        *size = 0;
-    }
-    if (name == nullptr) {
-        return nullptr;
-    }
-    const bool named = name[0] != '#';
-    if (builtin_files_enabled() && named) {
-        return builtin_error_art(name, size);
-    }
-    if (library == nullptr) {
-        return nullptr;
-    }
-    uint32_t       bytes = 0;
-    const uint8_t* data  = library->view(key_of_text(type), key_of_text(name), &bytes);
-    if (data == nullptr || bytes == 0) {
-        return nullptr;
-    }
-    if (size != nullptr) {
-        *size = bytes;
-    }
-    return data;
 }
 
 const uint8_t* load_accelerator_resource(int number, uint32_t* size) {

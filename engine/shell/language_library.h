@@ -1,5 +1,6 @@
 // The classic install's language library ("local.dll"): its language id, dialogs, accelerator tables and
-// pictures, read as resources from the file (nothing in it is loaded or run); and the classic resource
+// pictures, read as resources from the file (nothing in it is loaded or run; the menus read their popups
+// from it through base/library_language.h's record, menus/library_resources.h); and the classic resource
 // dialogs, shown through the program's own message boxes, or answered by the built-in stand-ins when no
 // library is there.
 #pragma once
@@ -9,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/library_language.h"  // the language noted, and the default without a library
+#include "base/library_language.h"  // the language and the resources noted, the default without a library
 
 // A classic dialog procedure: it sees the opening message with the caller's parameter and the command of
 // the button the player chose.
@@ -30,9 +31,6 @@ uint32_t language_library_error();  // why the last load failed, 0 after a succe
 uint16_t language_id();
 uint32_t locale_code_of_language(uint32_t language);
 
-// load_dialog_data: a resource of the library by name (a text, or "#n" for a number) and type; with the
-// built-in files in use, a named resource is the built-in picture of that name.
-const uint8_t* load_dialog_data(const char* name, const char* type, uint32_t* size);
 // load_accelerator_resource: the library's table, else the built-in one, else the program's own (113).
 const uint8_t* load_accelerator_resource(int number, uint32_t* size);
 const uint8_t* load_resource_data(void* module, int number, int type, uint32_t* size);

@@ -39,6 +39,7 @@
 #include "port/hd/port_modart.h"
 #include "port/hd/port_modart_consoleart.h"
 #include "port/looks/port_looks.h"
+#include "port/start/port_start_events.h"
 #include "port/svc/svc_control.h"
 #include "port/window/port_video.h"
 #include "shell/mod_push.h"
@@ -430,6 +431,17 @@ void load_mod_data() {
     mod_tables().error = error;
     set_loaded_mod(std::string(), std::string(), std::string(), nullptr);
 }
+
+namespace {
+
+// A demo install's image tables read, the active mod's data follows them into the tables, as at the
+// program's start.
+[[maybe_unused]] const bool kModDataFollowsADemosImages =
+    (demo_images_read.listen(DemoImagesReadPlace::shell,
+                             [](const DemoImagesRead&, void*) { load_mod_data(); }),
+     true);
+
+}  // namespace
 
 bool write_mod_rows_to_engine() {
     const PortModTables& store   = mod_tables();

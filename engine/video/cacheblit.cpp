@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "port/svc/svc_presenter.h"
 
 namespace {
@@ -27,7 +28,7 @@ void copy_tile_cache_view() {
         return;
     }
     const int rows = std::min<int>(game_view_height, screen_bitmap.height);
-    if (!scene_calls.scene_recording_on_gpu()) {
+    if (!scene_marks.recording_on_gpu) {
         copy_tile_cache_view_rows(0, rows);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "base/pass_keep_check.h"
 #include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
 #include "game/game_view_calls.h"
@@ -162,7 +163,7 @@ void cell_refresh(void*, const LayerArea*) {
     }
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
-    const bool kept_terrain = scene_calls.scene_on_gpu() && scene_calls.scene_view_unchanged();
+    const bool kept_terrain = scene_marks.scene_on_gpu && scene_calls.scene_view_unchanged();
     if (!kept_terrain || pass_keep_check_on()) {
         const uint32_t before = view_tiles_drawn;
         refresh_view_tiles();

@@ -14,8 +14,8 @@
 #include "video/cacheblit.h"
 #include "video/game_view_record.h"
 #include "video/screen_events.h"
-#include "video/video_window_calls.h"
 #include "video/vidinimo.h"
+#include "video/window_frame.h"
 
 ScreenLayer screen_layers[kScreenLayerCount];
 
@@ -542,7 +542,11 @@ uint32_t uncovered_screen_rects(KovelRect* buffer, uint32_t room) {
 bool lock_screen_surface(uint8_t** pixels, int* pitch) {
     // The frame is as wide as the screen drawn into it.
     screen_surface_locking.raise({screen_bitmap.width});
-    return video_window_calls.frame_pixels(pixels, pitch) == 1;
+    *pixels = presented_frame.pixels;
+    if (pitch != nullptr) {
+        *pitch = presented_frame.width;
+    }
+    return true;
 }
 
 void unlock_screen_surface(const KovelRect*) {
@@ -887,9 +891,7 @@ void refresh_frame_mask() {
     free_pixel_mask(covered_frame_mask);
     view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
     // Only the GPU presenter's copy goes through the covered part; SDL's renderer takes the whole screen.
-    covered_frame_mask = video_window_calls.gpu_presenter_active()
-                             ? filter_mask_by_grid(covered_mask, grid.data(), 3)
-                             : nullptr;
+    covered_frame_mask = window_presenters.gpu ? filter_mask_by_grid(covered_mask, grid.data(), 3) : nullptr;
 }
 
 // The screen into the presenter's frame. SDL's renderer shows the frame alone, so the whole screen goes
@@ -908,9 +910,9 @@ void copy_screen_to_frame() {
         return;
     }
     const bool frame_kept =
-        video_window_calls.frame_change_count() == count_after_copy && width_of_copy == screen_bitmap.width;
-    if (frame_kept && video_window_calls.gpu_presenter_active() && view_frame_mask != nullptr &&
-        covered_frame_mask != nullptr && view_frame_mask->width == screen_bitmap.width) {
+        presented_frame.changeCount == count_after_copy && width_of_copy == screen_bitmap.width;
+    if (frame_kept && window_presenters.gpu && view_frame_mask != nullptr && covered_frame_mask != nullptr &&
+        view_frame_mask->width == screen_bitmap.width) {
         copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, view_frame_mask);
         copy_through_mask(pixels, screen_bitmap.data, pitch, screen_bitmap.width, covered_frame_mask);
     } else {
@@ -922,7 +924,7 @@ void copy_screen_to_frame() {
     }
     const KovelRect whole = {0, 0, screen_bitmap.width, screen_bitmap.height};
     unlock_screen_surface(&whole);
-    count_after_copy = video_window_calls.frame_change_count();
+    count_after_copy = presented_frame.changeCount;
     width_of_copy    = screen_bitmap.width;
 }
 

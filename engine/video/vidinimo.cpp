@@ -13,7 +13,7 @@
 #include "port/game/port_minimap.h"
 #include "port/svc/svc_presenter.h"
 #include "video/vidblit.h"
-#include "video/video_window_calls.h"
+#include "video/window_frame.h"
 
 PaletteEntry     current_palette[kPaletteSize];
 PaletteEntry     fade_source_palette[kPaletteSize];
@@ -331,7 +331,8 @@ bool screen_read_elsewhere() {
 
 bool screen_can_draw() {
     void* const window = plat::main_window_handle();
-    if (!video_window_calls.presenter_exists() || window == nullptr || plat::window_minimised(window)) {
+    if (!(window_presenters.renderer || window_presenters.gpu) || window == nullptr ||
+        plat::window_minimised(window)) {
         return false;
     }
     if (refresh_pending) {

@@ -1,6 +1,6 @@
 // What the screen tells the program's window above it: one record per happening and one list of listeners
 // each (base/event_list.h). The screen raises them and never names who hears; the window places its
-// listeners at start, beside its answers to the questions the screen still asks (video_window_calls.h).
+// listeners at start, beside the frame it keeps in the screen's record (window_frame.h).
 // Until then nothing hears, so a test of the screen alone draws into its own buffer and shows nothing.
 // Nothing that hears these changes the game.
 #pragma once

@@ -4,7 +4,6 @@
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
 #include "engine/base/program_state.h"
-#include "engine/base/shell_calls.h"
 #include "engine/console/status.h"
 #include "port/console/port_console.h"
 #include "port/hud/port_hud_buttons.h"

@@ -350,26 +350,17 @@ void build_colour_ramp(PortSlotColour& colour) {
     colour.ramp_built = 1;
 }
 
-bool get_slot_custom_colour(int slot, uint8_t out[3]) {
-    if (!valid_slot(slot) || !slot_colours[slot].has_colour) {
-        return false;
-    }
-    out[0] = slot_colours[slot].red;
-    out[1] = slot_colours[slot].green;
-    out[2] = slot_colours[slot].blue;
-    return true;
-}
-
 void set_slot_custom_colour(int slot, int red, int green, int blue, bool rebuild) {
     if (!valid_slot(slot)) {
         return;
     }
-    PortSlotColour& c = slot_colours[slot];
-    c.has_colour      = 1;
-    c.red             = static_cast<uint8_t>(red);
-    c.green           = static_cast<uint8_t>(green);
-    c.blue            = static_cast<uint8_t>(blue);
-    c.ramp_built      = 0;
+    PortSlotColour& c         = slot_colours[slot];
+    c.has_colour              = 1;
+    c.red                     = static_cast<uint8_t>(red);
+    c.green                   = static_cast<uint8_t>(green);
+    c.blue                    = static_cast<uint8_t>(blue);
+    c.ramp_built              = 0;
+    slot_custom_colours[slot] = {true, c.red, c.green, c.blue};
     if (rebuild) {
         rebuild_engine_colours(slot);
     }
@@ -377,12 +368,16 @@ void set_slot_custom_colour(int slot, int red, int green, int blue, bool rebuild
 
 void clear_slot_custom_colour(int slot) {
     if (valid_slot(slot)) {
-        slot_colours[slot] = {};
+        slot_colours[slot]        = {};
+        slot_custom_colours[slot] = {};
     }
 }
 
 void clear_slot_custom_colours() {
     for (PortSlotColour& c : slot_colours) {
+        c = {};
+    }
+    for (SlotCustomColour& c : slot_custom_colours) {
         c = {};
     }
 }

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kPlayerColourSlots = 65;
+#include "engine/base/slot_colours.h"
+
+inline constexpr int kPlayerColourSlots = kMaxPlayerSlots;
 
 struct PortSlotColour {
     uint8_t has_colour;
@@ -49,8 +51,8 @@ uint8_t nearest_player_colour_index(float red, float green, float blue);
 void build_colour_ramp(PortSlotColour& colour);
 
 // --- custom colours ---------------------------------------------------------------------------------------
-// get_slot_custom_colour: the slot's custom colour into out (red, green, blue); false when it has none.
-bool get_slot_custom_colour(int slot, uint8_t out[3]);
+// The slots' custom colours are noted in the engine's record as they are set and cleared
+// (engine/base/slot_colours.h, whose get_slot_custom_colour reads them back).
 // set_slot_custom_colour: the slot's custom colour; with rebuild the slot's remap and minimap colour in the
 // engine's tables are rewritten to the nearest player-colour entries too. A slot above 64 is left alone.
 void set_slot_custom_colour(int slot, int red, int green, int blue, bool rebuild);

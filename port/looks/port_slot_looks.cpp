@@ -16,7 +16,6 @@
 constinit const SlotLooks slot_looks = {
     .slot_minimap_colour         = slot_minimap_colour,
     .slot_colour_ramp            = slot_colour_ramp,
-    .get_slot_custom_colour      = get_slot_custom_colour,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
     .sprite_look_word            = sprite_look_word,

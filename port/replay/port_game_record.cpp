@@ -11,7 +11,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/base/slot_looks.h"
+#include "engine/base/slot_colours.h"
 #include "engine/game/game_events.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/mapload.h"
@@ -360,7 +360,7 @@ uint32_t player_colour_rgb(int slot) {
         return 0;
     }
     uint8_t custom[3] = {};
-    if (slot_looks.get_slot_custom_colour != nullptr && slot_looks.get_slot_custom_colour(slot, custom)) {
+    if (get_slot_custom_colour(slot, custom)) {
         return static_cast<uint32_t>(custom[0]) << 16 | static_cast<uint32_t>(custom[1]) << 8 | custom[2];
     }
     const uint8_t* index = player_color_entry(player_minimap_colors, slot);

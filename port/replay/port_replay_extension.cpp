@@ -10,7 +10,7 @@
 #include "engine/base/classic_files.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
-#include "engine/base/slot_looks.h"
+#include "engine/base/slot_colours.h"
 #include "engine/game/gamedata.h"
 #include "engine/net/net_record.h"
 #include "engine/svc/svc_unit_parts.h"
@@ -490,7 +490,7 @@ bool write_replay_extension(FILE* file) {
         std::memcpy(colours.data() + s * kColourEntry, player_color_ramp_entry(player_color_ramps, s), 8);
         colours[s * kColourEntry + 8] = *player_color_entry(player_minimap_colors, s);
         uint8_t rgb[3]                = {};
-        if (slot_looks.get_slot_custom_colour(s, rgb)) {
+        if (get_slot_custom_colour(s, rgb)) {
             any_custom               = true;
             custom[s * kCustomEntry] = 1;
             std::memcpy(custom.data() + s * kCustomEntry + 1, rgb, 3);

@@ -12,7 +12,7 @@
 #include "engine/base/game_random.h"
 #include "engine/base/globals_map.h"
 #include "engine/base/saved_values.h"
-#include "engine/base/slot_looks.h"
+#include "engine/base/slot_colours.h"
 #include "engine/game/game_loop.h"
 #include "engine/game/victory.h"
 #include "engine/game/victory_state.h"
@@ -396,7 +396,7 @@ bool has_custom_colours(std::array<uint8_t, 4 * kOwnSlotCount>& out) {
     out.fill(0);
     for (uint32_t s = 0; s < kOwnSlotCount; ++s) {
         uint8_t rgb[3];
-        if (slot_looks.get_slot_custom_colour(static_cast<int>(s), rgb)) {
+        if (get_slot_custom_colour(static_cast<int>(s), rgb)) {
             out[4 * s] = 1;
             std::memcpy(&out[4 * s + 1], rgb, 3);
             any = true;

@@ -12,12 +12,7 @@
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
     .begin_scene               = begin_scene,
-    .scene_on_gpu              = scene_on_gpu,
-    .scene_recording_on_gpu    = scene_recording_on_gpu,
-    .record_scene_tile         = record_scene_tile,
-    .record_scene_tile_edge    = record_scene_tile_edge,
     .scene_view_unchanged      = scene_view_unchanged,
-    .gpu_fog_light_on          = gpu_fog_light_on,
     .record_scene_fog          = record_scene_fog,
     .record_scene_star_picture = record_scene_star_picture,
     .record_scene_draw         = record_scene_draw,
@@ -61,6 +56,15 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
                                         set_scene_source(-1, 0, 0, 0);
                                     }
                                 }),
+     view_tile_drawn.listen(ViewTileDrawnPlace::scene,
+                            [](const ViewTileDrawn& drawn, void*) {
+                                record_scene_tile(drawn.tile_word, drawn.column, drawn.row);
+                            }),
+     creep_edge_drawn.listen(CreepEdgeDrawnPlace::scene,
+                             [](const CreepEdgeDrawn& drawn, void*) {
+                                 record_scene_tile_edge(drawn.column, drawn.row, drawn.frame,
+                                                        drawn.edge_index);
+                             }),
      picture_block_freed.listen(
          PictureBlockFreedPlace::scene,
          [](const PictureBlockFreed& freed, void*) { forget_scene_picture(freed.block); }),

@@ -7,6 +7,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/base/scene_marks.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
@@ -137,6 +138,14 @@ struct Recorder {
 
 Recorder rec;
 
+// The marks the engine's drawing reads (base/scene_marks.h), noted after every change of what they follow.
+void note_scene_marks() {
+    const bool drawing           = rec.gpu_drawing && rec.presenter;
+    scene_marks.scene_on_gpu     = rec.mode > 0 && drawing;
+    scene_marks.recording_on_gpu = rec.recording && drawing;
+    scene_marks.fog_light_on_gpu = rec.recording && rec.gpu_fog_light && drawing;
+}
+
 void read_mode() {
     if (rec.mode >= 0) {
         return;
@@ -148,6 +157,7 @@ void read_mode() {
     if (value != nullptr) {
         rec.gpu_drawing = gpu;
     }
+    note_scene_marks();
 }
 
 bool drawing_answer() {
@@ -577,6 +587,7 @@ void default_gpu_scene() {
     if (!rec.env_chose) {
         rec.mode        = kSceneModeScreen;
         rec.gpu_drawing = true;
+        note_scene_marks();
     }
 }
 
@@ -585,6 +596,7 @@ void set_benchmark_gpu_scene(bool with_scene) {
     if (!rec.env_chose) {
         rec.mode        = with_scene ? kSceneModeScreen : kSceneModeNone;
         rec.gpu_drawing = with_scene;
+        note_scene_marks();
     }
 }
 
@@ -592,6 +604,7 @@ void set_scene_mode(int mode, bool gpu_drawing) {
     rec.mode        = mode;
     rec.gpu_drawing = mode < 0 ? false : gpu_drawing;
     rec.env_chose   = false;
+    note_scene_marks();
 }
 
 void set_scene_presenter_active(bool active) {
@@ -600,6 +613,7 @@ void set_scene_presenter_active(bool active) {
         rec.recording = false;
         rec.published = false;
     }
+    note_scene_marks();
 }
 
 bool scene_presenter_active() {
@@ -607,11 +621,12 @@ bool scene_presenter_active() {
 }
 
 bool scene_on_gpu() {
-    return gpu_scene_mode() > 0 && drawing_answer();
+    read_mode();
+    return scene_marks.scene_on_gpu;
 }
 
 bool scene_recording_on_gpu() {
-    return rec.recording && drawing_answer();
+    return scene_marks.recording_on_gpu;
 }
 
 bool scene_recording() {
@@ -924,11 +939,12 @@ void record_scene_area(int x, int y, int width, int height, uint32_t values_at) 
 }
 
 bool gpu_fog_light_on() {
-    return rec.recording && rec.gpu_fog_light && drawing_answer();
+    return scene_marks.fog_light_on_gpu;
 }
 
 void set_gpu_fog_light(bool available) {
     rec.gpu_fog_light = available;
+    note_scene_marks();
 }
 
 void forget_scene_picture(const void* grp_block) {
@@ -956,7 +972,8 @@ bool begin_scene() {
     }
     rec.start = Clock::now();
     ++rec.scene_serial;
-    rec.recording          = true;
+    rec.recording = true;
+    note_scene_marks();
     rec.published          = false;
     rec.render_view_ended  = false;
     rec.fog_light_recorded = false;
@@ -980,6 +997,7 @@ void publish_scene_early() {
     publish_scene(nullptr);
     stop_scene_timer();
     rec.recording = false;
+    note_scene_marks();
 }
 
 }  // namespace
@@ -1005,6 +1023,7 @@ void end_scene_view() {
     }
     stop_scene_timer();
     rec.recording = false;
+    note_scene_marks();
 }
 
 void finish_scene_frame(const uint8_t* mask, int width, int height) {
@@ -1034,6 +1053,7 @@ void finish_scene_frame(const uint8_t* mask, int width, int height) {
         stop_scene_timer();
     }
     rec.recording = false;
+    note_scene_marks();
     if (mask != nullptr) {
         scene_frame_masked.raise({mask, std::min<int>(game_view_height, height), rec.published});
         // A zoomed view's cover keeps only the pixels that still show the resampled view: what was drawn over

@@ -5,7 +5,6 @@
 
 #include "engine/base/input_handlers.h"
 #include "engine/base/program_state.h"
-#include "engine/base/shell_calls.h"
 #include "engine/console/cur.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console.h"

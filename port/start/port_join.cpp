@@ -5,7 +5,6 @@
 #include <map>
 
 #include "engine/base/program_state.h"
-#include "engine/base/shell_calls.h"
 #include "engine/menus/glue.h"
 #include "engine/net/game_settings.h"
 #include "platform/clock.h"
@@ -24,6 +23,7 @@
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_lanlobby.h"
 #include "port/start/port_main.h"
+#include "port/start/port_start_events.h"
 #include "port/start/port_startup_log.h"
 
 namespace {
@@ -261,7 +261,7 @@ void start_join_from_options() {
     net_startup();
     // The hello carries the fingerprint of the game's data, which only the open archives give: taken
     // before, it was the same for every install and no host's room took the copy.
-    shell_calls.open_game_archives_early();
+    room_hello_due.raise({});
     if (!seat_connect(address, port, o.room_password, o.room_key)) {
         std::fprintf(stderr, "vantrell: no room answered at %s\n", o.join.c_str());
         front_log("room: no room answered at %s", o.join.c_str());

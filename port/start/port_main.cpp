@@ -6,9 +6,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/base/globals_map.h"
-#include "engine/base/shell_calls.h"
 #include "engine/menus/menu_classic_code.h"
 #include "engine/svc/svc_missing.h"
 #include "platform/files.h"
@@ -290,7 +290,7 @@ void write_init_log(const std::string& game_folder, uint32_t matched, uint32_t u
 }
 
 //======================================================================================================
-// start_engine
+// command_tail, port_end_engine_run
 //======================================================================================================
 std::string command_tail(const std::string& line) {
     size_t i = 0;
@@ -308,19 +308,21 @@ std::string command_tail(const std::string& line) {
     return line.substr(i);
 }
 
-int start_engine() {
-    std::string tail = command_tail(plat::process_command_line());
-    const int   code = shell_calls.engine_main(nullptr, 0, tail.c_str(), 10);
+int port_end_engine_run(int engine_code) {
     // The frame loop has stopped: a rich-base preview job still running is waited for here, before the
     // records it writes into are destroyed with the program's statics.
     rich_preview_join();
-    return code;
+    finish_join();
+    return end_with(engine_code);
 }
 
 //======================================================================================================
 // port_main
 //======================================================================================================
-int port_main(int argc, char** argv) {
+namespace {
+
+// The start's steps: the exit code of a run that ends here, none when the engine's entry is to run.
+std::optional<int> run_start(int argc, char** argv) {
     // First of all, so that a fault from here on is shown in a box as well as on standard error.
     plat::show_faults_in_boxes();
     plat::set_process_arguments(argc, argv);
@@ -468,7 +470,18 @@ int port_main(int argc, char** argv) {
         return end_with(code);
     }
     log_startup_step("game", "the game's own start");
-    const int code = start_engine();
-    finish_join();
-    return end_with(code);
+    return std::nullopt;
+}
+
+}  // namespace
+
+PortStart port_main(int argc, char** argv) {
+    PortStart                start;
+    const std::optional<int> code = run_start(argc, argv);
+    start.engine_runs             = !code.has_value();
+    start.exit_code               = code.value_or(0);
+    if (start.engine_runs) {
+        start.command_tail = command_tail(plat::process_command_line());
+    }
+    return start;
 }

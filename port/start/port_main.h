@@ -1,6 +1,7 @@
 // The program's entry after the operating system's: decides the process's role (a one-shot tool, the room
-// server, a lab worker or the game) and runs it, in an order later steps rely on: the start-up log is open
-// before the settings are read, and the classic data image is filled before any engine code runs.
+// server, a lab worker or the game) and runs it, the game's engine entry through the program's main, in an
+// order later steps rely on: the start-up log is open before the settings are read, and the classic data
+// image is filled before any engine code runs.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +9,20 @@
 #include <string>
 #include <vector>
 
-// Takes the argument list (the program's own path first); returns the process exit code.
-int port_main(int argc, char** argv);
+// What the start leaves to the program's main: the process's exit code when the run ends at the start (a
+// tool, the room server, a refused option or install), else the classic command tail of the game the
+// engine's entry plays. The entry is the shell's, above the start, so the main calls it itself and hands its
+// answer to port_end_engine_run.
+struct PortStart {
+    bool        engine_runs = false;
+    int         exit_code   = 0;  // when the engine does not run
+    std::string command_tail;     // when it does
+};
+// Takes the argument list (the program's own path first).
+PortStart port_main(int argc, char** argv);
+// After the engine's entry answered its code: waits for the start's own jobs, ends a room's join and logs the
+// end; returns the process exit code.
+int port_end_engine_run(int engine_code);
 
 // The exit code of a command line with an option the program does not know, as shells use for misuse.
 inline constexpr int kExitUnknownOption = 2;
@@ -44,9 +57,6 @@ void load_development_dlls();
 
 // Logs and writes where the game's files come from.
 void write_init_log(const std::string& game_folder, uint32_t matched, uint32_t unmatched);
-
-// Calls the classic engine's entry with the command tail; returns its result.
-int start_engine();
 
 // The classic command line without the program's own name and the blanks after it.
 std::string command_tail(const std::string& command_line);

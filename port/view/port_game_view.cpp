@@ -10,7 +10,6 @@
 #include "engine/base/input_handlers.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
-#include "engine/base/shell_calls.h"
 #include "engine/console/StatLB.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/console/minimap_panel.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/video/window_frame.h"
 #include "platform/clock.h"
 #include "platform/gpu/gpu_queue_times.h"
 #include "platform/gpu/gpu_shader_table.h"
@@ -177,6 +178,7 @@ bool start_gpu_presenter(SDL_Window* window, const char* driver, bool claim_wind
         set_error("no device", why);
         return false;
     }
+    window_presenters.gpu     = true;
     presenter.window          = window;
     presenter.swapchainFormat = gpu::TextureFormat::kR8G8B8A8Unorm;
     if (claim_window) {
@@ -313,6 +315,7 @@ void stop_gpu_presenter() {
     gpu::destroy_device(presenter.device);
     gpu::set_debug_message_hook(nullptr, nullptr);
     presenter.device          = nullptr;
+    window_presenters.gpu     = false;
     presenter.window          = nullptr;
     presenter.claimed         = false;
     presenter.paletteUploaded = false;

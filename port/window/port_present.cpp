@@ -26,9 +26,12 @@
 #include "port/scene/port_scene_recorder.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
+#include "port/window/port_mouse.h"
 #include "port/window/port_present_events.h"
 #include "port/window/port_presenter_choice.h"
+#include "port/window/port_video.h"
 #include "port/window/port_view_record.h"
+#include "port/window/port_window.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -42,12 +45,12 @@ namespace {
 // A front-end screen change shows nothing for this long, so that the half-drawn screen never flashes up.
 constexpr uint64_t kPresentPauseMs = 1500;
 
-PalettedFrame frame_store;
-uint8_t       cover_mask[kFrameMaxPixels];
-uint8_t       composed_store[kFrameMaxPixels];  // the frame with the GPU scene's covered pixels
-int32_t       cover_width  = 0;
-int32_t       cover_height = 0;
-bool          cover_dirty  = true;
+PalettedFrame& frame_store = presented_frame;
+uint8_t        cover_mask[kFrameMaxPixels];
+uint8_t        composed_store[kFrameMaxPixels];  // the frame with the GPU scene's covered pixels
+int32_t        cover_width  = 0;
+int32_t        cover_height = 0;
+bool           cover_dirty  = true;
 
 bool     request_flag    = false;
 uint64_t pause_deadline  = 0;
@@ -732,6 +735,7 @@ bool create_presenter(SDL_Window* on, std::string* error) {
         }
         return false;
     }
+    window_presenters.renderer = true;
     texture_w = texture_h = 0;
     last_client           = {-1, -1, -1, -1};
     return true;
@@ -834,7 +838,8 @@ void destroy_presenter() {
         SDL_DestroyRenderer(renderer);
         renderer = nullptr;
     }
-    window    = nullptr;
+    window_presenters.renderer = false;
+    window                     = nullptr;
     texture_w = texture_h = 0;
 }
 
@@ -996,3 +1001,39 @@ int32_t qm_screen_size(int32_t* width, int32_t* height) {
     return 1;
 }
 }
+
+namespace {
+
+// The window's listeners of what the screen tells it, placed here with the frame they mostly feed: this file
+// is linked wherever the frame is shown.
+
+void put_away_window() {
+    release_presenter_display();
+    if (game_window_exists()) {
+        minimise_window();
+    }
+}
+
+[[maybe_unused]] const bool kWindowHearsTheScreen =
+    (video_started.listen(VideoStartedPlace::window,
+                          [](const VideoStarted&, void*) { setup_video_window(nullptr); }),
+     video_shut_down.listen(VideoShutDownPlace::window,
+                            [](const VideoShutDown&, void*) { put_away_window(); }),
+     screen_palette_set.listen(ScreenPaletteSetPlace::window,
+                               [](const ScreenPaletteSet& set, void*) {
+                                   set_frame_palette_and_present(set.colours, set.first, set.count);
+                               }),
+     palette_presents_held.listen(
+         PalettePresentsHeldPlace::window,
+         [](const PalettePresentsHeld& held, void*) { set_present_suppressed(held.held); }),
+     screen_surface_locking.listen(
+         ScreenSurfaceLockingPlace::window,
+         [](const ScreenSurfaceLocking& locking, void*) { set_frame_width(locking.width); }),
+     screen_surface_unlocked.listen(ScreenSurfaceUnlockedPlace::window,
+                                    [](const ScreenSurfaceUnlocked&, void*) { frame_changed(); }),
+     game_mouse_placed.listen(
+         GameMousePlacedPlace::window,
+         [](const GameMousePlaced& placed, void*) { set_game_mouse_position(placed.x, placed.y); }),
+     true);
+
+}  // namespace

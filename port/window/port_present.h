@@ -11,28 +11,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/video/video_window_calls.h"
+#include "engine/video/window_frame.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
 
-inline constexpr int kFrameMaxWidth  = 1712;
-inline constexpr int kFrameHeight    = 480;
-inline constexpr int kFrameMaxPixels = kFrameMaxWidth * kFrameHeight;
-
-// The frame's colour (FrameColour) is the screen's table's.
-
-struct PalettedFrame {
-    uint8_t     pixels[kFrameMaxPixels];
-    int32_t     width  = 640;
-    int32_t     height = kFrameHeight;
-    FrameColour palette[256];
-    bool        palette_exists = false;
-    bool        paletteChanged = false;
-    int32_t     changeCount    = 0;
-};
-
-// The process's frame.
+// The process's frame: the screen's record (engine/video/window_frame.h's presented_frame, with its sizes and
+// its colour FrameColour), in which the window keeps its pixels.
 PalettedFrame& paletted_frame();
 
 // --- the present step --------------------------------------------------------------------------------------

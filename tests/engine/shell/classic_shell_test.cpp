@@ -12,6 +12,7 @@
 
 #include "engine/base/classic_files.h"
 #include "engine/dialogs/opt_dlgs.h"
+#include "engine/menus/library_resources.h"
 #include "engine/net/net_glue.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/shell/language_library.h"

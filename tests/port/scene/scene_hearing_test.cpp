@@ -76,4 +76,25 @@ TEST(SceneHearing, ALoadedTilesetCountsItsTilesAgainAndRedrawsWhatWasKept) {
     EXPECT_EQ(view_tiles_drawn, tiles + 1) << "the terrain view counts the tiles it draws";
 }
 
+// A tile the terrain view draws into the cache reaches the recorder's terrain ring as the view tells it: the
+// cell of its column and row holds its tile word. The recorder hears the creep's edges drawn as well.
+TEST(SceneHearing, ATileTheViewDrawsLandsInTheRingsCell) {
+    Stage stage(kSceneModeScreen, false);
+    const struct {
+        int      column;
+        int      row;
+        uint16_t tile_word;
+    } cases[] = {{0, 0, 0x0012}, {2, 1, 0x0345}};
+    for (const auto& c : cases) {
+        draw_tile_to_cache(c.tile_word, 0, c.column, c.row);
+        const PortSceneSlot* cell = scene_ring_cell(c.column, c.row);
+        ASSERT_NE(cell, nullptr) << c.column << "," << c.row;
+        EXPECT_EQ(cell->mtx, c.tile_word) << c.column << "," << c.row;
+        EXPECT_EQ(cell->tile, static_cast<uint32_t>(c.row) << 16 | static_cast<uint32_t>(c.column));
+        EXPECT_EQ(cell->edge, -1) << "no edge was told";
+    }
+    ASSERT_NE(creep_edge_drawn.listener_at(CreepEdgeDrawnPlace::scene), nullptr);
+    ASSERT_NE(view_tile_drawn.listener_at(ViewTileDrawnPlace::scene), nullptr);
+}
+
 }  // namespace

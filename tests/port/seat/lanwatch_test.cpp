@@ -27,7 +27,7 @@
 #include "engine/net/net_record.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
-#include "engine/video/video_window_calls.h"
+#include "engine/video/window_frame.h"
 #include "platform/files.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"

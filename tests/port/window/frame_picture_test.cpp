@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/video/video_window_calls.h"
+#include "engine/video/window_frame.h"
 #include "port/window/port_frame_picture.h"
 #include "port/window/port_present.h"
 

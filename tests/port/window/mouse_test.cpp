@@ -14,7 +14,6 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
-#include "engine/base/shell_calls.h"
 #include "engine/video/vidblit.h"
 #include "platform/files.h"
 #include "platform/folders.h"

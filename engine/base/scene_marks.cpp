@@ -1,0 +1,3 @@
+#include "base/scene_marks.h"
+
+constinit SceneMarks scene_marks;
