@@ -31,7 +31,6 @@
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/game_players.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
