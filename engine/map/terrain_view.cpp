@@ -11,7 +11,6 @@
 #include "map/map_events.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
-#include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "world/map_state.h"
@@ -358,44 +357,4 @@ void mark_game_view_dirty() {
 void toggle_terrain_view() {
     tile_cache.hidden = !tile_cache.hidden;
     mark_game_view_dirty();
-}
-
-namespace {
-
-// The classic view: the game view shows the map from the screen position at zoom 1, the screen's width
-// and game_view_height rows of it.
-bool classic_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    if (sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
-        return false;
-    }
-    // A zoomed view shows the map through the camera's origin and scale.
-    map_calls.view_screen_to_map_point(sx, sy, x, y);
-    return true;
-}
-
-void classic_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
-        return;
-    }
-    *left   = static_cast<int32_t>(screen_position_x);
-    *top    = static_cast<int32_t>(screen_position_y);
-    *right  = *left + screen_width() - 1;
-    *bottom = *top + game_view_height - 1;
-}
-
-int classic_view_width() {
-    return screen_width();
-}
-
-int classic_view_height() {
-    return game_view_height;
-}
-
-const ViewServices kClassicView = {&classic_screen_to_map, &classic_view_map_rect, &classic_view_width,
-                                   &classic_view_height, &set_screen_position};
-
-}  // namespace
-
-void install_classic_view() {
-    set_view_services(&kClassicView);
 }

@@ -34,8 +34,6 @@ extern uint32_t view_vision_serial;
 // when the ring would not fit the tileset's cache bitmap.
 bool set_terrain_view_size(int width, int height);
 
-// install_classic_view: the view services become the classic view's (zoom 1, the screen position's).
-void install_classic_view();
 // init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
 void init_view_limits();
 // mark_game_view_dirty: the whole game view is drawn again.
