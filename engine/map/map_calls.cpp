@@ -27,9 +27,6 @@ void classic_screen_point(int sx, int sy, int32_t* mx, int32_t* my) {
 bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
     return false;
 }
-bool uncovered(int) {
-    return false;
-}
 
 constexpr MapCalls kSilentCalls = {
     .drag_scroll_step         = no_drag,
@@ -38,7 +35,6 @@ constexpr MapCalls kSilentCalls = {
     .game_screen_width        = classic_screen_width,
     .view_screen_to_map_point = classic_screen_point,
     .zoomed_view_map_rect     = no_zoom_view,
-    .screen_row_covered       = uncovered,
 };
 
 }  // namespace

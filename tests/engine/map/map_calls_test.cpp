@@ -40,7 +40,6 @@ TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.game_screen_width, &current_view_width);
     EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
     EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
-    EXPECT_EQ(map_calls.screen_row_covered, &screen_row_covered);
 }
 
 // The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game
