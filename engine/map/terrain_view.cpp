@@ -7,7 +7,6 @@
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
@@ -25,6 +24,8 @@ int32_t  cache_columns   = 21;
 int32_t  cache_rows      = 14;
 uint16_t cache_tile_x    = 0;
 uint16_t cache_tile_y    = 0;
+
+TerrainViewRecord terrain_view_record;
 
 // Only what is shown reads these two; no game state follows them.
 uint32_t view_tiles_drawn   = 0;
@@ -142,10 +143,14 @@ bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height,
     return true;
 }
 
+int full_view_rows(int width, bool under_console) {
+    return under_console || width > 640 ? 480 : 400;
+}
+
 void reset_terrain_view() {
     view_live = false;
     // The console hidden or a wide screen gives the view all of the screen's rows.
-    set_terrain_view_size(screen_width(), map_calls.full_view_height());
+    set_terrain_view_size(screen_width(), full_view_rows(screen_width(), terrain_view_record.under_console));
     reset_scroll_animation();
 }
 
