@@ -25,6 +25,7 @@
 #include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
+#include "map/terrain_view.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
@@ -35,7 +36,6 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/unit_events.h"
 #include "units/record/CUnit.h"
-#include "video/game_view_record.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"
 
@@ -272,7 +272,7 @@ int console_cover_shape() {
 bool is_hidden_console_shape(int shape) {
     // The console's rows also go to the game view while the view runs under the console (a mod's full map).
     return console_surface_skipped(shape) ||
-           (shape != 0 && shape == console.cover_shape && game_view_record.under_console);
+           (shape != 0 && shape == console.cover_shape && terrain_view_record.under_console);
 }
 
 char console_race_letter() {

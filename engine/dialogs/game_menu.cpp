@@ -17,7 +17,6 @@
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 #include "game/pause_allowance.h"

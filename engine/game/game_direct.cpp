@@ -16,8 +16,8 @@
 #include "base/network_texts.h"
 #include "base/player_slot.h"
 #include "base/program_state.h"
+#include "game/game_create.h"
 #include "game/game_events.h"
-#include "game/game_menu_calls.h"
 #include "game/game_replay_events.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
@@ -142,8 +142,8 @@ bool roll_back(uint8_t expansion) {
     return false;
 }
 
-// Why start_created_game refused the map: a folder is named so (the game reads none), a map the reader
-// could not read has the reader's own reason, anything else what the code says. The caller empties the
+// Why create_local_game_from_map refused the map: a folder is named so (the game reads none), a map the
+// reader could not read has the reader's own reason, anything else what the code says. The caller empties the
 // reader's reason before the start, so that one of an earlier reading is never taken for this one's.
 std::string created_game_refusal(const char* path, uint32_t code) {
     if (code == kGameDescMissing && path != nullptr &&
@@ -488,7 +488,7 @@ void seat_computers_of_start() {
     const int seats = std::min(extended_player_count(), extra_computer_count());
     for (int i = 0; i < seats; ++i) {
         const uint8_t chosen = extra_computer_race(i);
-        if (!game_menu_calls.place_computer_player(chosen != kRaceRandom ? chosen : extended_slot_race(i))) {
+        if (!place_computer_player(chosen != kRaceRandom ? chosen : extended_slot_race(i))) {
             break;
         }
     }
@@ -600,8 +600,8 @@ bool start_melee_from_options(const LaunchOptions& o) {
         }
     }
     clear_map_refusal();
-    const uint32_t code = game_menu_calls.start_created_game(o.map.c_str(), local_player_name,
-                                                             game_type_word(type, 0, 1), speed);
+    const uint32_t code =
+        create_local_game_from_map(o.map.c_str(), local_player_name, game_type_word(type, 0, 1), speed);
     if (code != kGameDescStarted) {
         refuse("the map \"%s\" cannot be played: %s", o.map.c_str(),
                created_game_refusal(o.map.c_str(), code).c_str());
@@ -645,8 +645,8 @@ bool start_ums_game(const char* map_path) {
     replay_playing = false;
     expansion_mode = expansion_data_present() ? 1 : 0;
     clear_map_refusal();
-    const uint32_t code = game_menu_calls.start_created_game(
-        map_path, local_player_name, game_type_word(kMapSettingsType, 0, 1), current_speed());
+    const uint32_t code = create_local_game_from_map(map_path, local_player_name,
+                                                     game_type_word(kMapSettingsType, 0, 1), current_speed());
     if (code != kGameDescStarted) {
         refuse("the map \"%s\" cannot be played: %s", map_path != nullptr ? map_path : "",
                created_game_refusal(map_path, code).c_str());

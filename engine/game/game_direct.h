@@ -1,8 +1,8 @@
 // Games started without the set-up screens: from the command line, by a tool or a test. Each start fills
 // the set-up state that the screens would have filled (the races of the local player and of the computers,
-// the template, the map) and creates the game through start_created_game, or opens a replay or a saved
-// game; on success the engine's state loop starts it (state 1). Every start rolls back the same way when
-// it fails, so a refused command line leaves the program as it was.
+// the template, the map) and creates the game through create_local_game_from_map, or opens a replay or a
+// saved game; on success the engine's state loop starts it (state 1). Every start rolls back the same way
+// when it fails, so a refused command line leaves the program as it was.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,6 @@
 #include "game/game_events.h"
 #include "game/game_input.h"
 #include "game/game_loop.h"
-#include "game/game_menu_calls.h"
 #include "game/game_players.h"
 #include "game/game_replay_events.h"
 #include "game/game_rules.h"
@@ -53,6 +52,7 @@
 #include "map/mapstr.h"
 #include "map/scroll.h"
 #include "map/terrain_view.h"
+#include "map/view_services.h"
 #include "motion/CBullet.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
@@ -507,7 +507,7 @@ int start_game() {
     }
     // The view's limits follow the map just read; the start units then put the view on the map's start.
     init_view_limits();
-    install_classic_view();
+    show_game_view();
     reset_scroll_state();
     game_setting_up.raise({GameSettingUp::Stage::map_read});
     create_start_units(uses_map_settings());

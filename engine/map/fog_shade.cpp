@@ -13,7 +13,7 @@
 #include "base/screen.h"
 #include "map/light.h"
 #include "map/los.h"
-#include "map/map_calls.h"
+#include "map/screen_cover.h"
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
 #include "port/game/port_vision.h"
@@ -121,7 +121,7 @@ int first_covered_view_row() {
     }
     const int rows = std::min<int>(game_view_height, surface->height);
     for (int y = 0; y < rows; ++y) {
-        if (map_calls.screen_row_covered(y)) {
+        if (screen_row_covered(y)) {
             return y;
         }
     }
@@ -276,7 +276,7 @@ void draw_view_fog(bool full) {
             for (int y = first / 8 * 8; first >= 0 && y < game_view_height; y += 8) {
                 bool covered = false;
                 for (int k = 0; k < 8 && !covered; ++k) {
-                    covered = map_calls.screen_row_covered(y + k);
+                    covered = screen_row_covered(y + k);
                 }
                 if (covered) {
                     shade_fog_rect(0, y, surface->width, y + 8);

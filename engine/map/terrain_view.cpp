@@ -6,11 +6,9 @@
 #include "map/Creep.h"
 #include "map/Gamemap.h"
 #include "map/los.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "map/minimap.h"
 #include "map/scroll.h"
-#include "map/view_services.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_presenter.h"
 #include "world/map_state.h"
@@ -25,6 +23,8 @@ int32_t  cache_columns   = 21;
 int32_t  cache_rows      = 14;
 uint16_t cache_tile_x    = 0;
 uint16_t cache_tile_y    = 0;
+
+TerrainViewRecord terrain_view_record;
 
 // Only what is shown reads these two; no game state follows them.
 uint32_t view_tiles_drawn   = 0;
@@ -142,10 +142,14 @@ bool install_terrain_view(uint8_t* buffer, uint64_t size, int width, int height,
     return true;
 }
 
+int full_view_rows(int width, bool under_console) {
+    return under_console || width > 640 ? 480 : 400;
+}
+
 void reset_terrain_view() {
     view_live = false;
     // The console hidden or a wide screen gives the view all of the screen's rows.
-    set_terrain_view_size(screen_width(), map_calls.full_view_height());
+    set_terrain_view_size(screen_width(), full_view_rows(screen_width(), terrain_view_record.under_console));
     reset_scroll_animation();
 }
 
@@ -357,44 +361,4 @@ void mark_game_view_dirty() {
 void toggle_terrain_view() {
     tile_cache.hidden = !tile_cache.hidden;
     mark_game_view_dirty();
-}
-
-namespace {
-
-// The classic view: the game view shows the map from the screen position at zoom 1, the screen's width
-// and game_view_height rows of it.
-bool classic_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    if (sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
-        return false;
-    }
-    // A zoomed view shows the map through the camera's origin and scale.
-    map_calls.view_screen_to_map_point(sx, sy, x, y);
-    return true;
-}
-
-void classic_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
-        return;
-    }
-    *left   = static_cast<int32_t>(screen_position_x);
-    *top    = static_cast<int32_t>(screen_position_y);
-    *right  = *left + screen_width() - 1;
-    *bottom = *top + game_view_height - 1;
-}
-
-int classic_view_width() {
-    return screen_width();
-}
-
-int classic_view_height() {
-    return game_view_height;
-}
-
-const ViewServices kClassicView = {&classic_screen_to_map, &classic_view_map_rect, &classic_view_width,
-                                   &classic_view_height, &set_screen_position};
-
-}  // namespace
-
-void install_classic_view() {
-    set_view_services(&kClassicView);
 }

@@ -29,13 +29,21 @@ extern uint16_t cache_tile_y;
 extern uint32_t view_tiles_drawn;
 extern uint32_t view_vision_serial;
 
+// The terrain view's record, as the modern view sets it when it changes: whether the game view runs under
+// the console (a mod's full map), taking all of the screen's rows.
+struct TerrainViewRecord {
+    bool under_console = false;
+};
+extern TerrainViewRecord terrain_view_record;
+// full_view_rows: the rows of a screen `width` wide that the game view takes: 400 above the console, 480
+// under it or on a screen wider than the classic 640.
+int full_view_rows(int width, bool under_console);
+
 // set_terrain_view_size: the cache window for a screen `width` wide with a game view `height` high: one
 // more tile than the view needs each way, the ring's pitch and size following. False (nothing changed)
 // when the ring would not fit the tileset's cache bitmap.
 bool set_terrain_view_size(int width, int height);
 
-// install_classic_view: the view services become the classic view's (zoom 1, the screen position's).
-void install_classic_view();
 // init_view_limits: at game start: the limits for the map and the screen, the origin on its tile origin.
 void init_view_limits();
 // mark_game_view_dirty: the whole game view is drawn again.

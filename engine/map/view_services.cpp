@@ -1,48 +1,68 @@
 #include "map/view_services.h"
 
+#include "base/screen.h"
+#include "map/map_calls.h"
+#include "map/terrain_view.h"
+#include "map/tile_cache.h"
+
 namespace {
-const ViewServices*    view    = nullptr;
+
+bool                   shown   = false;
 const MinimapServices* minimap = nullptr;
+
+int screen_width() {
+    return screen_bitmap.width != 0 ? screen_bitmap.width : 640;
+}
+
 }  // namespace
 
-void set_view_services(const ViewServices* services) {
-    view = services;
+void show_game_view() {
+    shown = true;
+}
+
+void hide_game_view() {
+    shown = false;
+}
+
+bool game_view_shown() {
+    return shown;
 }
 
 bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    if (view == nullptr || view->screen_to_map == nullptr) {
+    if (!shown || sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
         return false;
     }
-    return view->screen_to_map(sx, sy, x, y);
+    // A zoomed view shows the map through the camera's origin and scale.
+    map_calls.view_screen_to_map_point(sx, sy, x, y);
+    return true;
 }
 
 void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (view == nullptr || view->get_view_map_rect == nullptr) {
+    if (!shown) {
         *left = *top = *right = *bottom = 0;
         return;
     }
-    view->get_view_map_rect(left, top, right, bottom);
+    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
+        return;
+    }
+    *left   = static_cast<int32_t>(screen_position_x);
+    *top    = static_cast<int32_t>(screen_position_y);
+    *right  = *left + screen_width() - 1;
+    *bottom = *top + game_view_height - 1;
 }
 
 int view_width() {
-    if (view == nullptr || view->game_view_width == nullptr) {
-        return 0;
-    }
-    return view->game_view_width();
+    return shown ? screen_width() : 0;
 }
 
 int view_height() {
-    if (view == nullptr || view->game_view_height == nullptr) {
-        return 0;
-    }
-    return view->game_view_height();
+    return shown ? game_view_height : 0;
 }
 
 void view_set_screen_position(int32_t x, int32_t y) {
-    if (view == nullptr || view->set_screen_position == nullptr) {
-        return;
+    if (shown) {
+        set_screen_position(x, y);
     }
-    view->set_screen_position(x, y);
 }
 
 void set_minimap_services(const MinimapServices* services) {

@@ -1,24 +1,27 @@
 // What the selections, right clicks, input and console use of the game view: converting a screen point to
-// the map, the visible map rectangle, the view's size and moving it. The terrain view installs its table when
-// it is set up (tests install tables of their own); without one a screen point maps to nothing, the view
-// rectangle is empty and the view does not move.
+// the map, the visible map rectangle, the view's size and moving it. Each reads the terrain view below (its
+// origin, the screen's width and the view's rows) and, while the modern view shows its zoom view, where that
+// view puts a screen point and which map rectangle it shows (map_calls.h). The game's start shows the view;
+// until then, and once a game taken down hides it, a screen point maps to nothing, the view rectangle is
+// empty, the view's size is 0 and it does not move.
 #pragma once
 
 #include <cstdint>
 
-struct ViewServices {
-    bool (*screen_to_map)(int sx, int sy, int32_t* x, int32_t* y);
-    void (*get_view_map_rect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
-    int (*game_view_width)();
-    int (*game_view_height)();
-    void (*set_screen_position)(int32_t x, int32_t y);
-};
-void set_view_services(const ViewServices* services);  // null: no view
+// show_game_view: the game view is there (the game's start, once the view's limits follow the map);
+// hide_game_view: it is gone (a game taken down outside the state loop).
+void show_game_view();
+void hide_game_view();
+bool game_view_shown();
 
+// view_screen_to_map: a point of the game view (the screen's width, the view's rows) as a map point; false
+// off the view or without one.
 bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y);
+// view_get_map_rect: the map rectangle the view shows (the zoom view's while one is shown), edges included.
 void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 int  view_width();
 int  view_height();
+// view_set_screen_position: the view's origin moved there (terrain_view.h's set_screen_position).
 void view_set_screen_position(int32_t x, int32_t y);
 
 // The minimap: a screen point over its picture as a map point; false (nothing) while no minimap panel has

@@ -11,34 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "game/game_create.h"
 #include "game/game_setup.h"
 #include "game/gametype.h"
 
 struct DialogControl;
 
-// The speed of the last game whose description took its template (the create screen offers it again).
-extern int32_t last_game_speed;
-
-/*
-==========
-game_desc_apply_template
-
-Checks a game description (type, sub-type and sub-value, marker kind, tileset, players) against the
-template of its type and copies the template in, with the speed the template allows (6 for the ladder and
-expansion templates, else the given one). kGameDescStarted, or the code of the first rule broken; the
-description is left as it was on a refusal.
-==========
-*/
-uint32_t game_desc_apply_template(GameSettings* description, int32_t speed);
-
 /*
 ==========
 start_created_game
 
-A game of this copy from a map file: the map's header read into the player set-up, the single-player
-rules on its slots checked, the description made (the game name, the map's title, players, size, marker
-kind and tileset) and checked by game_desc_apply_template, the own slot taken and the network game created.
-kGameDescStarted, or the refusal's code, with nothing created.
+A game from a map file as the set-up screens start it: among several copies, the network game created on
+the active provider (create_multiplayer_game_from_map); else the game of this copy alone
+(create_local_game_from_map, game/game_create.h). kGameDescStarted, or the refusal's code, with nothing
+created.
 ==========
 */
 uint32_t start_created_game(const char* map_path, const char* game_name, uint32_t type_word, int32_t speed);

@@ -1,4 +1,5 @@
-// The menu loop, the screens' shared set-up, the slides and the loop's small services.
+// The menu loop, the screens' shared set-up, the slides, the loop's small services and the menus' listeners
+// of the game's events.
 #include "menus/glue.h"
 
 #include <cstdio>
@@ -8,24 +9,31 @@
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
 #include "base/game_archives.h"
+#include "base/game_flags.h"
 #include "base/input_events.h"
 #include "base/network_texts.h"
 #include "base/program_state.h"
 #include "base/tbl.h"
 #include "console/cur.h"
+#include "dialogs/game_dialog_events.h"
 #include "game/cheats.h"
+#include "game/game_create.h"
 #include "game/game_direct.h"
+#include "game/game_events.h"
+#include "game/game_loop.h"
 #include "game/game_setup.h"
 #include "game/gamedata.h"
 #include "menus/gluChat.h"
 #include "menus/gluConn.h"
 #include "menus/gluCreat.h"
 #include "menus/gluJoin.h"
+#include "menus/gluLogin.h"
 #include "menus/gluMain.h"
 #include "menus/gluModem.h"
 #include "menus/gluPopup.h"
 #include "menus/gluRdy.h"
 #include "menus/gluScore.h"
+#include "menus/tips.h"
 #include "menus/title.h"
 #include "menus/uiMulti.h"
 #include "menus/uiSingle.h"
@@ -113,8 +121,7 @@ struct PendingStart {
 };
 PendingStart pending_start{};
 
-bool expansion_installed = false;
-bool blend_tables_made   = false;
+bool blend_tables_made = false;
 
 struct Slide {
     GlueSlideItem  items[kGlueSlideCapacity];
@@ -848,3 +855,37 @@ bool is_expansion_installed() {
 void set_glue_screen(int32_t screen) {
     glue_screen = screen;
 }
+
+// The menus' listeners of what the game and its dialogs tell them, the mission-jump code's jump among them:
+// placed here, with the menu loop every program that shows the menus links.
+namespace {
+
+// The screen the menus come back to after a single-player game left through the game menu.
+constexpr int32_t kExpansionReturnScreen = 22;
+
+// The mission a mission-jump code names becomes its campaign's next one: a running game ends to the menus,
+// which start it; the menus' own screen starts it at once.
+void jump_to_mission(const MissionJumpTyped& typed, void*) {
+    const int mission = choose_campaign_mission(typed.race, typed.expansion, typed.number);
+    if (mission == 0) {
+        return;
+    }
+    if (game_running) {
+        stop_game_loop(4);
+    } else if (program_state == 4 && setup_single_player_mission(mission)) {
+        program_state = 1;
+    }
+}
+
+[[maybe_unused]] const bool kMenusHear =
+    (game_slots_settled.listen(GameSlotsSettledPlace::menus,
+                               [](const GameSlotsSettled&, void*) { name_computer_players(); }),
+     menus_passed_by.listen(MenusPassedByPlace::menus, [](const MenusPassedBy&, void*) { title_close(); }),
+     tips_asked.listen(TipsAskedPlace::menus, [](const TipsAsked&, void*) { open_tips_dialog(true); }),
+     mission_jump_typed.listen(MissionJumpTypedPlace::menus, &jump_to_mission),
+     game_left_for_menus.listen(
+         GameLeftForMenusPlace::menus,
+         [](const GameLeftForMenus&, void*) { set_glue_screen(kExpansionReturnScreen); }),
+     true);
+
+}  // namespace

@@ -234,22 +234,6 @@ void reopen_computer_slots() {
     }
 }
 
-bool place_computer_player(int race) {
-    const int last = extended_players_enabled ? kMaxPlayerSlots - 1 : 7;
-    for (int slot = last; slot >= 0; --slot) {
-        if (slot == 11 || (slot >= 8 && !extended_slot_plays(slot))) {
-            continue;
-        }
-        PlayerSlot* s = get_player_slot(player_slots, slot);
-        if (s != nullptr && s->type == kSlotHuman) {
-            s->type = kSlotComputer;
-            s->race = static_cast<uint8_t>(race);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool take_own_slot() {
     if (!saved_game_restoring && is_team_game()) {
         const int slot = team_free_slot(choose_force_to_fill());

@@ -32,8 +32,6 @@ void set_map_transfer_done_check(bool (*done)());
 // reopen_computer_slots: computers (type 5) become open (type 6), slots 0..7 and, with extended players,
 // 8 and up except 11.
 void reopen_computer_slots();
-// place_computer_player: the highest open slot that may take a computer becomes one of that race.
-bool place_computer_player(int race);
 // take_own_slot: the local player's slot (the saved game's, else the first open one) becomes a named
 // human; false when it is above 7. take_own_slot_single marks the game single-player first.
 bool take_own_slot();

@@ -1,7 +1,8 @@
 // How the game view is drawn, as the modern view above the screen keeps it: whether its zoomed off-screen
 // view is in place, whether the zoom was on for the last drawing, which screen layers the zoomed view drew
-// into its own picture, and whether the view runs under the console. The view writes these as it changes
-// them; the screen and the console read them where they draw and map the pointer.
+// into its own picture (whether the view runs under the console is the terrain view's record,
+// map/terrain_view.h). The view writes these as it changes them; the screen and the console read them where
+// they draw and map the pointer.
 #pragma once
 
 #include "video/vidblit.h"
@@ -14,7 +15,5 @@ struct GameViewRecord {
     // The zoomed view drew the layer into its off-screen picture this pass: the compositor leaves it, and
     // clears the mark as it does.
     bool layer_drawn[kScreenLayerCount] = {};
-    // The game view takes all 480 rows, under the console.
-    bool under_console = false;
 };
 extern GameViewRecord game_view_record;

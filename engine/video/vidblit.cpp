@@ -8,8 +8,8 @@
 
 #include "base/scene_calls.h"
 #include "game/game_console_calls.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
+#include "map/screen_cover.h"
 #include "port/base/port_alloc.h"
 #include "video/cacheblit.h"
 #include "video/game_view_record.h"
@@ -583,8 +583,6 @@ PixelMask*    view_frame_mask     = nullptr;
 // The complement of the game-view mask (1 under the shapes' opaque pixels) and its part redrawn in a pass.
 PixelMask* covered_mask       = nullptr;
 PixelMask* covered_frame_mask = nullptr;
-// One byte per row of the game-view mask: 1 where a shape hides a pixel of the row.
-std::vector<uint8_t> covered_rows;
 
 int shift_for(int size) {
     int s = 0;
@@ -825,7 +823,9 @@ void rebuild_screen_masks() {
     view_frame_mask    = nullptr;
     covered_mask       = nullptr;
     covered_frame_mask = nullptr;
-    covered_rows.clear();
+    // The map's record of the covered rows follows the masks: none until they are built again.
+    screen_cover_record.width = 0;
+    screen_cover_record.rows.clear();
     if (cover_shape_count == 0) {
         return;
     }
@@ -842,14 +842,16 @@ void rebuild_screen_masks() {
     if (view_mask == nullptr) {
         return;
     }
-    view_frame_mask = clone_pixel_mask(view_mask);
+    view_frame_mask                    = clone_pixel_mask(view_mask);
+    std::vector<uint8_t>& covered_rows = screen_cover_record.rows;
     covered_rows.assign(static_cast<size_t>(view_mask->height), 0);
     for (int y = 0; y < view_mask->height; ++y) {
         const uint8_t* row = view_mask->bytes + static_cast<size_t>(y) * view_mask->width;
         covered_rows[static_cast<size_t>(y)] =
             std::memchr(row, 0, static_cast<size_t>(view_mask->width)) != nullptr;
     }
-    covered_mask = alloc_pixel_mask(view_mask->width, view_mask->height);
+    screen_cover_record.width = view_mask->width;
+    covered_mask              = alloc_pixel_mask(view_mask->width, view_mask->height);
     if (covered_mask != nullptr) {
         const size_t bytes = static_cast<size_t>(view_mask->width) * view_mask->height;
         for (size_t i = 0; i < bytes; ++i) {
@@ -866,11 +868,6 @@ const PixelMask* game_view_mask() {
 
 const PixelMask* frame_mask() {
     return view_frame_mask;
-}
-
-bool screen_row_covered(int y) {
-    return view_mask != nullptr && view_mask->width == screen_bitmap.width && y >= 0 &&
-           y < static_cast<int>(covered_rows.size()) && covered_rows[static_cast<size_t>(y)] != 0;
 }
 
 namespace {
@@ -930,11 +927,9 @@ void copy_screen_to_frame() {
 
 }  // namespace
 
-// The map's fog shade asks which rows a cover shape hides through the map's table of calls; filled before
-// main. A cancelled scroll animation puts the mouse back in the middle of the screen.
+// A cancelled scroll animation puts the mouse back in the middle of the screen.
 void recentre_mouse(const ScrollAnimationCancelled&, void*) {
     set_mouse_position(screen_bitmap.width / 2, 200);
 }
-[[maybe_unused]] const bool kMapScreenCallsSet =
-    (map_calls.screen_row_covered = screen_row_covered,
-     scroll_animation_cancelled.listen(ScrollAnimationCancelledPlace::screen, recentre_mouse), true);
+[[maybe_unused]] const bool kScreenHearsTheScroll =
+    (scroll_animation_cancelled.listen(ScrollAnimationCancelledPlace::screen, recentre_mouse), true);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/screen.h"
+#include "map/screen_cover.h"
 #include "port/formats/port_kovelblit.h"
 
 // The screen relative to a layer: left -x, top -y, right width - 1 - x, bottom height - 1 - y, and the
@@ -150,8 +151,4 @@ void             clear_cover_shapes();
 void             rebuild_screen_masks();
 const PixelMask* game_view_mask();
 const PixelMask* frame_mask();
-// screen_row_covered: a cover shape hides a pixel of screen row y from the game view (false without a
-// shape, outside the screen, or once the screen's width differs from the masks'). The presenter shows the
-// screen's own pixels there even while the GPU draws the scene, so the processor still draws the view in
-// such rows: the console's see-through parts show it.
-bool screen_row_covered(int y);
+// screen_row_covered: the map's record of the rows the masks' shapes cover (map/screen_cover.h).

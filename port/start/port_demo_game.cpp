@@ -235,7 +235,7 @@ DemoInstallSession::~DemoInstallSession() {
     }
     reset_extended_players();
     reset_placed_unit_count();
-    set_view_services(nullptr);
+    hide_game_view();
     release_unit_table();
     set_map_terrain(nullptr);
     enable_game_random(false);

@@ -153,7 +153,7 @@ ScreenGeometry screen_geometry_for(int width, bool console_hidden) {
     ScreenGeometry g{};
     g.screen_width     = w;
     g.buffer_height    = 480;
-    g.full_view_height = console_hidden || w > kClassicViewWidth ? 480 : 400;
+    g.full_view_height = full_view_rows(w, console_hidden);
     g.game_view_height = 400;
     g.wide_shift       = (w - kClassicViewWidth) / 2;
     const int columns  = (w + 31) / 32;
@@ -642,11 +642,11 @@ int wide_shift_of(int width) {
 // that does not fit yet (no tileset loaded) is laid out by the tileset's load from the screen's size.
 void lay_out_screen(int width) {
     if (view_width_changing_hook != nullptr &&
-        screen_geometry_for(width, game_view_record.under_console).screen_width != screen_width_now()) {
+        screen_geometry_for(width, terrain_view_record.under_console).screen_width != screen_width_now()) {
         view_width_changing_hook();
     }
     const int            old_width = screen_width_now();
-    const ScreenGeometry g         = screen_geometry_for(width, game_view_record.under_console);
+    const ScreenGeometry g         = screen_geometry_for(width, terrain_view_record.under_console);
     set_screen_size(g.screen_width, g.buffer_height);
     set_terrain_view_size(g.screen_width, g.full_view_height);
     for (ScreenLayer& layer : screen_layers) {
@@ -674,11 +674,11 @@ int laid_out_screen_width() {
 }
 
 int full_view_height() {
-    return screen_geometry_for(screen_width_now(), game_view_record.under_console).full_view_height;
+    return screen_geometry_for(screen_width_now(), terrain_view_record.under_console).full_view_height;
 }
 
 bool view_under_console() {
-    return game_view_record.under_console;
+    return terrain_view_record.under_console;
 }
 
 void set_initial_view_width(int width) {
@@ -717,10 +717,10 @@ void apply_view_width(int width) {
 }
 
 void set_console_hidden(bool hidden, bool relayout) {
-    if (hidden == game_view_record.under_console) {
+    if (hidden == terrain_view_record.under_console) {
         return;
     }
-    game_view_record.under_console = hidden;
+    terrain_view_record.under_console = hidden;
     if (relayout && in_game()) {
         apply_view_width(screen_width_now());
     } else {
@@ -1212,11 +1212,10 @@ void forget_render_view() {
 
 namespace {
 
-// The map's terrain view and scroll below this folder ask the view for its zoom, its rows and its zoomed
+// The map's terrain view and scroll below this folder ask the view for its zoom, its width and its zoomed
 // mapping through the map's table of calls; filled before main.
 [[maybe_unused]] const bool kViewCallsSet =
-    (map_calls.scale_by_zoom = scale_by_zoom, map_calls.full_view_height = full_view_height,
-     map_calls.view_screen_to_map_point = view_screen_to_map_point,
+    (map_calls.scale_by_zoom = scale_by_zoom, map_calls.view_screen_to_map_point = view_screen_to_map_point,
      map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
      dialog_layer_hooks.screen_shift = console_dialog_shift, true);
 

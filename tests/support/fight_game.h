@@ -267,7 +267,7 @@ protected:
         for (int p = 0; p < kClassicPlayerSlots; ++p) {
             *player_vision_entry(p) = 0;
         }
-        set_view_services(nullptr);
+        hide_game_view();
         set_game_clock(nullptr);
         release_unit_table();
         set_map_terrain(nullptr);

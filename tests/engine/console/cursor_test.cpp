@@ -61,8 +61,6 @@ namespace {
 using namespace unit_scene;
 using dialog_test::clock_now;
 
-using plain_view::kView;
-
 void move_mouse(int x, int y) {
     engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
     cursor_follow_mouse(x, y);
@@ -80,7 +78,7 @@ protected:
     void SetUp() override {
         ConsoleStage::SetUp();
         load_cursors();
-        set_view_services(&kView);
+        plain_view::show();
         reset_scroll_state();
         screen_position_x = 0;
         screen_position_y = 0;
@@ -92,7 +90,7 @@ protected:
         if (is_targeting()) {
             cancel_target_order();
         }
-        set_view_services(nullptr);
+        plain_view::hide();
         free_cursors();
         ConsoleStage::TearDown();
     }

@@ -50,8 +50,6 @@ using namespace unit_scene;
 using namespace production_scene;
 using Bytes = std::vector<uint8_t>;
 
-using plain_view::kView;
-
 void move_mouse(int x, int y) {
     engine_window_proc(nullptr, plat::kMsgMouseMove, 0, plat::pack_position(x, y));
 }
@@ -89,7 +87,7 @@ protected:
         init_message_lines();
         local_network_id  = 0;
         acting_network_id = 0;
-        set_view_services(&kView);
+        plain_view::show();
         screen_position_x = 0;
         screen_position_y = 0;
         init_building_placement();
@@ -102,7 +100,7 @@ protected:
         cancel_building_placement();
         free_placement_pictures();
         empty_turn_buffer();
-        set_view_services(nullptr);
+        plain_view::hide();
         set_console_shown_unit(nullptr);
         free_cursors();
         console_unload();

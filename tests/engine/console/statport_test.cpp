@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/console/statport.h"
+#include "engine/map/map_events.h"
 #include "engine/map/mapload.h"
 #include "engine/map/view_services.h"
 #include "engine/units/core/DatTables.h"
@@ -21,6 +22,8 @@
 #include "port/video/port_kovelvid.h"
 #include "port/video/port_smacker.h"
 #include "tests/support/console_stage.h"
+#include "tests/support/event_watch.h"
+#include "tests/support/plain_view.h"
 #include "tools/fixture/fixture_dat.h"
 
 namespace {
@@ -35,17 +38,8 @@ uint64_t movie_clock() {
     return dialog_test::clock_now;
 }
 
-std::vector<std::pair<int32_t, int32_t>> view_moves;
-void                                     record_view_move(int32_t x, int32_t y) {
-                                        view_moves.emplace_back(x, y);
-}
-int fixed_view_width() {
-    return 640;
-}
-int fixed_view_height() {
-    return 400;
-}
-const ViewServices kView{nullptr, nullptr, fixed_view_width, fixed_view_height, record_view_move};
+// The view's moves, as asked of it (the view itself is the game's, 640 x 400 pixels).
+using ViewMoveWatch = test_support::EventWatch<ViewMoveAsked, ViewMoveAskedPlace>;
 
 class Portrait : public console_stage::ConsoleStage {
 protected:
@@ -55,8 +49,7 @@ protected:
                           units_dat.portrait[78]};
         saved_mission_ = current_mission_index;
         smacker_set_clock(movie_clock);
-        set_view_services(&kView);
-        view_moves.clear();
+        plain_view::show(0, 0, 400);
         set_unit_portraits_mode(kPortraitsAnimated);
         portrait_dat.idle[kVanguard]    = 1;
         portrait_dat.talking[kVanguard] = 2;
@@ -71,7 +64,7 @@ protected:
         EXPECT_EQ(open_video_count(), 0) << "the unload closes the video";
         kovel_video_destroy_all();
         smacker_set_clock(nullptr);
-        set_view_services(nullptr);
+        plain_view::hide();
         set_unit_portraits_mode(kPortraitsAnimated);
         portrait_dat                   = saved_dat_;
         units_dat.portrait[kType]      = saved_rows_[0];
@@ -253,7 +246,8 @@ TEST_F(Portrait, ANewPortraitFadesInThroughStaticOverItsClip) {
 }
 
 TEST_F(Portrait, TalksEndByTheirTimeAndTransmissionsHoldTheCentringKey) {
-    CUnit* u = unit_scene::seen_unit(kType, 600, 600, 0);
+    ViewMoveWatch moves(view_move_asked);
+    CUnit*        u = unit_scene::seen_unit(kType, 600, 600, 0);
     ASSERT_NE(u, nullptr);
     set_console_shown_unit(u);
     console_portrait_talk(u, 500, false, 17, 10);
@@ -291,11 +285,13 @@ TEST_F(Portrait, TalksEndByTheirTimeAndTransmissionsHoldTheCentringKey) {
 
     DialogEvent key = dialog_test::event(kEventChar, 0, 0, 'x');
     EXPECT_EQ(console_portrait_proc(view().dialog, &key), 1);
-    ASSERT_EQ(view_moves.size(), 1u);
-    EXPECT_EQ(view_moves[0], std::make_pair(2000 - 320, 1500 - 240)) << "also after the transmission ended";
+    ASSERT_EQ(moves.heard.size(), 1u);
+    EXPECT_EQ(std::make_pair(moves.heard[0].event.x, moves.heard[0].event.y),
+              std::make_pair(2000 - 320, 1500 - 240))
+        << "also after the transmission ended";
     DialogEvent other = dialog_test::event(kEventChar, 0, 0, 'q');
     console_portrait_proc(view().dialog, &other);
-    EXPECT_EQ(view_moves.size(), 1u);
+    EXPECT_EQ(moves.heard.size(), 1u);
 
     // end_transmission stops one early; a unit's talk with the centre flag moves the key's place.
     console_portrait_transmission(kOtherType, -1, -1, 5000);

@@ -24,6 +24,7 @@
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"
 #include "platform/window.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
@@ -31,32 +32,14 @@ namespace {
 using namespace unit_scene;
 using Bytes = std::vector<uint8_t>;
 
-// The view of the test: screen points are map points plus the view's position, which the handlers move.
-int32_t view_left = 0, view_top = 0;
-int     view_wide = 640;
-
-bool screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    *x = sx + view_left;
-    *y = sy + view_top;
-    return true;
+// The view of the test: the game's own, 640 pixels wide and 400 rows high at zoom 1, so that a screen point
+// is the map point at the view's origin plus the point; the handlers move its origin.
+int32_t view_left() {
+    return static_cast<int32_t>(screen_position_x);
 }
-void map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    *left   = view_left;
-    *top    = view_top;
-    *right  = view_left + view_wide;
-    *bottom = view_top + 400;
+int32_t view_top() {
+    return static_cast<int32_t>(screen_position_y);
 }
-int width() {
-    return view_wide;
-}
-int height() {
-    return 400;
-}
-void move_view(int32_t x, int32_t y) {
-    view_left = x;
-    view_top  = y;
-}
-const ViewServices kView{&screen_to_map, &map_rect, &width, &height, &move_view};
 
 intptr_t send(uint32_t message, uint64_t wparam = 0, int64_t lparam = 0) {
     return engine_window_proc(nullptr, message, wparam, lparam);
@@ -101,9 +84,7 @@ protected:
         multiplayer_game  = false;
         game_paused       = false;
         game_speed        = 4;
-        view_left = view_top = 0;
-        view_wide            = 640;
-        set_view_services(&kView);
+        plain_view::show(0, 0, 400);
         set_selection_maximum(12);
         reset_selections();
         clear_hotkey_groups();
@@ -113,7 +94,7 @@ protected:
     void TearDown() override {
         reset_input_handlers();
         mouse_state = 0;
-        set_view_services(nullptr);
+        plain_view::hide();
         multiplayer_game = false;
         game_paused      = false;
         game_speed       = 4;
@@ -174,35 +155,37 @@ TEST_F(GameInput, TheSwitchesRunEvenWhilePausedAndViewsAreRemembered) {
     classic_options.music_volume = volume;
     game_paused                  = false;
 
-    move_view(320, 256);
+    view_set_screen_position(320, 256);
     send(plat::kMsgCommand, kCmdRememberView1 + 1);
-    move_view(0, 0);
+    view_set_screen_position(0, 0);
     send(plat::kMsgCommand, kCmdRecallView1 + 1);
-    EXPECT_EQ(view_left, 320);
-    EXPECT_EQ(view_top, 256);
+    EXPECT_EQ(view_left(), 320);
+    EXPECT_EQ(view_top(), 256);
 
     center_view_on_tile(40, 30);
-    EXPECT_EQ(view_left, 40 * 32 - 320);
-    EXPECT_EQ(view_top, 30 * 32 - 192);
+    EXPECT_EQ(view_left(), 40 * 32 - 320);
+    EXPECT_EQ(view_top(), 30 * 32 - 192);
 }
 
 TEST_F(GameInput, TheMiddleButtonDragsTheViewOverTheMap) {
     send(plat::kMsgMiddleDown, 0, plat::pack_position(100, 100));
     EXPECT_EQ(input_handler(kEventMouseMove), &drag_scroll);
     move_to(200, 100);
-    EXPECT_EQ(view_left, map_size.width_pixels - 640) << "100 pixels right of the anchor: the right edge";
+    EXPECT_EQ(view_left(), map_size.width_pixels - 640) << "100 pixels right of the anchor: the right edge";
     move_to(150, 100);
-    EXPECT_EQ(view_left, (map_size.width_pixels - 640) / 2);
+    EXPECT_EQ(view_left(), (map_size.width_pixels - 640) / 2);
     send(plat::kMsgMiddleUp, 0, plat::pack_position(150, 100));
     move_to(10, 100);
-    EXPECT_EQ(view_left, (map_size.width_pixels - 640) / 2) << "the release ends the drag";
+    EXPECT_EQ(view_left(), (map_size.width_pixels - 640) / 2) << "the release ends the drag";
 
-    // A view wider than the map has nothing to scroll: its origin stays at the map's edge.
-    view_wide = map_size.width_pixels + 200;
-    move_view(0, 0);
+    // A view wider than the map has nothing to scroll: its origin stays at the map's edge. A map of 16 tiles
+    // (512 pixels) is narrower than the 640-pixel view.
+    scene_.start(1700, 1, 16);
+    plain_view::show(0, 0, 400);
+    ASSERT_GT(view_width(), map_size.width_pixels);
     send(plat::kMsgMiddleDown, 0, plat::pack_position(100, 100));
     move_to(200, 100);
-    EXPECT_EQ(view_left, 0);
+    EXPECT_EQ(view_left(), 0);
     send(plat::kMsgMiddleUp, 0, plat::pack_position(200, 100));
 }
 

@@ -17,6 +17,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidblit.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
 
@@ -42,23 +43,14 @@ protected:
     Scene scene_;
 };
 
-int wide_view() {
-    return 640;
+// The view is scrolled 100 pixels right and 50 down, 640 x 400 pixels, showing map pixels 100..739 x
+// 50..449.
+void show_shifted_view() {
+    plain_view::show(100, 50, 400);
 }
-int tall_view() {
-    return 400;
-}
-
-// The view is scrolled 100 pixels right and 50 down.
-bool shifted_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
-    *x = sx + 100;
-    *y = sy + 50;
-    return true;
-}
-const ViewServices kShiftedView{&shifted_screen_to_map, nullptr, nullptr, nullptr, nullptr};
 
 TEST_F(SelectionBox, DraggingABoxSelectsOnReleaseAndASmallBoxClicks) {
-    set_view_services(&kShiftedView);
+    show_shifted_view();
     CUnit* a = make(kSoldier, 200, 200);
     CUnit* b = make(kSoldier, 240, 200);
     on_selection_drag_start(50, 100, false);
@@ -74,27 +66,18 @@ TEST_F(SelectionBox, DraggingABoxSelectsOnReleaseAndASmallBoxClicks) {
     EXPECT_EQ(local_selection_count(), 1) << "a box of 4 pixels or less is a click";
     EXPECT_EQ(local_selection_unit(0), b);
     (void)a;
-    set_view_services(nullptr);
+    plain_view::hide();
 }
 
-// A view scrolled 100 pixels right and 50 down, 640 x 400 pixels, showing map pixels 100..739 x 50..449.
-void shifted_view_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    *left   = 100;
-    *top    = 50;
-    *right  = 739;
-    *bottom = 449;
-}
-const ViewServices kSizedShiftedView{&shifted_screen_to_map, &shifted_view_rect, &wide_view, &tall_view,
-                                     nullptr};
-int                game_moves = 0;
-void               game_mouse_move(DialogEvent*) {
-                  ++game_moves;
+int  game_moves = 0;
+void game_mouse_move(DialogEvent*) {
+    ++game_moves;
 }
 
 // While a drag runs it holds the mouse: its handlers replace the game's, the cursor stays in the game view,
 // and the release or a tear-down gives everything back. The second press of a double click picks the type.
 TEST_F(SelectionBox, ADragHoldsTheMouseDrawsItsBoxAndGivesItBack) {
-    set_view_services(&kSizedShiftedView);
+    show_shifted_view();
     CUnit* a     = make(kSoldier, 200, 200);
     CUnit* b     = make(kSoldier, 240, 200);
     CUnit* other = make(kWorker, 280, 200);
@@ -176,7 +159,7 @@ TEST_F(SelectionBox, ADragHoldsTheMouseDrawsItsBoxAndGivesItBack) {
     reset_input_handlers();
     EXPECT_FALSE(selection_box_dragging());
     draw_selection_box();  // outside a drawing pass: an erase, harmless on no box
-    set_view_services(nullptr);
+    plain_view::hide();
 }
 
 }  // namespace

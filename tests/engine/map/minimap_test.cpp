@@ -87,7 +87,7 @@ protected:
         map_megatile_grid.clear();
         map_tile_flags.clear();
         reset_terrain_view();
-        set_view_services(nullptr);
+        hide_game_view();
         screen_position_x = screen_position_y = 0;
         previous_view_x = previous_view_y = 0;
         view_tile_x = view_tile_y = cache_tile_x = cache_tile_y = 0;
@@ -108,7 +108,7 @@ protected:
         set_terrain_view_size(640, 400);
         view_tile_x = view_tile_y = 0;
         init_view_limits();
-        install_classic_view();
+        show_game_view();
     }
     static uint8_t sample(int tx, int ty, int r, int c) {
         const int m = map_megatile_grid[ty * map_size.width_tiles + tx];

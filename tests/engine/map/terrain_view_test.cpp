@@ -172,6 +172,28 @@ TEST_F(TerrainView, AWideScreenCacheFollowsTheScreenWidth) {
     expect_view_by_hand();
 }
 
+// The view's rows at a tileset's load follow the screen's width and the terrain view's record: 400 above the
+// console on the classic screen, all 480 under the console or on a wider screen.
+TEST_F(TerrainView, TheViewTakesItsRowsByTheScreensWidthAndTheConsole) {
+    struct Case {
+        int  width;
+        bool under_console;
+        int  rows;
+    };
+    const Case cases[] = {{640, false, 400}, {640, true, 480}, {656, false, 480}, {1712, true, 480}};
+    for (const Case& c : cases) {
+        set_screen_size(c.width, kScreenHeight);
+        terrain_view_record.under_console = c.under_console;
+        EXPECT_EQ(full_view_rows(c.width, c.under_console), c.rows) << c.width << " " << c.under_console;
+        reset_terrain_view();
+        EXPECT_EQ(game_view_height, c.rows) << c.width << " " << c.under_console;
+        EXPECT_EQ(cache_rows, (c.rows + 31) / 32 + 1) << c.width << " " << c.under_console;
+    }
+    terrain_view_record.under_console = false;
+    set_screen_size(640, kScreenHeight);
+    reset_terrain_view();
+}
+
 // A game's view starts wherever the map puts it, often where the cache's window already is (the map's corner
 // for a watcher without a start): its tiles are drawn from the start, not left as the cache held them.
 TEST_F(TerrainView, TheStartingViewShowsItsTilesWithoutMoving) {

@@ -69,19 +69,6 @@ uint32_t in_transit() {
     return n;
 }
 
-int32_t view_set_x = -1, view_set_y = -1;
-void    record_view(int32_t x, int32_t y) {
-       view_set_x = x;
-       view_set_y = y;
-}
-int view_w() {
-    return 640;
-}
-int view_h() {
-    return 400;
-}
-const ViewServices kView{nullptr, nullptr, &view_w, &view_h, &record_view};
-
 // A game on one copy, its commands going through the turn buffer and the single-machine provider's turns.
 class Turns : public ::testing::Test {
 protected:
@@ -108,7 +95,7 @@ protected:
         provider_turn_count = 1;
         latency_turns       = 0;
         set_turn_buffer_limit(max_message_size);
-        set_view_services(nullptr);
+        hide_game_view();
         clear_network_error_shown();
         reset_selections();
     }

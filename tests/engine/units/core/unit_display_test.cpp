@@ -7,40 +7,21 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/unit_scene.h"
 
 namespace {
 
 using namespace unit_scene;
 
-// A view of 640 x 480 pixels whose top left corner is tile (10, 10).
-void view_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    *left   = 320;
-    *top    = 320;
-    *right  = 960;
-    *bottom = 800;
-}
-int view_w() {
-    return 640;
-}
-int view_h() {
-    return 480;
-}
-int32_t moved_x = -1;
-int32_t moved_y = -1;
-void    move_view(int32_t x, int32_t y) {
-       moved_x = x;
-       moved_y = y;
-}
-const ViewServices kView{nullptr, &view_rect, &view_w, &view_h, &move_view};
-
 class UnitDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
         scene_.start();
-        set_view_services(&kView);
+        // A view of 640 x 480 pixels whose top left corner is tile (10, 10).
+        plain_view::show(320, 320, 480);
     }
-    void   TearDown() override { set_view_services(nullptr); }
+    void   TearDown() override { plain_view::hide(); }
     CUnit* at_tile(int tx, int ty) {
         CUnit* u = create_unit(kWorker, tx * 32 + 16, ty * 32 + 16, 0);
         EXPECT_NE(u, nullptr);
@@ -149,8 +130,8 @@ TEST_F(UnitDisplay, TheViewCentresOnTheUnitsTile) {
     center_view_on_unit(u);
     const int32_t cx = (u->sprite->x / 32) * 32 + 16;
     const int32_t cy = (u->sprite->y / 32) * 32 + 16;
-    EXPECT_EQ(moved_x, (cx - 320) & ~7);
-    EXPECT_EQ(moved_y, (cy - 240) & ~7);
+    EXPECT_EQ(static_cast<int32_t>(screen_position_x), (cx - 320) & ~7);
+    EXPECT_EQ(static_cast<int32_t>(screen_position_y), (cy - 240) & ~7);
 }
 
 TEST_F(UnitDisplay, ImagesOfTheUnitOrItsSubunit) {

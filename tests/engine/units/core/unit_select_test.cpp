@@ -10,6 +10,7 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/game/right_click_input.h"
 #include "engine/map/los.h"
+#include "engine/map/map_events.h"
 #include "engine/map/view_services.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
@@ -30,6 +31,8 @@
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"
 #include "port/svc/svc_modes.h"
+#include "tests/support/event_watch.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/unit_scene.h"
@@ -233,27 +236,18 @@ TEST_F(Selections, BigSelectionsDropBuildingsFromMixedBoxes) {
     EXPECT_EQ(out[0], hall);
 }
 
-// The view as a test sees it: 640 x 400 pixels, and every move of it recorded.
-std::vector<std::pair<int32_t, int32_t>> view_moves;
-void                                     record_view_move(int32_t x, int32_t y) {
-                                        view_moves.emplace_back(x, y);
-}
-int wide_view() {
-    return 640;
-}
-int tall_view() {
-    return 400;
-}
-const ViewServices kRecordedView{nullptr, nullptr, &wide_view, &tall_view, &record_view_move};
-uint64_t           clock_ms = 0;
-uint64_t           test_clock() {
-              return clock_ms;
+// The view as a test sees it: 640 x 400 pixels, and every move asked of it recorded.
+using ViewMoveWatch = test_support::EventWatch<ViewMoveAsked, ViewMoveAskedPlace>;
+uint64_t clock_ms   = 0;
+uint64_t test_clock() {
+    return clock_ms;
 }
 
 // Pressing a recall key twice quickly centres the view on the group; a third press does not, and a press of
 // another group or a plain selection between the two forgets the first.
 TEST_F(Selections, RecallingTheSameGroupTwiceQuicklyCentresTheView) {
-    set_view_services(&kRecordedView);
+    plain_view::show(0, 0, 400);
+    ViewMoveWatch moves(view_move_asked);
     set_hotkey_recall_clock(&test_clock);
     CUnit* a = make(kSoldier, 1000, 800);
     CUnit* b = make(kSoldier, 1100, 900);
@@ -280,25 +274,26 @@ TEST_F(Selections, RecallingTheSameGroupTwiceQuicklyCentresTheView) {
     };
     for (const Press& p : presses) {
         clock_ms = p.at;
-        view_moves.clear();
+        moves.heard.clear();
         if (p.group < 0) {
             select_units(1, &b, false, true);
         } else {
             recall_hotkey_group(p.group);
         }
-        EXPECT_EQ(view_moves.size(), p.centres ? 1u : 0u) << p.what;
+        EXPECT_EQ(moves.heard.size(), p.centres ? 1u : 0u) << p.what;
     }
     // Centred on the average of the pair, on the view's 8-pixel grid.
     clock_ms = 20000;
     recall_hotkey_group(3);
-    view_moves.clear();
+    moves.heard.clear();
     clock_ms = 20100;
     recall_hotkey_group(3);
-    ASSERT_EQ(view_moves.size(), 1u);
-    EXPECT_EQ(view_moves[0], std::make_pair((1050 - 320) & ~7, (850 - 200) & ~7));
+    ASSERT_EQ(moves.heard.size(), 1u);
+    EXPECT_EQ(std::make_pair(moves.heard[0].event.x, moves.heard[0].event.y),
+              std::make_pair((1050 - 320) & ~7, (850 - 200) & ~7));
     EXPECT_EQ(sent_selection_count(), 2) << "the recalled group became the sent selection";
     set_hotkey_recall_clock(nullptr);
-    set_view_services(nullptr);
+    plain_view::hide();
 }
 
 // What the selections told the command stream, each happening heard in the stream's own place before the

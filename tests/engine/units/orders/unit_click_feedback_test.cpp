@@ -33,6 +33,7 @@
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/sound/port_dsound.h"
+#include "tests/support/plain_view.h"
 #include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
 #include "tests/support/sound_stage.h"
@@ -46,21 +47,6 @@ using namespace unit_scene;
 uint32_t word(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
 }
-
-// The view shows map pixels 0..639 x 0..399.
-void whole_view(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    *left   = 0;
-    *top    = 0;
-    *right  = 639;
-    *bottom = 399;
-}
-int view_w() {
-    return 640;
-}
-int view_h() {
-    return 400;
-}
-const ViewServices kView{nullptr, &whole_view, &view_w, &view_h, nullptr};
 
 // Sound effects on a device that needs no output: every sound loads as a short wave.
 bool open_nothing() {
@@ -92,7 +78,8 @@ protected:
         scene_.start();
         reset_thingies();
         selection_stage::start_selections();
-        set_view_services(&kView);
+        // The view shows map pixels 0..639 x 0..399.
+        plain_view::show(0, 0, 400);
         empty_turn_buffer();
         units_dat.yes_sound_first[kSoldier] = kYesFirst;
         units_dat.yes_sound_last[kSoldier]  = kYesLast;
@@ -115,7 +102,7 @@ protected:
         sound_stage::stop_test_sound();
         classic_options = {};
         empty_turn_buffer();
-        set_view_services(nullptr);
+        plain_view::hide();
         set_minimap_services(nullptr);
         selection_stage::end_selections();
     }
