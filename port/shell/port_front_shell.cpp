@@ -12,6 +12,7 @@
 #include "engine/base/program_state.h"
 #include "platform/clock.h"
 #include "port/base/port_front_log.h"
+#include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_modlist.h"
@@ -21,6 +22,7 @@
 #include "port/front/port_front_replays_actions.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
+#include "port/front/port_message_box.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
@@ -63,10 +65,7 @@ struct FrontShell {
     uint64_t    left_at        = 0;  // when the front end last left for the classic screens (0: not stamped)
     std::string state_line;
     // The input the kit's frame input does not carry.
-    bool     down           = false;
-    uint64_t frame_counter  = 0;
-    uint64_t box_shown_at   = ~uint64_t(0);  // the UI frame in which the message box was last laid out
-    bool     box_shown_seen = false;
+    bool down = false;
     // The screen laid out last (none before the first pass) and the switch's seconds (-1: none runs).
     int64_t last_screen = -1;
     double  switch_time = -1;
@@ -414,9 +413,6 @@ void ui_input_release() {
 bool ui_pointer_down() {
     return shell.down;
 }
-uint64_t ui_frame_counter() {
-    return shell.frame_counter;
-}
 
 void ui_frame_reset() {
     // While the front end draws, typed text arrives as UTF-8 bytes only, never as classic code-page bytes.
@@ -433,70 +429,10 @@ void ui_input_clear() {
     in.typed.clear();
     in.backspaceAt.clear();
     in.wheel = 0;
-    ++shell.frame_counter;
+    ui_frame_counted();
 }
 
 // --- the message box ---
-
-int32_t message_box(const char* title, const char* text, const char* const* buttons, const char* hotkeys,
-                    int32_t count) {
-    // Keys answer only a box that was on screen the frame before.
-    const bool keys_count = shell.box_shown_seen && shell.box_shown_at + 1 == shell.frame_counter;
-    shell.box_shown_at    = shell.frame_counter;
-    shell.box_shown_seen  = true;
-
-    ui_scrim("dlgscrim", 100);
-
-    PortUiElement box      = ui_floating_decl("dlgbox", 0, 0, ui_px(400), 101, 3, 3);
-    box.floating.attachTo  = kUiAttachRoot;
-    box.layout.width       = ui_fixed(ui_px(860));
-    box.layout.padding     = ui_padding(60, 60, 40, 38);
-    box.layout.direction   = kUiTopToBottom;
-    box.layout.alignX      = kUiAlignCentre;
-    const PortUiStyle card = {};
-    box.customData         = ui_custom_paint(&paint_card, card, 0, 0);
-    ui_open(box);
-    {
-        const std::string upper = utf8_upper(title != nullptr ? title : "");
-        ui_text(ui_frame_string(upper), kFontWide, 24, 0.04f, theme_palette().dialogTitle, -1, 0,
-                kUiWrapNewLines);
-        PortUiElement gap  = ui_decl(nullptr, 0);
-        gap.layout.padding = ui_padding(0, 0, 14, 36);
-        ui_open(gap);
-        ui_close();
-        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText,
-                -1, 1.4f, kUiWrapNewLines);
-    }
-    int32_t answer = -1;
-    if (count >= 1 && buttons != nullptr) {
-        PortUiElement row   = ui_decl(nullptr, 0);
-        row.layout.childGap = static_cast<uint16_t>(std::lround(ui_px(10)));
-        ui_open(row);
-        const size_t letters = hotkeys != nullptr ? std::strlen(hotkeys) : 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t hotkey =
-                static_cast<size_t>(i) < letters ? std::toupper(static_cast<unsigned char>(hotkeys[i])) : 0;
-            PortUiElement button = ui_decl("dlgbtn", static_cast<uint32_t>(i));
-            button.layout.height = ui_fixed(ui_px(52));
-            if (ui_button(button, buttons[i] != nullptr ? buttons[i] : "", hotkey, i == 0, true) &&
-                answer < 0) {
-                answer = i;
-            }
-        }
-        ui_close();
-        if (answer < 0 && keys_count) {
-            for (int32_t i = 0; i < count && static_cast<size_t>(i) < letters; ++i) {
-                const int32_t letter = std::toupper(static_cast<unsigned char>(hotkeys[i]));
-                if (letter != ' ' && letter != 0 && ui_key_pressed(letter)) {
-                    answer = i;
-                    break;
-                }
-            }
-        }
-    }
-    ui_close();
-    return answer;
-}
 
 int32_t front_message_box(const char* title, const char* text, const char* const* buttons,
                           const char* hotkeys, int32_t count) {
@@ -511,12 +447,14 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return true;
 }();
 
-// The Settings dialog sits in a lower folder too: its boxes reach it through its hooks, and this copy ends
-// when it tells of the copy its restart started.
-[[maybe_unused]] const bool settings_hooks_given = [] {
-    settings_dialog_hooks().message_box = &front_message_box;
-    restarted_copy_started.listen(RestartedCopyStartedPlace::shell,
-                                  [](const RestartedCopyStarted&, void*) { front_set_exit(kFrontExitQuit); });
+// The restart the Settings dialog offers starts a new copy here, and this copy ends once the new one started.
+[[maybe_unused]] const bool settings_restart_heard = [] {
+    settings_restart_chosen.listen(SettingsRestartChosenPlace::shell,
+                                   [](const SettingsRestartChosen& e, void*) {
+                                       if (restart_self(e.drop_option)) {
+                                           front_set_exit(kFrontExitQuit);
+                                       }
+                                   });
     return true;
 }();
 
@@ -1032,7 +970,8 @@ void front_shell_reset() {
     front_nav_reset();
     home_reset();
     front_world_reset();
-    shell   = FrontShell{};
+    shell = FrontShell{};
+    message_box_reset();
     content = nullptr;
     machine = &kProgramMachine;
 }

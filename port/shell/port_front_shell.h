@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "port/front/port_message_box.h"
 
 // The active screen.
 enum PortFrontScreen : uint32_t {
@@ -64,10 +65,9 @@ void set_menu_quality(int32_t quality);
 bool front_window_message(uint32_t message, uint64_t wparam, int64_t lparam, int64_t* result);
 // ui_input_message: the same intake without those two checks (the in-game menu's layer uses it).
 bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam);
-// The state the kit's frame input does not hold: the left button held, and the UI frame counter (one more
-// after every frame).
-bool     ui_pointer_down();
-uint64_t ui_frame_counter();
+// The state the kit's frame input does not hold: the left button held. The UI frame counter is the message
+// box's (port/front/port_message_box.h), one more as ui_input_clear ends each frame.
+bool ui_pointer_down();
 // ui_frame_reset: the start of a UI frame: classic high characters held back, the halo colour the
 // palette's glow, the previous frame's strings and paint records freed.
 void ui_frame_reset();
@@ -79,13 +79,9 @@ void ui_input_clear();
 void ui_input_release();
 
 // --- the message box
-// ---------------------------------------------------------------------------------------- message_box: the
-// modal box for one frame, laid out over the root of the current layout pass. `hotkeys` holds one letter a
-// button (a blank: none). The chosen button's index, or -1 while none is chosen. A key counts only when the
-// box was also shown in the previous UI frame, so the key that opened it never answers it; with `count` below
-// 1 there are no buttons and the answer is -1.
-int32_t message_box(const char* title, const char* text, const char* const* buttons, const char* hotkeys,
-                    int32_t count);
+// ------------------------------------------------------------------------------------ front_message_box: the
+// front end's box (port/front/port_message_box.h's message_box), for the callers that hand it on as a
+// pointer.
 int32_t front_message_box(const char* title, const char* text, const char* const* buttons,
                           const char* hotkeys, int32_t count);
 
