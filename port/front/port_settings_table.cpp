@@ -20,6 +20,8 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
+#include "port/front/port_function_keys.h"
+#include "port/front/port_menu_quality.h"
 #include "port/front/port_settings_events.h"
 
 namespace {
@@ -275,7 +277,7 @@ bool set_frames_ahead(const SettingRow&, SettingValue value) {
 }
 
 SettingValue get_menu_quality(const SettingRow&) {
-    return of(hooks.menu_quality != nullptr ? std::clamp(hooks.menu_quality(), 0, 2) : 0);
+    return of(menu_quality());
 }
 bool set_menu_quality(const SettingRow&, SettingValue value) {
     const int32_t quality = round_index(value.value, 0, 2);
@@ -406,10 +408,10 @@ bool set_hotkey_layout(const SettingRow&, SettingValue value) {
 
 SettingValue get_function_key(const SettingRow& row) {
     const int32_t action = setting_key_action(row.special);
-    if (hooks.function_key_binding == nullptr || action < 0) {
+    if (action < 0) {
         return of(row.default_value);
     }
-    return of(hooks.function_key_binding(action));
+    return of(function_key_binding(action));
 }
 bool set_function_key(const SettingRow& row, SettingValue value) {
     const int32_t action = setting_key_action(row.special);

@@ -22,6 +22,7 @@
 #include "port/front/port_front_replays_actions.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
+#include "port/front/port_menu_quality.h"
 #include "port/front/port_message_box.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
@@ -57,7 +58,6 @@ struct FrontShell {
     int32_t     pending        = 0;
     int8_t      enabled        = -1;  // -1: not read yet
     bool        open           = false;
-    int32_t     quality        = -1;
     double      exit_fade      = -1;
     float       planet         = 1.0f;
     bool        entered        = false;  // the front end was entered before in this run
@@ -304,26 +304,6 @@ void front_menus_disable() {
 
 bool front_is_open() {
     return shell.open;
-}
-
-int32_t menu_quality_from(std::optional<double> stored) {
-    if (!stored.has_value() || !(*stored >= 0 && *stored <= 2) || *stored != std::floor(*stored)) {
-        return 0;
-    }
-    return static_cast<int32_t>(*stored);
-}
-
-int32_t menu_quality() {
-    if (shell.quality < 0) {
-        double value  = 0;
-        shell.quality = menu_quality_from(
-            settings_get_number("vantrell", "menuQuality", value) ? std::optional(value) : std::nullopt);
-    }
-    return shell.quality;
-}
-
-void set_menu_quality(int32_t quality) {
-    shell.quality = quality >= 0 && quality <= 2 ? quality : 0;
 }
 
 // --- the window's messages ---
@@ -972,6 +952,7 @@ void front_shell_reset() {
     front_world_reset();
     shell = FrontShell{};
     message_box_reset();
+    forget_menu_quality();
     content = nullptr;
     machine = &kProgramMachine;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/window.h"
+#include "port/front/port_menu_quality.h"
 #include "port/front/port_message_box.h"
 
 // The active screen.
@@ -50,12 +51,7 @@ void front_menus_disable();
 // front_is_open: true only while front_frame_loop runs.
 bool front_is_open();
 
-// menu_quality_from: `menuQuality` as 0 automatic, 1 high, 2 low; none or a value outside 0..2 is 0.
-int32_t menu_quality_from(std::optional<double> stored);
-// menu_quality: the stored `menuQuality`, read once.
-int32_t menu_quality();
-// set_menu_quality: the cached quality (0..2, else 0) the Settings row sets; the row stores it.
-void set_menu_quality(int32_t quality);
+// The menus' background quality is the front end's (port/front/port_menu_quality.h).
 
 // --- the window's messages
 // ---------------------------------------------------------------------------------- front_window_message:

@@ -269,13 +269,11 @@ void install_settings_hooks() {
     h.saved_display_kind = [] {
         return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
     };
-    h.view_setting         = [] { return static_cast<int32_t>(view_setting()); };
-    h.function_key_binding = [](int32_t action) { return function_key_binding(action); };
-    h.hd_art_can_show      = [] { return hd_can_draw() && hd_art_available(); };
-    h.colour_cycling_on    = &colour_cycling_enabled;
-    h.portraits_mode       = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
-    h.menu_quality         = &menu_quality;
-    h.install_choice       = [] {
+    h.view_setting      = [] { return static_cast<int32_t>(view_setting()); };
+    h.hd_art_can_show   = [] { return hd_can_draw() && hd_art_available(); };
+    h.colour_cycling_on = &colour_cycling_enabled;
+    h.portraits_mode    = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
+    h.install_choice    = [] {
         const InstallKind saved = saved_data_kind();
         if (saved == kInstallNone) {
             return casc_available() ? 0 : 1;

@@ -917,7 +917,6 @@ TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTh
 }
 
 TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
-    settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
     setting_changed.listen(SettingChangedPlace::view, [](const SettingChanged& e, void*) {
         if (e.what == SettingChanged::Setting::function_key) {
             set_function_key(e.number, e.code);
