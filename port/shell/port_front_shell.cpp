@@ -165,7 +165,8 @@ bool machine_draw(int32_t width, int32_t height, float planet_scale, int32_t, co
     front_world_params(width, height, &planet);
     return draw_front_frame(width, height, planet, planet_scale, items, count, snapshot);
 }
-const char* machine_refusal() {
+// Why the presenter refused to begin a frame.
+const char* presenter_refusal() {
     return gpu_presenter_running() ? front_gpu_status() : "no GPU device";
 }
 // The engine's top-level state word: a tool or the live channel that starts something changes it.
@@ -174,7 +175,7 @@ uint32_t engine_state() {
 }
 const PortFrontMachine  kProgramMachine = {&machine_now_ns,   &machine_wait_ns, &machine_take,
                                            &machine_dispatch, &machine_client,  &begin_front_frame,
-                                           &machine_draw,     &machine_refusal};
+                                           &machine_draw};
 const PortFrontMachine* machine         = &kProgramMachine;
 
 int16_t low_word(int64_t value) {
@@ -621,7 +622,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             front_keys();
             in.keys.assign(static_cast<size_t>(backspaces), kUiKeyBackspace);
             if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
-                const char* why = machine->refusal();
+                const char* why = presenter_refusal();
                 why             = why != nullptr && why[0] != '\0' ? why : "none";
                 front_log("cannot draw (%s); 1.17's menu runs", why);
                 log_startup_step("menus", "Vantrell's menus cannot draw (%s); 1.17's menus run", why);

@@ -93,7 +93,6 @@ struct PortFrontMachine {
     bool (*begin_frame)(int32_t width, int32_t height, int32_t* dw, int32_t* dh) = nullptr;
     bool (*draw_frame)(int32_t width, int32_t height, float planet_scale, int32_t items,
                        const char* snapshot)                                     = nullptr;
-    const char* (*refusal)()                                                     = nullptr;
 };
 // front_wait_precise: the program's wait for the rest of a pass: whole milliseconds slept, the last one spun
 // on the monotonic counter, so a pass lands on its period rather than a scheduler tick late.
