@@ -230,8 +230,10 @@ bool set_renderer(const SettingRow&, SettingValue value) {
     return true;
 }
 
+// The game view keeps its shape in the store, where its in-game key writes it too: 0 classic, 2 wide, any
+// other value its default, 1.
 SettingValue get_view_shape(const SettingRow&) {
-    const int32_t view = hooks.view_setting != nullptr ? hooks.view_setting() : 1;
+    const auto view = static_cast<int32_t>(stored_number("view", 1));
     return of(view == 0 ? 0 : view == 2 ? 1 : 2);
 }
 bool set_view_shape(const SettingRow&, SettingValue value) {

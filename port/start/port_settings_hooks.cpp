@@ -269,7 +269,6 @@ void install_settings_hooks() {
     h.saved_display_kind = [] {
         return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
     };
-    h.view_setting      = [] { return static_cast<int32_t>(view_setting()); };
     h.hd_art_can_show   = [] { return hd_can_draw() && hd_art_available(); };
     h.colour_cycling_on = &colour_cycling_enabled;
     h.portraits_mode    = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };

@@ -25,7 +25,6 @@ namespace {
 
 std::vector<std::string> calls;
 std::string              log_lines;
-int32_t                  live_view = 1;
 
 void note(const std::string& call) {
     calls.push_back(call);
@@ -45,7 +44,6 @@ SettingsHooks live_states() {
     h.loop_rest_on       = [] { return false; };
     h.frame_rate         = [] { return int32_t{4}; };
     h.saved_display_kind = [] { return int32_t{0}; };
-    h.view_setting       = [] { return live_view; };
     h.hd_art_can_show    = [] { return false; };
     h.colour_cycling_on  = [] { return true; };
     h.portraits_mode     = [] { return int32_t{1}; };
@@ -166,7 +164,6 @@ protected:
         reset_settings_dialog_state();
         calls.clear();
         log_lines.clear();
-        live_view = 1;
         set_front_log_listener(&note_line);
     }
     void TearDown() override {
@@ -344,7 +341,7 @@ TEST_F(SettingsTable, ViewShapeLanguageAndRendererReadAndWrite) {
         float   index;
     } views[] = {{0, 0}, {2, 1}, {1, 2}, {5, 2}};
     for (const auto& v : views) {
-        live_view = v.view;
+        store_.store().set_number("vantrell", "view", v.view);
         EXPECT_EQ(setting_current_value(row(15)).value, v.index) << v.view;
     }
     set(15, 1);
