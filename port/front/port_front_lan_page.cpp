@@ -15,6 +15,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_link.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ void lan_join_by_address() {
     std::string host;
     int32_t     port = 0;
     lan_split_address(lan_screen().typedAddress, host, port);
-    if (calls().is_address == nullptr || !calls().is_address(host)) {
+    if (uint32_t address = 0; !parse_ipv4(host.c_str(), address)) {
         lan_toast(translate("That is not an address"),
                   translate("An address on this network is four numbers, like 192.168.1.20."));
         return;

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
-#include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
@@ -73,16 +72,12 @@ void install_lan_hooks() {
         seat_take_identity();
         return seat_connect(address, port, password, key);
     };
-    calls.leave         = &seat_leave;
-    calls.match_lobby   = &lan_match_lobby_frame;
-    calls.is_connecting = &seat_is_waiting;
-    calls.room_address  = &seat_room_address;
-    calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
-    calls.rooms_found   = &rooms_found;
-    calls.is_address    = [](const std::string& dotted) {
-        uint32_t address = 0;
-        return parse_ipv4(dotted.c_str(), address);
-    };
+    calls.leave               = &seat_leave;
+    calls.match_lobby         = &lan_match_lobby_frame;
+    calls.is_connecting       = &seat_is_waiting;
+    calls.room_address        = &seat_room_address;
+    calls.refusal             = [](std::string* fix) { return seat_refusal(fix); };
+    calls.rooms_found         = &rooms_found;
     calls.data_fingerprint    = [] { return game_data_fingerprint(); };
     calls.expansion_installed = &is_expansion_installed;
     calls.data_option         = o.data;

@@ -4,7 +4,6 @@
 #include "port/base/port_version.h"
 #include "port/front/port_front_lan_page.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,11 +81,7 @@ protected:
             *fix = join.fix;
             return join.why;
         };
-        options.rooms_found = [] { return join.rooms; };
-        options.is_address  = [](const std::string& dotted) {
-            in_addr a{};
-            return ::inet_pton(AF_INET, dotted.c_str(), &a) == 1;
-        };
+        options.rooms_found      = [] { return join.rooms; };
         options.data_fingerprint = [] { return std::string("0A1B2C3D"); };
         test_support::start_lan_screen(options);
         lan_screen().takeBackTried = true;
