@@ -16,6 +16,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -585,7 +586,7 @@ void lan_two_ways_panel(float x, float y, float width, float height) {
     ui_text(ui_frame_string(translate("THIS COPY")), 1, 14, 0.04f, rgb_colour(kAccent, 1), -1, 0,
             kUiWrapWords);
     words(lan_this_copy_text(), 0, 15, text_colour());
-    const std::string fingerprint = calls().data_fingerprint != nullptr ? calls().data_fingerprint() : "";
+    const std::string& fingerprint = game_data_fingerprint();
     words(
         translate_format("A room plays only with copies that match it: the same version, the same game data "
                          "({0}), the same mod.",

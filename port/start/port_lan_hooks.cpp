@@ -78,7 +78,6 @@ void install_lan_hooks() {
     calls.room_address        = &seat_room_address;
     calls.refusal             = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found         = &rooms_found;
-    calls.data_fingerprint    = [] { return game_data_fingerprint(); };
     calls.expansion_installed = &is_expansion_installed;
     calls.data_option         = o.data;
     calls.now_ms              = [] { return plat::tick_count_ms(); };

@@ -81,8 +81,7 @@ protected:
             *fix = join.fix;
             return join.why;
         };
-        options.rooms_found      = [] { return join.rooms; };
-        options.data_fingerprint = [] { return std::string("0A1B2C3D"); };
+        options.rooms_found = [] { return join.rooms; };
         test_support::start_lan_screen(options);
         lan_screen().takeBackTried = true;
         lan_open();
