@@ -28,7 +28,7 @@ void                 set_campaign_lists(const CampaignLists& lists);
 const CampaignLists& campaign_lists();
 
 // Whether the install holds the expansion, told by the classic menus as they find out (and by tests): the
-// episodes the screen and the profile card count.
+// episodes the screen and the profile card count, and the game data the multiplayer page names.
 void set_campaign_expansion_installed(bool installed);
 bool campaign_expansion_installed();
 

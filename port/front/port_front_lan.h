@@ -82,7 +82,6 @@ struct PortLanCalls {
     // The room's refusal of the last hello: its why, and its fix through the out text.
     std::string (*refusal)(std::string* fix)   = nullptr;
     std::vector<LanFoundRoom> (*rooms_found)() = nullptr;
-    bool (*expansion_installed)()              = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;

@@ -9,6 +9,7 @@
 #include "port/base/port_translation.h"
 #include "port/base/port_version.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_status.h"
 #include "port/front/port_frontlobby.h"
@@ -65,9 +66,9 @@ const LanFoundRoom* first_joinable() {
     }
     return nullptr;
 }
+// Whether the install holds the expansion, as the classic menus told the front end when they found out.
 std::string game_text() {
-    const bool expansion = calls().expansion_installed != nullptr && calls().expansion_installed();
-    return translate(expansion ? "Dunmarrow and Ashen Rim" : "Dunmarrow");
+    return translate(campaign_expansion_installed() ? "Dunmarrow and Ashen Rim" : "Dunmarrow");
 }
 
 // A spacer of a column: it pushes what follows to the column's foot.
