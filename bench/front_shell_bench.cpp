@@ -48,16 +48,13 @@ bool begin_1080(int32_t w, int32_t h, int32_t* dw, int32_t* dh) {
 bool drawn(int32_t, int32_t, float, int32_t, const char*) {
     return true;
 }
-const char* no_refusal() {
-    return "none";
-}
 void no_wait(uint64_t) {}
 void sleep_wait(uint64_t ns) {
     std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
 PortFrontMachine machine_with(void (*wait)(uint64_t)) {
-    return {&front_now_ns, wait, &no_message, &no_dispatch, &client_1080, &begin_1080, &drawn, &no_refusal};
+    return {&front_now_ns, wait, &no_message, &no_dispatch, &client_1080, &begin_1080, &drawn};
 }
 
 void BM_FrontShellFrameCpu(benchmark::State& state) {

@@ -37,7 +37,7 @@
 #include "port/svc/svc_crash.h"
 #include "port/svc/svc_presenter.h"
 #include "port/units/port_big_selection.h"
-#include "port/view/port_function_keys.h"
+#include "port/front/port_function_keys.h"
 #include "port/view/port_game_view.h"
 #include "port/view/port_tv_mode.h"
 #include "port/window/port_mouse.h"

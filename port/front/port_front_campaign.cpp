@@ -34,10 +34,9 @@ constexpr CampaignEpisode kEpisodes[kCampaignEpisodes] = {
 constexpr const char* kTag              = "port_front_campaign.cpp";
 constexpr const char* kHistoryTextsFile = "rez\\gluHist.tbl";
 
-PortCampaignCalls calls;
-bool              expansion_installed = false;
-CampaignLists     lists;
-CampaignScreen    state;
+bool           expansion_installed = false;
+CampaignLists  lists;
+CampaignScreen state;
 
 constexpr int32_t kKeyEnter  = 13;
 constexpr int32_t kKeyEscape = 27;
@@ -128,11 +127,8 @@ bool campaign_expansion_installed() {
     return expansion_installed;
 }
 
-void set_campaign_calls(const PortCampaignCalls& given) {
-    calls = given;
-}
-const PortCampaignCalls& campaign_calls() {
-    return calls;
+void campaign_mission_game_set_up() {
+    state.mission_game_set_up = true;
 }
 void set_campaign_lists(const CampaignLists& given) {
     lists = given;

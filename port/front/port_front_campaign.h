@@ -5,8 +5,8 @@
 // profile's: one furthest mission number per campaign.
 //
 // The classic menus' tables and starts lie above this folder: their fixed campaign lists are handed down at
-// the program's start, the screen asks them the rest through the hook table below, filled then too, and
-// tells them through its events. Main thread only.
+// the program's start, the screen tells them its choices through its events, and they tell it back that a
+// chosen mission's game is set up. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -28,20 +28,13 @@ void                 set_campaign_lists(const CampaignLists& lists);
 const CampaignLists& campaign_lists();
 
 // Whether the install holds the expansion, told by the classic menus as they find out (and by tests): the
-// episodes the screen and the profile card count.
+// episodes the screen and the profile card count, and the game data the multiplayer page names.
 void set_campaign_expansion_installed(bool installed);
 bool campaign_expansion_installed();
 
-// What the screen asks of the classic menus above it; it tells them what it chose through its events
-// (port_campaign_events.h).
-struct PortCampaignCalls {
-    // The data set for single play switched to the base game's or the expansion's; false when it cannot.
-    bool (*open_data_set)(bool expansion) = nullptr;
-    // The campaign mission's game set up with the current player in the local slot; false when it is not.
-    bool (*start_single_mission)(int mission) = nullptr;
-};
-void                     set_campaign_calls(const PortCampaignCalls& calls);
-const PortCampaignCalls& campaign_calls();
+// campaign_mission_game_set_up: the classic menus set up the chosen mission's game, as they hear
+// CampaignMissionChosen (port_campaign_events.h); a mission whose game they could not set up is refused.
+void campaign_mission_game_set_up();
 
 // --- the model ---
 struct CampaignEpisode {
@@ -85,6 +78,8 @@ struct CampaignScreen {
     PlayerProfile                    profile{};
     bool                             shown       = false;  // between campaign_open and campaign_close
     bool                             load_opened = false;  // this visit opened the Load Game dialog
+    // The classic menus set up the mission's game while the screen told them its choice.
+    bool mission_game_set_up = false;
     // The cards' hover: whether the pointer was on each card in the last frame, the highlight's fade (0 to
     // 1, a full fade in kCampaignFadeMs) and the clock of the last frame that stepped it (0: none yet).
     bool     hovered[kCampaignEpisodes]    = {};

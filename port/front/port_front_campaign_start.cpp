@@ -24,14 +24,19 @@ void refuse(const char* text) {
     front_log("campaign: refused: %s", text);
 }
 
-// The episode's data set in use, switched to it when it is not.
+// The data set in use is the expansion's while the engine's mark says so.
+bool data_set_in_use(const CampaignEpisode& episode) {
+    return (expansion_mode != 0) == episode.expansion;
+}
+
+// The episode's data set in use, switched to it when it is not: the menus switch it as they hear the wish,
+// and the engine's mark tells whether they could.
 bool data_set_of(const CampaignEpisode& episode) {
-    const PortCampaignCalls& calls = campaign_calls();
-    // The data set in use is the expansion's while the engine's mark says so.
-    if ((expansion_mode != 0) == episode.expansion) {
+    if (data_set_in_use(episode)) {
         return true;
     }
-    return calls.open_data_set != nullptr && calls.open_data_set(episode.expansion);
+    campaign_data_set_wanted.raise({episode.expansion});
+    return data_set_in_use(episode);
 }
 
 void refuse_data_set(const CampaignEpisode& episode) {
@@ -46,7 +51,6 @@ void campaign_start_mission() {
     if (s.episode < 0 || s.chosen < 0 || s.chosen >= static_cast<int32_t>(s.lists[s.episode].size())) {
         return;
     }
-    const PortCampaignCalls&   calls   = campaign_calls();
     const CampaignEpisode&     episode = campaign_episode(s.episode);
     const CampaignScreenEntry& entry   = s.lists[s.episode][static_cast<size_t>(s.chosen)];
     const uint32_t             f       = campaign_furthest(s.episode);
@@ -75,7 +79,6 @@ void campaign_start_mission() {
         return;
     }
     campaign_reload_progress();
-    campaign_mission_chosen.raise({entry.source});
     uint32_t& word = episode.expansion ? s.profile.expansion_progress[episode.race]
                                        : s.profile.classic_progress[episode.race];
     if (word < n) {
@@ -95,7 +98,9 @@ void campaign_start_mission() {
             front_log("campaign: the profile's progress could not be written");
         }
     }
-    if (calls.start_single_mission == nullptr || !calls.start_single_mission(static_cast<int>(n))) {
+    s.mission_game_set_up = false;
+    campaign_mission_chosen.raise({entry.source});
+    if (!s.mission_game_set_up) {
         refuse("The mission's map could not be read.");
         front_log("campaign: mission %u did not start", n);
         return;

@@ -80,11 +80,8 @@ struct PortLanCalls {
     // The address text through which the seat joined its room.
     const std::string& (*room_address)() = nullptr;
     // The room's refusal of the last hello: its why, and its fix through the out text.
-    std::string (*refusal)(std::string* fix)      = nullptr;
-    std::vector<LanFoundRoom> (*rooms_found)()    = nullptr;
-    bool (*is_address)(const std::string& dotted) = nullptr;
-    std::string (*data_fingerprint)()             = nullptr;
-    bool (*expansion_installed)()                 = nullptr;
+    std::string (*refusal)(std::string* fix)   = nullptr;
+    std::vector<LanFoundRoom> (*rooms_found)() = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
     std::string join;

@@ -9,12 +9,15 @@
 #include "port/base/port_translation.h"
 #include "port/base/port_version.h"
 #include "port/data/port_modlist.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_front_lan_status.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -63,9 +66,9 @@ const LanFoundRoom* first_joinable() {
     }
     return nullptr;
 }
+// Whether the install holds the expansion, as the classic menus told the front end when they found out.
 std::string game_text() {
-    const bool expansion = calls().expansion_installed != nullptr && calls().expansion_installed();
-    return translate(expansion ? "Dunmarrow and Ashen Rim" : "Dunmarrow");
+    return translate(campaign_expansion_installed() ? "Dunmarrow and Ashen Rim" : "Dunmarrow");
 }
 
 // A spacer of a column: it pushes what follows to the column's foot.
@@ -313,7 +316,7 @@ void lan_join_by_address() {
     std::string host;
     int32_t     port = 0;
     lan_split_address(lan_screen().typedAddress, host, port);
-    if (calls().is_address == nullptr || !calls().is_address(host)) {
+    if (uint32_t address = 0; !parse_ipv4(host.c_str(), address)) {
         lan_toast(translate("That is not an address"),
                   translate("An address on this network is four numbers, like 192.168.1.20."));
         return;
@@ -584,7 +587,7 @@ void lan_two_ways_panel(float x, float y, float width, float height) {
     ui_text(ui_frame_string(translate("THIS COPY")), 1, 14, 0.04f, rgb_colour(kAccent, 1), -1, 0,
             kUiWrapWords);
     words(lan_this_copy_text(), 0, 15, text_colour());
-    const std::string fingerprint = calls().data_fingerprint != nullptr ? calls().data_fingerprint() : "";
+    const std::string& fingerprint = game_data_fingerprint();
     words(
         translate_format("A room plays only with copies that match it: the same version, the same game data "
                          "({0}), the same mod.",

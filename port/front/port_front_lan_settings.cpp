@@ -12,6 +12,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -24,11 +25,6 @@ bool& synced() {
 }
 bool& editing() {
     return lan_screen().consoleFlags[kConsoleEditingName];
-}
-
-std::string fingerprint() {
-    const PortLanCalls& calls = lan_calls();
-    return calls.data_fingerprint != nullptr ? calls.data_fingerprint() : std::string();
 }
 
 // One row of a panel: the label column, then the control the caller declares before closing the row.
@@ -235,7 +231,7 @@ void lan_settings_sync() {
     settings.watch           = json_string_or(json_member(stored, "watch"), "Anyone in the room");
     settings.browserFiles    = json_string_or(json_member(stored, "browserFiles"), "Offer");
     // The room's stored settings carry the fingerprint of the copy that hosts it.
-    if (json_string_or(json_member(stored, "fp"), "") != fingerprint()) {
+    if (json_string_or(json_member(stored, "fp"), "") != game_data_fingerprint()) {
         lan_send_settings();
     }
 }
@@ -249,7 +245,7 @@ std::string lan_settings_raw() {
     raw += "\",\"delay\":" + json_quote(settings.delay);
     raw += ",\"watch\":" + json_quote(settings.watch);
     raw += ",\"browserFiles\":" + json_quote(settings.browserFiles);
-    raw += ",\"fp\":" + json_quote(fingerprint());
+    raw += ",\"fp\":" + json_quote(game_data_fingerprint());
     raw += "}";
     return raw;
 }

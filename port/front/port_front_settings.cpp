@@ -9,12 +9,13 @@
 
 #include "engine/base/program_state.h"
 #include "port/base/port_front_log.h"
-#include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings_state.h"
+#include "port/front/port_function_keys.h"
+#include "port/front/port_message_box.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
@@ -200,26 +201,17 @@ void restart_box(const std::string& text, const char* drop_option) {
     if (in_game) {
         static const char* const kOk[] = {"OK"};
         const char*              ok[]  = {translate(kOk[0])};
-        const int32_t answer = hooks.message_box != nullptr ? hooks.message_box(translate("Restart Vantrell"),
-                                                                                text.c_str(), ok, "O", 1)
-                                                            : -1;
+        const int32_t answer           = message_box(translate("Restart Vantrell"), text.c_str(), ok, "O", 1);
         if (answer >= 0 || ui_key_pressed(kEscape) || ui_key_pressed(kEnter)) {
             record.box = kSettingsBoxNone;
         }
         return;
     }
     const char*   buttons[] = {translate("Restart now"), translate("Later")};
-    const int32_t answer    = hooks.message_box != nullptr ? hooks.message_box(translate("Restart Vantrell"),
-                                                                               text.c_str(), buttons, "RL", 2)
-                                                           : -1;
+    const int32_t answer    = message_box(translate("Restart Vantrell"), text.c_str(), buttons, "RL", 2);
     if (answer == 0) {
-        // A copy that did not start leaves this one running as it was.
         record.box = kSettingsBoxNone;
-        const bool started =
-            hooks.restart != nullptr ? hooks.restart(drop_option) : restart_self(drop_option);
-        if (started) {
-            restarted_copy_started.raise({});
-        }
+        settings_restart_chosen.raise({drop_option});
     } else if (answer == 1 || ui_key_pressed(kEscape) || ui_key_pressed(kEnter)) {
         record.box = kSettingsBoxNone;
     }
@@ -380,7 +372,7 @@ std::string setting_value_text(int32_t index) {
             if (code <= 0) {
                 return translate("None");
             }
-            return hooks.key_label != nullptr ? hooks.key_label(static_cast<uint32_t>(code)) : std::string();
+            return function_key_label(static_cast<uint32_t>(code));
         }
         case kSettingKindFolder:
             switch (row.special) {
@@ -670,13 +662,10 @@ void settings_confirmations() {
                 translate_format("Restore the {0} settings?", {translate(current_tab().title)});
             const char*   buttons[] = {translate("Continue"), translate("Cancel")};
             const int32_t answer =
-                hooks.message_box != nullptr
-                    ? hooks.message_box(
-                          title.c_str(),
-                          translate("Every setting on this tab goes back to its default. The other "
-                                    "tabs keep theirs."),
-                          buttons, "C ", 2)
-                    : -1;
+                message_box(title.c_str(),
+                            translate("Every setting on this tab goes back to its default. The other "
+                                      "tabs keep theirs."),
+                            buttons, "C ", 2);
             if (answer == 0) {
                 restore_defaults();
                 record.box = kSettingsBoxNone;
@@ -705,9 +694,7 @@ void settings_confirmations() {
                 "Vantrell goes back to the display it had in {0} seconds.", left, {std::to_string(left)});
             const char*   buttons[] = {translate("Keep"), translate("Revert")};
             const int32_t answer =
-                hooks.message_box != nullptr
-                    ? hooks.message_box(translate("Keep this display?"), text.c_str(), buttons, "KR", 2)
-                    : -1;
+                message_box(translate("Keep this display?"), text.c_str(), buttons, "KR", 2);
             if (answer == 0) {
                 display_done(true);
             } else if (answer == 1 || left == 0 || ui_key_pressed(kEscape)) {
@@ -717,10 +704,8 @@ void settings_confirmations() {
         }
         case kSettingsBoxModChannel: {
             const char*   buttons[] = {translate("Allow"), translate("Don't allow")};
-            const int32_t answer    = hooks.message_box != nullptr
-                                          ? hooks.message_box(translate("Open the live channel?"),
-                                                              record.mod_text.c_str(), buttons, "AD", 2)
-                                          : -1;
+            const int32_t answer =
+                message_box(translate("Open the live channel?"), record.mod_text.c_str(), buttons, "AD", 2);
             if (answer >= 0 || ui_key_pressed(kEscape)) {
                 record.box = kSettingsBoxNone;
                 if (mod_channel_answer != nullptr) {

@@ -5,10 +5,10 @@
 // The dialog keeps one static record for the whole run (the current tab survives a closing). The front
 // end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
 // open, then settings_confirmations, and routes the frame's keys to settings_keys. Several things the dialog
-// uses sit in higher folders (the message box, the restart, the keys and the displays); the dialog asks them
-// through SettingsDialogHooks, filled at the program's start, and tells them through its events
-// (port_settings_events.h): the HUD chooser and the window hear those. A hook left empty has nothing to reach
-// in this process. Main thread only.
+// uses sit in higher folders (the window's displays); the dialog asks them through SettingsDialogHooks,
+// filled at the program's start, and tells them through its events (port_settings_events.h): the HUD chooser,
+// the window and the shell (the restart) hear those. A hook left empty has nothing to reach in this process.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +21,6 @@
 using SettingsRowDrawer = void (*)(int32_t row);
 
 struct SettingsDialogHooks {
-    // the front end's modal box for one frame: the button chosen, or -1
-    int32_t (*message_box)(const char* title, const char* text, const char* const* buttons,
-                           const char* hotkeys, int32_t count) = nullptr;
-    // a new copy of the program with the same command line, less the option to drop ("" none); true when
-    // the copy started (empty: restart_self)
-    bool (*restart)(const char* drop_option) = nullptr;
-    // a key binding's label ("Ctrl+F5"), a virtual key with the modifiers held now, and whether a binding
-    // may be set; a key row captures only when all three are there
-    std::string (*key_label)(uint32_t code)      = nullptr;
-    uint32_t (*key_with_modifiers)(uint32_t key) = nullptr;
-    bool (*key_allowed)(uint32_t code)           = nullptr;
     // the display: the saved choice at the opening and a new one applied (false when it cannot change now);
     // the dialog tells the choice kept or reverted (port_settings_events.h)
     SettingsDisplayPick (*opening_display)() = nullptr;

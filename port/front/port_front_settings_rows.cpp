@@ -19,6 +19,7 @@
 #include "port/front/port_draw_list.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_front_settings_state.h"
+#include "port/front/port_function_keys.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_theme_editor.h"
@@ -315,10 +316,7 @@ void key_row(int32_t row, bool editable, bool greyed) {
         return;
     }
     setting_field(setting_value_text(row), false, greyed, row);
-    const SettingsDialogHooks& hooks = settings_dialog_hooks();
-    const bool                 can_capture =
-        hooks.key_label != nullptr && hooks.key_with_modifiers != nullptr && hooks.key_allowed != nullptr;
-    if (editable && can_capture && ui_clicked(ui_id("setfield", static_cast<uint32_t>(row)))) {
+    if (editable && ui_clicked(ui_id("setfield", static_cast<uint32_t>(row)))) {
         d.key_capture_row = row;
         d.key_message_row = -1;
     }
@@ -544,11 +542,9 @@ SettingsDisplayChoices display_mode_choices() {
 }
 
 void key_capture() {
-    SettingsDialogRecord&      d     = settings_record();
-    const SettingsDialogHooks& hooks = settings_dialog_hooks();
-    const int32_t              row   = d.key_capture_row;
-    if (row < 0 || hooks.key_with_modifiers == nullptr || hooks.key_allowed == nullptr) {
-        d.key_capture_row = -1;
+    SettingsDialogRecord& d   = settings_record();
+    const int32_t         row = d.key_capture_row;
+    if (row < 0) {
         return;
     }
     for (const int32_t key : ui_frame_input().keys) {
@@ -559,9 +555,9 @@ void key_capture() {
         if (modifier_key(key)) {
             continue;
         }
-        const uint32_t code = hooks.key_with_modifiers(static_cast<uint32_t>(key) & 0xFF);
+        const uint32_t code = function_key_code(static_cast<uint32_t>(key) & 0xFF);
         d.key_message_row   = row;
-        if (!hooks.key_allowed(code)) {
+        if (!function_key_code_valid(code)) {
             d.key_message = translate("The original uses that key. F5 to F9, F11, F12 and Tab are free.");
             continue;
         }
@@ -576,7 +572,7 @@ void key_capture() {
         }
         if (holder >= 0) {
             d.key_message = translate_format("{0} is {1}\xe2\x80\x99s key.",
-                                             {hooks.key_label(code), setting_label(holder)});
+                                             {function_key_label(code), setting_label(holder)});
             continue;
         }
         pending(row).value = static_cast<float>(code);

@@ -8,4 +8,4 @@ constinit EventList<SettingsHudTabRestored, SettingsHudTabRestoredPlace> setting
 constinit EventList<SettingsDialogAccepted, SettingsDialogAcceptedPlace> settings_dialog_accepted;
 constinit EventList<DisplayChoiceKept, DisplayChoiceKeptPlace>           display_choice_kept;
 constinit EventList<DisplayChoiceReverted, DisplayChoiceRevertedPlace>   display_choice_reverted;
-constinit EventList<RestartedCopyStarted, RestartedCopyStartedPlace>     restarted_copy_started;
+constinit EventList<SettingsRestartChosen, SettingsRestartChosenPlace>   settings_restart_chosen;

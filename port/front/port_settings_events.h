@@ -135,10 +135,14 @@ enum class DisplayChoiceRevertedPlace {
 };
 extern EventList<DisplayChoiceReverted, DisplayChoiceRevertedPlace> display_choice_reverted;
 
-// The restart the dialog offered started a new copy of the program, so this copy ends.
-struct RestartedCopyStarted {};
-enum class RestartedCopyStartedPlace {
-    shell,  // the front end's loop ends with its quit
+// The player chose to restart now in the box the dialog offered: a new copy of the program is to start with
+// this copy's command line, less the option to drop ("" none) and its value.
+struct SettingsRestartChosen {
+    const char* drop_option = "";
+};
+enum class SettingsRestartChosenPlace {
+    shell,  // the new copy starts (port/base/port_restart.h), and once it did the front end's loop ends with
+            // its quit; a copy that did not start leaves this one running as it was
     count
 };
-extern EventList<RestartedCopyStarted, RestartedCopyStartedPlace> restarted_copy_started;
+extern EventList<SettingsRestartChosen, SettingsRestartChosenPlace> settings_restart_chosen;

@@ -20,6 +20,8 @@
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
+#include "port/front/port_function_keys.h"
+#include "port/front/port_menu_quality.h"
 #include "port/front/port_settings_events.h"
 
 namespace {
@@ -228,8 +230,10 @@ bool set_renderer(const SettingRow&, SettingValue value) {
     return true;
 }
 
+// The game view keeps its shape in the store, where its in-game key writes it too: 0 classic, 2 wide, any
+// other value its default, 1.
 SettingValue get_view_shape(const SettingRow&) {
-    const int32_t view = hooks.view_setting != nullptr ? hooks.view_setting() : 1;
+    const auto view = static_cast<int32_t>(stored_number("view", 1));
     return of(view == 0 ? 0 : view == 2 ? 1 : 2);
 }
 bool set_view_shape(const SettingRow&, SettingValue value) {
@@ -275,7 +279,7 @@ bool set_frames_ahead(const SettingRow&, SettingValue value) {
 }
 
 SettingValue get_menu_quality(const SettingRow&) {
-    return of(hooks.menu_quality != nullptr ? std::clamp(hooks.menu_quality(), 0, 2) : 0);
+    return of(menu_quality());
 }
 bool set_menu_quality(const SettingRow&, SettingValue value) {
     const int32_t quality = round_index(value.value, 0, 2);
@@ -406,10 +410,10 @@ bool set_hotkey_layout(const SettingRow&, SettingValue value) {
 
 SettingValue get_function_key(const SettingRow& row) {
     const int32_t action = setting_key_action(row.special);
-    if (hooks.function_key_binding == nullptr || action < 0) {
+    if (action < 0) {
         return of(row.default_value);
     }
-    return of(hooks.function_key_binding(action));
+    return of(function_key_binding(action));
 }
 bool set_function_key(const SettingRow& row, SettingValue value) {
     const int32_t action = setting_key_action(row.special);

@@ -75,21 +75,18 @@ inline constexpr int kSettingTabCount = 9;
 const SettingTab*    setting_tabs();
 
 // The live state a setting has outside the settings store, read from the subsystem above this folder that
-// keeps it (from its own sources: the development mode, the environment, a launch option, an in-game key, the
-// GPU's state), filled at the program's start. An entry left empty has no such subsystem in this process (a
-// tool, a test), and the row shows its default.
+// keeps it (from its own sources: the development mode, the environment, the GPU's state, the window's saved
+// display, the install found), filled at the program's start. An entry left empty has no such subsystem in
+// this process (a tool, a test), and the row shows its default.
 struct SettingsHooks {
-    bool (*frame_timing_on)()                        = nullptr;  // the frame clock
-    bool (*loop_rest_on)()                           = nullptr;  // the loop's rest between frames
-    int32_t (*frame_rate)()                          = nullptr;  // the frame rate's choice
-    int32_t (*saved_display_kind)()                  = nullptr;  // 0 window, 1 full screen, 2 borderless
-    int32_t (*view_setting)()                        = nullptr;  // the game view's shape
-    uint32_t (*function_key_binding)(int32_t action) = nullptr;  // a function key's code
-    bool (*hd_art_can_show)()   = nullptr;  // the HD store is ready and the GPU scene runs in screen mode
-    bool (*colour_cycling_on)() = nullptr;  // the classic video options
-    int32_t (*portraits_mode)() = nullptr;
-    int32_t (*menu_quality)()   = nullptr;  // the menus' background quality
-    int32_t (*install_choice)() = nullptr;  // the Game files row's index as saved (or found)
+    bool (*frame_timing_on)()       = nullptr;  // the frame clock
+    bool (*loop_rest_on)()          = nullptr;  // the loop's rest between frames
+    int32_t (*frame_rate)()         = nullptr;  // the frame rate's choice
+    int32_t (*saved_display_kind)() = nullptr;  // 0 window, 1 full screen, 2 borderless
+    bool (*hd_art_can_show)()       = nullptr;  // the HD store is ready and the GPU scene runs in screen mode
+    bool (*colour_cycling_on)()     = nullptr;  // the classic video options
+    int32_t (*portraits_mode)()     = nullptr;
+    int32_t (*install_choice)()     = nullptr;  // the Game files row's index as saved (or found)
 };
 SettingsHooks& settings_hooks();
 

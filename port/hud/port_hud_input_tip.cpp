@@ -15,7 +15,7 @@
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
-#include "port/view/port_function_keys.h"
+#include "port/front/port_function_keys.h"
 
 namespace {
 

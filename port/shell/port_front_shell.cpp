@@ -12,6 +12,7 @@
 #include "engine/base/program_state.h"
 #include "platform/clock.h"
 #include "port/base/port_front_log.h"
+#include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_modlist.h"
@@ -21,6 +22,8 @@
 #include "port/front/port_front_replays_actions.h"
 #include "port/front/port_front_settings.h"
 #include "port/front/port_frontlobby.h"
+#include "port/front/port_menu_quality.h"
+#include "port/front/port_message_box.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_planet.h"
@@ -55,7 +58,6 @@ struct FrontShell {
     int32_t     pending        = 0;
     int8_t      enabled        = -1;  // -1: not read yet
     bool        open           = false;
-    int32_t     quality        = -1;
     double      exit_fade      = -1;
     float       planet         = 1.0f;
     bool        entered        = false;  // the front end was entered before in this run
@@ -63,10 +65,7 @@ struct FrontShell {
     uint64_t    left_at        = 0;  // when the front end last left for the classic screens (0: not stamped)
     std::string state_line;
     // The input the kit's frame input does not carry.
-    bool     down           = false;
-    uint64_t frame_counter  = 0;
-    uint64_t box_shown_at   = ~uint64_t(0);  // the UI frame in which the message box was last laid out
-    bool     box_shown_seen = false;
+    bool down = false;
     // The screen laid out last (none before the first pass) and the switch's seconds (-1: none runs).
     int64_t last_screen = -1;
     double  switch_time = -1;
@@ -166,7 +165,8 @@ bool machine_draw(int32_t width, int32_t height, float planet_scale, int32_t, co
     front_world_params(width, height, &planet);
     return draw_front_frame(width, height, planet, planet_scale, items, count, snapshot);
 }
-const char* machine_refusal() {
+// Why the presenter refused to begin a frame.
+const char* presenter_refusal() {
     return gpu_presenter_running() ? front_gpu_status() : "no GPU device";
 }
 // The engine's top-level state word: a tool or the live channel that starts something changes it.
@@ -175,7 +175,7 @@ uint32_t engine_state() {
 }
 const PortFrontMachine  kProgramMachine = {&machine_now_ns,   &machine_wait_ns, &machine_take,
                                            &machine_dispatch, &machine_client,  &begin_front_frame,
-                                           &machine_draw,     &machine_refusal};
+                                           &machine_draw};
 const PortFrontMachine* machine         = &kProgramMachine;
 
 int16_t low_word(int64_t value) {
@@ -307,26 +307,6 @@ bool front_is_open() {
     return shell.open;
 }
 
-int32_t menu_quality_from(std::optional<double> stored) {
-    if (!stored.has_value() || !(*stored >= 0 && *stored <= 2) || *stored != std::floor(*stored)) {
-        return 0;
-    }
-    return static_cast<int32_t>(*stored);
-}
-
-int32_t menu_quality() {
-    if (shell.quality < 0) {
-        double value  = 0;
-        shell.quality = menu_quality_from(
-            settings_get_number("vantrell", "menuQuality", value) ? std::optional(value) : std::nullopt);
-    }
-    return shell.quality;
-}
-
-void set_menu_quality(int32_t quality) {
-    shell.quality = quality >= 0 && quality <= 2 ? quality : 0;
-}
-
 // --- the window's messages ---
 
 bool front_window_message(uint32_t message, uint64_t wparam, int64_t lparam, int64_t* result) {
@@ -414,9 +394,6 @@ void ui_input_release() {
 bool ui_pointer_down() {
     return shell.down;
 }
-uint64_t ui_frame_counter() {
-    return shell.frame_counter;
-}
 
 void ui_frame_reset() {
     // While the front end draws, typed text arrives as UTF-8 bytes only, never as classic code-page bytes.
@@ -433,70 +410,10 @@ void ui_input_clear() {
     in.typed.clear();
     in.backspaceAt.clear();
     in.wheel = 0;
-    ++shell.frame_counter;
+    ui_frame_counted();
 }
 
 // --- the message box ---
-
-int32_t message_box(const char* title, const char* text, const char* const* buttons, const char* hotkeys,
-                    int32_t count) {
-    // Keys answer only a box that was on screen the frame before.
-    const bool keys_count = shell.box_shown_seen && shell.box_shown_at + 1 == shell.frame_counter;
-    shell.box_shown_at    = shell.frame_counter;
-    shell.box_shown_seen  = true;
-
-    ui_scrim("dlgscrim", 100);
-
-    PortUiElement box      = ui_floating_decl("dlgbox", 0, 0, ui_px(400), 101, 3, 3);
-    box.floating.attachTo  = kUiAttachRoot;
-    box.layout.width       = ui_fixed(ui_px(860));
-    box.layout.padding     = ui_padding(60, 60, 40, 38);
-    box.layout.direction   = kUiTopToBottom;
-    box.layout.alignX      = kUiAlignCentre;
-    const PortUiStyle card = {};
-    box.customData         = ui_custom_paint(&paint_card, card, 0, 0);
-    ui_open(box);
-    {
-        const std::string upper = utf8_upper(title != nullptr ? title : "");
-        ui_text(ui_frame_string(upper), kFontWide, 24, 0.04f, theme_palette().dialogTitle, -1, 0,
-                kUiWrapNewLines);
-        PortUiElement gap  = ui_decl(nullptr, 0);
-        gap.layout.padding = ui_padding(0, 0, 14, 36);
-        ui_open(gap);
-        ui_close();
-        ui_text(ui_frame_string(text != nullptr ? text : ""), kFontText, 18, 0, theme_palette().dialogText,
-                -1, 1.4f, kUiWrapNewLines);
-    }
-    int32_t answer = -1;
-    if (count >= 1 && buttons != nullptr) {
-        PortUiElement row   = ui_decl(nullptr, 0);
-        row.layout.childGap = static_cast<uint16_t>(std::lround(ui_px(10)));
-        ui_open(row);
-        const size_t letters = hotkeys != nullptr ? std::strlen(hotkeys) : 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t hotkey =
-                static_cast<size_t>(i) < letters ? std::toupper(static_cast<unsigned char>(hotkeys[i])) : 0;
-            PortUiElement button = ui_decl("dlgbtn", static_cast<uint32_t>(i));
-            button.layout.height = ui_fixed(ui_px(52));
-            if (ui_button(button, buttons[i] != nullptr ? buttons[i] : "", hotkey, i == 0, true) &&
-                answer < 0) {
-                answer = i;
-            }
-        }
-        ui_close();
-        if (answer < 0 && keys_count) {
-            for (int32_t i = 0; i < count && static_cast<size_t>(i) < letters; ++i) {
-                const int32_t letter = std::toupper(static_cast<unsigned char>(hotkeys[i]));
-                if (letter != ' ' && letter != 0 && ui_key_pressed(letter)) {
-                    answer = i;
-                    break;
-                }
-            }
-        }
-    }
-    ui_close();
-    return answer;
-}
 
 int32_t front_message_box(const char* title, const char* text, const char* const* buttons,
                           const char* hotkeys, int32_t count) {
@@ -511,12 +428,14 @@ int32_t front_message_box(const char* title, const char* text, const char* const
     return true;
 }();
 
-// The Settings dialog sits in a lower folder too: its boxes reach it through its hooks, and this copy ends
-// when it tells of the copy its restart started.
-[[maybe_unused]] const bool settings_hooks_given = [] {
-    settings_dialog_hooks().message_box = &front_message_box;
-    restarted_copy_started.listen(RestartedCopyStartedPlace::shell,
-                                  [](const RestartedCopyStarted&, void*) { front_set_exit(kFrontExitQuit); });
+// The restart the Settings dialog offers starts a new copy here, and this copy ends once the new one started.
+[[maybe_unused]] const bool settings_restart_heard = [] {
+    settings_restart_chosen.listen(SettingsRestartChosenPlace::shell,
+                                   [](const SettingsRestartChosen& e, void*) {
+                                       if (restart_self(e.drop_option)) {
+                                           front_set_exit(kFrontExitQuit);
+                                       }
+                                   });
     return true;
 }();
 
@@ -703,7 +622,7 @@ int32_t front_frame_loop(int32_t width, int32_t height, double refresh) {
             front_keys();
             in.keys.assign(static_cast<size_t>(backspaces), kUiKeyBackspace);
             if (drawn == 0 && refused >= kRefusalsBeforeClassic) {
-                const char* why = machine->refusal();
+                const char* why = presenter_refusal();
                 why             = why != nullptr && why[0] != '\0' ? why : "none";
                 front_log("cannot draw (%s); 1.17's menu runs", why);
                 log_startup_step("menus", "Vantrell's menus cannot draw (%s); 1.17's menus run", why);
@@ -1032,7 +951,9 @@ void front_shell_reset() {
     front_nav_reset();
     home_reset();
     front_world_reset();
-    shell   = FrontShell{};
+    shell = FrontShell{};
+    message_box_reset();
+    forget_menu_quality();
     content = nullptr;
     machine = &kProgramMachine;
 }

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "platform/window.h"
+#include "port/front/port_menu_quality.h"
+#include "port/front/port_message_box.h"
 
 // The active screen.
 enum PortFrontScreen : uint32_t {
@@ -49,12 +51,7 @@ void front_menus_disable();
 // front_is_open: true only while front_frame_loop runs.
 bool front_is_open();
 
-// menu_quality_from: `menuQuality` as 0 automatic, 1 high, 2 low; none or a value outside 0..2 is 0.
-int32_t menu_quality_from(std::optional<double> stored);
-// menu_quality: the stored `menuQuality`, read once.
-int32_t menu_quality();
-// set_menu_quality: the cached quality (0..2, else 0) the Settings row sets; the row stores it.
-void set_menu_quality(int32_t quality);
+// The menus' background quality is the front end's (port/front/port_menu_quality.h).
 
 // --- the window's messages
 // ---------------------------------------------------------------------------------- front_window_message:
@@ -64,10 +61,9 @@ void set_menu_quality(int32_t quality);
 bool front_window_message(uint32_t message, uint64_t wparam, int64_t lparam, int64_t* result);
 // ui_input_message: the same intake without those two checks (the in-game menu's layer uses it).
 bool ui_input_message(uint32_t message, uint64_t wparam, int64_t lparam);
-// The state the kit's frame input does not hold: the left button held, and the UI frame counter (one more
-// after every frame).
-bool     ui_pointer_down();
-uint64_t ui_frame_counter();
+// The state the kit's frame input does not hold: the left button held. The UI frame counter is the message
+// box's (port/front/port_message_box.h), one more as ui_input_clear ends each frame.
+bool ui_pointer_down();
 // ui_frame_reset: the start of a UI frame: classic high characters held back, the halo colour the
 // palette's glow, the previous frame's strings and paint records freed.
 void ui_frame_reset();
@@ -79,13 +75,9 @@ void ui_input_clear();
 void ui_input_release();
 
 // --- the message box
-// ---------------------------------------------------------------------------------------- message_box: the
-// modal box for one frame, laid out over the root of the current layout pass. `hotkeys` holds one letter a
-// button (a blank: none). The chosen button's index, or -1 while none is chosen. A key counts only when the
-// box was also shown in the previous UI frame, so the key that opened it never answers it; with `count` below
-// 1 there are no buttons and the answer is -1.
-int32_t message_box(const char* title, const char* text, const char* const* buttons, const char* hotkeys,
-                    int32_t count);
+// ------------------------------------------------------------------------------------ front_message_box: the
+// front end's box (port/front/port_message_box.h's message_box), for the callers that hand it on as a
+// pointer.
 int32_t front_message_box(const char* title, const char* text, const char* const* buttons,
                           const char* hotkeys, int32_t count);
 
@@ -101,7 +93,6 @@ struct PortFrontMachine {
     bool (*begin_frame)(int32_t width, int32_t height, int32_t* dw, int32_t* dh) = nullptr;
     bool (*draw_frame)(int32_t width, int32_t height, float planet_scale, int32_t items,
                        const char* snapshot)                                     = nullptr;
-    const char* (*refusal)()                                                     = nullptr;
 };
 // front_wait_precise: the program's wait for the rest of a pass: whole milliseconds slept, the last one spun
 // on the monotonic counter, so a pass lands on its period rather than a scheduler tick late.

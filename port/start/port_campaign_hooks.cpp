@@ -25,21 +25,22 @@ void install_campaign_hooks() {
         lists.list[1][race] = campaign_table(kExpansionTables, race);
     }
     set_campaign_lists(lists);
-    PortCampaignCalls calls;
-    calls.open_data_set        = [](bool expansion) { return open_data_set(kSinglePlay, expansion); };
-    calls.start_single_mission = [](int mission) {
-        const bool started = setup_single_player_mission(mission);
-        if (started) {
-            set_mission_ready_mark();
-            set_front_campaign_game(true);
-        }
-        return started;
-    };
-    set_campaign_calls(calls);
+    // Whether the set switched shows in the engine's expansion mark, which the screen reads.
+    campaign_data_set_wanted.listen(
+        CampaignDataSetWantedPlace::menus,
+        [](const CampaignDataSetWanted& e, void*) { open_data_set(kSinglePlay, e.expansion); });
     campaign_mission_chosen.listen(CampaignMissionChosenPlace::menus,
                                    [](const CampaignMissionChosen& e, void*) {
                                        set_custom_single_game(false);
                                        set_current_campaign_entry(e.entry);
+                                   });
+    campaign_mission_chosen.listen(CampaignMissionChosenPlace::game,
+                                   [](const CampaignMissionChosen& e, void*) {
+                                       if (setup_single_player_mission(e.entry->mission)) {
+                                           set_mission_ready_mark();
+                                           set_front_campaign_game(true);
+                                           campaign_mission_game_set_up();
+                                       }
                                    });
     campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
                                      [](const CampaignCinematicChosen& e, void*) {

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
-#include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
@@ -79,25 +78,19 @@ void install_lan_hooks() {
     calls.room_address  = &seat_room_address;
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
-    calls.is_address    = [](const std::string& dotted) {
-        uint32_t address = 0;
-        return parse_ipv4(dotted.c_str(), address);
-    };
-    calls.data_fingerprint    = [] { return game_data_fingerprint(); };
-    calls.expansion_installed = &is_expansion_installed;
-    calls.data_option         = o.data;
-    calls.now_ms              = [] { return plat::tick_count_ms(); };
-    calls.room_pictures       = &room_pictures;
-    calls.join                = o.join;
-    calls.race                = o.race;
-    calls.handicaps           = o.handicaps;
-    calls.lan_ready           = o.lan_ready;
-    calls.lan_watch           = o.lan_watch;
-    calls.lan_copy            = o.lan_copy;
-    calls.watch               = &watch_room_match;
-    calls.unwatch             = &unwatch_room_match;
-    calls.watch_state         = [] { return room_watch().state; };
-    calls.watch_pass          = &watch_receive_feed;
-    calls.start_watched       = &watch_start_replay;
+    calls.data_option   = o.data;
+    calls.now_ms        = [] { return plat::tick_count_ms(); };
+    calls.room_pictures = &room_pictures;
+    calls.join          = o.join;
+    calls.race          = o.race;
+    calls.handicaps     = o.handicaps;
+    calls.lan_ready     = o.lan_ready;
+    calls.lan_watch     = o.lan_watch;
+    calls.lan_copy      = o.lan_copy;
+    calls.watch         = &watch_room_match;
+    calls.unwatch       = &unwatch_room_match;
+    calls.watch_state   = [] { return room_watch().state; };
+    calls.watch_pass    = &watch_receive_feed;
+    calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
 }

@@ -16,6 +16,7 @@
 #include "port/device/port_gpu_device.h"
 #include "port/front/port_chat_filter.h"
 #include "port/front/port_front_settings.h"
+#include "port/front/port_function_keys.h"
 #include "port/front/port_profiles.h"
 #include "port/front/port_settings_channel.h"
 #include "port/front/port_settings_events.h"
@@ -32,7 +33,6 @@
 #include "port/video/port_subtitles.h"
 #include "port/view/port_frame_clock.h"
 #include "port/view/port_frame_rate.h"
-#include "port/view/port_function_keys.h"
 #include "port/view/port_game_view.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_mouse.h"
@@ -227,14 +227,7 @@ void install_settings_dialog_hooks() {
     settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud,
                                     [](const SettingsDialogAccepted&, void*) { hud_chooser_commit(); });
     SettingsDialogHooks& dialog = settings_dialog_hooks();
-    dialog.key_label            = [](uint32_t code) {
-        char label[32] = {};
-        function_key_label(code, label, sizeof label);
-        return std::string(label);
-    };
-    dialog.key_with_modifiers = &function_key_code;
-    dialog.key_allowed        = &function_key_code_valid;
-    dialog.opening_display    = [] {
+    dialog.opening_display      = [] {
         int           mode = kDisplayBorderless;
         DisplayChoice choice{};
         load_display_choice(&mode, &choice);
@@ -276,13 +269,10 @@ void install_settings_hooks() {
     h.saved_display_kind = [] {
         return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
     };
-    h.view_setting         = [] { return static_cast<int32_t>(view_setting()); };
-    h.function_key_binding = [](int32_t action) { return function_key_binding(action); };
-    h.hd_art_can_show      = [] { return hd_can_draw() && hd_art_available(); };
-    h.colour_cycling_on    = &colour_cycling_enabled;
-    h.portraits_mode       = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
-    h.menu_quality         = &menu_quality;
-    h.install_choice       = [] {
+    h.hd_art_can_show   = [] { return hd_can_draw() && hd_art_available(); };
+    h.colour_cycling_on = &colour_cycling_enabled;
+    h.portraits_mode    = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
+    h.install_choice    = [] {
         const InstallKind saved = saved_data_kind();
         if (saved == kInstallNone) {
             return casc_available() ? 0 : 1;

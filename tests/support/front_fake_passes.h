@@ -48,7 +48,7 @@ struct FakeFrontWindow : FakeFrontPasses {
 inline FakeFrontWindow front_passes;
 
 // fake_front_machine: the loop's machine over front_passes: its clock, its passes' messages dispatched to
-// the front end's window procedure, its client size, frames begun at the size asked for and no refusal;
+// the front end's window procedure, its client size, frames begun at the size asked for;
 // each drawn frame is the test's draw (which moves the clock as a frame's time would).
 using FakeFrontDraw = bool (*)(int32_t width, int32_t height, float planet_scale, int32_t items,
                                const char* snapshot);
@@ -72,7 +72,6 @@ inline PortFrontMachine fake_front_machine(FakeFrontDraw draw) {
         return true;
     };
     machine.draw_frame = draw;
-    machine.refusal    = [] { return "none"; };
     return machine;
 }
 

@@ -83,23 +83,25 @@ protected:
         kovel_set_base_path(settings_.folder().c_str());
         ASSERT_TRUE(plat::create_directories(settings_.folder() + "characters"));
         set_local_player_name("Wren");
-        saved_calls_    = campaign_calls();
         saved_lists_    = campaign_lists();
         saved_listener_ = profile_changed.listener_at(ProfileChangedPlace::campaign_screen);
         install_campaign_hooks();
-        PortCampaignCalls calls = campaign_calls();
-        calls.open_data_set     = [](bool e) {
-            if (e && !expansion_data) {
-                return false;
-            }
-            expansion_mode = e ? 1 : 0;
-            return true;
-        };
-        calls.start_single_mission = [](int mission) {
-            started.push_back(mission);
-            return map_reads;
-        };
-        set_campaign_calls(calls);
+        // The menus' data sets and mission start as an install this test sets: the expansion's set is there
+        // only when expansion_data says so, and a mission's map reads while map_reads does; the menus' own
+        // listener before them still makes the chosen entry the engine's current one.
+        campaign_data_set_wanted.listen(CampaignDataSetWantedPlace::menus,
+                                        [](const CampaignDataSetWanted& e, void*) {
+                                            if (!e.expansion || expansion_data) {
+                                                expansion_mode = e.expansion ? 1 : 0;
+                                            }
+                                        });
+        campaign_mission_chosen.listen(CampaignMissionChosenPlace::game,
+                                       [](const CampaignMissionChosen& e, void*) {
+                                           started.push_back(e.entry->mission);
+                                           if (map_reads) {
+                                               campaign_mission_game_set_up();
+                                           }
+                                       });
         // The chosen cinematic is the engine's current entry as the program makes it, and recorded here
         // rather than played; no Load Game dialog opens.
         campaign_cinematic_chosen.listen(CampaignCinematicChosenPlace::menus,
@@ -137,7 +139,6 @@ protected:
         campaign_reset();
         drop_history();
         set_current_campaign_entry_for_test(nullptr);
-        set_campaign_calls(saved_calls_);
         set_campaign_expansion_installed(saved_expansion_);
         set_campaign_lists(saved_lists_);
         profile_changed.listen(ProfileChangedPlace::campaign_screen, saved_listener_);
@@ -204,12 +205,13 @@ protected:
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
     std::string                     old_name_;
-    uint8_t                         old_data_set_ = 0;
-    PortCampaignCalls               saved_calls_;
+    uint8_t                         old_data_set_    = 0;
     bool                            saved_expansion_ = false;
     KovelArchive*                   history_         = nullptr;
     CampaignLists                   saved_lists_;
     // The program's listeners that the start places here go back at the end.
+    test_support::EventPlacesKept<CampaignDataSetWanted, CampaignDataSetWantedPlace> kept_data_sets_{
+        campaign_data_set_wanted};
     test_support::EventPlacesKept<CampaignMissionChosen, CampaignMissionChosenPlace> kept_missions_{
         campaign_mission_chosen};
     test_support::EventPlacesKept<CampaignCinematicChosen, CampaignCinematicChosenPlace> kept_cinematics_{
@@ -540,15 +542,18 @@ TEST_F(CampaignScreenTest, TheMouseChoosesPlaysAndGoesBack) {
     EXPECT_EQ(campaign_result(save_was_loaded), 0);
     click("cprow", 0);
     {
-        // The menus' place hears the mission chosen once, and the program's listener there makes it the
-        // engine's current entry of a campaign game.
+        // Each place hears the mission chosen once, the menus' first: the program's listener there makes it
+        // the engine's current entry of a campaign game before the game is set up.
         test_support::EventWatch<CampaignMissionChosen, CampaignMissionChosenPlace> watch(
             campaign_mission_chosen);
         ASSERT_TRUE(watch.filled(CampaignMissionChosenPlace::menus));
         click("cpplay");
-        ASSERT_EQ(watch.heard.size(), 1u);
+        ASSERT_EQ(watch.heard.size(), 2u);
         EXPECT_EQ(watch.heard[0].place, CampaignMissionChosenPlace::menus);
-        EXPECT_EQ(watch.heard[0].event.entry, entry(0, 0).source);
+        EXPECT_EQ(watch.heard[1].place, CampaignMissionChosenPlace::game);
+        for (const auto& heard : watch.heard) {
+            EXPECT_EQ(heard.event.entry, entry(0, 0).source);
+        }
         EXPECT_EQ(current_campaign_entry(), entry(0, 0).source);
     }
     EXPECT_EQ(campaign_result(save_was_loaded), 18);

@@ -49,9 +49,7 @@ protected:
 class LanConsoleSide : public ::testing::Test {
 protected:
     void SetUp() override {
-        PortLanCalls calls;
-        calls.data_fingerprint = [] { return std::string("FP"); };
-        test_support::start_lan_screen(calls);
+        test_support::start_lan_screen(PortLanCalls{});
         lan_join_card_reset();
         lan_load_history_reset();
         lan_room_settings_reset();

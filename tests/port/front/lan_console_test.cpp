@@ -19,6 +19,7 @@
 #include "port/front/port_front_lan_settings.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_seat.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
@@ -32,10 +33,22 @@ using test_support::room_json;
 constexpr int32_t kEscape = 27;
 constexpr int32_t kEnter  = 13;
 
-PortLanCalls server_calls() {
-    PortLanCalls calls;
-    calls.data_fingerprint = [] { return std::string("FP"); };
-    return calls;
+// The text with this copy's game data fingerprint in place of each fingerprint written "FP", plain or
+// within an escaped text.
+std::string own_fp(std::string text) {
+    for (const std::string& mark : {std::string(R"(:"FP")"), std::string(R"(:\"FP\")")}) {
+        const bool        escaped = mark.size() > 5;
+        const std::string quote   = escaped ? "\\\"" : "\"";
+        const std::string put     = ":" + quote + game_data_fingerprint() + quote;
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + put.size())) {
+            text.replace(at, mark.size(), put);
+        }
+    }
+    return text;
+}
+// A room state of that text, with this copy's fingerprint.
+PortJson room_of(const std::string& text) {
+    return room_json(own_fp(text));
 }
 
 // The room's stop messages among what the seat was sent, in order.
@@ -80,7 +93,7 @@ protected:
 class LanConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_support::start_lan_screen(server_calls());
+        test_support::start_lan_screen(PortLanCalls{});
         // This copy's room server is a real child: a stand-in that notes each start and waits to be ended.
         const std::string program = temp_.path() + "room";
         std::ofstream(program) << "#!/bin/sh\necho started >> '" << temp_.path()
@@ -141,8 +154,10 @@ const char* kBusyRoom = R"({"name":"Den","port":6112,"web":7117,"address":"10.0.
     "devices":[{"id":1,"state":"joined","admin":true},{"id":2,"state":"playing"},{"id":3,"state":"playing"},
                {"id":4,"state":"playing"},{"id":5,"state":"watching"}]})";
 
-const std::string kStartingRaw = R"({"name":"","password":true,"dir":"floor","delay":"10 s",)"
-                                 R"("watch":"Anyone in the room","browserFiles":"Offer","fp":"FP"})";
+std::string starting_raw() {
+    return own_fp(R"({"name":"","password":true,"dir":"floor","delay":"10 s",)"
+                  R"("watch":"Anyone in the room","browserFiles":"Offer","fp":"FP"})");
+}
 
 TEST_F(LanConsoleTest, TheStopQuestionCountsTheLiveMatchesAndThePeopleInThem) {
     struct Case {
@@ -252,7 +267,7 @@ TEST_F(LanConsoleTest, KeysAndTabsPickTheTabsButTheTournamentOnlyShowsItsTooltip
 }
 
 TEST_F(LanConsoleTest, WhileTheNameIsTypedTheConsoleKeysTypeIntoIt) {
-    lan_seat.state = room_json(R"({"settings":{"name":"Den","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
     console_tab()  = kConsoleSettingsTab;
     settle();
     frames_.click("lnsetname");
@@ -454,7 +469,7 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
 }
 
 TEST_F(LanConsoleTest, TheDirectionIsSentOnlyWhenItChangesAndItsViewShowsAtOnce) {
-    lan_seat.state = room_json(R"({"settings":{"dir":"wall","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"dir":"wall","fp":"FP"}})");
     settle();
     EXPECT_EQ(lan_room_settings().dir, kConsoleWall);
     EXPECT_TRUE(frames_.shown("lnwall"));
@@ -485,13 +500,13 @@ TEST_F(LanConsoleTest, AnOpenCardOfADeviceThatLeftIsClearedInItsFirstMissingFram
 }
 
 TEST_F(LanConsoleTest, TheSettingsTextAndItsMessage) {
-    EXPECT_EQ(lan_settings_raw(), kStartingRaw);
+    EXPECT_EQ(lan_settings_raw(), starting_raw());
     lan_send_settings();
     ASSERT_EQ(lan_seat.sent.size(), 1u);
     EXPECT_EQ(lan_seat.sent[0],
-              R"({"t":"settings","raw":"{\"name\":\"\",\"password\":true,\"dir\":\"floor\",)"
-              R"(\"delay\":\"10 s\",\"watch\":\"Anyone in the room\",\"browserFiles\":\"Offer\",)"
-              R"(\"fp\":\"FP\"}"})");
+              own_fp(R"({"t":"settings","raw":"{\"name\":\"\",\"password\":true,\"dir\":\"floor\",)"
+                     R"(\"delay\":\"10 s\",\"watch\":\"Anyone in the room\",\"browserFiles\":\"Offer\",)"
+                     R"(\"fp\":\"FP\"}"})"));
     // A quote and a backslash are escaped once in the settings text and again in the message.
     lan_room_settings().name = R"(a"b\c)";
     EXPECT_NE(lan_settings_raw().find(R"("name":"a\"b\\c")"), std::string::npos);
@@ -532,7 +547,7 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
         SCOPED_TRACE(c.name);
         lan_room_settings_reset();
         lan_seat.sent.clear();
-        lan_seat.state = room_json(c.state);
+        lan_seat.state = room_of(c.state);
         lan_show_console();
         settle();
         const LanRoomSettings& s = lan_room_settings();
@@ -550,10 +565,10 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
     }
     // A copy that found no settings takes them when they come; once taken, a new room state's settings are
     // not read until the view is entered again.
-    lan_seat.state = room_json(R"({"settings":{"name":"First","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"name":"First","fp":"FP"}})");
     frames_.frame();
     EXPECT_EQ(lan_room_settings().name, "First");
-    lan_seat.state = room_json(R"({"settings":{"name":"Later","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"name":"Later","fp":"FP"}})");
     frames_.frame();
     EXPECT_EQ(lan_room_settings().name, "First");
     lan_show_console();
@@ -562,7 +577,7 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
 }
 
 TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
-    lan_seat.state = room_json(R"({"address":"10.0.0.5","port":6112,
+    lan_seat.state = room_of(R"({"address":"10.0.0.5","port":6112,
         "settings":{"name":"Den","browserFiles":"Sometimes","fp":"FP"}})");
     console_tab()  = kConsoleSettingsTab;
     settle();
@@ -617,7 +632,7 @@ TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
 // A slow frame may gather the last letters typed and the Enter after them: the name taken holds them all,
 // sent once, and the editing ends.
 TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
-    lan_seat.state = room_json(R"({"settings":{"name":"Den","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
     console_tab()  = kConsoleSettingsTab;
     settle();
     struct Case {
@@ -662,7 +677,7 @@ TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
 }
 
 TEST_F(LanConsoleTest, TheNameKeepsThirtyBytesOfWholeCharactersAndAClickStartsItAgain) {
-    lan_seat.state = room_json(R"({"settings":{"name":"Den","fp":"FP"}})");
+    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
     console_tab()  = kConsoleSettingsTab;
     settle();
     frames_.click("lnsetname");

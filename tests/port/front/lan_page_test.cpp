@@ -4,7 +4,6 @@
 #include "port/base/port_version.h"
 #include "port/front/port_front_lan_page.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "port/base/port_cp949.h"
+#include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan_server.h"
 #include "tests/port/front/lan_seat_fake.h"
 #include "tests/support/data_folder.h"
@@ -83,11 +83,6 @@ protected:
             return join.why;
         };
         options.rooms_found = [] { return join.rooms; };
-        options.is_address  = [](const std::string& dotted) {
-            in_addr a{};
-            return ::inet_pton(AF_INET, dotted.c_str(), &a) == 1;
-        };
-        options.data_fingerprint = [] { return std::string("0A1B2C3D"); };
         test_support::start_lan_screen(options);
         lan_screen().takeBackTried = true;
         lan_open();
@@ -509,6 +504,20 @@ TEST_F(LanPageTest, TheOtherKeysLeaveForTheClassicScreensOrHome) {
         EXPECT_EQ(lan_result(), c.result);
         EXPECT_EQ(lan_screen().reopenScreen, c.reopen);
     }
+}
+
+// This copy's line names the game data the install holds: the expansion too once the classic menus found it.
+TEST(LanThisCopyText, NamesTheExpansionOnceTheMenusFoundIt) {
+    const bool kept = campaign_expansion_installed();
+    const struct {
+        bool        expansion;
+        const char* game;
+    } cases[] = {{false, ", Dunmarrow, "}, {true, ", Dunmarrow and Ashen Rim, "}};
+    for (const auto& c : cases) {
+        set_campaign_expansion_installed(c.expansion);
+        EXPECT_NE(lan_this_copy_text().find(c.game), std::string::npos) << lan_this_copy_text();
+    }
+    set_campaign_expansion_installed(kept);
 }
 
 TEST(LanVersionText, OnlyTheProgramsOwnBeginningIsRewritten) {

@@ -64,10 +64,8 @@ protected:
         old_base_ = base;
         kovel_set_base_path(settings_.folder().c_str());
         glue_multiplayer = 0;  // the single-player records these tests make
-        saved_calls_     = campaign_calls();
         saved_lists_     = campaign_lists();
         saved_expansion_ = campaign_expansion_installed();
-        set_campaign_calls(PortCampaignCalls{});
         set_campaign_expansion_installed(false);
         set_campaign_lists(kFakeLists);
         profile_store_reset();
@@ -87,7 +85,6 @@ protected:
         theme_palette() = theme_designed_palette();
     }
     void TearDown() override {
-        set_campaign_calls(saved_calls_);
         set_campaign_expansion_installed(saved_expansion_);
         set_campaign_lists(saved_lists_);
         set_ui_click_clock(nullptr);
@@ -111,7 +108,6 @@ protected:
 private:
     test_support::TestSettingsStore settings_;
     std::string                     old_base_;
-    PortCampaignCalls               saved_calls_;
     bool                            saved_expansion_ = false;
     CampaignLists                   saved_lists_;
 };

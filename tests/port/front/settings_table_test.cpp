@@ -15,6 +15,7 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_settings.h"
+#include "port/front/port_menu_quality.h"
 #include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "tests/support/event_places.h"
@@ -24,7 +25,6 @@ namespace {
 
 std::vector<std::string> calls;
 std::string              log_lines;
-int32_t                  live_view = 1;
 
 void note(const std::string& call) {
     calls.push_back(call);
@@ -40,17 +40,14 @@ std::string flag(bool on) {
 // The live states the getters read, fixed.
 SettingsHooks live_states() {
     SettingsHooks h;
-    h.frame_timing_on      = [] { return true; };
-    h.loop_rest_on         = [] { return false; };
-    h.frame_rate           = [] { return int32_t{4}; };
-    h.saved_display_kind   = [] { return int32_t{0}; };
-    h.view_setting         = [] { return live_view; };
-    h.function_key_binding = [](int32_t action) { return static_cast<uint32_t>(1000 + action); };
-    h.hd_art_can_show      = [] { return false; };
-    h.colour_cycling_on    = [] { return true; };
-    h.portraits_mode       = [] { return int32_t{1}; };
-    h.menu_quality         = [] { return int32_t{2}; };
-    h.install_choice       = [] { return int32_t{1}; };
+    h.frame_timing_on    = [] { return true; };
+    h.loop_rest_on       = [] { return false; };
+    h.frame_rate         = [] { return int32_t{4}; };
+    h.saved_display_kind = [] { return int32_t{0}; };
+    h.hd_art_can_show    = [] { return false; };
+    h.colour_cycling_on  = [] { return true; };
+    h.portraits_mode     = [] { return int32_t{1}; };
+    h.install_choice     = [] { return int32_t{1}; };
     return h;
 }
 
@@ -167,7 +164,6 @@ protected:
         reset_settings_dialog_state();
         calls.clear();
         log_lines.clear();
-        live_view = 1;
         set_front_log_listener(&note_line);
     }
     void TearDown() override {
@@ -311,13 +307,41 @@ TEST_F(SettingsTable, MusicAndSoundFollowTheClassicVolumeAndKeepTheLevelWhenOff)
     EXPECT_EQ(classic_options.sound_volume, 30u);
 }
 
+// The menus' quality reads the store once and then what the row's listener keeps; a key row reads the
+// action's binding, its stored key else its default.
+TEST_F(SettingsTable, MenuQualityAndKeyRowsReadTheFrontEndsOwnValues) {
+    struct QualityForgotten {
+        QualityForgotten() { forget_menu_quality(); }
+        ~QualityForgotten() { forget_menu_quality(); }
+    } forgotten;
+    store_.store().set_number("vantrell", "menuQuality", 2);
+    EXPECT_EQ(setting_current_value(row(20)).value, 2);
+    store_.store().set_number("vantrell", "menuQuality", 1);
+    EXPECT_EQ(setting_current_value(row(20)).value, 2) << "read once";
+    set_menu_quality(1);
+    EXPECT_EQ(setting_current_value(row(20)).value, 1);
+    set_menu_quality(7);
+    EXPECT_EQ(setting_current_value(row(20)).value, 0);
+
+    const struct {
+        double stored;  // keyArt's, 0: none
+        float  read;
+    } keys[] = {{0, 116}, {117, 117}, {0x100 + 118, 0x100 + 118}, {121, 116}};
+    for (const auto& k : keys) {
+        if (k.stored != 0) {
+            store_.store().set_number("vantrell", "keyArt", k.stored);
+        }
+        EXPECT_EQ(setting_current_value(row(48)).value, k.read) << k.stored;
+    }
+}
+
 TEST_F(SettingsTable, ViewShapeLanguageAndRendererReadAndWrite) {
     const struct {
         int32_t view;
         float   index;
     } views[] = {{0, 0}, {2, 1}, {1, 2}, {5, 2}};
     for (const auto& v : views) {
-        live_view = v.view;
+        store_.store().set_number("vantrell", "view", v.view);
         EXPECT_EQ(setting_current_value(row(15)).value, v.index) << v.view;
     }
     set(15, 1);

@@ -74,11 +74,8 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     }
     return true;
 }
-const char* fake_refusal() {
-    return "no GPU device";
-}
 const PortFrontMachine kFakeMachine = {&fake_now,    &fake_wait,  &fake_take, &fake_dispatch,
-                                       &fake_client, &fake_begin, &fake_draw, &fake_refusal};
+                                       &fake_client, &fake_begin, &fake_draw};
 
 plat::PortWindowMessage key(uint64_t code) {
     plat::PortWindowMessage m;

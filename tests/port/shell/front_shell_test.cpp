@@ -21,6 +21,7 @@
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "port/shell/port_front_shell.h"
+#include "port/window/port_gpu_presenter.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/front_fake_passes.h"
 #include "tests/support/settings_store.h"
@@ -110,11 +111,8 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char* snapshot) {
     }
     return true;
 }
-const char* fake_refusal() {
-    return "no GPU device";
-}
 const PortFrontMachine kFakeMachine = {&fake_now,    &fake_wait,  &fake_take, &fake_dispatch,
-                                       &fake_client, &fake_begin, &fake_draw, &fake_refusal};
+                                       &fake_client, &fake_begin, &fake_draw};
 
 plat::PortWindowMessage msg(uint32_t message, uint64_t wparam = 0, int64_t lparam = 0) {
     plat::PortWindowMessage m;
@@ -590,6 +588,8 @@ TEST_F(FrontShell, StateChangedUnderTheLoopEndsItAtOnce) {
 }
 
 TEST_F(FrontShell, TenRefusalsBeforeAnyFrameGiveTheClassicMenus) {
+    // The log gives the presenter's own reason, here that none runs.
+    ASSERT_FALSE(gpu_presenter_running());
     fake.begins = false;
     EXPECT_EQ(front_frame_loop(1280, 720, 60), kFrontExitClassic);
     EXPECT_EQ(fake.begin_calls, 10);

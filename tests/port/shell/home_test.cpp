@@ -64,11 +64,8 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     fake.now += 2'000'000;
     return true;
 }
-const char* fake_refusal() {
-    return "none";
-}
 const PortFrontMachine kFakeMachine = {&fake_now,    &fake_wait,  &fake_take, &fake_dispatch,
-                                       &fake_client, &fake_begin, &fake_draw, &fake_refusal};
+                                       &fake_client, &fake_begin, &fake_draw};
 
 plat::PortWindowMessage msg(uint32_t message, uint64_t wparam, int64_t lparam) {
     plat::PortWindowMessage m;

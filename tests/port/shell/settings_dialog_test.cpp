@@ -27,6 +27,7 @@
 #include "port/base/port_settings.h"
 #include "port/front/port_colour_picker.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_function_keys.h"
 #include "port/front/port_settings_events.h"
 #include "port/front/port_settings_table.h"
 #include "port/front/port_theme.h"
@@ -36,7 +37,6 @@
 #include "port/shell/port_front_shell.h"
 #include "port/start/port_install_finder.h"
 #include "port/start/port_settings_hooks.h"
-#include "port/view/port_function_keys.h"
 #include "port/window/port_video.h"
 #include "tests/port/front/settings_events_kept.h"
 #include "tests/support/event_places.h"
@@ -83,13 +83,11 @@ int32_t tab_index(const char* id) {
     return -1;
 }
 
-int         restarts       = 0;
-bool        restart_starts = true;
-int         quits          = 0;
+int         restarts = 0;
+std::string restart_drop;  // the option the last restart drops
 int         displays_saved = 0;
 int         reverts        = 0;
 uint64_t    clock_now      = 1'000'000;
-std::string box_text;  // the text of the last box shown
 
 class SettingsDialog : public ::testing::Test {
 protected:
@@ -100,26 +98,20 @@ protected:
         theme_palette()        = theme_designed_palette();
         saved_hooks_           = settings_dialog_hooks();
         SettingsDialogHooks& h = settings_dialog_hooks();
-        h.restart              = [](const char*) {
-            ++restarts;
-            return restart_starts;
-        };
-        restarted_copy_started.listen(RestartedCopyStartedPlace::shell,
-                                      [](const RestartedCopyStarted&, void*) { ++quits; });
-        h.message_box = [](const char* title, const char* text, const char* const* buttons,
-                           const char* hotkeys, int32_t count) {
-            box_text = std::string(title) + "\n" + text;
-            return front_message_box(title, text, buttons, hotkeys, count);
-        };
-        box_text.clear();
+        // The restart is counted here rather than started.
+        settings_restart_chosen.listen(SettingsRestartChosenPlace::shell,
+                                       [](const SettingsRestartChosen& e, void*) {
+                                           ++restarts;
+                                           restart_drop = e.drop_option;
+                                       });
         h.display_apply = nullptr;
         display_choice_kept.listen(DisplayChoiceKeptPlace::window,
                                    [](const DisplayChoiceKept&, void*) { ++displays_saved; });
         display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
                                        [](const DisplayChoiceReverted&, void*) { ++reverts; });
-        restarts = quits = displays_saved = reverts = 0;
-        restart_starts                              = true;
-        clock_now                                   = 1'000'000;
+        restarts = displays_saved = reverts = 0;
+        restart_drop                        = "?";
+        clock_now                           = 1'000'000;
         set_ui_click_clock([] { return clock_now; });
         saved_table_hooks_ = settings_hooks();
         settings_hooks()   = SettingsHooks{};
@@ -205,9 +197,9 @@ protected:
     SettingsHooks                   saved_table_hooks_;
     // No listener of the program's own acts on what the dialog changes here, nor does the HUD chooser,
     // the window or the shell hear the dialog: the test's own counters stand there.
-    test_support::SettingsEventsKept                                               kept_events_;
-    test_support::EventPlacesKept<RestartedCopyStarted, RestartedCopyStartedPlace> kept_restarts_{
-        restarted_copy_started};
+    test_support::SettingsEventsKept                                                 kept_events_;
+    test_support::EventPlacesKept<SettingsRestartChosen, SettingsRestartChosenPlace> kept_restarts_{
+        settings_restart_chosen};
     bool held_ = false;
 };
 
@@ -463,7 +455,7 @@ TEST_F(SettingsDialog, AcceptAppliesWhatChangedAndOffersTheRestartOfTheFirstRow)
     EXPECT_EQ(settings_first_restart_row(), kRenderer);
     frame();
     frame();
-    // Later closes the box; Restart now starts a copy and ends this one.
+    // Later closes the box; Restart now asks for a new copy.
     key('L');
     EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
     // The mods folder alone offers a restart though its setter answers false.
@@ -478,10 +470,9 @@ TEST_F(SettingsDialog, AcceptAppliesWhatChangedAndOffersTheRestartOfTheFirstRow)
     EXPECT_EQ(settings_first_restart_row(), kModsFolder);
     frame();
     frame();
-    restart_starts = false;
     key('R');
     EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(restart_drop, "");
     EXPECT_EQ(settings_confirmation_state(), kSettingsBoxNone);
     // During a game only OK shows; nothing restarts.
     settings_open(false, "graphics");
@@ -516,7 +507,9 @@ TEST_F(SettingsDialog, TheDisplayBoxCountsDownAndTheRestartBoxFollowsIt) {
     for (const auto& c : counts) {
         clock_now = start + c.after;
         frame();
-        EXPECT_NE(box_text.find(c.text), std::string::npos) << c.text << " [" << box_text << "]";
+        const std::string& shown = message_box_shown().text;
+        EXPECT_NE(shown.find(c.text), std::string::npos) << c.text << " [" << shown << "]";
+        EXPECT_EQ(message_box_shown().title, "Keep this display?");
         EXPECT_EQ(settings_confirmation_state(), kSettingsBoxDisplay) << c.text;
     }
     clock_now = start + 15'000;
@@ -839,21 +832,9 @@ TEST_F(SettingsDialogTheme, PanelsUnderMineHatchTheFieldsColoursTooLightForAPane
     EXPECT_EQ(wrong_texels(false), 0);
 }
 
-// The key rows with the function keys' own rules, label and modifier state, as the program's start fills
-// them in.
+// The key rows with the function keys' own rules, labels and the modifiers held.
 class SettingsDialogKeys : public SettingsDialog {
 protected:
-    void SetUp() override {
-        SettingsDialog::SetUp();
-        SettingsDialogHooks& h = settings_dialog_hooks();
-        h.key_label            = [](uint32_t code) {
-            char label[32] = {};
-            function_key_label(code, label, sizeof label);
-            return std::string(label);
-        };
-        h.key_with_modifiers = &function_key_code;
-        h.key_allowed        = &function_key_code_valid;
-    }
     void hold(bool ctrl, bool shift, bool alt) {
         key_state[17] = ctrl ? 0x80 : 0;
         key_state[16] = shift ? 0x80 : 0;
@@ -936,7 +917,6 @@ TEST_F(SettingsDialogKeys, CaptureTakesAllowedKeysWithTheirModifiersAndRefusesTh
 }
 
 TEST_F(SettingsDialogKeys, PendingKeysDecideClashesAndAcceptStoresTheBinding) {
-    settings_hooks().function_key_binding = [](int32_t action) { return function_key_binding(action); };
     setting_changed.listen(SettingChangedPlace::view, [](const SettingChanged& e, void*) {
         if (e.what == SettingChanged::Setting::function_key) {
             set_function_key(e.number, e.code);

@@ -68,9 +68,6 @@ TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
     EXPECT_NE(display_choice_kept.listener_at(DisplayChoiceKeptPlace::window), nullptr);
     EXPECT_NE(display_choice_reverted.listener_at(DisplayChoiceRevertedPlace::window), nullptr);
     const SettingsDialogHooks dialog = settings_dialog_hooks();
-    EXPECT_NE(dialog.key_label, nullptr);
-    EXPECT_NE(dialog.key_with_modifiers, nullptr);
-    EXPECT_NE(dialog.key_allowed, nullptr);
     EXPECT_NE(dialog.opening_display, nullptr);
     EXPECT_NE(dialog.display_modes, nullptr);
     EXPECT_NE(dialog.display_apply, nullptr);

@@ -1,4 +1,4 @@
-#include "port/view/port_function_keys.h"
+#include "port/front/port_function_keys.h"
 
 #include <cstring>
 #include <string>

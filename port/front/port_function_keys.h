@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr int      kFunctionKeyActions = 13;
 inline constexpr uint32_t kKeyCodeCtrl        = 0x100;
@@ -52,6 +53,7 @@ uint32_t function_key_code(uint32_t virtual_key);
 // F12 and Tab, without reading any setting).
 int function_key_action(uint32_t virtual_key);
 // function_key_label: "Ctrl+", "Shift+", "Alt+" for the held bits, then "Tab" or "F<n>".
-void function_key_label(uint32_t code, char* buffer, size_t size);
+void        function_key_label(uint32_t code, char* buffer, size_t size);
+std::string function_key_label(uint32_t code);
 // set_function_key: stores a code that may be bound for an action 0..12; anything else is ignored.
 void set_function_key(int action, uint32_t code);

@@ -1,4 +1,4 @@
-#include "port/view/port_function_keys.h"
+#include "port/front/port_function_keys.h"
 
 #include <cmath>
 #include <cstdio>
@@ -113,6 +113,12 @@ void function_key_label(uint32_t code, char* buffer, size_t size) {
     }
     std::snprintf(buffer, size, "%s%s%s%s", (code & kKeyCodeCtrl) != 0 ? "Ctrl+" : "",
                   (code & kKeyCodeShift) != 0 ? "Shift+" : "", (code & kKeyCodeAlt) != 0 ? "Alt+" : "", key);
+}
+
+std::string function_key_label(uint32_t code) {
+    char label[32] = {};
+    function_key_label(code, label, sizeof label);
+    return label;
 }
 
 void set_function_key(int action, uint32_t code) {
