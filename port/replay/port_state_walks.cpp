@@ -1057,7 +1057,7 @@ bool is_target_marker(const CThingy& t) {
 // freed only once its sprite is gone, and a loaded game lists by the sprite. So the walk marks the active
 // list's records and visits those, in place of reading every record's sprite field.
 struct RecordSlots {
-    std::vector<uint64_t> in_use;  // a bit per record
+    std::vector<uint64_t> in_use;  // a bit per record, all clear between walks
     std::vector<int32_t>  slots;
 };
 
@@ -1072,6 +1072,10 @@ void all_slots(RecordSlots* out, int32_t capacity) {
 // The slots of the active list's records, in order. A memory-address map's triggers reach the tables by
 // address, and a list that leaves the table, or comes back to a record it had, is not the engine's own:
 // then every record is read as it stands.
+//
+// The tables have room for the largest game (some 77,000 thingies) while a game lists a few dozen records:
+// the bits are read and cleared only over the words between the lowest and the highest listed record, so
+// that clearing and reading every bit of the table each frame does not cost more than the records walked.
 template <typename Record>
 void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity, const Record* head) {
     out->slots.clear();
@@ -1083,22 +1087,34 @@ void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity
         return;
     }
     const size_t words = (static_cast<size_t>(capacity) + 63) / 64;
-    out->in_use.assign(words, 0);
-    uint64_t* bits = out->in_use.data();
+    if (out->in_use.size() != words) {
+        out->in_use.assign(words, 0);
+    }
+    uint64_t* bits  = out->in_use.data();
+    size_t    low   = words;  // the words set: low .. high - 1
+    size_t    high  = 0;
+    bool      owned = true;
     for (const Record* r = head; r != nullptr; r = r->next) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(records);
         const uintptr_t i  = at / sizeof(Record);
         if (at % sizeof(Record) != 0 || i >= static_cast<uintptr_t>(capacity) ||
             (bits[i >> 6] >> (i & 63) & 1) != 0) {
-            all_slots(out, capacity);
-            return;
+            owned = false;
+            break;
         }
-        bits[i >> 6] |= uint64_t{1} << (i & 63);
+        const size_t w = static_cast<size_t>(i >> 6);
+        bits[w] |= uint64_t{1} << (i & 63);
+        low  = std::min(low, w);
+        high = std::max(high, w + 1);
     }
-    for (size_t w = 0; w < words; ++w) {
-        for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+    for (size_t w = low; w < high; ++w) {
+        for (uint64_t word = bits[w]; word != 0 && owned; word &= word - 1) {
             out->slots.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word))));
         }
+        bits[w] = 0;
+    }
+    if (!owned) {
+        all_slots(out, capacity);
     }
 }
 
