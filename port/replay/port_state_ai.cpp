@@ -400,43 +400,32 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
 // they were made from. A stamp names each such source; the key's first word is no fresh run's.
 constexpr uint64_t kAiRecordSpan  = 0xA1CE'0000'0000'0001;
 constexpr size_t   kAiRecordWords = 1 + (kSavedAiPlayerSize + 7) / 8;
-struct AiRecordSource {
-    AiPlayer record;
-    uint32_t ids[kAiRequestSlots + 1];  // each request's data id, then the lead unit's
-};
 struct KeptAiRecord {
-    AiRecordSource source;
-    uint64_t       stamp = 0;  // 0: nothing made yet
+    AiPlayer record;                    // the record's bytes as they stood, cleared requests and all
+    uint32_t ids[kAiRequestSlots + 1];  // each request's data id, then the lead unit's
+    uint64_t stamp = 0;                 // 0: nothing made yet
 };
 // Read and written only under the records step's lock (walk_steps), by the gathering that keeps words.
 std::vector<KeptAiRecord> kept_ai_records;
 uint64_t                  ai_record_stamp = 0;
 
-// The record of player p as its saved form reads it. Copied and cleared byte by byte, so that two sources
-// made of the same record compare alike byte for byte.
-void take_ai_record_source(int p, AiRecordSource* source) {
-    std::memcpy(&source->record, ai_player(p), sizeof source->record);
-    const int count = std::clamp<int>(source->record.request_count, 0, kAiRequestSlots);
-    std::memset(static_cast<void*>(&source->record.requests[count]), 0,
-                sizeof(AiRequest) * static_cast<size_t>(kAiRequestSlots - count));
-}
-
-// Whether the words of player p's record stand as the last gathering kept them: only a gathering that keeps
-// words asks, and its source is then taken with the ids.
-bool ai_record_stands(StateHasher* hasher, int p, AiRecordSource* source) {
-    std::fill(std::begin(source->ids), std::end(source->ids), 0u);
-    for (int i = 0; i < source->record.request_count && i < kAiRequestSlots; ++i) {
-        source->ids[i] = request_data_id(source->record.requests[i]);
+// Whether the words of the record stand as the last gathering kept them: only a gathering that keeps words
+// asks.
+bool ai_record_stands(StateHasher* hasher, int p, const AiPlayer& record) {
+    uint32_t ids[kAiRequestSlots + 1] = {};
+    for (int i = 0; i < record.request_count && i < kAiRequestSlots; ++i) {
+        ids[i] = request_data_id(record.requests[i]);
     }
-    source->ids[kAiRequestSlots] = static_cast<uint32_t>(unit_to_id(source->record.lead_unit));
+    ids[kAiRequestSlots] = static_cast<uint32_t>(unit_to_id(record.lead_unit));
     if (kept_ai_records.size() <= static_cast<size_t>(p)) {
         kept_ai_records.resize(static_cast<size_t>(p) + 1);
     }
     KeptAiRecord& kept = kept_ai_records[static_cast<size_t>(p)];
-    if (kept.stamp == 0 || std::memcmp(&kept.source.record, &source->record, sizeof source->record) != 0 ||
-        std::memcmp(kept.source.ids, source->ids, sizeof source->ids) != 0) {
-        std::memcpy(&kept.source.record, &source->record, sizeof source->record);
-        std::memcpy(kept.source.ids, source->ids, sizeof source->ids);
+    // Byte for byte: equal bytes are equal fields, whatever the padding holds.
+    if (kept.stamp == 0 || std::memcmp(&kept.record, &record, sizeof record) != 0 ||
+        std::memcmp(kept.ids, ids, sizeof ids) != 0) {
+        std::memcpy(static_cast<void*>(&kept.record), &record, sizeof record);
+        std::memcpy(kept.ids, ids, sizeof ids);
         kept.stamp = ++ai_record_stamp;
     }
     const uint64_t key[kKeptSpanKeyWords] = {kAiRecordSpan, static_cast<uint64_t>(p), kept.stamp, 0, 0};
@@ -446,14 +435,17 @@ bool ai_record_stands(StateHasher* hasher, int p, AiRecordSource* source) {
 void feed_ai_records(StateHasher* hasher) {
     const int players = ai_players_in_play();
     for (int p = 0; p < players; ++p) {
-        AiRecordSource source;
-        take_ai_record_source(p, &source);
+        const AiPlayer& live = *ai_player(p);
         hasher_mark(hasher, kWalkAiRecords, static_cast<uint32_t>(p));
-        if (hasher->kept != nullptr && ai_record_stands(hasher, p, &source)) {
+        if (hasher->kept != nullptr && ai_record_stands(hasher, p, live)) {
             continue;
         }
+        AiPlayer record = live;
+        for (int i = record.request_count; i < kAiRequestSlots; ++i) {
+            record.requests[i] = AiRequest{};
+        }
         uint8_t form[kSavedAiPlayerSize];
-        encode_ai_player(source.record, form);
+        encode_ai_player(record, form);
         hasher_feed_bytes(hasher, form, sizeof form);
     }
 }
