@@ -1500,6 +1500,28 @@ void hash_alliances(StateHasher* hasher) {
 
 namespace {
 
+// The players' research as the last gathering that kept words read it, and a stamp naming each such reading:
+// most frames research nothing, and the words of some hundred values a player then pass over unmade while
+// the records they were made from stand.
+constexpr uint64_t              kResearchSpan = 0x7EC4'0000'0000'0001;
+std::mutex                      research_lock;
+std::vector<ExtendedTechRecord> research_now;  // this walk's, under the lock
+std::vector<ExtendedTechRecord> research_kept;
+uint64_t                        research_stamp = 0;
+
+bool research_stands(StateHasher* hasher) {
+    const size_t slots = research_now.size();
+    if (research_stamp == 0 || research_kept.size() != slots ||
+        std::memcmp(research_kept.data(), research_now.data(), slots * sizeof(ExtendedTechRecord)) != 0) {
+        research_kept = research_now;
+        ++research_stamp;
+    }
+    constexpr size_t kWordsPerSlot =
+        kClassicTechTable + kExpansionTechs + kClassicUpgradeTable + kExpansionUpgrades;
+    const uint64_t key[kKeptSpanKeyWords] = {kResearchSpan, research_stamp, slots, 0, 0};
+    return hasher_kept_span(hasher, key, slots * kWordsPerSlot);
+}
+
 void walk_players_tables(StateHasher* hasher) {
     player_table_number    = 0;
     const bool    extended = extended_players_enabled;
@@ -1581,11 +1603,20 @@ void walk_players_tables(StateHasher* hasher) {
         feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));
     }
     // A word each, some hundred a player: gathered in a block rather than fed one by one.
+    std::lock_guard<std::mutex> hold(research_lock);
+    const bool                  kept = hasher->kept != nullptr;
+    research_now.resize(static_cast<size_t>(slots));
+    for (int32_t p = 0; p < slots; ++p) {
+        research_now[static_cast<size_t>(p)] = player_research_state(p);
+    }
+    if (kept && research_stands(hasher)) {
+        return;
+    }
     WordBlock block(hasher);
     for (int32_t p = 0; p < slots; ++p) {
         block.mark(kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
-        const ExtendedTechRecord r = player_research_state(p);
+        const ExtendedTechRecord& r = research_now[static_cast<size_t>(p)];
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
             block.word((static_cast<uint64_t>(r.researched[k]) << 8) | r.available[k]);
         }
