@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include <stdio_ext.h>
+
 #include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiSoldierMoves.h"
@@ -356,6 +358,11 @@ struct OutsideBytes {
     FILE* stream() {
         if (file == nullptr) {
             file = open_memstream(&bytes, &size);
+            // The thread's own stream, which no other thread reaches: the flush, check and rewind of every
+            // part of every hash then take no lock each.
+            if (file != nullptr) {
+                __fsetlocking(file, FSETLOCKING_BYCALLER);
+            }
         }
         return file;
     }
