@@ -536,6 +536,10 @@ struct GridDigests {
     std::vector<uint64_t> digests;
     size_t                tiles = 0;  // the tiles and the words per tile they were made for; 0: none yet
     int32_t               words = 0;
+    // The cells the digests were made from: a unit that stands still sees the same tiles at every vision
+    // frame, and most blocks its sight marks hold what they held; comparing a block's cells costs a fraction
+    // of digesting them again.
+    std::vector<VisionMask128> cells;
 };
 GridDigests grid_digests[2];
 std::mutex  grid_digests_lock;
@@ -565,10 +569,24 @@ void hash_vision_grid(StateHasher* hasher, int32_t which, const VisionMask128* g
     uint8_t*                    changed = extended_grid_changed_blocks(which);
     const bool                  renew   = kept.tiles != tiled || kept.words != words;
     kept.digests.resize(count);
+    if (renew) {
+        kept.cells.assign(grid, grid + tiled);
+    }
     for (size_t b = 0; b < count; ++b) {
-        if (renew || changed[b] != 0) {
-            kept.digests[b] = grid_block_digest(grid, tiled, words, b);
+        if (!renew && changed[b] == 0) {
+            continue;
         }
+        if (!renew) {
+            // The block's cells against those its digest was made from; taken only where any differs.
+            const size_t   first = b * kGridBlockTiles;
+            const size_t   bytes = std::min<size_t>(tiled - first, kGridBlockTiles) * sizeof(VisionMask128);
+            VisionMask128* was   = kept.cells.data() + first;
+            if (std::memcmp(was, grid + first, bytes) == 0) {
+                continue;
+            }
+            std::memcpy(was, grid + first, bytes);
+        }
+        kept.digests[b] = grid_block_digest(grid, tiled, words, b);
     }
     // Blocks past the map's tiles are read again once a map takes them in.
     std::fill_n(changed, count, uint8_t{0});
