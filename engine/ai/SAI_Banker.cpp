@@ -214,8 +214,8 @@ void read_middle(RecordReader& rd, AiPlayer* r) {
     }
 }
 
-// A request's data in the saved form: the asking town's index + 1 (kinds 3 to 7), the captain's id (kind 1),
-// the guard post's id (kind 2); 0 for none.
+}  // namespace
+
 uint32_t request_data_id(const AiRequest& q) {
     switch (q.kind) {
         case kRequestUnit:
@@ -234,6 +234,8 @@ uint32_t request_data_id(const AiRequest& q) {
             return 0;
     }
 }
+
+namespace {
 
 // The data a saved id names; false for a kind no request has, or an id naming nothing that asks for this
 // kind (a town not in play).

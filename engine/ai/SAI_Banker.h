@@ -174,7 +174,10 @@ int save_ai_players(FILE* file);
 int load_ai_players(uint32_t version, FILE* file);
 // encode_ai_player / decode_ai_player: one record in its saved form (kSavedAiPlayerSize bytes).
 void encode_ai_player(const AiPlayer& record, uint8_t* out);
-void decode_ai_player(const uint8_t* in, AiPlayer* record);
+// request_data_id: a request's data in the saved form: the asking town's index + 1 (kinds 3 to 7), the
+// captain's id (kind 1), the guard post's id (kind 2); 0 for none.
+uint32_t request_data_id(const AiRequest& request);
+void     decode_ai_player(const uint8_t* in, AiPlayer* record);
 
 // --- accessors used by the other AI code and by the unit code -------------------------------------------
 // ai_is_computer_slot: the player's slot is a computer's (slot type 1), the only players the AI steps.

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <vector>
 
+#include <stdio_ext.h>
+
 #include "engine/ai/AiGuards.h"
 #include "engine/ai/AiScript.h"
 #include "engine/ai/AiSoldierMoves.h"
@@ -28,6 +30,7 @@
 #include "engine/ai/Sai_path_areas.h"
 #include "engine/ai/TAI_Captain.h"
 #include "engine/base/compress.h"
+#include "engine/sprites/unit_links.h"
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
 #include "port/replay/port_replay.h"
@@ -364,6 +367,11 @@ struct OutsideBytes {
     FILE* stream() {
         if (file == nullptr) {
             file = open_memstream(&bytes, &size);
+            // The thread's own stream, which no other thread reaches: the flush, check and rewind of every
+            // part of every hash then take no lock each.
+            if (file != nullptr) {
+                __fsetlocking(file, FSETLOCKING_BYCALLER);
+            }
         }
         return file;
     }
@@ -402,16 +410,58 @@ void feed_part(StateHasher* hasher, uint32_t number, const AiPart& part) {
     }
 }
 
+// An AI record's saved form is made from the record (its requests at and beyond the count cleared) and the
+// ids its references have now, and most frames leave them all as they were: a gathering that kept the form's
+// words from the last read passes over them, unmade, while the record's bytes and those ids are the ones
+// they were made from. A stamp names each such source; the key's first word is no fresh run's.
+constexpr uint64_t kAiRecordSpan  = 0xA1CE'0000'0000'0001;
+constexpr size_t   kAiRecordWords = 1 + (kSavedAiPlayerSize + 7) / 8;
+struct KeptAiRecord {
+    AiPlayer record;                    // the record's bytes as they stood, cleared requests and all
+    uint32_t ids[kAiRequestSlots + 1];  // each request's data id, then the lead unit's
+    uint64_t stamp = 0;                 // 0: nothing made yet
+};
+// Read and written only under the records step's lock (walk_steps), by the gathering that keeps words.
+std::vector<KeptAiRecord> kept_ai_records;
+uint64_t                  ai_record_stamp = 0;
+
+// Whether the words of the record stand as the last gathering kept them: only a gathering that keeps words
+// asks.
+bool ai_record_stands(StateHasher* hasher, int p, const AiPlayer& record) {
+    uint32_t ids[kAiRequestSlots + 1] = {};
+    for (int i = 0; i < record.request_count && i < kAiRequestSlots; ++i) {
+        ids[i] = request_data_id(record.requests[i]);
+    }
+    ids[kAiRequestSlots] = static_cast<uint32_t>(unit_to_id(record.lead_unit));
+    if (kept_ai_records.size() <= static_cast<size_t>(p)) {
+        kept_ai_records.resize(static_cast<size_t>(p) + 1);
+    }
+    KeptAiRecord& kept = kept_ai_records[static_cast<size_t>(p)];
+    // Byte for byte: equal bytes are equal fields, whatever the padding holds.
+    if (kept.stamp == 0 || std::memcmp(&kept.record, &record, sizeof record) != 0 ||
+        std::memcmp(kept.ids, ids, sizeof ids) != 0) {
+        std::memcpy(static_cast<void*>(&kept.record), &record, sizeof record);
+        std::memcpy(kept.ids, ids, sizeof ids);
+        kept.stamp = ++ai_record_stamp;
+    }
+    const uint64_t key[kKeptSpanKeyWords] = {kAiRecordSpan, static_cast<uint64_t>(p), kept.stamp, 0, 0};
+    return hasher_kept_span(hasher, key, kAiRecordWords);
+}
+
 void feed_ai_records(StateHasher* hasher) {
     const int players = ai_players_in_play();
     for (int p = 0; p < players; ++p) {
-        AiPlayer record = *ai_player(p);
+        const AiPlayer& live = *ai_player(p);
+        hasher_mark(hasher, kWalkAiRecords, static_cast<uint32_t>(p));
+        if (hasher->kept != nullptr && ai_record_stands(hasher, p, live)) {
+            continue;
+        }
+        AiPlayer record = live;
         for (int i = record.request_count; i < kAiRequestSlots; ++i) {
             record.requests[i] = AiRequest{};
         }
         uint8_t form[kSavedAiPlayerSize];
         encode_ai_player(record, form);
-        hasher_mark(hasher, kWalkAiRecords, static_cast<uint32_t>(p));
         hasher_feed_bytes(hasher, form, sizeof form);
     }
 }

@@ -63,10 +63,6 @@ uint64_t now_ns() {
                                      .count());
 }
 
-uint64_t now_us() {
-    return now_ns() / 1000;
-}
-
 inline void mix_lane(uint64_t* lane, uint64_t word) {
     uint64_t v = (*lane ^ word) * kStateHashMix;
     *lane      = v ^ (v >> 32);
@@ -204,8 +200,11 @@ void pool_run_parallel(int32_t count, F& work, G& finish) {
     }
 }
 
-// One domain walked into a hasher of its own; the time and words go to the statistics.
-uint64_t hash_domain(int32_t domain, std::atomic<uint64_t>* words) {
+// One domain walked into a hasher of its own; the time and words go to the statistics. `clock` is a reading
+// of now_ns taken just before, and is the reading taken at the end after: domains hashed one after another
+// share their readings, since a small state's whole hash takes only a few times as long as reading the
+// clock a dozen times.
+uint64_t hash_domain(int32_t domain, std::atomic<uint64_t>* words, uint64_t* clock) {
     const StateDomainWalker walk = walkers[domain].load(std::memory_order_acquire);
     if (walk == nullptr) {
         if (!missing_logged[domain].exchange(true)) {
@@ -214,11 +213,12 @@ uint64_t hash_domain(int32_t domain, std::atomic<uint64_t>* words) {
         }
         return 0;
     }
-    const uint64_t start = now_ns();
+    const uint64_t start = *clock;
     StateHasher    hasher;
     hasher.seed = state_domain_seed(domain);
     walk(&hasher);
-    const uint64_t took = now_ns() - start;
+    *clock              = now_ns();
+    const uint64_t took = *clock - start;
     last_domain_ns[domain].store(took, std::memory_order_relaxed);
     stats.domain_ns[domain].fetch_add(took, std::memory_order_relaxed);
     stats.domain_words[domain].fetch_add(hasher.count, std::memory_order_relaxed);
@@ -482,7 +482,7 @@ bool sync_serial_enabled() {
 }
 
 uint64_t hash_game_state(PortStateHash* record) {
-    const uint64_t start = now_us();
+    const uint64_t start = now_ns();
     std::memset(record, 0, sizeof *record);
     record->frame        = frame_counter;
     record->random_seed  = get_random_state();
@@ -494,24 +494,27 @@ uint64_t hash_game_state(PortStateHash* record) {
         last_hash_words.load(std::memory_order_relaxed) >= spread_words.load(std::memory_order_relaxed);
     spreading.store(spread, std::memory_order_relaxed);
     take_walk_lists();
+    uint64_t clock = now_ns();
     if (!spread) {
         for (const int32_t domain : kDomainOrder) {
-            record->domains[domain] = hash_domain(domain, &words);
+            record->domains[domain] = hash_domain(domain, &words, &clock);
         }
     } else {
         int32_t order[kStateDomainCount];
         longest_first(order);
         auto job = [record, &words, &order](int32_t place) {
             const int32_t domain    = order[place];
-            record->domains[domain] = hash_domain(domain, &words);
+            uint64_t      began     = now_ns();
+            record->domains[domain] = hash_domain(domain, &words, &began);
         };
         pool_run_jobs(kStateDomainCount, job);
+        clock = now_ns();
     }
     drop_walk_lists();
     spreading.store(true, std::memory_order_relaxed);
     last_hash_words.store(words.load(std::memory_order_relaxed), std::memory_order_relaxed);
     stats.calls.fetch_add(1, std::memory_order_relaxed);
-    const uint64_t elapsed = now_us() - start;
+    const uint64_t elapsed = clock / 1000 - start / 1000;
     return stats.total_us.fetch_add(elapsed, std::memory_order_relaxed) + elapsed;
 }
 

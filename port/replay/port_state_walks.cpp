@@ -536,6 +536,10 @@ struct GridDigests {
     std::vector<uint64_t> digests;
     size_t                tiles = 0;  // the tiles and the words per tile they were made for; 0: none yet
     int32_t               words = 0;
+    // The cells the digests were made from: a unit that stands still sees the same tiles at every vision
+    // frame, and most blocks its sight marks hold what they held; comparing a block's cells costs a fraction
+    // of digesting them again.
+    std::vector<VisionMask128> cells;
 };
 GridDigests grid_digests[2];
 std::mutex  grid_digests_lock;
@@ -565,10 +569,24 @@ void hash_vision_grid(StateHasher* hasher, int32_t which, const VisionMask128* g
     uint8_t*                    changed = extended_grid_changed_blocks(which);
     const bool                  renew   = kept.tiles != tiled || kept.words != words;
     kept.digests.resize(count);
+    if (renew) {
+        kept.cells.assign(grid, grid + tiled);
+    }
     for (size_t b = 0; b < count; ++b) {
-        if (renew || changed[b] != 0) {
-            kept.digests[b] = grid_block_digest(grid, tiled, words, b);
+        if (!renew && changed[b] == 0) {
+            continue;
         }
+        if (!renew) {
+            // The block's cells against those its digest was made from; taken only where any differs.
+            const size_t   first = b * kGridBlockTiles;
+            const size_t   bytes = std::min<size_t>(tiled - first, kGridBlockTiles) * sizeof(VisionMask128);
+            VisionMask128* was   = kept.cells.data() + first;
+            if (std::memcmp(was, grid + first, bytes) == 0) {
+                continue;
+            }
+            std::memcpy(was, grid + first, bytes);
+        }
+        kept.digests[b] = grid_block_digest(grid, tiled, words, b);
     }
     // Blocks past the map's tiles are read again once a map takes them in.
     std::fill_n(changed, count, uint8_t{0});
@@ -1057,7 +1075,7 @@ bool is_target_marker(const CThingy& t) {
 // freed only once its sprite is gone, and a loaded game lists by the sprite. So the walk marks the active
 // list's records and visits those, in place of reading every record's sprite field.
 struct RecordSlots {
-    std::vector<uint64_t> in_use;  // a bit per record
+    std::vector<uint64_t> in_use;  // a bit per record, all clear between walks
     std::vector<int32_t>  slots;
 };
 
@@ -1072,6 +1090,10 @@ void all_slots(RecordSlots* out, int32_t capacity) {
 // The slots of the active list's records, in order. A memory-address map's triggers reach the tables by
 // address, and a list that leaves the table, or comes back to a record it had, is not the engine's own:
 // then every record is read as it stands.
+//
+// The tables have room for the largest game (some 77,000 thingies) while a game lists a few dozen records:
+// the bits are read and cleared only over the words between the lowest and the highest listed record, so
+// that clearing and reading every bit of the table each frame does not cost more than the records walked.
 template <typename Record>
 void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity, const Record* head) {
     out->slots.clear();
@@ -1083,22 +1105,34 @@ void take_active_slots(RecordSlots* out, const Record* records, int32_t capacity
         return;
     }
     const size_t words = (static_cast<size_t>(capacity) + 63) / 64;
-    out->in_use.assign(words, 0);
-    uint64_t* bits = out->in_use.data();
+    if (out->in_use.size() != words) {
+        out->in_use.assign(words, 0);
+    }
+    uint64_t* bits  = out->in_use.data();
+    size_t    low   = words;  // the words set: low .. high - 1
+    size_t    high  = 0;
+    bool      owned = true;
     for (const Record* r = head; r != nullptr; r = r->next) {
         const uintptr_t at = reinterpret_cast<uintptr_t>(r) - reinterpret_cast<uintptr_t>(records);
         const uintptr_t i  = at / sizeof(Record);
         if (at % sizeof(Record) != 0 || i >= static_cast<uintptr_t>(capacity) ||
             (bits[i >> 6] >> (i & 63) & 1) != 0) {
-            all_slots(out, capacity);
-            return;
+            owned = false;
+            break;
         }
-        bits[i >> 6] |= uint64_t{1} << (i & 63);
+        const size_t w = static_cast<size_t>(i >> 6);
+        bits[w] |= uint64_t{1} << (i & 63);
+        low  = std::min(low, w);
+        high = std::max(high, w + 1);
     }
-    for (size_t w = 0; w < words; ++w) {
-        for (uint64_t word = bits[w]; word != 0; word &= word - 1) {
+    for (size_t w = low; w < high; ++w) {
+        for (uint64_t word = bits[w]; word != 0 && owned; word &= word - 1) {
             out->slots.push_back(static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(word))));
         }
+        bits[w] = 0;
+    }
+    if (!owned) {
+        all_slots(out, capacity);
     }
 }
 
@@ -1484,6 +1518,28 @@ void hash_alliances(StateHasher* hasher) {
 
 namespace {
 
+// The players' research as the last gathering that kept words read it, and a stamp naming each such reading:
+// most frames research nothing, and the words of some hundred values a player then pass over unmade while
+// the records they were made from stand.
+constexpr uint64_t              kResearchSpan = 0x7EC4'0000'0000'0001;
+std::mutex                      research_lock;
+std::vector<ExtendedTechRecord> research_now;  // this walk's, under the lock
+std::vector<ExtendedTechRecord> research_kept;
+uint64_t                        research_stamp = 0;
+
+bool research_stands(StateHasher* hasher) {
+    const size_t slots = research_now.size();
+    if (research_stamp == 0 || research_kept.size() != slots ||
+        std::memcmp(research_kept.data(), research_now.data(), slots * sizeof(ExtendedTechRecord)) != 0) {
+        research_kept = research_now;
+        ++research_stamp;
+    }
+    constexpr size_t kWordsPerSlot =
+        kClassicTechTable + kExpansionTechs + kClassicUpgradeTable + kExpansionUpgrades;
+    const uint64_t key[kKeptSpanKeyWords] = {kResearchSpan, research_stamp, slots, 0, 0};
+    return hasher_kept_span(hasher, key, slots * kWordsPerSlot);
+}
+
 void walk_players_tables(StateHasher* hasher) {
     player_table_number    = 0;
     const bool    extended = extended_players_enabled;
@@ -1565,11 +1621,20 @@ void walk_players_tables(StateHasher* hasher) {
         feed_block(hasher, extended_start_locations(), ext8 * sizeof(MapPoint16));
     }
     // A word each, some hundred a player: gathered in a block rather than fed one by one.
+    std::lock_guard<std::mutex> hold(research_lock);
+    const bool                  kept = hasher->kept != nullptr;
+    research_now.resize(static_cast<size_t>(slots));
+    for (int32_t p = 0; p < slots; ++p) {
+        research_now[static_cast<size_t>(p)] = player_research_state(p);
+    }
+    if (kept && research_stands(hasher)) {
+        return;
+    }
     WordBlock block(hasher);
     for (int32_t p = 0; p < slots; ++p) {
         block.mark(kWalkPlayerResearch, static_cast<uint32_t>(p));
         // Tech 44 and upgrade 61 stand for none and are never fed.
-        const ExtendedTechRecord r = player_research_state(p);
+        const ExtendedTechRecord& r = research_now[static_cast<size_t>(p)];
         for (int32_t k = 0; k < kClassicTechTable + kExpansionTechs; ++k) {
             block.word((static_cast<uint64_t>(r.researched[k]) << 8) | r.available[k]);
         }
