@@ -104,9 +104,8 @@ bool box_holds(const PortHudBox& b, double x, double y) {
 }
 
 void group_press(int group, bool right) {
-    const PortHudInputCalls& calls = hud_input_calls();
-    const int                mode  = hud_key_held(kKeyShift) ? 2 : right || hud_key_held(kKeyControl) ? 1 : 0;
-    calls.group_command(group, mode);
+    const int mode = hud_key_held(kKeyShift) ? 2 : right || hud_key_held(kKeyControl) ? 1 : 0;
+    press_hud_group(group, nullptr, mode);
 }
 
 void press_players_slot(const PortHudHit& hit, double x, double y) {
@@ -413,7 +412,7 @@ void run_hud_action(int action, int argument) {
             calls.press_button(kHudArmy);
             break;
         case kHudActionGroup:
-            calls.group_command(argument, 0);
+            press_hud_group(argument, nullptr, 0);
             break;
         case kHudActionReplayPlay:
         case kHudActionReplaySlower:

@@ -42,7 +42,6 @@ struct PortHudInputCalls {
     int (*dispatch)(DialogEvent* event);
     bool (*bench_running)();
     bool (*press_button)(int button);
-    bool (*group_command)(int group, int mode);  // mode 0 recall, 1 set, 2 add
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
 };
 PortHudInputCalls& hud_input_calls();

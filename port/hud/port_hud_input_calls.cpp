@@ -18,15 +18,10 @@ bool press_button(int button) {
     return press_hud_button(button, nullptr);
 }
 
-bool group_command(int group, int mode) {
-    return press_hud_group(group, nullptr, mode);
-}
-
 }  // namespace
 
 PortHudInputCalls& hud_input_calls() {
-    static PortHudInputCalls calls{console_control_box, hud_dispatch_dialog_event,
-                                   bench_is_running,    press_button,
-                                   group_command,       hud_show_tip};
+    static PortHudInputCalls calls{console_control_box, hud_dispatch_dialog_event, bench_is_running,
+                                   press_button, hud_show_tip};
     return calls;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/base/input_events.h"
 #include "engine/console/status.h"
+#include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_json.h"
 #include "port/hud/port_hud_design.h"
@@ -290,12 +291,14 @@ class HudFrameRecordsInGame : public hud_test::ActiveDesignStage {
 protected:
     void SetUp() override {
         ActiveDesignStage::SetUp();
-        saved_input_                    = hud_input_calls();
-        hud_input_calls().press_button  = [](int) { return true; };
-        hud_input_calls().group_command = [](int, int) { return true; };
+        saved_input_                   = hud_input_calls();
+        hud_input_calls().press_button = [](int) { return true; };
         selection_.emplace();
+        empty_turn_buffer();
     }
     void TearDown() override {
+        // The sweep's group presses sent hotkey commands of their own.
+        empty_turn_buffer();
         hud_input_calls() = saved_input_;
         selection_.reset();
         reset_hud_input();

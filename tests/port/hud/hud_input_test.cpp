@@ -73,15 +73,14 @@ struct Forwarded {
 };
 
 struct World {
-    bool                             bench = false;
-    std::vector<Forwarded>           forwarded;
-    std::vector<int>                 buttons;
-    std::vector<std::pair<int, int>> groups;
-    bool                             message_in_dispatch = false;  // a mouse message read during a dispatch
-    int                              message_x = 0, message_y = 0;
-    std::vector<PortHudTipContent>   tips;
-    std::vector<PortHudRect>         anchors;
-    int                              hides = 0;
+    bool                           bench = false;
+    std::vector<Forwarded>         forwarded;
+    std::vector<int>               buttons;
+    bool                           message_in_dispatch = false;  // a mouse message read during a dispatch
+    int                            message_x = 0, message_y = 0;
+    std::vector<PortHudTipContent> tips;
+    std::vector<PortHudRect>       anchors;
+    int                            hides = 0;
 };
 World* world = nullptr;
 
@@ -122,10 +121,6 @@ PortHudInputCalls fake_calls() {
     c.bench_running = [] { return world->bench; };
     c.press_button  = [](int b) {
         world->buttons.push_back(b);
-        return true;
-    };
-    c.group_command = [](int g, int mode) {
-        world->groups.emplace_back(g, mode);
         return true;
     };
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
@@ -388,32 +383,6 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
                   box_hit(0, 100, 50, 50, -1, kHudActionStatsPage, 1, &other_),
                   box_hit(0, 200, 50, 50, kHudSlotMenu, -1, 2, &plain_)},
                  1920);
-    struct Case {
-        const char*   what;
-        int           type, x;
-        std::set<int> held;
-        int           group, mode;
-    };
-    const Case cases[] = {
-        {"a right press on box 3 sets group 4", kEventRightDown, 175, {}, 4, 1},
-        {"the tenth box is group 0", kEventLeftDown, 475, {}, 0, 0},
-        {"the first box is group 1", kEventLeftDown, 0, {}, 1, 0},
-        {"Shift adds", kEventLeftDown, 125, {0x10}, 3, 2},
-        {"Ctrl sets", kEventLeftDown, 125, {0x11}, 3, 1},
-        {"Shift wins over the right button", kEventRightDown, 125, {0x10}, 3, 2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        world_.groups.clear();
-        key_state[0x10] = key_state[0x11] = 0;
-        for (const int key : c.held) {
-            key_state[key] = 1;
-        }
-        EXPECT_TRUE(send(c.type, c.x, 25));
-        ASSERT_EQ(world_.groups.size(), 1u);
-        EXPECT_EQ(world_.groups[0], std::make_pair(c.group, c.mode));
-    }
-    key_state[0x10] = key_state[0x11] = 0;
     // The box index is clamped before it becomes a whole number: no width, or a point far out, is box 0 or 9.
     const struct {
         double width, x;
@@ -765,6 +734,60 @@ TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     ASSERT_EQ(local_selection_count(), 1);
     EXPECT_EQ(local_selection_unit(0), units[size_t(first + 1)]);
     EXPECT_EQ(queued_commands().size(), 1u) << "the new selection goes out as one command";
+}
+
+// A press on a group box recalls, sets or adds to the local player's hotkey group: a recall makes the
+// group's units the local selection; each goes out as a hotkey command (0 set, 1 recall, 2 add).
+TEST_F(HudInputOnAScene, GroupBoxesRecallSetAndAddTheLocalPlayersGroups) {
+    std::vector<CUnit*> units;
+    for (int g = 0; g < 10; ++g) {
+        units.push_back(selection_stage::seen_unit(unit_scene::kSoldier, 64 + 24 * g, 64, local_player_slot));
+        ASSERT_NE(units.back(), nullptr);
+        hotkey_group(local_player_slot, g)[0] = unit_to_id(units.back());
+    }
+    set_hud_hits({box_hit(0, 0, 500, 50, kHudSlotGroups, -1, 0, &plain_)}, 1920);
+    struct Case {
+        const char*   what;
+        int           type, x;
+        std::set<int> held;
+        int           group;
+        int           action;  // of the hotkey command sent
+    };
+    const Case cases[] = {
+        {"a right press on box 3 sets group 4", kEventRightDown, 175, {}, 4, 0},
+        {"the tenth box is group 0", kEventLeftDown, 475, {}, 0, 1},
+        {"the first box is group 1", kEventLeftDown, 0, {}, 1, 1},
+        {"Shift adds", kEventLeftDown, 125, {0x10}, 3, 2},
+        {"Ctrl sets", kEventLeftDown, 125, {0x11}, 3, 0},
+        {"Shift wins over the right button", kEventRightDown, 125, {0x10}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        select({});
+        empty_turn_buffer();
+        key_state[0x10] = key_state[0x11] = 0;
+        for (const int key : c.held) {
+            key_state[key] = 1;
+        }
+        EXPECT_TRUE(send(c.type, c.x, 25));
+        if (c.action == 1) {
+            ASSERT_EQ(local_selection_count(), 1);
+            EXPECT_EQ(local_selection_unit(0), units[size_t(c.group)]);
+        } else {
+            EXPECT_EQ(local_selection_count(), 0);
+        }
+        const std::vector<std::vector<uint8_t>> sent = queued_commands();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], (std::vector<uint8_t>{kCmdHotkey, uint8_t(c.action), uint8_t(c.group)}));
+    }
+    key_state[0x10] = key_state[0x11] = 0;
+    replay_playing                    = true;
+    select({});
+    empty_turn_buffer();
+    EXPECT_TRUE(send(kEventLeftDown, 0, 25)) << "a replay's press is taken";
+    EXPECT_EQ(local_selection_count(), 0) << "but recalls nothing";
+    EXPECT_TRUE(send(kEventRightDown, 0, 25));
+    EXPECT_TRUE(queued_commands().empty()) << "and sets nothing";
 }
 
 TEST_F(HudInput, TheReadoutSizeAndBoxFollowTheSelectionSlot) {
