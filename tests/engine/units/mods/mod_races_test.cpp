@@ -13,6 +13,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
+#include "engine/shell/mod_read.h"
 #include "engine/units/mods/ModRaces.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
