@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/bench_reference.h"
+#include "engine/shell/mod_read.h"
 #include "port/base/port_json.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"

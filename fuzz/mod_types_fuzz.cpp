@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/shell/mod_read.h"
 #include "fuzz/fuzz_temp_folder.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"

@@ -7,6 +7,7 @@
 #include "ai/AiLevel.h"
 #include "ai/AiScript.h"
 #include "ai/SAI_Banker.h"
+#include "ai/Teams.h"
 #include "base/local_player.h"
 #include "port/game/port_vision.h"
 #include "port/svc/svc_modes.h"
@@ -86,7 +87,7 @@ bool apply_ai_levels() {
             if (slot == local_player_slot) {
                 word = row_word(0);
             } else {
-                const int row = player_colour_row(slot);
+                const int row = player_colour_row(slot, is_team_game());
                 if (row >= 0 && row + 1 < ai_seating_row_count && row + 1 < kAiSeatRows &&
                     ai_is_computer_slot(slot)) {
                     word = row_word(row + 1);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ai/Teams.h"
 #include "base/engine_capacities.h"
 #include "base/fatal_error.h"
 #include "base/gamedata.h"
@@ -36,7 +35,7 @@ void load_picture(const char* name, uint8_t* out, size_t size) {
 
 }  // namespace
 
-const PlayerColourCalls player_colour_calls = {load_picture, is_team_game};
+const PlayerColourCalls player_colour_calls = {load_picture};
 
 void size_engine_for_players() {
     UnitCapacityInputs in;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/AiLevel.h"
+#include "ai/Teams.h"
 #include "base/game_flags.h"
 #include "base/local_player.h"
 #include "base/player_slot.h"
@@ -58,7 +59,7 @@ HandicapGameView handicap_view() {
         v.slots[s].type   = slot->type;
         v.slots[s].name   = std::string(slot->name, strnlen(slot->name, sizeof slot->name));
         v.slots[s].colour = player_color_of_slot(s);
-        v.slots[s].row    = player_colour_row(s);
+        v.slots[s].row    = player_colour_row(s, is_team_game());
     }
     return v;
 }

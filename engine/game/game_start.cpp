@@ -484,7 +484,7 @@ int start_game() {
     // Before the tables and the map: what the last memory-address game changed is put back first.
     game_tables_loading.raise({});
     // The mod races go to the slots once their classic races are settled, before the start units.
-    assign_mod_races();
+    assign_mod_races(is_team_game());
     load_game_tables();
     // The mode's run has loaded its data with the tables: a replay or saved game of other data of the same
     // mode would play another game than the one recorded, so it is refused rather than played out of step.
@@ -541,12 +541,12 @@ int start_game() {
         if (replay_playing) {
             raise_game_replay_step(GameReplayStep::Stage::map_colours_placed);
         }
-        apply_setup_colours(local_player_slot);
+        apply_setup_colours(local_player_slot, is_team_game());
         game_colours_setting.raise({GameColoursSetting::Stage::option_due});
     } else {
         raise_saved_game_step(SavedGameStep::Stage::looks_rebuilt);
         game_colours_setting.raise({GameColoursSetting::Stage::option_due});
-        apply_setup_colours(local_player_slot);
+        apply_setup_colours(local_player_slot, is_team_game());
     }
     compute_frames_per_turn();
     if (!saved_game_restoring && !load_game_type_triggers()) {

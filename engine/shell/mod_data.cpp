@@ -43,6 +43,7 @@
 #include "port/svc/svc_control.h"
 #include "port/window/port_video.h"
 #include "shell/mod_push.h"
+#include "shell/mod_read.h"
 #include "shell/mode_run.h"
 #include "sound/snd.h"
 #include "sprites/CImage.h"

@@ -24,6 +24,7 @@
 #include "port/hd/port_modart_consoleart.h"
 #include "port/svc/svc_control.h"
 #include "shell/mod_data.h"
+#include "shell/mod_read.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/TechState.h"
 #include "units/mods/ModRaces.h"

@@ -18,6 +18,7 @@
 #include "port/looks/port_looks.h"
 #include "port/svc/svc_modes.h"
 #include "shell/mod_data.h"
+#include "shell/mod_read.h"
 
 namespace {
 

@@ -1289,19 +1289,23 @@ bool read_hooks_of_tables(const PortJson& root, const std::string& data_folder, 
     return true;
 }
 
-// The root whose text the messages count their lines in, for the length of one read.
-class ReadingRoot {
-public:
-    explicit ReadingRoot(const PortModRoot* root) { reading_root = root; }
-    ~ReadingRoot() { reading_root = nullptr; }
-    ReadingRoot(const ReadingRoot&)            = delete;
-    ReadingRoot& operator=(const ReadingRoot&) = delete;
-};
-
 }  // namespace
 
-bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
-                    const std::string* iscript_text, PortModHash* hash) {
+// The root whose text the messages count their lines in is the read's for as long as the read lasts.
+PortModRead::~PortModRead() {
+    if (root != nullptr && reading_root == root) {
+        reading_root = nullptr;
+    }
+}
+
+bool refuse_mod_read(const std::string& why) {
+    return fail(why);
+}
+
+bool begin_mod_read(PortModRead& read, const std::string& mod_id, const std::string& data_folder,
+                    const std::string* types_text, const std::string* iscript_text, PortModHash* hash) {
+    read.data_folder     = data_folder;
+    read.hash            = hash;
     PortModTables& store = mod_tables();
     store.error.clear();
     store.reading_id     = mod_id;
@@ -1333,9 +1337,11 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     // The fingerprint above is over the file's bytes: the texts translated into the tree are presentation,
     // the same for every copy whatever its language.
     translate_mod_records(mod_id, current.json);
-    const ReadingRoot reading(&current);
+    read.root    = &current;
+    reading_root = &current;
 
     const uint32_t load_index      = ++store.mod_load_index;
+    read.load_index                = load_index;
     store.load_folders[load_index] = data_folder;
 
     for (const PortJsonMember& member : current.json.members) {
@@ -1350,8 +1356,8 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     }
 
     // Each table's rows: this read's edits kept aside, its new rows appended in name order and given ids.
-    std::array<std::vector<PortModRow>, kModTableCount> edits;
-    std::array<size_t, kModTableCount>                  first_new{};
+    std::array<std::vector<PortModRow>, kModTableCount>& edits     = read.edits;
+    std::array<size_t, kModTableCount>&                  first_new = read.first_new;
     for (int t = 0; t < kModTableCount; ++t) {
         PortModTable&   table = store.tables[t];
         const PortJson& rows  = json_member(current.json, kTables[t].name);
@@ -1393,15 +1399,17 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
     if (iscript_text != nullptr || read_text_file(data_folder, "iscript.txt", &iscript)) {
         const std::string& scripts = iscript_text != nullptr ? *iscript_text : iscript;
         hash_mod_file(hash, "iscript.txt", scripts);
-        // The rows name the scripts and the scripts name the rows: the scripts compile once the rows have
-        // ids, before any row's fields are read.
-        std::string error;
-        if (mod_table_calls.compile_scripts != nullptr && !mod_table_calls.compile_scripts(scripts, &error)) {
-            return fail(error);
-        }
+        read.has_scripts = true;
+        read.scripts     = scripts;
     }
+    return true;
+}
 
-    std::vector<PortModRow*> touched;
+bool build_mod_read_rows(PortModRead& read) {
+    PortModTables&                                       store     = mod_tables();
+    std::array<std::vector<PortModRow>, kModTableCount>& edits     = read.edits;
+    const std::array<size_t, kModTableCount>&            first_new = read.first_new;
+    std::vector<PortModRow*>                             touched;
     for (int t = 0; t < kModTableCount; ++t) {
         for (PortModRow& row : edits[t]) {
             if (!apply_row_edit(t, row, touched)) {
@@ -1417,15 +1425,22 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             }
         }
     }
-    // The new images take their frames once every row is built, in id order.
-    std::vector<PortModRow>& images = store.tables[kModImages].new_rows;
-    for (size_t p = first_new[kModImages]; p < images.size() && mod_table_calls.read_mod_image != nullptr;
-         ++p) {
-        if (!mod_table_calls.read_mod_image(data_folder, images[p], hash)) {
-            return false;
-        }
-    }
-    std::vector<PortModRow>& units = store.tables[kModUnits].new_rows;
+    return true;
+}
+
+std::span<PortModRow> mod_read_new_images(const PortModRead& read) {
+    std::vector<PortModRow>& images = mod_tables().tables[kModImages].new_rows;
+    const size_t             first  = std::min(read.first_new[kModImages], images.size());
+    return std::span<PortModRow>(images).subspan(first);
+}
+
+bool finish_mod_read(PortModRead& read) {
+    PortModTables&                                             store      = mod_tables();
+    const std::array<std::vector<PortModRow>, kModTableCount>& edits      = read.edits;
+    const std::array<size_t, kModTableCount>&                  first_new  = read.first_new;
+    const PortModRoot&                                         current    = *read.root;
+    const uint32_t                                             load_index = read.load_index;
+    std::vector<PortModRow>&                                   units      = store.tables[kModUnits].new_rows;
     for (size_t p = first_new[kModUnits]; p < units.size(); ++p) {
         if (!apply_unit_looks(units[p])) {
             return false;
@@ -1465,7 +1480,7 @@ bool read_mod_types(const std::string& mod_id, const std::string& data_folder, c
             store.edited_unit_names[edit.id] = name.text;
         }
     }
-    if (!read_hooks_of_tables(current.json, data_folder, load_index, first_new, edits, hash)) {
+    if (!read_hooks_of_tables(current.json, read.data_folder, load_index, first_new, edits, read.hash)) {
         return false;
     }
     // The cards name the rows of this read and those before it, and a cast's computer call a function of

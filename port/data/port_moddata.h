@@ -2,9 +2,9 @@
 //
 // A mod's types.json holds one object per table ("units", "weapons", ... "portraits"); each member is a row
 // that either edits a row that exists (it has an "edit" member, of any kind) or adds a new row built from a
-// base row and given an id above the classic ids. read_mod_types runs once per mod of the active mod's
-// chain, dependencies first, and each read adds to what the reads before it left: the tables of a chain are
-// the sum of its mods' files. The store is one per process, reached through mod_tables(), and is copied
+// base row and given an id above the classic ids. A read (begin_mod_read) runs once per mod of the active
+// mod's chain, dependencies first, and each read adds to what the reads before it left: the tables of a chain
+// are the sum of its mods' files. The store is one per process, reached through mod_tables(), and is copied
 // only into a snapshot, which a caller takes before a read so that a failed read can be undone whole.
 //
 // A row holds each column's byte string after the one before, each as wide as the engine's widened column a
@@ -188,16 +188,45 @@ void hash_mod_file(PortModHash* hash, std::string_view name, std::string_view co
 
 /*
 ==========
-read_mod_types
+begin_mod_read, build_mod_read_rows, finish_mod_read
 
-Reads one mod's types.json into the store: `types_text` (else the data folder's "types.json", at most
-64 MiB) with every table's edits and new rows; true when the whole file was taken in. On the first fault
-false with mod_error_text set, leaving what the read had added: the caller restores the snapshot it took.
-The data folder ends with a separator; each file taken in is added to `hash` (none: not hashed).
+One mod's types.json read into the store in three stages: `types_text` (else the data folder's "types.json",
+at most 64 MiB) with every table's edits and new rows; each stage true while the file is taken in. On the
+first fault false with mod_error_text set, leaving what the read had added: the caller restores the snapshot
+it took. The data folder ends with a separator; each file taken in is added to `hash` (none: not hashed).
+
+Two steps of a read are the work of folders above the data layer, so the caller runs them between the
+stages (engine/shell/mod_read.h's read_mod_types runs the whole read): after begin_mod_read, the mod's
+animation scripts (`scripts`, `iscript_text` or the data folder's "iscript.txt", when `has_scripts`) compile
+behind the engine's own program, since the rows name the scripts and the scripts name the rows: the rows
+have their ids then, and no row's fields are read yet; after build_mod_read_rows, every row built, each new
+image row (mod_read_new_images, in id order) takes its frames through the formats' readers. A refusal of
+either is refuse_mod_read's.
 ==========
 */
-bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
-                    const std::string* iscript_text, PortModHash* hash);
+struct PortModRead {
+    std::string  data_folder;
+    PortModHash* hash        = nullptr;
+    bool         has_scripts = false;
+    std::string  scripts;
+    // Kept from stage to stage: the read's root, its load index, its edits and where its new rows begin.
+    const PortModRoot*                                  root       = nullptr;
+    uint32_t                                            load_index = 0;
+    std::array<std::vector<PortModRow>, kModTableCount> edits;
+    std::array<size_t, kModTableCount>                  first_new{};
+
+    PortModRead() = default;
+    ~PortModRead();
+    PortModRead(const PortModRead&)            = delete;
+    PortModRead& operator=(const PortModRead&) = delete;
+};
+bool begin_mod_read(PortModRead& read, const std::string& mod_id, const std::string& data_folder,
+                    const std::string* types_text, const std::string* iscript_text, PortModHash* hash);
+bool build_mod_read_rows(PortModRead& read);
+std::span<PortModRow> mod_read_new_images(const PortModRead& read);
+bool                  finish_mod_read(PortModRead& read);
+// refuse_mod_read: false with `why` as mod_error_text, for a step the caller runs between the stages.
+bool refuse_mod_read(const std::string& why);
 
 // The store as a snapshot holds it: the rows, the roots kept, the texts and names, the counts and the load
 // index, and the tilesets' changes. A snapshot shares the roots with the store, so restoring drops only the
@@ -243,7 +272,7 @@ int32_t row_id_by_name(int table, std::string_view name);
 PortModRow* find_new_row(int table, std::string_view name);
 PortModRow* find_new_row_by_id(int table, int32_t id);
 
-// The per-row steps of read_mod_types, each false with mod_error_text set.
+// The per-row steps of a mod's read, each false with mod_error_text set.
 bool apply_row_edit(int table, PortModRow& row, std::vector<PortModRow*>& touched);
 bool build_new_row(int table, PortModRow& row);
 bool read_row_base(int table, const PortJson& base, PortModRow& row);

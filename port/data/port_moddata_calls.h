@@ -2,20 +2,16 @@
 // classic dat file, and the classic unit requirements whose state tests a mod's unit lists take over, are
 // the engine's units, motion, sprites and sound folders' tables, fixed from the start: the engine's shell
 // writes them at start into a record the mod tables own. Compiling a mod's animation scripts and reading a
-// new image's frames stay calls, since the scripts join the engine's own program and the frames are read by
-// the formats' readers, and each answers whether the load goes on. A new image's art forgotten is an event.
+// new image's frames are the caller's steps between the stages of a read (port_moddata.h). A new image's art
+// forgotten is an event.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "port/base/port_event_list.h"
-
-struct PortModRow;
-struct PortModHash;
 
 // One column of a classic dat file as the engine keeps it: its bytes a row in the file, its bytes a row in
 // the engine's widened table, and the number of rows the file holds of it.
@@ -33,16 +29,6 @@ struct ModEngineLayouts {
     std::vector<uint16_t>                          unit_requirements;
 };
 ModEngineLayouts& mod_engine_layouts();
-
-struct ModTableCalls {
-    // The mod's animation scripts ("iscript.txt") compiled behind the program, naming the rows the read has
-    // given ids; each script's id goes into the store's script map under its name. False with the message.
-    bool (*compile_scripts)(const std::string& text, std::string* error);
-    // A new image row's frames from the data folder (a GRP file, a picture sheet, or its base's), after the
-    // read's rows are built; the files it takes in go to `hash`. False with mod_error_text set.
-    bool (*read_mod_image)(const std::string& data_folder, PortModRow& row, PortModHash* hash);
-};
-extern const ModTableCalls mod_table_calls;
 
 // A new image row's art, cut later from its sheet, is forgotten: a restore took the row back.
 struct ModImageForgotten {

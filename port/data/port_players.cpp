@@ -136,8 +136,8 @@ void store_colour(int slot, const uint8_t ramp[8], uint8_t minimap) {
     slot_colour_chosen.raise(chosen);
 }
 
-int row_of(int slot) {
-    if (!valid_slot(slot) || setup_row_total == 0 || player_colour_calls.is_team_game()) {
+int row_of(int slot, bool team_game) {
+    if (!valid_slot(slot) || setup_row_total == 0 || team_game) {
         return -1;
     }
     const int key = row_keys[static_cast<size_t>(slot)];
@@ -340,7 +340,7 @@ void apply_map_slot_colours() {
     }
 }
 
-void apply_setup_colours(int local_slot) {
+void apply_setup_colours(int local_slot, bool team_game) {
     const GameSetupExtras& record = game_setup_extras();
     if (record.colours_set != 0) {
         const int local = local_slot;
@@ -351,7 +351,7 @@ void apply_setup_colours(int local_slot) {
             if (slot == kNeutral) {
                 continue;
             }
-            const int row   = row_of(slot);
+            const int row   = row_of(slot, team_game);
             const int entry = slot == local ? 0 : row < 0 ? -1 : row + 1;
             if (entry < 0 || entry >= kSetupEntries) {
                 continue;
@@ -394,8 +394,8 @@ int player_row_key(int slot) {
     return valid_slot(slot) ? row_keys[static_cast<size_t>(slot)] : slot;
 }
 
-int player_colour_row(int slot) {
-    return row_of(slot);
+int player_colour_row(int slot, bool team_game) {
+    return row_of(slot, team_game);
 }
 
 void reset_player_colour_rows() {

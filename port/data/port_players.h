@@ -7,8 +7,9 @@
 // the flag. Indexes outside their ranges never touch memory: setters ignore slots above 64, getters answer
 // -1, the slot itself or false.
 //
-// What this layer cannot reach itself (the game's pictures, whether the game is a team game) it asks through
-// `player_colour_calls`, which the game defines; a slot's colour and custom colour chosen here it tells the
+// What this layer cannot read itself (the game's colour pictures) it asks through `player_colour_calls`,
+// which the game defines; whether the game is a team game comes in the calls that need it from the game,
+// whose teams read it from the game's template. A slot's colour and custom colour chosen here it tells the
 // game through events, for the engine's colour tables and the slots' looks.
 #pragma once
 
@@ -26,7 +27,6 @@ extern bool extended_players_enabled;
 struct PlayerColourCalls {
     // The picture's bytes into out (at least size); a missing or damaged picture is fatal.
     void (*load_picture)(const char* name, uint8_t* out, size_t size);
-    bool (*is_team_game)();
 };
 extern const PlayerColourCalls player_colour_calls;
 
@@ -108,19 +108,19 @@ void apply_map_slot_colours();
 
 // apply_setup_colours: while the set-up record's colours-set flag is on (port/base/port_rules.h), each
 // slot 0..64 (0..11 while the flag is off, 11 skipped) takes the colour of the record's entry for its
-// set-up row (`local_slot`, the local player's, entry 0): the custom colour when the entry has one, else its
-// colour number, and an entry without either leaves the slot as it is; each is logged to the front log. The
-// row list is emptied either way.
-void apply_setup_colours(int local_slot);
+// set-up row (`local_slot`, the local player's, entry 0; no slot but the local one has a row in a team game):
+// the custom colour when the entry has one, else its colour number, and an entry without either leaves the
+// slot as it is; each is logged to the front log. The row list is emptied either way.
+void apply_setup_colours(int local_slot, bool team_game);
 
 // --- set-up rows ------------------------------------------------------------------------------------------
 void add_setup_row(int key);
 int  setup_row_key(int row);
 void set_player_row_key(int slot, int key);
 int  player_row_key(int slot);
-// player_colour_row: the first row whose key is the slot's key; -1 above 64, in a team game, with no rows
-// or without a match.
-int  player_colour_row(int slot);
+// player_colour_row: the first row whose key is the slot's key; -1 above 64, in a team game (`team_game`),
+// with no rows or without a match.
+int  player_colour_row(int slot, bool team_game);
 void reset_player_colour_rows();
 
 // --- the set-up record's resets

@@ -40,18 +40,8 @@ gpu::Texture* float_target(int w, int h) {
 }
 
 template <float PortEffectTunables::*value>
-double get_value() {
-    return effect_tunables().*value;
-}
-
-template <float PortEffectTunables::*value>
-void set_value(double v) {
-    effect_tunables().*value = static_cast<float>(v);
-}
-
-template <float PortEffectTunables::*value>
 ControlTunable tunable(const char* name, double least, double most, double step, const char* help) {
-    return {name, least, most, step, help, &get_value<value>, &set_value<value>};
+    return {name, least, most, step, help, &(effect_tunables().*value)};
 }
 
 // One full-screen pass into a target of its own, with the linear sampler over each source.
@@ -146,7 +136,7 @@ void register_effect_tunables() {
                                 "how much light is added on top, so it shows on dark ground"),
     };
     for (const ControlTunable& t : table) {
-        register_callback_tunable(t);
+        register_tunable(t);
     }
     register_hd_tunables();
     register_light_commands();

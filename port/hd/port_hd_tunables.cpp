@@ -10,18 +10,8 @@
 namespace {
 
 template <float PortHdTunables::*value>
-double get_value() {
-    return hd_tunables().*value;
-}
-
-template <float PortHdTunables::*value>
-void set_value(double v) {
-    hd_tunables().*value = static_cast<float>(v);
-}
-
-template <float PortHdTunables::*value>
 ControlTunable tunable(const char* name, double least, double most, double step, const char* help) {
-    return {name, least, most, step, help, &get_value<value>, &set_value<value>};
+    return {name, least, most, step, help, &(hd_tunables().*value)};
 }
 
 }  // namespace
@@ -76,7 +66,7 @@ void register_hd_tunables() {
                            "translucent, 8 cloaked, 16 cloaking, 32 the warp flash"),
     };
     for (const ControlTunable& t : table) {
-        register_callback_tunable(t);
+        register_tunable(t);
     }
 }
 

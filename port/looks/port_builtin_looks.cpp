@@ -19,48 +19,34 @@ namespace {
 LookTunables tunables   = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 bool         registered = false;
 
-// Each tunable reads and writes its own field; the table's order is the order of registration.
-template <float LookTunables::*Field>
-double get_field() {
-    return tunables.*Field;
-}
-template <float LookTunables::*Field>
-void set_field(double value) {
-    tunables.*Field = static_cast<float>(value);
-}
+// Each tunable reads and writes its own field; the rows' order is the order of registration.
 
 const ControlTunable kFirstTunables[] = {
     {"looks", 0, 1, 1,
      "the looks in full colour (1): a look's relief, transparency, shine, glow and sparkle, its light on the "
      "ground and its plume; 0 leaves the recolour alone. GPU scene only",
-     get_field<&LookTunables::looks>, set_field<&LookTunables::looks>},
+     &tunables.looks},
     {"looks.steps", 0, 1, 1,
      "the light on the ground and the plume in steps with a dither, as 1.17 draws its smoke (1), or smooth "
      "(0)",
-     get_field<&LookTunables::steps>, set_field<&LookTunables::steps>},
+     &tunables.steps},
     {"looks.clarity", 0, 2, 0, "how much of the ground shows through a crystal; 1 as the look gives",
-     get_field<&LookTunables::clarity>, set_field<&LookTunables::clarity>},
-    {"looks.shine", 0, 2, 0, "how much a crystal reflects; 1 as the look gives",
-     get_field<&LookTunables::shine>, set_field<&LookTunables::shine>},
-    {"looks.glow", 0, 2, 0, "how much a look glows from within; 1 as the look gives",
-     get_field<&LookTunables::glow>, set_field<&LookTunables::glow>},
+     &tunables.clarity},
+    {"looks.shine", 0, 2, 0, "how much a crystal reflects; 1 as the look gives", &tunables.shine},
+    {"looks.glow", 0, 2, 0, "how much a look glows from within; 1 as the look gives", &tunables.glow},
     {"looks.sparkle", 0, 2, 0, "how many stars catch the light on a crystal; 1 as the look gives",
-     get_field<&LookTunables::sparkle>, set_field<&LookTunables::sparkle>},
-    {"looks.plume", 0, 2, 0, "how dense a plume is; 1 as the look gives", get_field<&LookTunables::plume>,
-     set_field<&LookTunables::plume>},
-    {"looks.light", 0, 2, 0, "how strongly a look lights the ground; 1 as the look gives",
-     get_field<&LookTunables::light>, set_field<&LookTunables::light>},
+     &tunables.sparkle},
+    {"looks.plume", 0, 2, 0, "how dense a plume is; 1 as the look gives", &tunables.plume},
+    {"looks.light", 0, 2, 0, "how strongly a look lights the ground; 1 as the look gives", &tunables.light},
 };
 const ControlTunable kLastTunables[] = {
-    {"looks.aura", 0, 2, 0, "how strong a look's aura is; 1 as the look gives",
-     get_field<&LookTunables::aura>, set_field<&LookTunables::aura>},
-    {"looks.aura.speed", 0, 4, 0, "how fast every aura moves; 1 as the look gives",
-     get_field<&LookTunables::aura_speed>, set_field<&LookTunables::aura_speed>},
+    {"looks.aura", 0, 2, 0, "how strong a look's aura is; 1 as the look gives", &tunables.aura},
+    {"looks.aura.speed", 0, 4, 0, "how fast every aura moves; 1 as the look gives", &tunables.aura_speed},
 };
 
 void register_tunables(const ControlTunable* rows, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        register_callback_tunable(rows[i]);
+        register_tunable(rows[i]);
     }
 }
 

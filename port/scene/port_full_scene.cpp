@@ -175,13 +175,11 @@ void register_full_colour_tunable() {
         return;
     }
     registered = true;
-    switch_value();
-    register_callback_tunable(
+    register_tunable(
         {"colour.full", 0, 1, 1,
          "the map in full colour (1): the players' colours in RGB, the fog, shadows and translucency blended "
          "as colours; 0 draws it as the original does, to the pixel. GPU scene only",
-         [] { return static_cast<double>(switch_value()); },
-         [](double v) { switch_value() = static_cast<float>(v); }});
+         &switch_value()});
 }
 
 // --- the full-colour run

@@ -1,7 +1,5 @@
 #include "port/svc/svc_control.h"
 
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "engine/svc/svc_missing.h"
@@ -29,15 +27,10 @@ struct ControlCommand {
     ControlCommandHandler handler;
 };
 
-// Both tables are filled at start-up and read on the main thread; a plain vector keeps them in the order
-// they were registered, which is the order a listing gives.
+// The table is filled at start-up and read on the main thread; a plain vector keeps the commands in the
+// order they were registered, which is the order a listing gives.
 std::vector<ControlCommand>& command_table() {
     static std::vector<ControlCommand> table;
-    return table;
-}
-
-std::vector<ControlTunable>& tunable_table() {
-    static std::vector<ControlTunable> table;
     return table;
 }
 
@@ -63,41 +56,4 @@ bool run_control_command(const char* name, const ControlRequest& request, std::s
     }
     reply = std::string("unknown command: ") + name;
     return false;
-}
-
-void register_callback_tunable(const ControlTunable& tunable) {
-    for (ControlTunable& known : tunable_table()) {
-        if (std::strcmp(known.name, tunable.name) == 0) {
-            known = tunable;
-            return;
-        }
-    }
-    tunable_table().push_back(tunable);
-}
-
-const ControlTunable* find_tunable(const char* name) {
-    for (const ControlTunable& known : tunable_table()) {
-        if (std::strcmp(known.name, name) == 0) {
-            return &known;
-        }
-    }
-    return nullptr;
-}
-
-bool tunable_value(const char* name, double* value) {
-    const ControlTunable* tunable = find_tunable(name);
-    if (tunable == nullptr) {
-        return false;
-    }
-    *value = tunable->get();
-    return true;
-}
-
-bool set_tunable(const char* name, double value) {
-    const ControlTunable* tunable = find_tunable(name);
-    if (tunable == nullptr) {
-        return false;
-    }
-    tunable->set(std::clamp(value, tunable->least, tunable->most));
-    return true;
 }

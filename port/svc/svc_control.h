@@ -3,6 +3,9 @@
 
 #include <string>
 
+// The live tunables a tool will read and write through the channel.
+#include "port/base/port_tunables.h"
+
 struct PortJson;
 
 // --- the window procedure and the message pump ---
@@ -29,23 +32,3 @@ using ControlCommandHandler = bool (*)(const ControlRequest& request, std::strin
 void register_control_command(const char* name, ControlCommandHandler handler);
 // run_control_command: runs a registered command; false with "unknown command: NAME" when none is.
 bool run_control_command(const char* name, const ControlRequest& request, std::string& reply);
-
-// --- the live tunables ---
-// A float variable a tool reads and writes by name, registered once with its range, step and help text; its
-// value at registration is its default. Writing clamps to the range and calls the setter.
-struct ControlTunable {
-    const char* name;
-    double      least;
-    double      most;
-    double      step;
-    const char* help;
-    double (*get)();
-    void (*set)(double value);
-};
-// register_callback_tunable: adds the tunable (a second registration of the name replaces the first).
-void register_callback_tunable(const ControlTunable& tunable);
-// tunable_value, set_tunable: false when no tunable has the name.
-bool tunable_value(const char* name, double* value);
-bool set_tunable(const char* name, double value);
-// find_tunable: the registered tunable, or null.
-const ControlTunable* find_tunable(const char* name);

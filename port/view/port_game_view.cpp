@@ -83,6 +83,14 @@ bool        zoom_set_up     = false;
 bool        zoom_from_env   = false;
 bool        force_zoom      = false;
 int         smooth_override = -1;  // -1 none, else 0 or 1 for this run
+// The tunables' variables: the target zoom and the camera's last choice of gliding, kept as they change.
+float zoom_tunable   = 1;
+float smooth_tunable = 1;
+
+void set_target(double zoom) {
+    target       = zoom;
+    zoom_tunable = static_cast<float>(zoom);
+}
 
 void set_up_zoom() {
     if (zoom_set_up) {
@@ -94,8 +102,9 @@ void set_up_zoom() {
         char*        end   = nullptr;
         const double value = std::strtod(text->c_str(), &end);
         if (end != text->c_str() && value >= 0.5 && value <= 32) {
-            target = current = value;
-            zoom_from_env    = true;
+            set_target(value);
+            current       = value;
+            zoom_from_env = true;
         }
     }
     auto forced = plat::get_env("VANTRELL_ZOOM_FORCE");
@@ -127,17 +136,15 @@ double clamp_zoom(double zoom) {
     return std::clamp(zoom, least_zoom(), std::max(least_zoom(), max_zoom()));
 }
 
-double tunable_zoom() {
-    return target_zoom();
-}
-void set_tunable_zoom(double value) {
-    set_zoom_target(value);
-}
-double tunable_smooth() {
-    return smooth_camera_on() ? 1 : 0;
-}
-void set_tunable_smooth(double value) {
-    smooth_override = value >= 0.5 ? 1 : 0;
+// A tool's write of the zoom goes through the view's own clamp; a write of the smoothing overrides the
+// setting for this run only, the setting left as it is.
+void hear_tunable_written(const TunableWritten& written, void*) {
+    if (written.tunable.value == &zoom_tunable) {
+        set_zoom_target(written.value);
+    } else if (written.tunable.value == &smooth_tunable) {
+        smooth_override = written.value >= 0.5 ? 1 : 0;
+        smooth_tunable  = static_cast<float>(smooth_override);
+    }
 }
 
 }  // namespace
@@ -382,12 +389,13 @@ double target_zoom() {
 
 void set_zoom_target(double zoom) {
     set_up_zoom();
-    target = clamp_zoom(zoom);
+    set_target(clamp_zoom(zoom));
 }
 
 void set_zoom_now(double zoom) {
     set_up_zoom();
-    target = current = clamp_zoom(zoom);
+    set_target(clamp_zoom(zoom));
+    current = target;
 }
 
 double zoom_step() {
@@ -397,8 +405,8 @@ double zoom_step() {
     last_step          = now;
     const double most  = max_zoom();
     const double least = least_zoom();
-    target             = std::clamp(target, least, std::max(least, most));
-    current            = std::clamp(current, least, std::max(least, most));
+    set_target(std::clamp(target, least, std::max(least, most)));
+    current = std::clamp(current, least, std::max(least, most));
     if (current != target) {
         const double tau = glide_slow ? 0.5 : 0.06;
         const double k   = smooth_camera_on() ? 1 - std::exp(-std::min(dt, 0.1) / tau) : 1;
@@ -436,7 +444,8 @@ void load_zoom_setting(bool replay) {
         return;
     }
     const double stored = setting_number(zoom_key, 1);
-    target = current = stored > 0 ? stored : 1;
+    set_target(stored > 0 ? stored : 1);
+    current = target;
 }
 
 void save_zoom_setting() {
@@ -444,10 +453,9 @@ void save_zoom_setting() {
 }
 
 bool smooth_camera_on() {
-    if (smooth_override >= 0) {
-        return smooth_override == 1;
-    }
-    return setting_number("smoothCamera", 1) != 0;
+    const bool on  = smooth_override >= 0 ? smooth_override == 1 : setting_number("smoothCamera", 1) != 0;
+    smooth_tunable = on ? 1.0f : 0.0f;
+    return on;
 }
 
 bool zoom_glide_slow() {
@@ -515,24 +523,26 @@ bool zoom_at_cursor(int wheel, int cursor_x, int cursor_y) {
 }
 
 void forget_zoom() {
-    target = current = 1;
-    zoom_key         = "zoom";
-    glide_slow       = false;
-    last_step        = 0;
-    zoom_set_up      = false;
-    smooth_override  = -1;
+    set_target(1);
+    current         = 1;
+    zoom_key        = "zoom";
+    glide_slow      = false;
+    last_step       = 0;
+    zoom_set_up     = false;
+    smooth_override = -1;
 }
 
 void register_view_tunables() {
-    register_callback_tunable({"zoom", 0.5, 32, 0,
-                               "how far the map is zoomed out: 1 the game's own view, 2 twice the map across "
-                               "and down",
-                               &tunable_zoom, &set_tunable_zoom});
-    register_callback_tunable(
-        {"camera.smooth", 0, 1, 1,
-         "the camera glides between game frames (1), or moves with the game's view in its "
-         "steps as 1.17's does (0); for this run, the smoothCamera setting left as it is",
-         &tunable_smooth, &set_tunable_smooth});
+    register_tunable({"zoom", 0.5, 32, 0,
+                      "how far the map is zoomed out: 1 the game's own view, 2 twice the map across "
+                      "and down",
+                      &zoom_tunable});
+    register_tunable({"camera.smooth", 0, 1, 1,
+                      "the camera glides between game frames (1), or moves with the game's view in its "
+                      "steps as 1.17's does (0); for this run, the smoothCamera setting left as it is",
+                      &smooth_tunable});
+    smooth_camera_on();
+    tunable_written().listen(TunableWrittenPlace::kView, hear_tunable_written);
 }
 
 void view_size(double* width, double* height) {

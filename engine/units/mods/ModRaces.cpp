@@ -42,7 +42,7 @@ bool names_race(int race) {
 
 }  // namespace
 
-void assign_mod_races() {
+void assign_mod_races(bool team_game) {
     clear_slot_mod_races();
     const int local = local_mod_race_choice();
     int       rows[kSetUpRows];
@@ -62,7 +62,7 @@ void assign_mod_races() {
                 set_slot_mod_race(me, local);
             }
             for (int slot = 0; slot < game_slots(); ++slot) {
-                const int row = player_colour_row(slot);
+                const int row = player_colour_row(slot, team_game);
                 if (row >= 0 && row < kSetUpRows && names_race(rows[row]) &&
                     mod_race_base(rows[row]) == classic_race_of_slot(slot)) {
                     give_race(slot, rows[row]);

@@ -9,8 +9,9 @@
 #include "units/core/UnitTypeRules.h"
 
 // assign_mod_races: every slot's mod race for the game being set up (0 for all unless the rules are on and
-// races exist); the pending races of a replay or restored game are used up.
-void assign_mod_races();
+// races exist); the pending races of a replay or restored game are used up. In a team game (`team_game`,
+// which the game's teams read) no computer's choice goes by its set-up row.
+void assign_mod_races(bool team_game);
 // remove_race_without_units: each slot with a race may not make the classic types of its "without" list.
 void remove_race_without_units();
 // reset_mod_tech_state: with the rules on, every new tech with a research list available and not

@@ -13,6 +13,7 @@
 #include "engine/map/map_events.h"
 #include "engine/map/mapload.h"
 #include "engine/map/view_services.h"
+#include "engine/shell/mod_read.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"

@@ -20,6 +20,7 @@
 #include "engine/net/net_glue.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/engine_main.h"
+#include "engine/shell/mod_read.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_front_log.h"
 #include "port/data/port_kovelfile.h"

@@ -11,6 +11,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/game/script_api.h"
 #include "engine/game/script_areas.h"
+#include "engine/shell/mod_read.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_marks.h"
 #include "port/data/port_moddata.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "port/data/port_marks.h"
 #include "port/data/port_moddata.h"
 #include "tests/support/temp_folder.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_kovelfile.h"

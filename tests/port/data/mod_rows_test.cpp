@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "platform/files.h"
 #include "port/base/port_rules.h"

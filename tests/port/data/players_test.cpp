@@ -226,19 +226,20 @@ TEST_F(Players, UnitCapacityFollowsThePlayersRulesAndRecordedGames) {
 }
 
 TEST_F(Players, SetUpRowsMapKeysOntoSlotsAndIgnoreSlotsPastTheTable) {
-    EXPECT_EQ(player_colour_row(3), -1) << "no rows";
+    EXPECT_EQ(player_colour_row(3, false), -1) << "no rows";
     add_setup_row(7);
     add_setup_row(3);
     EXPECT_EQ(setup_row_key(0), 7);
     EXPECT_EQ(setup_row_key(2), -1);
-    EXPECT_EQ(player_colour_row(3), 1);
+    EXPECT_EQ(player_colour_row(3, false), 1);
+    EXPECT_EQ(player_colour_row(3, true), -1) << "no slot takes a row in a team game";
     set_player_row_key(40, 7);
     EXPECT_EQ(player_row_key(40), 7);
-    EXPECT_EQ(player_colour_row(40), 0);
+    EXPECT_EQ(player_colour_row(40, false), 0);
     set_player_row_key(65, 3);
     EXPECT_EQ(player_row_key(65), 65);
-    EXPECT_EQ(player_colour_row(65), -1);
-    EXPECT_EQ(player_colour_row(-1), -1);
+    EXPECT_EQ(player_colour_row(65, false), -1);
+    EXPECT_EQ(player_colour_row(-1, false), -1);
     for (int i = 0; i < 70; ++i) {
         add_setup_row(100 + i);
     }
@@ -348,7 +349,7 @@ TEST_F(SlotColourSources, TheMapsColourBytesAndTheSetUpsColoursReachTheSlots) {
     }
     const uint8_t kept_6 = player_color_ramps[6][0];
     clear_slot_custom_colour(7);
-    apply_setup_colours(local_player_slot);
+    apply_setup_colours(local_player_slot, false);
     EXPECT_EQ(player_color_ramps[0][0], row(11, 0));
     EXPECT_EQ(player_minimap_colors[0], fixture::kFirstMinimapColour + 11)
         << "colour 11: the minimap picture";
@@ -364,7 +365,7 @@ TEST_F(SlotColourSources, TheMapsColourBytesAndTheSetUpsColoursReachTheSlots) {
     reset_setup_record();
     add_setup_row(5);
     player_color_ramps[5][0] = 1;
-    apply_setup_colours(local_player_slot);
+    apply_setup_colours(local_player_slot, false);
     EXPECT_EQ(player_color_ramps[5][0], 1);
     EXPECT_EQ(setup_row_key(0), -1);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/shell/mod_read.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"

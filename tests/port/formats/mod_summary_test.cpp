@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_moddata.h"

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "engine/sprites/grp.h"
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"

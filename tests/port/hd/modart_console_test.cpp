@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/shell/mod_read.h"
 #include "engine/sprites/grp.h"
 #include "platform/files.h"
 #include "port/base/port_alloc.h"

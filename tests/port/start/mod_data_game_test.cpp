@@ -22,6 +22,7 @@
 #include "engine/game/script_units.h"
 #include "engine/net/net_slots.h"
 #include "engine/shell/mod_data.h"
+#include "engine/shell/mod_read.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/iscript.h"
 #include "engine/units/core/CUnitRequirements.h"

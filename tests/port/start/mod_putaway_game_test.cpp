@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/shell/mod_data.h"
+#include "engine/shell/mod_read.h"
 #include "engine/sprites/CImage.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/shell/mod_read.h"
 #include "port/data/port_moddata.h"
 #include "port/data/port_unitpictures.h"
 #include "tests/support/mod_game_stage.h"

@@ -13,6 +13,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/net/net_slots.h"
+#include "engine/shell/mod_read.h"
 #include "engine/units/mods/ModRaces.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
@@ -111,7 +112,7 @@ TEST_F(ModRaceSlots, TheChoicesGoToTheSlotsOfTheirBase) {
         for (int row = 0; row < 3; ++row) {
             set_computer_mod_race(row, index[c.rows[row]]);
         }
-        assign_mod_races();
+        assign_mod_races(false);
         EXPECT_EQ(races(), c.races);
         clear_mod_race_choices();
     }
@@ -126,12 +127,14 @@ TEST_F(ModRaceSlots, AComputersChoiceGoesToTheSlotOfItsSetUpRow) {
         const char*      what;
         std::vector<int> row_slots;   // the slot of each set-up row
         int              choices[3];  // 1 Fen Wardens, 2 Deep Hive
-        const char*      races;       // slots 0 to 4
+        bool             team_game;
+        const char*      races;  // slots 0 to 4
     } cases[] = {
-        {"the first row's slot before the first free computer", {3}, {1, 0, 0}, "00010"},
-        {"each row to its own slot", {3, 2, 1}, {1, 1, 2}, "02110"},
-        {"a row whose slot plays another base", {1}, {1, 0, 0}, "00100"},
-        {"a choice past the rows", {3}, {0, 1, 0}, "00100"},
+        {"the first row's slot before the first free computer", {3}, {1, 0, 0}, false, "00010"},
+        {"each row to its own slot", {3, 2, 1}, {1, 1, 2}, false, "02110"},
+        {"a row whose slot plays another base", {1}, {1, 0, 0}, false, "00100"},
+        {"a choice past the rows", {3}, {0, 1, 0}, false, "00100"},
+        {"a team game, whose slots take no rows", {3}, {1, 0, 0}, true, "00100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +146,7 @@ TEST_F(ModRaceSlots, AComputersChoiceGoesToTheSlotOfItsSetUpRow) {
         for (int row = 0; row < 3; ++row) {
             set_computer_mod_race(row, index[c.choices[row]]);
         }
-        assign_mod_races();
+        assign_mod_races(c.team_game);
         EXPECT_EQ(races(), c.races);
         clear_mod_race_choices();
     }
@@ -155,13 +158,13 @@ TEST_F(ModRaceSlots, AReplaysRacesTakeTheirSlotsAndAreUsedUp) {
     replay_playing           = true;
     const uint8_t pending[5] = {static_cast<uint8_t>(hive_), 0, static_cast<uint8_t>(fen_), 9, 0};
     set_pending_slot_races(pending, sizeof pending);
-    assign_mod_races();
+    assign_mod_races(false);
     EXPECT_EQ(races(), "20100") << "a byte that names no race is a classic race; the choices do not apply";
     EXPECT_EQ(pending_slot_race(0), 0);
     // Without the rules no slot plays a mod race, and what a replay carried is dropped all the same.
     set_pending_slot_races(pending, sizeof pending);
     mod_rules_on = 0;
-    assign_mod_races();
+    assign_mod_races(false);
     EXPECT_EQ(races(), "00000");
     EXPECT_EQ(pending_slot_race(2), 0);
 }

@@ -1,6 +1,9 @@
-// What the mod tables take of the engine (port/data/port_moddata_calls.h): the engine's column lists of the
-// ten classic dat files, in the mod tables' order, and its classic unit requirements, written into their
-// record at start; the table of the calls that stay; and the listener that drops a forgotten image's art.
+// A mod's read through its stages, and what the mod tables take of the engine
+// (port/data/port_moddata_calls.h): the engine's column lists of the ten classic dat files, in the mod
+// tables' order, and its classic unit requirements, written into their record at start; and the listener that
+// drops a forgotten image's art.
+#include "shell/mod_read.h"
+
 #include <algorithm>
 #include <climits>
 #include <string>
@@ -79,4 +82,25 @@ bool engine_compile_scripts(const std::string& text, std::string* error) {
 
 }  // namespace
 
-const ModTableCalls mod_table_calls = {&engine_compile_scripts, &read_mod_image};
+bool read_mod_types(const std::string& mod_id, const std::string& data_folder, const std::string* types_text,
+                    const std::string* iscript_text, PortModHash* hash) {
+    PortModRead read;
+    if (!begin_mod_read(read, mod_id, data_folder, types_text, iscript_text, hash)) {
+        return false;
+    }
+    if (read.has_scripts) {
+        std::string error;
+        if (!engine_compile_scripts(read.scripts, &error)) {
+            return refuse_mod_read(error);
+        }
+    }
+    if (!build_mod_read_rows(read)) {
+        return false;
+    }
+    for (PortModRow& image : mod_read_new_images(read)) {
+        if (!read_mod_image(data_folder, image, hash)) {
+            return false;
+        }
+    }
+    return finish_mod_read(read);
+}
