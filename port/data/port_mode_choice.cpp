@@ -56,10 +56,6 @@ uint32_t answer_seed() {
 std::string answer_settings() {
     return game.mode.settings;
 }
-bool answer_plays_a_player() {
-    const PortModeManifest* mode = game.mode.id.empty() ? nullptr : find_mode(game.mode.id);
-    return mode != nullptr && mode->enemy_player;
-}
 // The map's analysis as the modes' scripts see it, with the grid their walks ask.
 bool answer_analysis(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) {
     if (analyse_map_for_mode(map) == nullptr) {
@@ -80,7 +76,6 @@ const GameModeCalls kCalls = [] {
     calls.mode_seed             = answer_seed;
     calls.mode_settings_text    = answer_settings;
     calls.analyse_map_for_mode  = answer_analysis;
-    calls.mode_plays_a_player   = answer_plays_a_player;
     calls.set_mode_fingerprint  = answer_fingerprint;
     return calls;
 }();

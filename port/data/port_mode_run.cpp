@@ -2,6 +2,7 @@
 
 #include "port/base/port_json.h"
 #include "port/data/port_modchecks.h"
+#include "port/data/port_modes.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ std::string game_mode_settings_text() {
 }
 
 bool game_mode_plays_a_player() {
-    return mode_calls != nullptr && mode_calls->mode_plays_a_player != nullptr &&
-           mode_calls->mode_plays_a_player();
+    // The manifests are this folder's own records, so the mode's is read here whoever answers the id.
+    const std::string       id   = game_mode_id();
+    const PortModeManifest* mode = id.empty() ? nullptr : find_mode(id);
+    return mode != nullptr && mode->enemy_player;
 }
 
 bool analyse_map_for_mode(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) {

@@ -24,8 +24,6 @@ struct GameModeCalls {
     // The map's analysis for the mode (`map` null: the game's own map) into `out`, with the walk grid it
     // keeps (may be null); false when the map does not read.
     bool (*analyse_map_for_mode)(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) = nullptr;
-    // Whether the mode plays one player itself (its manifest's enemy player).
-    bool (*mode_plays_a_player)() = nullptr;
     // Keeps the digest of the mode's data that this game loaded.
     void (*set_mode_fingerprint)(const uint8_t digest[20]) = nullptr;
 };
@@ -38,9 +36,11 @@ std::string game_mode_id();
 std::string game_mode_data_folder();
 uint32_t    game_mode_seed();
 std::string game_mode_settings_text();
-bool        game_mode_plays_a_player();
-bool        analyse_map_for_mode(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid);
-void        set_mode_fingerprint(const uint8_t digest[20]);
+// game_mode_plays_a_player: whether the installed mode of game_mode_id's id plays one player itself (its
+// manifest's enemy player); false without a mode.
+bool game_mode_plays_a_player();
+bool analyse_map_for_mode(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid);
+void set_mode_fingerprint(const uint8_t digest[20]);
 
 // The player the mode plays itself, which the engine's shell reckons from the game's slots; it fills this at
 // start (null: none).

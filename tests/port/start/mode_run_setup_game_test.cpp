@@ -69,7 +69,6 @@ const GameModeCalls kFakeCalls = {
             }
             return fake->analysis.has_value();
         },
-    .mode_plays_a_player = [] { return true; },
     .set_mode_fingerprint =
         [](const uint8_t digest[20]) {
             ++fake->kept;
@@ -222,7 +221,10 @@ protected:
 TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     use_mod("demo-mod");
     two_seats();
-    mode_.id                  = "demo-mode";
+    // The demo mode's data under the mode that plays a player itself, as its manifest says.
+    mode_.id     = "enemy-mode";
+    mode_.folder = data_folder_of("enemy-mode");
+    ASSERT_FALSE(mode_.folder.empty());
     const std::string before  = tables_bytes();
     const size_t      rows    = mod_tables().tables[kModUnits].new_rows.size();
     const uint32_t    loads   = mod_tables().mod_load_index;
@@ -241,7 +243,7 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     EXPECT_EQ(
         scripts_mode_run_text,
         R"({"enemy":1,"posts":[{"at":[2000,1800],"player":1,"race":"skor","walk":-1}],"seed":7,"starts":2,"waves":5})");
-    EXPECT_TRUE(has(lines, "modes: demo-mode loaded, " + std::to_string(all_new + 2) +
+    EXPECT_TRUE(has(lines, "modes: enemy-mode loaded, " + std::to_string(all_new + 2) +
                                " records in the tables, run " + std::to_string(scripts_mode_run_text.size()) +
                                " bytes\n"))
         << lines;
@@ -259,6 +261,9 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     EXPECT_EQ(current_mode_looks_file(), mode_.folder + "looks.json");
     EXPECT_EQ(current_mode_looks_text(), "") << "generate gave no looks";
     EXPECT_EQ(mode_own_player(), 1) << "the mode plays the computer it rolled the run against";
+    mode_.id = "demo-mode";
+    EXPECT_EQ(mode_own_player(), -1) << "the demo mode's manifest plays no player itself";
+    mode_.id = "enemy-mode";
     PortModeHudItem item;
     item.id = "waves";
     upsert_hud_item(item, 0);
@@ -732,7 +737,10 @@ TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
 
 TEST_F(ModeRunSetup, AGameOfTheModeHasItsRowsScriptsAndRunAndTheNextGameHasNone) {
     use_mod("demo-mod");
-    mode_.id       = "demo-mode";
+    // The mode that plays a player itself, with the demo mode's data.
+    mode_.id     = "enemy-mode";
+    mode_.folder = data_folder_of("enemy-mode");
+    ASSERT_FALSE(mode_.folder.empty());
     mode_.settings = R"({"waves": 4, "extra_life": 6})";
     GenerateMap map;
     map.starts     = {{96, 160, 3, 5, 0}, {2000, 1800, 62, 56, 1}, {1000, 1000, 31, 31, 2}};
@@ -765,10 +773,10 @@ TEST_F(ModeRunSetup, AGameOfTheModeHasItsRowsScriptsAndRunAndTheNextGameHasNone)
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
     const std::string lines = new_log();
-    EXPECT_TRUE(has(lines, "modes: demo-mode loaded, ")) << lines;
+    EXPECT_TRUE(has(lines, "modes: enemy-mode loaded, ")) << lines;
     ASSERT_FALSE(guards.empty()) << lines;
     EXPECT_EQ(guard_life, (40 + 6) * 256) << "the mode's guard and the settings' extra life";
-    EXPECT_EQ(mode_seen, "demo-mode");
+    EXPECT_EQ(mode_seen, "enemy-mode");
     EXPECT_NE(run_seen.find(R"("waves":4)"), std::string::npos) << run_seen;
     EXPECT_NE(run_seen.find(R"("enemy":)" + std::to_string(own)), std::string::npos)
         << run_seen << " " << own;
