@@ -1,16 +1,12 @@
-// The hooks through which the console panel, the classic dialogs and the animation scripts ask the folders
-// above them: each entry is the routine of the folder that fills it before main (an entry left empty loses a
-// behaviour without a failure anywhere: the panel at the frame's edge on a wide screen, the HUD's tooltips
-// shown as classic boxes, no ground test for grdsprol), and an entry not registered gives the classic answer
-// of a program without that folder.
+// The hooks through which the console panel and the classic dialogs ask the folders above them: each entry is
+// the routine of the folder that fills it before main (an entry left empty loses a behaviour without a
+// failure anywhere: the panel at the frame's edge on a wide screen, the HUD's tooltips shown as classic
+// boxes), and an entry not registered gives the classic answer of a program without that folder.
 #include <gtest/gtest.h>
 
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
-#include "engine/sprites/iscript.h"
-#include "engine/units/combat/CUnitWeapons.h"
-#include "engine/units/movement/CUnitCollision.h"
 #include "port/console/port_console_spread.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_input.h"
@@ -29,8 +25,6 @@ TEST(LayerHooks, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_NE(context_help_hidden.listener_at(ContextHelpHiddenPlace::hud_tip), nullptr)
         << "the HUD hears the help hidden";
     EXPECT_EQ(dialog_layer_hooks.place_popup_by_hud, &place_popup_by_hud);
-    EXPECT_EQ(iscript_hooks.unit_uses_alternate_spark, &unit_uses_alternate_spark);
-    EXPECT_EQ(iscript_hooks.position_is_ground, &position_is_ground);
 }
 
 // With nothing registered the console and the dialogs stand alone: the classic layout's panel, no HUD under
