@@ -1,8 +1,9 @@
 // A mod's unit readout on the console: which statuses become marks, the marks drawn on the 8-bit surface
 // (the rank badge's sizes, small and large marks, mode 2's one mark and outline) and the tooltip texts,
-// over readouts given through the readout service's seam.
+// over readouts given through the readout service's seam and settings of a readout in use of the test's own.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
+#include "port/data/port_readout.h"
 
 namespace {
 
@@ -23,24 +25,29 @@ UnitReadout& given_readout() {
     static UnitReadout readout;
     return readout;
 }
-ReadoutSettings& given_settings() {
-    static ReadoutSettings settings;
-    return settings;
+
+// A readout in use of the test's own with these settings: whether ranks show, and its status look.
+void use_settings(bool ranks, int32_t look) {
+    PortReadout r;
+    r.defined          = true;
+    r.status_rank_pips = ranks;
+    r.look_group_mark  = look;
+    use_readout(std::move(r));
 }
 
-// The seam answers with the test's readout for any unit, and puts the stand-ins back afterwards; the
-// surface is a bitmap of the test's own filled with a number no mark uses (250 cycles on tileset 0).
+// The seam answers with the test's readout for any unit, the readout in use holds the test's settings, and
+// both are put back afterwards; the surface is a bitmap of the test's own filled with a number no mark uses
+// (250 cycles on tileset 0).
 class ConsoleReadout : public ::testing::Test {
 protected:
     void SetUp() override {
         given_readout()       = {};
         given_readout().valid = true;
-        given_settings()      = {true, 0};
+        kept_readout_         = readout_in_use();
+        use_settings(true, 0);
         ReadoutSource source;
-        source.active   = true;
-        source.lines    = [](const CUnit*, UnitReadout* r) { return *r = given_readout(), true; };
-        source.settings = [](ReadoutSettings* s) { return *s = given_settings(), true; };
-        source.strokes  = [](int) { return std::vector<int8_t>{2, 0, 0, 8, 8, 0}; };
+        source.active = true;
+        source.lines  = [](const CUnit*, UnitReadout* r) { return *r = given_readout(), true; };
         set_readout_source(source);
         pixels_.assign(size_t(kSide) * kSide, kBack);
         surface_      = {uint16_t(kSide), uint16_t(kSide), pixels_.data()};
@@ -50,6 +57,7 @@ protected:
     void TearDown() override {
         dialog_target = kept_target_;
         set_readout_source({});
+        use_readout(std::move(kept_readout_));
     }
     uint8_t at(int x, int y) const { return pixels_[size_t(y) * kSide + size_t(x)]; }
     int     count(uint8_t n) const { return int(std::count(pixels_.begin(), pixels_.end(), n)); }
@@ -59,6 +67,7 @@ protected:
     std::vector<uint8_t>     pixels_;
     CBitmap                  surface_{};
     CBitmap*                 kept_target_ = nullptr;
+    PortReadout              kept_readout_;
 };
 
 ReadoutStatus status(const char* name, int priority, double remaining, int colour = 0x112233,
@@ -97,13 +106,15 @@ TEST_F(ConsoleReadout, EqualPrioritiesKeepTheThreeShortestAndMode3NoMarks) {
     ASSERT_TRUE(readout_marks(nullptr, &marks));
     EXPECT_EQ(marks.colours[0], 0xF);
 
-    given_settings().status_look = 3;
+    use_settings(true, 3);
     ASSERT_TRUE(readout_marks(nullptr, &marks)) << "the rank still shows";
     EXPECT_EQ(marks.mark_count, 0);
-    given_settings().ranks = false;
+    use_settings(false, 3);
     EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no rank shown and no marks";
+    use_readout(PortReadout{});
+    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no readout in use";
     given_readout().valid = false;
-    given_settings()      = {true, 0};
+    use_settings(true, 0);
     EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no readout";
 }
 
@@ -160,12 +171,16 @@ TEST_F(ConsoleReadout, SmallAndLargeMarksAndMode2sOneMarkWithItsOutline) {
         EXPECT_NE(at(2, 3 + 4 * k), 0) << k;
         EXPECT_NE(at(2, 3 + 4 * k), kBack) << k;
     }
-    // At 24 and over: large marks 8 apart, a disc for a good status.
+    // At 24 and over: large marks 8 apart, a disc for a good status with its kind's glyph on it, each point
+    // (px, py) of the 16 x 16 grid at (1.5, 1.5) + 0.375 (px, py).
     pixels_.assign(pixels_.size(), kBack);
     marks.mark_count = 1;
     draw_readout_marks(0, 0, 30, 30, marks);
-    EXPECT_EQ(at(4, 4), palette_number_of_rgb(0x6FE08A))
-        << "the symbol's first stroke starts at (1.5, 1.5) + 0";
+    const std::vector<int8_t> glyph = status_icon_strokes(marks.icons[0]);
+    ASSERT_GE(glyph.size(), 5u);
+    ASSERT_GE(glyph[0], 2) << "the glyph's first run is a stroke";
+    const int sx = int(std::lround(1.5 + 0.375 * glyph[1])), sy = int(std::lround(1.5 + 0.375 * glyph[2]));
+    EXPECT_EQ(at(sx, sy), palette_number_of_rgb(0x6FE08A)) << "the symbol's first stroke starts there";
     EXPECT_NE(at(1, 4), kBack) << "the disc reaches the left";
     EXPECT_EQ(at(1, 1), kBack) << "but not its corner";
     // Mode 2: one mark only, and the box's outline in the first status's colour.
@@ -369,6 +384,7 @@ TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFill
     EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
     EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
     set_readout_source({});
+    use_readout(PortReadout{});
     ReadoutPartBox box{1, 2, 3, 4};
     std::string    text;
     bool           replace = false;
