@@ -657,10 +657,6 @@ bool readout_slot_tooltip(const CUnit* unit, int slot, std::string* text, bool* 
 }
 
 bool unit_readout_lines(const CUnit* unit, UnitReadout* out) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.lines != nullptr && source.lines(unit, out);
-    }
     const PortUnitReadout* r = unit_readout_lines(unit);
     if (r == nullptr || out == nullptr) {
         return false;

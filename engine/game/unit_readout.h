@@ -102,12 +102,12 @@ struct ReadoutSettings {
 };
 
 // The test seam of a mod's readout: the built readout here and the console's areas of it
-// (port/console/port_console_readout.h) answer from a test's own source while one is active: readouts,
-// whether one shows, the two areas' boxes, texts and ids and the lines' tooltips of a test's own; null
-// members answer none. A default source puts the built readout back. The settings come from the readout in
-// use (use_readout) and the marks' glyphs from the status kinds' own, with or without a source.
+// (port/console/port_console_readout.h) answer from a test's own source while one is active: whether a
+// readout shows, the two areas' boxes, texts and ids and the lines' tooltips of a test's own; null members
+// answer none. A default source puts the built readout back. A unit's readout itself is always the built
+// one (a test gives it with a script of its own), the settings come from the readout in use (use_readout)
+// and the marks' glyphs from the status kinds' own, with or without a source.
 struct ReadoutSource {
-    bool (*lines)(const CUnit* unit, UnitReadout* readout)                           = nullptr;
     bool (*shown)()                                                                  = nullptr;
     bool (*area_box)(int area, ReadoutPartBox* box)                                  = nullptr;
     bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;

@@ -1,6 +1,7 @@
 // A mod's unit readout on the console: which statuses become marks, the marks drawn on the 8-bit surface
 // (the rank badge's sizes, small and large marks, mode 2's one mark and outline) and the tooltip texts,
-// over readouts given through the readout service's seam and settings of a readout in use of the test's own.
+// over readouts of the test's own handed to them, a unit's own readout from a script of the test's, settings
+// of a readout in use of the test's own, and tooltips given through the readout service's seam.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
 #include "port/data/port_readout.h"
+#include "port/data/port_scripts.h"
+#include "tests/support/script_table.h"
 
 namespace {
 
@@ -35,9 +38,18 @@ void use_settings(bool ranks, int32_t look) {
     use_readout(std::move(r));
 }
 
-// The seam answers with the test's readout for any unit, the readout in use holds the test's settings, and
-// both are put back afterwards; the surface is a bitmap of the test's own filled with a number no mark uses
-// (250 cycles on tileset 0).
+// A readout in use with one rank, "vet" (Veteran, #ffcc00), shown or not.
+void use_ranked_readout(bool ranks) {
+    PortReadout r;
+    ASSERT_TRUE(read_readout_json(
+        R"({"readout": {"ranks": {"vet": {"colour": "#ffcc00", "name": "Veteran"}}}})", r, nullptr, nullptr));
+    r.status_rank_pips = ranks;
+    use_readout(std::move(r));
+}
+
+// The marks and the tip texts are worked out from the test's readout handed to them, the readout in use
+// holds the test's settings and is put back afterwards; the surface is a bitmap of the test's own filled
+// with a number no mark uses (250 cycles on tileset 0).
 class ConsoleReadout : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,10 +57,7 @@ protected:
         given_readout().valid = true;
         kept_readout_         = readout_in_use();
         use_settings(true, 0);
-        ReadoutSource source;
-        source.active = true;
-        source.lines  = [](const CUnit*, UnitReadout* r) { return *r = given_readout(), true; };
-        set_readout_source(source);
+        reset_readout_state();
         pixels_.assign(size_t(kSide) * kSide, kBack);
         surface_      = {uint16_t(kSide), uint16_t(kSide), pixels_.data()};
         kept_target_  = dialog_target;
@@ -58,6 +67,7 @@ protected:
         dialog_target = kept_target_;
         set_readout_source({});
         use_readout(std::move(kept_readout_));
+        reset_readout_state();
     }
     uint8_t at(int x, int y) const { return pixels_[size_t(y) * kSide + size_t(x)]; }
     int     count(uint8_t n) const { return int(std::count(pixels_.begin(), pixels_.end(), n)); }
@@ -89,8 +99,10 @@ TEST_F(ConsoleReadout, EqualPrioritiesKeepTheThreeShortestAndMode3NoMarks) {
     given_readout().statuses[4].marked = false;  // not marked: neither counted nor kept
     given_readout().rank               = 4;
     given_readout().rank_colour        = 0xABCDEF;
+    ReadoutSettings settings;
+    settings.ranks = true;
     ReadoutMarks marks;
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ(marks.status_count, 4);
     EXPECT_EQ(marks.mark_count, 3);
     EXPECT_EQ(marks.rank, 5);
@@ -98,24 +110,56 @@ TEST_F(ConsoleReadout, EqualPrioritiesKeepTheThreeShortestAndMode3NoMarks) {
     // b (2 s), d (3 s), c (5 s): their icons are their priorities here, so compare names through colours.
     given_readout().statuses[1].colour = 0xB, given_readout().statuses[3].colour = 0xD,
     given_readout().statuses[2].colour = 0xC;
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ((std::vector<int>{marks.colours[0], marks.colours[1], marks.colours[2]}),
               (std::vector<int>{0xB, 0xD, 0xC}));
     // A higher priority comes first whatever its time.
     given_readout().statuses.push_back(status("f", 2, 99, 0xF));
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ(marks.colours[0], 0xF);
 
-    use_settings(true, 3);
-    ASSERT_TRUE(readout_marks(nullptr, &marks)) << "the rank still shows";
+    settings.status_look = 3;
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks)) << "the rank still shows";
     EXPECT_EQ(marks.mark_count, 0);
-    use_settings(false, 3);
-    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no rank shown and no marks";
-    use_readout(PortReadout{});
-    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no readout in use";
+    settings.ranks = false;
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, &marks)) << "no rank shown and no marks";
     given_readout().valid = false;
-    use_settings(true, 0);
-    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no readout";
+    settings              = {true, 0};
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, &marks)) << "no readout";
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, nullptr));
+}
+
+// A unit's marks come from its own readout, the mod's script's answer, with the readout in use's settings.
+TEST_F(ConsoleReadout, AUnitsMarksFollowItsReadoutAndTheReadoutsSettings) {
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {rank = \"vet\"} end\n");
+    table.load();
+    ASSERT_TRUE(scripts_have_readout());
+    struct Case {
+        const char* what;
+        bool        ranks;  // the readout in use shows ranks
+        bool        in_use;
+        bool        marked;
+    };
+    const Case cases[] = {
+        {"a rank shown", true, true, true},
+        {"ranks not shown", false, true, false},
+        {"no readout in use", true, false, false},
+    };
+    for (const Case& c : cases) {
+        use_ranked_readout(c.ranks);
+        if (!c.in_use) {
+            use_readout(PortReadout{});
+        }
+        reset_readout_state();
+        CUnit        unit{};
+        ReadoutMarks marks;
+        EXPECT_EQ(readout_marks(&unit, &marks), c.marked) << c.what;
+        if (c.marked) {
+            EXPECT_EQ(marks.rank, 1) << c.what << ": the readout's first rank";
+            EXPECT_EQ(marks.rank_colour, 0xFFCC00) << c.what;
+        }
+    }
 }
 
 TEST_F(ConsoleReadout, TheRankBadgeIsADarkSquareAroundOneInTheRanksColour) {
@@ -148,13 +192,24 @@ TEST_F(ConsoleReadout, TheRankBadgeIsADarkSquareAroundOneInTheRanksColour) {
 
 TEST_F(ConsoleReadout, TheDataPanelsGroupBoxesDrawTheirUnitsMarks) {
     ASSERT_NE(data_box_marks, nullptr) << "the console folder filled the panel's hook";
-    given_readout().rank = 0;  // rank 1
-    data_box_marks(nullptr, 4, 4, 36, 36);
-    EXPECT_EQ(count(0), 5 * 5 - 3 * 3) << "the badge over the box";
-    EXPECT_EQ(at(40 - 3 - 3, 5), 0);
-    given_readout().valid = false;
+    CUnit unit{};
+    {
+        // The script gives the unit the readout's first rank: rank 1.
+        test_support::ScriptTable table;
+        table.file("r.lua", "function readout(u) return {rank = \"vet\"} end\n");
+        table.load();
+        use_ranked_readout(true);
+        reset_readout_state();
+        data_box_marks(&unit, 4, 4, 36, 36);
+        EXPECT_EQ(count(0), 5 * 5 - 3 * 3) << "the badge over the box";
+        EXPECT_EQ(at(40 - 3 - 3, 5), 0);
+    }
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return nil end\n");
+    table.load();
+    reset_readout_state();
     pixels_.assign(pixels_.size(), kBack);
-    data_box_marks(nullptr, 4, 4, 36, 36);
+    data_box_marks(&unit, 4, 4, 36, 36);
     EXPECT_EQ(count(kBack), kSide * kSide) << "a unit without a readout";
 }
 
@@ -204,16 +259,28 @@ TEST_F(ConsoleReadout, TheTipListsStatusesInWordsAndCutsTheTitleBetweenCharacter
     given_readout().description = "Watches the pass.";
     given_readout().statuses    = {status("Slowed", 0, 2.1), status("Shielded", 0, 0), status("", 0, 4)};
     char title[4], lines[64];
-    ASSERT_TRUE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    ASSERT_TRUE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
     EXPECT_STREQ(title, "Ab");
     EXPECT_STREQ(lines, "Watches the pass.\nSlowed 3s, Shielded");
     given_readout().description.clear();
     given_readout().statuses.clear();
-    ASSERT_TRUE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    ASSERT_TRUE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
     EXPECT_STREQ(lines, "Nothing on it now");
-    EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, 0, lines, sizeof lines));
+    EXPECT_FALSE(readout_tip_texts(given_readout(), title, 0, lines, sizeof lines));
     given_readout().valid = false;
-    EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    EXPECT_FALSE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
+    // A unit's tip is its own readout's: the script's name and the rank's title.
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {name = \"Lookout\", rank = \"vet\"} end\n");
+    table.load();
+    use_ranked_readout(true);
+    reset_readout_state();
+    CUnit unit{};
+    char  long_title[32];
+    ASSERT_TRUE(mod_unit_tip_texts(&unit, long_title, sizeof long_title, lines, sizeof lines));
+    EXPECT_STREQ(long_title, "Lookout");
+    EXPECT_STREQ(lines, "Veteran\nNothing on it now");
+    EXPECT_FALSE(mod_unit_tip_texts(nullptr, long_title, sizeof long_title, lines, sizeof lines));
 }
 
 // What the seam's tooltips answer: a text per line (absent: none) with the replace flag, and the two areas'
