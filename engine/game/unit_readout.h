@@ -103,7 +103,7 @@ struct ReadoutSettings {
 
 // The test seam of a mod's readout: the built readout here and the console's areas of it
 // (port/console/port_console_readout.h) answer from a test's own source while one is active: whether a
-// readout shows, the two areas' boxes, texts and ids and the lines' tooltips of a test's own; null members
+// readout shows, the two areas' boxes and texts and the lines' tooltips of a test's own; null members
 // answer none. A default source puts the built readout back. A unit's readout itself is always the built
 // one (a test gives it with a script of its own), the settings come from the readout in use (use_readout)
 // and the marks' glyphs from the status kinds' own, with or without a source.
@@ -111,7 +111,6 @@ struct ReadoutSource {
     bool (*shown)()                                                                  = nullptr;
     bool (*area_box)(int area, ReadoutPartBox* box)                                  = nullptr;
     bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;
-    int32_t (*area_id)(int area)                                                     = nullptr;
     bool (*line_text)(const CUnit* unit, int line, std::string* text, bool* replace) = nullptr;
     bool active                                                                      = false;
 };

@@ -242,11 +242,6 @@ bool readout_area_box(int area, ReadoutPartBox* box) {
 }
 
 int32_t readout_area_tooltip_id(int area) {
-    ReadoutSource source;
-    readout_test_source(&source);
-    if (source.active) {
-        return source.area_id != nullptr ? source.area_id(area) : -1;
-    }
     return area >= 0 && area <= 1 && active_readout() != nullptr ? readout_part_control_id(area) : -1;
 }
 

@@ -63,7 +63,6 @@ ReadoutSource test_source() {
         *text           = "Readout area " + std::to_string(area);
         return true;
     };
-    source.area_id = [](int area) { return 700 + area; };
     return source;
 }
 

@@ -324,7 +324,6 @@ protected:
             given_tooltips().asked_unit = unit;
             return area >= 0 && area < 2 && (*text = given_tooltips().area_text[area], true);
         };
-        source.area_id = [](int area) { return 100 + area; };
         set_readout_source(source);
         kept_shown_ = console_shown_unit();
         set_console_shown_unit(&unit_);
@@ -401,21 +400,21 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
         const char* text1;
         int32_t     size;
         bool        result;
-        int32_t     id;  // -7 untouched
+        int32_t     area;  // the area whose id is given, -1 none (the id untouched)
         std::string text;
     };
     const Case cases[] = {
-        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 100, "Zero"},
-        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 100, "Zero"},
-        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -7, "####"},
-        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 101, "One"},
-        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 101, "One"},
-        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 101, "One"},
-        {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -7, "####"},
-        {"below area 1", 30, 35, true, "Zero", "One", 64, false, -7, "####"},
-        {"no room", 12, 12, true, "Zero", "One", 0, false, -7, "####"},
-        {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 100, ""},
-        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 100, "Zer"},
+        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 0, "Zero"},
+        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 0, "Zero"},
+        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -1, "####"},
+        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 1, "One"},
+        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 1, "One"},
+        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 1, "One"},
+        {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -1, "####"},
+        {"below area 1", 30, 35, true, "Zero", "One", 64, false, -1, "####"},
+        {"no room", 12, 12, true, "Zero", "One", 0, false, -1, "####"},
+        {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 0, ""},
+        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 0, "Zer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,7 +431,8 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
         std::memcpy(buffer, "####", 4);
         int32_t id = -7;
         EXPECT_EQ(readout_area_tooltip(c.x, c.y, &id, buffer, c.size), c.result);
-        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(id, c.area >= 0 ? readout_part_control_id(c.area) : -7)
+            << "the id of the area's control in the data panel";
         EXPECT_EQ(std::string(buffer), c.text);
         if (c.result) {
             EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's tooltip";
