@@ -17,7 +17,6 @@ struct UnitAiNotices {
     bool (*ai_unit_has_work)(CUnit* unit);
 
     // --- captains, soldiers and guards
-    bool (*ai_region_is_clear)(int player, uint16_t region);
     bool (*ai_allows_search)(CUnit* unit);
     CUnit* (*ai_air_proposal)(CUnit* unit);
     CUnit* (*ai_ground_proposal)(CUnit* unit);
