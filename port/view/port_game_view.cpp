@@ -12,7 +12,7 @@
 #include "engine/base/program_state.h"
 #include "engine/base/shell_calls.h"
 #include "engine/console/StatLB.h"
-#include "engine/console/console_layer_hooks.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
@@ -666,7 +666,7 @@ void lay_out_screen(int width) {
 void (*view_width_changing_hook)() = nullptr;
 
 int standard_console_shift() {
-    return wide_shift_of(screen_width_now());
+    return console_standard_shift();
 }
 
 int laid_out_screen_width() {
@@ -737,7 +737,7 @@ int console_dialog_shift(const DialogControl* dialog) {
     if (std::strcmp(name, "statlb") == 0) {
         return 0;
     }
-    return console_layer_panel_shift(dialog);
+    return console_panel_shift(dialog);
 }
 
 void (*view_hud_side_insets)(double& left, double& right) = nullptr;

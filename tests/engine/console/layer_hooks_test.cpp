@@ -1,13 +1,12 @@
 // The hooks through which the console panel and the classic dialogs ask the folders above them: each entry is
 // the routine of the folder that fills it before main (an entry left empty loses a behaviour without a
-// failure anywhere: the panel at the frame's edge on a wide screen, the HUD's tooltips shown as classic
+// failure anywhere: a dialog at the frame's edge on a wide screen, the HUD's tooltips shown as classic
 // boxes), and an entry not registered gives the classic answer of a program without that folder.
 #include <gtest/gtest.h>
 
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dialog_layer_hooks.h"
-#include "port/console/port_console_spread.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_input_tip.h"
@@ -16,7 +15,6 @@
 namespace {
 
 TEST(LayerHooks, EachEntryIsTheRoutineOfTheFolderAbove) {
-    EXPECT_EQ(console_layer_hooks.panel_shift, &console_panel_shift);
     EXPECT_EQ(console_layer_hooks.point_over_hud, &point_over_hud);
     EXPECT_EQ(console_layer_hooks.hud_mouse_point, &hud_mouse_point);
     EXPECT_EQ(console_layer_hooks.clip_rect_to_hud_minimap, &clip_rect_to_hud_minimap);
@@ -27,14 +25,13 @@ TEST(LayerHooks, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(dialog_layer_hooks.place_popup_by_hud, &place_popup_by_hud);
 }
 
-// With nothing registered the console and the dialogs stand alone: the classic layout's panel, no HUD under
-// any point, the mouse and a confined rectangle as they were, no dialog shift, the classic help box.
+// With nothing registered the console and the dialogs stand alone: no HUD under any point, the mouse and a
+// confined rectangle as they were, no dialog shift, the classic help box.
 TEST(LayerHooks, AnEntryNotRegisteredGivesTheClassicAnswer) {
     const ConsoleLayerHooks console = console_layer_hooks;
     const DialogLayerHooks  dialogs = dialog_layer_hooks;
     console_layer_hooks             = {};
     dialog_layer_hooks              = {};
-    EXPECT_EQ(console_layer_panel_shift(nullptr), 0);
     EXPECT_FALSE(console_layer_point_over_hud(10, 20));
     int x = 33, y = 44;
     console_layer_hud_mouse_point(&x, &y);
