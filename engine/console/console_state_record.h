@@ -38,16 +38,17 @@ extern ConsoleStateRecord console_state_record;
 // is left alone.
 void mark_console_panel(DialogControl* dialog, bool design_may_draw);
 
-// console_standard_shift: where the 640-pixel console stands on the screen at its current width, half the
-// width beyond 640 (0 before the screen has a size).
-int console_standard_shift();
 // console_panel_group: the group a console dialog moves with while the console is spread: 1 the minimap, 2
 // the data panel and the text box, 3 the portrait, the command card and the menu button; 0 another dialog.
 int console_panel_group(const DialogControl* dialog);
 // console_panel_shift: the x offset of a console dialog (null: of the classic 640-pixel layout): the
-// standard shift, or while the console is spread its group's x, and 0 for a piece of the decoration list a
-// spread lent the console (cut from a picture that stands at x 0).
+// standard shift (dialogs/dialog_open_events.h's dialog_wide_shift), or while the console is spread its
+// group's x, and 0 for a piece of the decoration list a spread lent the console (cut from a picture that
+// stands at x 0).
 int console_panel_shift(const DialogControl* dialog);
+// console_dialog_open_shift: where a dialog opens on a wide frame: the resource line at twice the standard
+// shift, the status list box at the frame's left edge, and every other dialog at its panel shift.
+int console_dialog_open_shift(const DialogControl* dialog);
 
 // console_surface_skipped: the console is hidden or a HUD design draws it, and `shape` is the console
 // picture's cover shape: its rows go to the game view.

@@ -6,7 +6,6 @@
 
 #include "base/input_events.h"
 #include "base/local_player.h"
-#include "base/screen.h"
 #include "base/tbl.h"
 #include "console/StatLB.h"
 #include "console/console_events.h"
@@ -19,6 +18,7 @@
 #include "console/textbox.h"
 #include "console/wirefram.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/dialog_open_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/game_menu.h"
 #include "dialogs/opt_dlgs.h"
@@ -372,12 +372,6 @@ int console_picture_shift() {
     return console.cutting_lent_list ? 0 : console_panel_shift(nullptr);
 }
 
-int console_standard_shift() {
-    constexpr int kClassicWidth = 640;
-    const int     width         = screen_bitmap.width != 0 ? screen_bitmap.width : kClassicWidth;
-    return (width - kClassicWidth) / 2;
-}
-
 int console_panel_group(const DialogControl* dialog) {
     if (dialog == nullptr) {
         return 0;
@@ -395,9 +389,19 @@ int console_panel_group(const DialogControl* dialog) {
     return 0;
 }
 
+int console_dialog_open_shift(const DialogControl* dialog) {
+    if (dialog != nullptr && dialog == resources_dialog()) {
+        return 2 * dialog_wide_shift();
+    }
+    if (dialog != nullptr && dialog == status_list_box) {
+        return 0;
+    }
+    return console_panel_shift(dialog);
+}
+
 int console_panel_shift(const DialogControl* dialog) {
     if (!console_state_record.spread) {
-        return console_standard_shift();
+        return dialog_wide_shift();
     }
     switch (console_panel_group(dialog)) {
         case 1:
@@ -416,7 +420,7 @@ int console_panel_shift(const DialogControl* dialog) {
             }
         }
     }
-    return console_standard_shift();
+    return dialog_wide_shift();
 }
 
 bool console_use_skin(uint8_t* pixels, int32_t width, int32_t height) {

@@ -21,7 +21,7 @@
 #include "engine/console/statres.h"
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
-#include "engine/dialogs/dialog_layer_hooks.h"
+#include "engine/dialogs/dialog_open_events.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
@@ -666,7 +666,7 @@ void lay_out_screen(int width) {
 void (*view_width_changing_hook)() = nullptr;
 
 int standard_console_shift() {
-    return console_standard_shift();
+    return dialog_wide_shift();
 }
 
 int laid_out_screen_width() {
@@ -726,18 +726,6 @@ void set_console_hidden(bool hidden, bool relayout) {
     } else {
         lay_out_screen(screen_width_now());
     }
-}
-
-int console_dialog_shift(const DialogControl* dialog) {
-    const int   shift = wide_shift_of(screen_width_now());
-    const char* name  = console_dialog_name(dialog);
-    if (std::strcmp(name, "statres") == 0) {
-        return 2 * shift;
-    }
-    if (std::strcmp(name, "statlb") == 0) {
-        return 0;
-    }
-    return console_panel_shift(dialog);
 }
 
 void (*view_hud_side_insets)(double& left, double& right) = nullptr;
@@ -1224,6 +1212,6 @@ namespace {
     (map_calls.scale_by_zoom = scale_by_zoom, map_calls.full_view_height = full_view_height,
      map_calls.view_screen_to_map_point = view_screen_to_map_point,
      map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
-     dialog_layer_hooks.screen_shift = console_dialog_shift, true);
+     true);
 
 }  // namespace
