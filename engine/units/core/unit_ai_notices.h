@@ -22,6 +22,5 @@ struct UnitAiNotices {
     CUnit* (*ai_ground_proposal)(CUnit* unit);
     CUnit* (*pick_better_target)(CUnit* unit, CUnit* first, CUnit* second);
     bool (*unit_safe_route_to)(const CUnit* unit, int32_t x, int32_t y);
-    bool (*guard_return_to_post)(CUnit* unit, bool test_only);
 };
 extern const UnitAiNotices unit_ai_notices;
