@@ -1,9 +1,10 @@
 // What the units ask the computer players: whether a computer's unit has work or may search, the captains'
-// proposals of targets, the soldiers' and guards' moves. These are the computer players' own decisions, made
-// from their own state, so the answer is the point; what the units tell them happened is an event
+// proposals of targets and a soldier's safe route. These are the computer players' own decisions, made from
+// their own state, so the answer is the point; what the units tell them happened is an event
 // (unit_events.h, unit_work_events.h), what the units read of a link (its kind, a guard's post) they read
-// from the link itself (AiUnitRecord.h), and a worker's income ramp at its player's level is the economy's
-// own per-player datum (units/economy/CUnitHarvest.h). The computer players' folder sits above the units
+// from the link itself (AiUnitRecord.h), a guard's return to its post is the units' own rule on that link
+// (units/combat/CUnitAttackOrders.h), and a worker's income ramp at its player's level is the economy's own
+// per-player datum (units/economy/CUnitHarvest.h). The computer players' folder sits above the units
 // and defines this table with its routines (each entry carries the routine's own name); the entries are
 // constant from the start, so a unit never runs without them.
 #pragma once
