@@ -16,6 +16,7 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/combat/Bullets.h"
+#include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"

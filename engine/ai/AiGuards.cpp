@@ -34,9 +34,6 @@ constexpr uint8_t  kMostLosses           = 100;
 constexpr uint32_t kWaitAfterLoss        = 300;  // game seconds
 constexpr int32_t  kFramesPerSecond      = 15;   // build times are in frames; the wait counts seconds
 constexpr uint32_t kWaitExtra            = 5;
-constexpr int32_t  kPostReach            = 192;  // a guard this near its post is at it
-constexpr int      kOrderReturnToGuard   = 163;
-constexpr int      kOrderPatrol          = 152;  // a guard on patrol is not called back
 
 // The per-player list heads: the classic 8, then the extended 57 that snapshots copy once extended players
 // are on.
@@ -148,10 +145,6 @@ void free_record(int player, AiGuard* g) {
         free_head->link.prev = &g->link;
     }
     free_head = g;
-}
-
-int32_t whole_hit_points(const CUnit* u) {
-    return (u->hit_points + 255) >> 8;
 }
 
 bool is_hallucination(const CUnit* u) {
@@ -442,32 +435,6 @@ bool guard_position(const CUnit* unit, int32_t* x, int32_t* y) {
     }
     *x = g->post_x;
     *y = g->post_y;
-    return true;
-}
-
-bool guard_return_to_post(CUnit* unit, bool test_only) {
-    const AiGuard* g = guard_post_of(unit);
-    if (g == nullptr) {
-        return false;
-    }
-    // A damaged mechanical unit of the human race waits where it is for its repair.
-    if (unit_race(unit) == 1 && (units_dat.flags[unit->unit_type] & kTypeMechanical) != 0 &&
-        whole_hit_points(unit) < unit_max_whole_hit_points(unit)) {
-        return false;
-    }
-    if (unit->auto_target != nullptr || unit_region(unit) == region_at(g->post_x, g->post_y) ||
-        approx_distance(unit->position_x, g->post_x, unit->position_y, g->post_y) <= kPostReach) {
-        return false;
-    }
-    if (unit->order_target_unit != nullptr && unit_in_weapon_range(unit, unit->order_target_unit)) {
-        return false;
-    }
-    if (first_queued_order(unit) == kOrderPatrol) {
-        return false;
-    }
-    if (!test_only) {
-        order_unit_at_point(unit, kOrderReturnToGuard, g->post_x, g->post_y);
-    }
     return true;
 }
 

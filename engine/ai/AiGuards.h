@@ -68,9 +68,7 @@ void guard_unit_lost(CUnit* unit);
 // unit that is not a guard.
 void set_guard_post(CUnit* unit, int32_t x, int32_t y);
 bool guard_position(const CUnit* unit, int32_t* x, int32_t* y);
-// guard_return_to_post: a guard that strayed (its post not in its region, more than 192 pixels from it,
-// nothing to answer or hit there) goes back with order 163 unless test_only; true when it goes (or would).
-bool guard_return_to_post(CUnit* unit, bool test_only);
+// A guard's return to its post is the units' own (units/combat/CUnitAttackOrders.h), read from its link.
 
 // --- what the towns, scripts and producers ask --------------------------------------------------------
 // guard_post_near: some post of the player has its post position within 288 pixels of (x, y).

@@ -12,8 +12,10 @@
 
 #include "ai/AiUnitOperations.h"
 #include "ai/SAI_Banker.h"
+#include "ai/TAI_Captain.h"
 #include "base/game_random.h"
 #include "motion/COrder.h"
+#include "pathing/PathingData.h"
 #include "port/svc/svc_moddata.h"
 #include "units/combat/CUnitAiTargets.h"
 #include "units/combat/CUnitEnergy.h"
@@ -169,7 +171,11 @@ int cast_type63(CUnit* unit, bool in_combat) {
     return answer(try_cast(unit, 186, 31, ai_spell_search_16, in_combat));
 }
 
+// The shields are recharged only while the caster's own region is clear of threats.
 CUnit* shield_recharge_target(CUnit* caster, bool) {
+    if (!ai_region_is_clear(caster->owner, unit_region(caster))) {
+        return nullptr;
+    }
     return ai_find_shield_recharge_target(caster);
 }
 

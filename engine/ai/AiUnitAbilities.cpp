@@ -14,6 +14,7 @@
 #include "ai/TAI_Captain.h"
 #include "base/player_slot.h"
 #include "sprites/CSprite.h"
+#include "units/combat/CUnitAttackOrders.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"

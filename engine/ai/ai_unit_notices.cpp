@@ -20,14 +20,12 @@
 
 // Constant-initialised: the entries are in place before any code of the units runs, start-up included.
 constinit const UnitAiNotices unit_ai_notices = {
-    .ai_unit_has_work     = ai_unit_has_work,
-    .ai_region_is_clear   = ai_region_is_clear,
-    .ai_allows_search     = ai_allows_search,
-    .ai_air_proposal      = ai_air_proposal,
-    .ai_ground_proposal   = ai_ground_proposal,
-    .pick_better_target   = pick_better_target,
-    .unit_safe_route_to   = unit_safe_route_to,
-    .guard_return_to_post = guard_return_to_post,
+    .ai_unit_has_work   = ai_unit_has_work,
+    .ai_allows_search   = ai_allows_search,
+    .ai_air_proposal    = ai_air_proposal,
+    .ai_ground_proposal = ai_ground_proposal,
+    .pick_better_target = pick_better_target,
+    .unit_safe_route_to = unit_safe_route_to,
 };
 
 namespace {

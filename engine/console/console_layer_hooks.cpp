@@ -2,10 +2,6 @@
 
 constinit ConsoleLayerHooks console_layer_hooks = {};
 
-int console_layer_panel_shift(const DialogControl* dialog) {
-    return console_layer_hooks.panel_shift != nullptr ? console_layer_hooks.panel_shift(dialog) : 0;
-}
-
 bool console_layer_point_over_hud(int x, int y) {
     return console_layer_hooks.point_over_hud != nullptr && console_layer_hooks.point_over_hud(x, y);
 }

@@ -4,6 +4,7 @@
 
 #include "base/game_flags.h"
 #include "console/StatLB.h"
+#include "console/console_state_record.h"
 #include "console/cur.h"
 #include "console/game_palette.h"
 #include "console/msglines.h"
@@ -13,6 +14,8 @@
 #include "console/status.h"
 #include "console/textbox.h"
 #include "dialogs/dialog_draw_events.h"
+#include "dialogs/dialog_open_events.h"
+#include "dialogs/dlg.h"
 #include "dialogs/game_dialog_events.h"
 #include "game/cursor_choice.h"
 #include "game/game_events.h"
@@ -146,6 +149,12 @@ void show_or_hide_cursor(const CursorShowingAsked& asked, void*) {
 void draw_cursor_into_dialog(const DialogBufferComposed& composed, void*) {
     draw_cursor_into(composed.buffer, composed.x, composed.y);
 }
+// A dialog opening on a wide frame stands where the console places it rather than at the standard shift the
+// dialogs gave it.
+void place_opening_dialog(const DialogOpening& opening, void*) {
+    DialogControl* d = opening.dialog;
+    d->rect.left = static_cast<int16_t>(d->rect.left + console_dialog_open_shift(d) - dialog_wide_shift());
+}
 void toggle_leaderboard_size(const LeaderboardSizeAsked&, void*) {
     status_list_toggle_size();
 }
@@ -209,6 +218,7 @@ void stop_play_input(const PlayStoppedByDialog&, void*) {
      placement_clicked.listen(PlacementClickedPlace::console, click_placement),
      cursor_asked.listen(CursorAskedPlace::console, choose_asked_cursor),
      cursor_showing_asked.listen(CursorShowingAskedPlace::console, show_or_hide_cursor),
-     dialog_buffer_composed.listen(DialogBufferComposedPlace::console, draw_cursor_into_dialog), true);
+     dialog_buffer_composed.listen(DialogBufferComposedPlace::console, draw_cursor_into_dialog),
+     dialog_opening.listen(DialogOpeningPlace::console, place_opening_dialog), true);
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "ai/Teams.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
-#include "console/console_layer_hooks.h"
+#include "console/console_state_record.h"
 #include "console/status.h"
 #include "dialogs/dlg.h"
 #include "dialogs/opt_dlgs.h"
@@ -67,7 +67,7 @@ private:
 
 // The left edge of the classic 640-pixel layout inside a wider frame.
 int layout_left() {
-    return console_layer_panel_shift(nullptr);
+    return console_panel_shift(nullptr);
 }
 
 struct SlotBox {

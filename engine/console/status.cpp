@@ -9,7 +9,6 @@
 #include "base/tbl.h"
 #include "console/StatLB.h"
 #include "console/console_events.h"
-#include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"
 #include "console/minimap_panel.h"
 #include "console/statcmd.h"
@@ -19,6 +18,7 @@
 #include "console/textbox.h"
 #include "console/wirefram.h"
 #include "dialogs/CtxtHelp.h"
+#include "dialogs/dialog_open_events.h"
 #include "dialogs/dlg.h"
 #include "dialogs/game_menu.h"
 #include "dialogs/opt_dlgs.h"
@@ -94,6 +94,9 @@ struct ConsoleState {
     // The pieces of a list handed over are being opened: they cut their backgrounds from the picture lent
     // with it, which stands at x 0.
     bool cutting_lent_list = false;
+    // The decoration list a spread handed over (its pieces stand at x 0), null while the console's own are
+    // in use.
+    const ConsoleDecorationRect* lent_list = nullptr;
 };
 
 ConsoleState console;
@@ -366,7 +369,58 @@ void console_unload() {
 }
 
 int console_picture_shift() {
-    return console.cutting_lent_list ? 0 : console_layer_panel_shift(nullptr);
+    return console.cutting_lent_list ? 0 : console_panel_shift(nullptr);
+}
+
+int console_panel_group(const DialogControl* dialog) {
+    if (dialog == nullptr) {
+        return 0;
+    }
+    if (dialog == minimap_panel) {
+        return 1;
+    }
+    if (dialog == data_panel_dialog() || dialog == text_box_dialog()) {
+        return 2;
+    }
+    if (dialog == console_portrait_view().dialog || dialog == command_card_dialog() ||
+        dialog == console_menu_button_dialog()) {
+        return 3;
+    }
+    return 0;
+}
+
+int console_dialog_open_shift(const DialogControl* dialog) {
+    if (dialog != nullptr && dialog == resources_dialog()) {
+        return 2 * dialog_wide_shift();
+    }
+    if (dialog != nullptr && dialog == status_list_box) {
+        return 0;
+    }
+    return console_panel_shift(dialog);
+}
+
+int console_panel_shift(const DialogControl* dialog) {
+    if (!console_state_record.spread) {
+        return dialog_wide_shift();
+    }
+    switch (console_panel_group(dialog)) {
+        case 1:
+            return console_state_record.spread_left;
+        case 2:
+            return console_state_record.spread_middle;
+        case 3:
+            return console_state_record.spread_right;
+        default:
+            break;
+    }
+    if (dialog != nullptr && console.lent_list != nullptr) {
+        for (const ConsoleDecorationRect* r = console.lent_list; r->x != -1; ++r) {
+            if (r->dialog == dialog) {
+                return 0;
+            }
+        }
+    }
+    return dialog_wide_shift();
 }
 
 bool console_use_skin(uint8_t* pixels, int32_t width, int32_t height) {
@@ -544,6 +598,7 @@ void console_load_decoration(ConsoleDecorationRect* list, bool reopen) {
         console_close_decoration();
     }
     std::copy(std::begin(builtin_lists), std::end(builtin_lists), std::begin(decoration_lists));
+    console.lent_list = list;
     if (list != nullptr) {
         decoration_lists[replay_playing ? kConsoleReplayList : decoration_index] = list;
     }

@@ -2,10 +2,6 @@
 
 constinit DialogLayerHooks dialog_layer_hooks = {};
 
-int dialog_layer_screen_shift(const DialogControl* dialog) {
-    return dialog_layer_hooks.screen_shift != nullptr ? dialog_layer_hooks.screen_shift(dialog) : 0;
-}
-
 bool dialog_layer_show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey,
                                           const char* key, const char* lines, const int* costs,
                                           const int* icons) {

@@ -1,18 +1,15 @@
-// What the classic dialogs ask of the modern layers drawn over and around them: how far the view moves a
-// dialog that opens on a frame wider than 640 pixels, and, while a HUD design draws the console, the HUD's
-// tooltip in place of a context help's box and the place of a popup beside the HUD's panel. The dialogs never
-// name those layers: they register these entries before main (beside the routine each hands over); the help's
-// hiding is an event of its own (CtxtHelp.h). An entry not registered answers as the classic dialogs alone
-// would: no shift, the classic box shows the help, the popup stays where it was placed (a test of the dialogs
+// What the classic dialogs ask of the HUD drawn over and around them while a HUD design draws the console:
+// the HUD's tooltip in place of a context help's box and the place of a popup beside the HUD's panel. The
+// dialogs never name the HUD: it registers these entries before main (beside the routine each hands over);
+// the help's hiding is an event of its own (CtxtHelp.h), and where a dialog opens on a wide frame the
+// dialogs work out themselves (dialog_open_events.h). An entry not registered answers as the classic dialogs
+// alone would: the classic box shows the help, the popup stays where it was placed (a test of the dialogs
 // alone).
 #pragma once
 
-struct DialogControl;
 struct KovelRect;
 
 struct DialogLayerHooks {
-    // The horizontal shift of a dialog as it opens.
-    int (*screen_shift)(const DialogControl* dialog);
     // A classic help shown as the HUD's tooltip over the element the HUD draws for the classic point (or the
     // command card's button, 0..8, -1 none); costs and icons are four numbers or null. False when the
     // classic box must show it.
@@ -25,7 +22,6 @@ struct DialogLayerHooks {
 extern DialogLayerHooks dialog_layer_hooks;
 
 // The entries' calls with the classic answers in place of an unregistered one.
-int  dialog_layer_screen_shift(const DialogControl* dialog);
 bool dialog_layer_show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey,
                                           const char* key, const char* lines, const int* costs,
                                           const int* icons);

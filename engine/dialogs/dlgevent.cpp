@@ -7,7 +7,7 @@
 #include "base/input_events.h"
 #include "base/input_handlers.h"
 #include "base/screen.h"
-#include "dialogs/dialog_layer_hooks.h"
+#include "dialogs/dialog_open_events.h"
 #include "dialogs/dlg.h"
 #include "port/base/port_alloc.h"
 #include "port/window/port_mouse.h"
@@ -283,7 +283,8 @@ void dialog_cursor_position(int* x, int* y) {
 // --- running
 // ------------------------------------------------------------------------------------------------
 void dialog_open(DialogControl* dialog, ControlProc handler) {
-    dialog->rect.left = static_cast<int16_t>(dialog->rect.left + dialog_layer_screen_shift(dialog));
+    dialog->rect.left = static_cast<int16_t>(dialog->rect.left + dialog_wide_shift());
+    dialog_opening.raise({dialog});
     dialog->flags |= kCtrlPressed | kCtrlOpening;
     dialog->dialog.update = nullptr;
     if (handler != nullptr) {

@@ -657,10 +657,6 @@ bool readout_slot_tooltip(const CUnit* unit, int slot, std::string* text, bool* 
 }
 
 bool unit_readout_lines(const CUnit* unit, UnitReadout* out) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.lines != nullptr && source.lines(unit, out);
-    }
     const PortUnitReadout* r = unit_readout_lines(unit);
     if (r == nullptr || out == nullptr) {
         return false;
@@ -691,10 +687,6 @@ bool unit_readout_lines(const CUnit* unit, UnitReadout* out) {
 }
 
 bool readout_settings(ReadoutSettings* settings) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.settings != nullptr && source.settings(settings);
-    }
     if (!readout.defined || settings == nullptr) {
         return false;
     }
@@ -704,19 +696,6 @@ bool readout_settings(ReadoutSettings* settings) {
 }
 
 std::vector<int8_t> status_icon_strokes(int icon) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.strokes != nullptr ? source.strokes(icon) : std::vector<int8_t>{};
-    }
-    return glyph_strokes(icon);
-}
-
-std::vector<int8_t> mod_icon_strokes(int icon) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.icons != nullptr && icon >= 0 && icon <= 13 ? source.icons(icon)
-                                                                  : std::vector<int8_t>{};
-    }
     return glyph_strokes(icon);
 }
 

@@ -102,18 +102,15 @@ struct ReadoutSettings {
 };
 
 // The test seam of a mod's readout: the built readout here and the console's areas of it
-// (port/console/port_console_readout.h) answer from a test's own source while one is active: readouts,
-// settings, strokes, the two areas' boxes and ids of a test's own; null members answer none. A default
-// source puts the built readout back.
+// (port/console/port_console_readout.h) answer from a test's own source while one is active: whether a
+// readout shows, the two areas' boxes and texts and the lines' tooltips of a test's own; null members
+// answer none. A default source puts the built readout back. A unit's readout itself is always the built
+// one (a test gives it with a script of its own), the settings come from the readout in use (use_readout)
+// and the marks' glyphs from the status kinds' own, with or without a source.
 struct ReadoutSource {
-    bool (*lines)(const CUnit* unit, UnitReadout* readout)                           = nullptr;
-    bool (*settings)(ReadoutSettings* settings)                                      = nullptr;
-    std::vector<int8_t> (*strokes)(int icon)                                         = nullptr;
-    std::vector<int8_t> (*icons)(int icon)                                           = nullptr;
     bool (*shown)()                                                                  = nullptr;
     bool (*area_box)(int area, ReadoutPartBox* box)                                  = nullptr;
     bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;
-    int32_t (*area_id)(int area)                                                     = nullptr;
     bool (*line_text)(const CUnit* unit, int line, std::string* text, bool* replace) = nullptr;
     bool active                                                                      = false;
 };
@@ -125,11 +122,9 @@ void readout_test_source(ReadoutSource* out);
 bool unit_readout_lines(const CUnit* unit, UnitReadout* readout);
 // readout_settings: the mod's readout settings; false without a readout.
 bool readout_settings(ReadoutSettings* settings);
-// status_icon_strokes: the glyph of a status kind (a count byte, then that many points of two signed bytes,
-// repeated; 0 ends); empty for none.
+// status_icon_strokes: the glyph of one of the 14 status kinds (a count byte, then that many points of two
+// signed bytes, repeated; 0 ends); empty outside 0..13. The console's marks and the HUD's draw it.
 std::vector<int8_t> status_icon_strokes(int icon);
-// mod_icon_strokes: one of the 14 status kinds' glyphs; empty outside 0..13.
-std::vector<int8_t> mod_icon_strokes(int icon);
 // readout_area_tooltip_text: area 0 the wireframe, 1 the name; false for none.
 bool readout_area_tooltip_text(const CUnit* unit, int area, std::string* text);
 // readout_line_tooltip_text: the tooltip of stat slot 0 to 3, and whether it replaces the classic one.

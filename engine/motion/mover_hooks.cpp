@@ -53,11 +53,6 @@ void face_unit_direction_point(CUnit* unit, int direction) {
     }
 }
 
-bool unit_in_range_of_point(CUnit* unit, int distance, int x, int y) {
-    const CFlingy* f = unit_flingy(unit);
-    return f != nullptr && flingy_in_range_of_point(f, distance, x, y);
-}
-
 void set_unit_top_speed(CUnit* unit, int speed) {
     if (CFlingy* f = unit_flingy(unit)) {
         f->top_speed = speed;
@@ -92,8 +87,7 @@ void launch_flingy(const ScriptFlingyLaunched& launched, void*) {
 }  // namespace
 
 void install_mover_script_hooks() {
-    iscript_hooks.create_thingy_sprite     = create_script_thingy;
-    iscript_hooks.flingy_in_range_of_point = unit_in_range_of_point;
+    iscript_hooks.create_thingy_sprite = create_script_thingy;
     script_steered_unit.listen(ScriptSteeredUnitPlace::movers, steer_unit);
     script_flingy_launched.listen(ScriptFlingyLaunchedPlace::movers, launch_flingy);
 }

@@ -5,5 +5,5 @@
 // scripts' end of its showing (iscript_events.h).
 #pragma once
 
-// install_mover_script_hooks: fills the interpreter's thingy and flingy hooks and places the listeners.
+// install_mover_script_hooks: fills the interpreter's thingy hook and places the listeners.
 void install_mover_script_hooks();

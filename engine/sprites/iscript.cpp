@@ -34,8 +34,10 @@ constexpr uint8_t kRandomSoundRange = 5;
 constexpr uint8_t kRandomTurn       = 6;
 constexpr uint8_t kRandomCondJump   = 7;
 
-constexpr int kScriptIdEnd        = 0xFFFF;
-constexpr int kAlternateSpark     = 505;
+constexpr int kScriptIdEnd    = 0xFFFF;
+constexpr int kAlternateSpark = 505;
+// grdsprol places its sprite only where a unit of the first type could stand.
+constexpr int kGroundSpriteType   = 0;
 constexpr int kGasOverlayFull     = 430;
 constexpr int kGasOverlayDepleted = 435;
 
@@ -617,23 +619,16 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                     break;
                 }
                 int sprite_id = u16(0);
-                if (op == kOpSprol && iscript_context.bullet_source != nullptr) {
-                    CUnit* source = *iscript_context.bullet_source;
-                    if (source != nullptr) {
-                        report_missing_layer("unit_uses_alternate_spark",
-                                             iscript_hooks.unit_uses_alternate_spark != nullptr);
-                    }
-                    if (source != nullptr && iscript_hooks.unit_uses_alternate_spark != nullptr &&
-                        iscript_hooks.unit_uses_alternate_spark(source)) {
-                        sprite_id = kAlternateSpark;
-                    }
+                if (op == kOpSprol && iscript_context.bullet_source != nullptr &&
+                    *iscript_context.bullet_source != nullptr &&
+                    iscript_context.bullet_source_sparks_alternate) {
+                    sprite_id = kAlternateSpark;
                 }
                 if (op == kOpGrdsprol) {
-                    int at_x = normalise_coordinate(image->sprite->x) + image->x_offset + s8(2);
-                    int at_y = image->sprite->y + image->y_offset + s8(3);
-                    report_missing_layer("position_is_ground", iscript_hooks.position_is_ground != nullptr);
-                    if (iscript_hooks.position_is_ground == nullptr ||
-                        !iscript_hooks.position_is_ground(at_x, at_y)) {
+                    const int32_t at_x = normalise_coordinate(image->sprite->x) + image->x_offset + s8(2);
+                    const int32_t at_y = image->sprite->y + image->y_offset + s8(3);
+                    const UnitTypeReach box = unit_type_bounds(kGroundSpriteType);
+                    if (!terrain_allows_box_about(at_x, at_y, box.left, box.up, box.right, box.down)) {
                         break;
                     }
                 }
@@ -882,8 +877,7 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
             case kOpWideTrgtrangecondjmp: {
                 int x = 0, y = 0;
                 if (unit != nullptr && unit_target_point(unit, &x, &y) &&
-                    iscript_hooks.flingy_in_range_of_point != nullptr &&
-                    iscript_hooks.flingy_in_range_of_point(unit, u16(0), x, y)) {
+                    unit_mover_in_range_of_point(unit, u16(0), x, y)) {
                     state->pc = op == kOpTrgtrangecondjmp ? u16(2) : u32(2);
                 }
                 break;

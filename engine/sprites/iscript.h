@@ -92,6 +92,9 @@ struct IscriptContext {
     // The source-unit field of that bullet's record, or null: sprol reads the source as it runs, so a source
     // that left the game meanwhile counts as none.
     CUnit* const* bullet_source;
+    // That source's shots spark with the alternate sprite (its upgrades or its type ask for it), which the
+    // bullets work out from the source as they set the context: nothing a script does changes it.
+    bool bullet_source_sparks_alternate;
 };
 extern IscriptContext iscript_context;
 
@@ -106,18 +109,14 @@ bool image_play_animation(CImage* image, int animation);
 // its distance. Returns false when the image was freed by end.
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out);
 
-// The flingy, thingy and bullet layers that live beside the images answer these; an operation whose layer
-// is not registered yet logs plainly once and does nothing. What a script does to a unit's flingy, the
-// unstable flingies it launches and a bullet's damage the interpreter tells on iscript_events.h's lists. A
-// unit's own sprite and facing, which the conditional jumps test, the interpreter reads through
-// unit_links.h like its target's.
+// The thingy layer that lives beside the images answers this; an operation whose layer is not registered
+// yet logs plainly once and does nothing. What a script does to a unit's flingy, the unstable flingies it
+// launches and a bullet's damage the interpreter tells on iscript_events.h's lists. A unit's own sprite and
+// facing and whether its mover is within reach of its target, which the conditional jumps test, the
+// interpreter reads through unit_links.h like its target's; a bullet's alternate spark comes in the context,
+// and grdsprol's ground is the map's own test (world/map_state.h) of the first unit type's box.
 struct IscriptObjectHooks {
     CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
-    bool (*flingy_in_range_of_point)(CUnit* unit, int distance, int x, int y);
-    // The units' half of sprol and grdsprol: whether a bullet's source sparks with the alternate sprite (its
-    // upgrades or its type ask for it), and whether a ground sprite may be placed at a map point.
-    bool (*unit_uses_alternate_spark)(const CUnit* unit);
-    bool (*position_is_ground)(int x, int y);
 };
 extern IscriptObjectHooks iscript_hooks;
 

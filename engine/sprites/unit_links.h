@@ -48,6 +48,17 @@ int32_t unit_type_count();
 // unit_type_special_flags: the 32-bit special-ability flags word of a valid unit type, 0 otherwise.
 uint32_t unit_type_special_flags(int32_t unit_type);
 
+// unit_type_bounds: how far a valid unit type's box reaches left, up, right and down of its position, in
+// pixels (units.dat's bounds); all zero for another. grdsprol places its sprite where the first type's box
+// may stand.
+struct UnitTypeReach {
+    int32_t left;
+    int32_t up;
+    int32_t right;
+    int32_t down;
+};
+UnitTypeReach unit_type_bounds(int32_t unit_type);
+
 // --- unit types, finder and selection marks (used by thingies and visibility)
 // --------------------------------
 
@@ -103,9 +114,11 @@ bool unit_target_point(const CUnit* unit, int* x, int* y);
 // unit_target_sprite: the sprite of the unit's target, or null.
 CSprite* unit_target_sprite(const CUnit* unit);
 // unit_own_sprite: the sprite of the unit's mover, null for none; unit_facing_direction: its facing, 0 for a
-// null unit.
+// null unit; unit_mover_in_range_of_point: its mover's exact position lies within `distance` pixels of the
+// point by the movers' octagonal estimate, false for a null unit.
 CSprite* unit_own_sprite(const CUnit* unit);
 int      unit_facing_direction(const CUnit* unit);
+bool     unit_mover_in_range_of_point(const CUnit* unit, int distance, int x, int y);
 int      unit_script_speed(CUnit* unit, int speed);
 void     unit_script_idle(CUnit* unit);
 void     unit_end_uninterruptible(CUnit* unit);

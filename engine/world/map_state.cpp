@@ -167,6 +167,48 @@ const MapTerrain* current_map_terrain() {
     return published_terrain;
 }
 
+bool tile_walkable_at(int32_t x, int32_t y) {
+    const MapTerrain* t = published_terrain;
+    if (t == nullptr || x < 0 || y < 0) {
+        return false;
+    }
+    const int32_t tx = x / 32;
+    const int32_t ty = y / 32;
+    if (tx >= t->width || ty >= t->height) {
+        return false;
+    }
+    const size_t   at    = static_cast<size_t>(ty) * static_cast<size_t>(t->width) + static_cast<size_t>(tx);
+    const uint32_t flags = t->tile_flags[at];
+    if (flags & kTileEntryBit15) {
+        return true;
+    }
+    if (!(flags & kTilePartlyWalking)) {
+        return (flags & kTileWalkable) != 0;
+    }
+    const int32_t megatile = t->tile_entries[at] & 0x7FFF;
+    if (t->minitile_flags == nullptr || megatile >= t->megatile_count) {
+        return false;
+    }
+    const int32_t mini = ((y / 8) & 3) * 4 + ((x / 8) & 3);
+    return (t->minitile_flags[static_cast<size_t>(megatile) * 16 + static_cast<size_t>(mini)] & 0x1) != 0;
+}
+
+bool terrain_allows_box_about(int32_t x, int32_t y, int32_t left, int32_t up, int32_t right, int32_t down) {
+    if (x - left < 0 || y - up < 0 || x + right >= map_size.width_pixels ||
+        y + down >= map_size.height_pixels || !tile_walkable_at(x, y)) {
+        return false;
+    }
+    // Every mini-tile the box touches, from the one holding its top left corner.
+    for (int32_t row = (y - up) & ~7; row <= y + down; row += 8) {
+        for (int32_t column = (x - left) & ~7; column <= x + right; column += 8) {
+            if (!tile_walkable_at(column, row)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // --- the map loader's block --------------------------------------------------------------------------------
 
 namespace {

@@ -137,6 +137,14 @@ void set_map_terrain(const MapTerrain* terrain);
 // current_map_terrain: the published terrain, or null while no map has published one.
 const MapTerrain* current_map_terrain();
 
+// tile_walkable_at: the walkability of the point from its tile's flags and, on partly walkable tiles, its
+// mini-tile; false off the published terrain.
+bool tile_walkable_at(int32_t x, int32_t y);
+// terrain_allows_box_about: a box reaching `left`, `up`, `right` and `down` pixels from the point lies inside
+// the map, the point is walkable and the box lies on walkable mini-tiles only. The units test their type's
+// box with it, and the animation scripts a ground sprite's place.
+bool terrain_allows_box_about(int32_t x, int32_t y, int32_t left, int32_t up, int32_t right, int32_t down);
+
 // --- the map loader's block --------------------------------------------------------------------------------
 // The flag that an error of this load has already been reported (the pathfinder's region build sets it), so
 // that the game's set-up reports no second one.

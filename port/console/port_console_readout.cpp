@@ -66,8 +66,12 @@ const bool tooltips_hooked =
 bool readout_marks(const CUnit* unit, ReadoutMarks* marks) {
     UnitReadout     readout;
     ReadoutSettings settings;
-    if (marks == nullptr || !readout_settings(&settings) || !unit_readout_lines(unit, &readout) ||
-        !readout.valid) {
+    return marks != nullptr && readout_settings(&settings) && unit_readout_lines(unit, &readout) &&
+           readout_marks_of(readout, settings, marks);
+}
+
+bool readout_marks_of(const UnitReadout& readout, const ReadoutSettings& settings, ReadoutMarks* marks) {
+    if (marks == nullptr || !readout.valid) {
         return false;
     }
     *marks      = {};
@@ -169,8 +173,14 @@ void draw_readout_marks(int x, int y, int w, int h, const ReadoutMarks& marks) {
 
 bool mod_unit_tip_texts(const CUnit* unit, char* title, int32_t title_size, char* lines, int32_t lines_size) {
     UnitReadout readout;
-    if (title == nullptr || lines == nullptr || title_size <= 0 || lines_size <= 0 ||
-        !unit_readout_lines(unit, &readout) || !readout.valid) {
+    return title != nullptr && lines != nullptr && title_size > 0 && lines_size > 0 &&
+           unit_readout_lines(unit, &readout) &&
+           readout_tip_texts(readout, title, title_size, lines, lines_size);
+}
+
+bool readout_tip_texts(const UnitReadout& readout, char* title, int32_t title_size, char* lines,
+                       int32_t lines_size) {
+    if (title == nullptr || lines == nullptr || title_size <= 0 || lines_size <= 0 || !readout.valid) {
         return false;
     }
     std::string list;
@@ -232,11 +242,6 @@ bool readout_area_box(int area, ReadoutPartBox* box) {
 }
 
 int32_t readout_area_tooltip_id(int area) {
-    ReadoutSource source;
-    readout_test_source(&source);
-    if (source.active) {
-        return source.area_id != nullptr ? source.area_id(area) : -1;
-    }
     return area >= 0 && area <= 1 && active_readout() != nullptr ? readout_part_control_id(area) : -1;
 }
 

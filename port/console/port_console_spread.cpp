@@ -4,7 +4,6 @@
 #include <array>
 
 #include "engine/base/program_state.h"
-#include "engine/console/console_layer_hooks.h"
 #include "engine/console/console_state_record.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"
@@ -60,21 +59,18 @@ const ConsoleHdAccess& program_access() {
 
 enum class Group { kNone, kLeft, kMiddle, kRight };
 
+// The console's own groups (console_panel_group), as this folder names them.
 Group group_of(const DialogControl* dialog) {
-    if (dialog == nullptr) {
-        return Group::kNone;
+    switch (console_panel_group(dialog)) {
+        case 1:
+            return Group::kLeft;
+        case 2:
+            return Group::kMiddle;
+        case 3:
+            return Group::kRight;
+        default:
+            return Group::kNone;
     }
-    if (dialog == minimap_panel) {
-        return Group::kLeft;
-    }
-    if (dialog == data_panel_dialog() || dialog == text_box_dialog()) {
-        return Group::kMiddle;
-    }
-    if (dialog == console_portrait_view().dialog || dialog == command_card_dialog() ||
-        dialog == console_menu_button_dialog()) {
-        return Group::kRight;
-    }
-    return Group::kNone;
 }
 
 int offset_of(Group group) {
@@ -289,12 +285,15 @@ void spread_console(const PortHdConsoleArt& art) {
     if (picture.pixels.empty() || picture.width != kClassicWidth) {
         return;
     }
-    const int b                 = standard_console_shift();
-    const int d                 = std::min(b, console_spread_limit(&art));
-    const int width             = laid_out_screen_width();
-    spread_state.offsets        = {b - d, b, b + d};
-    console_state_record.spread = true;
-    spread_state.spread_width   = width;
+    const int b                        = standard_console_shift();
+    const int d                        = std::min(b, console_spread_limit(&art));
+    const int width                    = laid_out_screen_width();
+    spread_state.offsets               = {b - d, b, b + d};
+    console_state_record.spread        = true;
+    console_state_record.spread_left   = b - d;
+    console_state_record.spread_middle = b;
+    console_state_record.spread_right  = b + d;
+    spread_state.spread_width          = width;
     move_groups(b, 1);
 
     spread_state.wide = build_wide_console_picture(picture.pixels.data(), picture.height, width,
@@ -409,28 +408,9 @@ bool console_decoration_list_in_use() {
     return spread_state.list_in_use;
 }
 
-int console_panel_shift(const DialogControl* dialog) {
-    if (!console_state_record.spread) {
-        return standard_console_shift();
-    }
-    const Group group = group_of(dialog);
-    if (group != Group::kNone) {
-        return offset_of(group);
-    }
-    if (dialog != nullptr && spread_state.list_in_use) {
-        for (const ConsoleDecorationRect& r : spread_state.rects) {
-            if (r.x != -1 && r.dialog == dialog) {
-                return 0;
-            }
-        }
-    }
-    return standard_console_shift();
-}
-
 namespace {
 
 // The view tells the console before it lays the screen out for a new width.
-[[maybe_unused]] const bool kViewHookSet = (view_width_changing_hook        = &on_view_width_changed,
-                                            console_layer_hooks.panel_shift = &console_panel_shift, true);
+[[maybe_unused]] const bool kViewHookSet = (view_width_changing_hook = &on_view_width_changed, true);
 
 }  // namespace

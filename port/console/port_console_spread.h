@@ -66,10 +66,8 @@ int                  console_spread_width();
 const std::vector<ConsoleBox>& console_covered_boxes();
 const std::vector<uint8_t>&    console_wide_picture();
 bool                           console_decoration_list_in_use();
-// console_panel_shift: the x offset of a console dialog (null: of the classic layout), the view's standard
-// shift, or its part's offset while the console is spread; the console panel and the view ask it through
-// engine/console/console_layer_hooks.h.
-int console_panel_shift(const DialogControl* dialog);
+// Where each console dialog then stands the console works out itself from its record, which the spread
+// fills: engine/console/console_state_record.h's console_panel_shift.
 
 // --- the pictures, apart from the console, for tests and the benchmark -----------------------------------
 

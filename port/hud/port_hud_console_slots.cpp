@@ -586,7 +586,7 @@ void draw_stroke_icon(const PortHudSlotFrame& frame, int icon, double x, double 
     if (size <= 0) {
         return;
     }
-    const std::vector<int8_t> strokes = mod_icon_strokes(icon);
+    const std::vector<int8_t> strokes = status_icon_strokes(icon);
     const float               thick   = float(std::max(1.0, 1.6 * (size / 16) * frame.scale));
     const PortColour          c       = to_draw(colour, frame.alpha);
     for (size_t at = 0; at < strokes.size() && strokes[at] > 0;) {

@@ -11,7 +11,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/console/StatLB.h"
-#include "engine/console/console_layer_hooks.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/placebox.h"
 #include "engine/console/statcmd.h"
@@ -20,7 +20,7 @@
 #include "engine/console/statres.h"
 #include "engine/console/status.h"
 #include "engine/console/textbox.h"
-#include "engine/dialogs/dialog_layer_hooks.h"
+#include "engine/dialogs/dialog_open_events.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
@@ -676,7 +676,7 @@ void lay_out_screen(int width) {
 void (*view_width_changing_hook)() = nullptr;
 
 int standard_console_shift() {
-    return wide_shift_of(screen_width_now());
+    return dialog_wide_shift();
 }
 
 int laid_out_screen_width() {
@@ -736,18 +736,6 @@ void set_console_hidden(bool hidden, bool relayout) {
     } else {
         lay_out_screen(screen_width_now());
     }
-}
-
-int console_dialog_shift(const DialogControl* dialog) {
-    const int   shift = wide_shift_of(screen_width_now());
-    const char* name  = console_dialog_name(dialog);
-    if (std::strcmp(name, "statres") == 0) {
-        return 2 * shift;
-    }
-    if (std::strcmp(name, "statlb") == 0) {
-        return 0;
-    }
-    return console_layer_panel_shift(dialog);
 }
 
 void (*view_hud_side_insets)(double& left, double& right) = nullptr;
@@ -1227,6 +1215,6 @@ namespace {
 [[maybe_unused]] const bool kViewCallsSet =
     (map_calls.scale_by_zoom = scale_by_zoom, map_calls.view_screen_to_map_point = view_screen_to_map_point,
      map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
-     dialog_layer_hooks.screen_shift = console_dialog_shift, true);
+     true);
 
 }  // namespace

@@ -85,9 +85,6 @@ void apply_view_width(int width);
 void set_console_hidden(bool hidden, bool relayout);
 // view_under_console: the game view runs under the console (takes all 480 rows).
 bool view_under_console();
-// console_dialog_shift: how far a dialog moves right on a screen wider than 640: the resource line twice the
-// wide shift, the status list not at all, any other dialog the console's shift.
-int console_dialog_shift(const DialogControl* dialog);
 // standard_console_shift: where the 640-wide console stands on the screen laid out now, (width - 640) / 2.
 int standard_console_shift();
 // laid_out_screen_width: the screen's width as laid out now (640 before any layout).

@@ -689,6 +689,8 @@ void step_bullets() {
         iscript_context.order_signal  = &b->order_signal;
         iscript_context.bullet        = b;
         iscript_context.bullet_source = &b->source_unit;
+        iscript_context.bullet_source_sparks_alternate =
+            b->source_unit != nullptr && unit_uses_alternate_spark(b->source_unit);
         if (b->sprite != nullptr) {
             refresh_unit_visibility(bullet_flingy(b));
         }
@@ -696,9 +698,10 @@ void step_bullets() {
         step_state(b);
         b = next;
     }
-    iscript_context.order_signal  = nullptr;
-    iscript_context.bullet        = nullptr;
-    iscript_context.bullet_source = nullptr;
+    iscript_context.order_signal                   = nullptr;
+    iscript_context.bullet                         = nullptr;
+    iscript_context.bullet_source                  = nullptr;
+    iscript_context.bullet_source_sparks_alternate = false;
 }
 
 void bullet_do_damage(CBullet* b) {

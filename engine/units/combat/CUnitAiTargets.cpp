@@ -22,7 +22,6 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
-#include "units/core/unit_ai_notices.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -751,9 +750,6 @@ CUnit* ai_find_target_in_area(CUnit* caster, const FinderRect& area) {
 }
 
 CUnit* ai_find_shield_recharge_target(CUnit* caster) {
-    if (!unit_ai_notices.ai_region_is_clear(caster->owner, unit_region(caster))) {
-        return nullptr;
-    }
     return nearest_on_map(caster, pred_low_shield_carrier);
 }
 

@@ -54,6 +54,9 @@ CUnit* find_marked_unit_to_cure(CUnit* caster, bool in_combat);
 CUnit* ai_find_threatened_ally_target(CUnit* caster);
 // ai_find_target_in_area: the dangerous enemy found in the rectangle, or else the last candidate looked at.
 CUnit* ai_find_target_in_area(CUnit* caster, const FinderRect& area);
+// ai_find_shield_recharge_target: the nearest own unit of a shield-carrying type with a target and 10 shields
+// or less; the computer players look only while the caster's region is clear of threats, which their
+// captains know.
 CUnit* ai_find_shield_recharge_target(CUnit* caster);
 CUnit* ai_find_own_type125(CUnit* unit);
 CUnit* ai_find_repair_client(CUnit* worker);

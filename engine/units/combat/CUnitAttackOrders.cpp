@@ -6,6 +6,7 @@
 #include "base/local_player.h"
 #include "motion/CFlingy.h"
 #include "motion/COrder.h"
+#include "motion/approx_distance.h"
 #include "pathing/PathingData.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
@@ -312,7 +313,7 @@ void order_subunit_guard(CUnit* u) {
 void order_attack_unit(CUnit* u) {
     const CUnit* target = u->order_target_unit;
     if (is_computer(u) && (target == nullptr || !(units_dat.flags[target->unit_type] & kTypeBuilding)) &&
-        unit_ai_notices.guard_return_to_post(u, false)) {
+        guard_return_to_post(u, false)) {
         return;
     }
     unit_choose_attack_target(u);
@@ -466,6 +467,7 @@ namespace {
 
 constexpr int kOrderComputerAttackMove = 157;
 constexpr int kOrderReturnToGuard      = 163;
+constexpr int kGuardPostReach          = 192;  // a guard this near its post is at it
 constexpr int kSuicideSplashWeapon     = 54;
 constexpr int kOrderUndeploy           = 99;
 constexpr int kTypeGuardPostless       = 84;
@@ -603,6 +605,33 @@ void order_computer_attack_move(CUnit* u) {
         return;
     }
     attack_move_acquire(u, kOrderComputerAttackMove);
+}
+
+bool guard_return_to_post(CUnit* unit, bool test_only) {
+    int32_t post_x = 0;
+    int32_t post_y = 0;
+    if (unit == nullptr || !ai_guard_post(unit->ai, &post_x, &post_y)) {
+        return false;
+    }
+    // A damaged mechanical unit of the human race waits where it is for its repair.
+    if (unit_race(unit) == 1 && (units_dat.flags[unit->unit_type] & kTypeMechanical) != 0 &&
+        (unit->hit_points + 255) >> 8 < unit_max_whole_hit_points(unit)) {
+        return false;
+    }
+    if (unit->auto_target != nullptr || unit_region(unit) == region_at(post_x, post_y) ||
+        approx_distance(unit->position_x, post_x, unit->position_y, post_y) <= kGuardPostReach) {
+        return false;
+    }
+    if (unit->order_target_unit != nullptr && unit_in_weapon_range(unit, unit->order_target_unit)) {
+        return false;
+    }
+    if (first_queued_order(unit) == kOrderPatrol) {
+        return false;
+    }
+    if (!test_only) {
+        order_unit_at_point(unit, kOrderReturnToGuard, post_x, post_y);
+    }
+    return true;
 }
 
 void order_computer_guard_post(CUnit* u) {

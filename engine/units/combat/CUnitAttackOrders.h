@@ -49,3 +49,10 @@ void order_suicide_attack_point(CUnit* unit);
 void order_computer_attack_move(CUnit* unit);
 void order_computer_guard_post(CUnit* unit);
 void order_computer_return_to_guard(CUnit* unit);
+
+// guard_return_to_post: a computer's guard that strayed (its post, which its AI link holds, not in its
+// region and more than 192 pixels from it, no target of its own to answer or hit there, not on patrol, and
+// not a damaged mechanical unit of the human race waiting for its repair) goes back with order 163 unless
+// test_only; true when it goes (or would). The unit's record and its link decide it, so the units and the
+// computer players both call it.
+bool guard_return_to_post(CUnit* unit, bool test_only);

@@ -711,7 +711,7 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         if (!unit_ai_notices.ai_allows_search(unit)) {
             return false;
         }
-        CUnit* found = unit_ai_notices.guard_return_to_post(unit, true) ? nullptr : find_attack_target(unit);
+        CUnit* found = guard_return_to_post(unit, true) ? nullptr : find_attack_target(unit);
         if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
             return false;
         }

@@ -14,7 +14,6 @@
 #include "port/data/port_statuses.h"
 #include "sprites/CSprite.h"
 #include "sprites/direction.h"
-#include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "svc/svc_unit_parts.h"
@@ -844,11 +843,6 @@ bool unit_uses_alternate_spark(const CUnit* unit) {
     }
     return (units_dat.flags[type] & kTypeHero) != 0 && expansion_mode != 0;
 }
-
-namespace {
-[[maybe_unused]] const bool kScriptSparkHookSet =
-    (iscript_hooks.unit_uses_alternate_spark = unit_uses_alternate_spark, true);
-}  // namespace
 
 int32_t unit_destroy_score(int type) {
     return type_is_valid(type) ? units_dat.destroy_score[type] : 0;

@@ -128,7 +128,7 @@ void unit_hit_by_bullet(CUnit* target, CBullet* bullet, int divisor);
 void unit_hit_without_damage(CUnit* target, int weapon, int direction, CUnit* attacker);
 
 // unit_uses_alternate_spark: sprol's replacement rule, true when the bullet source's upgrades or type ask for
-// the alternate spark sprite.
+// the alternate spark sprite; the bullets pass it in the script's context as they step each bullet.
 bool unit_uses_alternate_spark(const CUnit* unit);
 // unit_destroy_score: what killing a unit of the type scores (0 for a type outside the tables).
 int32_t unit_destroy_score(int type);

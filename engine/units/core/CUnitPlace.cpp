@@ -12,18 +12,6 @@
 
 namespace {
 
-// The box [left, right] x [top, bottom] lies on walkable mini-tiles only.
-bool box_on_walkable(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    for (int32_t y = top & ~7; y <= bottom; y += 8) {
-        for (int32_t x = left & ~7; x <= right; x += 8) {
-            if (!tile_walkable_at(x, y)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 constexpr int32_t kDefaultReachLow  = 128;  // the default search square: 128 left and up ...
 constexpr int32_t kDefaultReachHigh = 127;  // ... and 127 right and down of the point
 constexpr int32_t kStep             = 8;
@@ -118,50 +106,13 @@ bool walk_ring(const Search& s, int32_t left, int32_t top, int32_t width, int32_
 
 }  // namespace
 
-bool tile_walkable_at(int32_t x, int32_t y) {
-    const MapTerrain* t = current_map_terrain();
-    if (t == nullptr || x < 0 || y < 0) {
-        return false;
-    }
-    const int32_t tx = x / 32;
-    const int32_t ty = y / 32;
-    if (tx >= t->width || ty >= t->height) {
-        return false;
-    }
-    const size_t   at    = static_cast<size_t>(ty) * static_cast<size_t>(t->width) + static_cast<size_t>(tx);
-    const uint32_t flags = t->tile_flags[at];
-    if (flags & kTileEntryBit15) {
-        return true;
-    }
-    if (!(flags & kTilePartlyWalking)) {
-        return (flags & kTileWalkable) != 0;
-    }
-    const int32_t megatile = t->tile_entries[at] & 0x7FFF;
-    if (t->minitile_flags == nullptr || megatile >= t->megatile_count) {
-        return false;
-    }
-    const int32_t mini = ((y / 8) & 3) * 4 + ((x / 8) & 3);
-    return (t->minitile_flags[static_cast<size_t>(megatile) * 16 + static_cast<size_t>(mini)] & 0x1) != 0;
-}
-
 bool terrain_allows_unit_at(int type, int32_t x, int32_t y) {
-    if (!type_box_in_map(type, x, y) || !tile_walkable_at(x, y)) {
-        return false;
-    }
     const UnitBounds& b = units_dat.bounds[type];
-    return box_on_walkable(x - b.left, y - b.up, x + b.right, y + b.down);
+    return terrain_allows_box_about(x, y, b.left, b.up, b.right, b.down);
 }
 
 bool terrain_allows_box_at(int32_t x, int32_t y, int32_t w, int32_t h) {
-    const int32_t left  = (w - 1) / 2;
-    const int32_t up    = (h - 1) / 2;
-    const int32_t right = w - w / 2 - 1;
-    const int32_t down  = h - h / 2 - 1;
-    if (x - left < 0 || y - up < 0 || x + right >= map_size.width_pixels ||
-        y + down >= map_size.height_pixels || !tile_walkable_at(x, y)) {
-        return false;
-    }
-    return box_on_walkable(x - left, y - up, x + right, y + down);
+    return terrain_allows_box_about(x, y, (w - 1) / 2, (h - 1) / 2, w - w / 2 - 1, h - h / 2 - 1);
 }
 
 bool type_box_in_map(int type, int32_t x, int32_t y) {

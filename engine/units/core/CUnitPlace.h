@@ -11,13 +11,12 @@
 #include <cstdint>
 
 #include "units/finder/UnitFinder.h"
+#include "world/map_state.h"
 
 struct CUnit;
 
 // --- position tests
-// tile_walkable_at: the walkability of the point from its tile's flags and, on partly walkable tiles, its
-// mini-tile.
-bool tile_walkable_at(int32_t x, int32_t y);
+// The map's own tests (tile_walkable_at, terrain_allows_box_about) are in world/map_state.h.
 // type_box_in_map: the type's box at the point lies inside the map.
 bool type_box_in_map(int type, int32_t x, int32_t y);
 // terrain_allows_unit_at: the type's box at the point lies inside the map, the point is walkable and the box

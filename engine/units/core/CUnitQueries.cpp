@@ -278,6 +278,10 @@ int unit_facing_direction(const CUnit* u) {
     const CFlingy* f = unit_flingy(const_cast<CUnit*>(u));
     return f != nullptr ? f->facing : 0;
 }
+bool unit_mover_in_range_of_point(const CUnit* u, int distance, int x, int y) {
+    const CFlingy* f = unit_flingy(const_cast<CUnit*>(u));
+    return f != nullptr && flingy_in_range_of_point(f, distance, x, y);
+}
 int unit_script_speed(CUnit* u, int speed) {
     if (u == nullptr) {
         return speed;

@@ -17,7 +17,6 @@
 #include "pathing/path_units.h"
 #include "pathing/sai_ContoursCreate.h"
 #include "sprites/CSprite.h"
-#include "sprites/iscript.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitPlace.h"
@@ -63,15 +62,6 @@ CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover) {
 }
 
 // --- position tests
-
-bool position_is_ground(int x, int y) {
-    return terrain_allows_unit_at(0, x, y);
-}
-
-namespace {
-[[maybe_unused]] const bool kScriptGroundHookSet =
-    (iscript_hooks.position_is_ground = position_is_ground, true);
-}  // namespace
 
 CUnit* unit_obstacle_at(const CUnit* unit, int32_t x, int32_t y) {
     const int         type = unit->unit_type;

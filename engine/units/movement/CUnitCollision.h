@@ -22,11 +22,8 @@ inline CUnit* const kTerrainObstacle = reinterpret_cast<CUnit*>(~static_cast<uin
 CUnit** units_blocking_in_rect(const FinderRect& rect, const CUnit* mover);
 
 // --- position tests
-// tile_walkable_at, terrain_allows_unit_at, terrain_allows_box_at and type_box_in_map, which the placing
-// search shares: units/core/CUnitPlace.h.
-// position_is_ground: the animation scripts' ground test (grdsprol places its sprite only where it holds):
-// the terrain test of the smallest ground type.
-bool position_is_ground(int x, int y);
+// terrain_allows_unit_at, terrain_allows_box_at and type_box_in_map, which the placing search shares:
+// units/core/CUnitPlace.h; the map's own tile_walkable_at: world/map_state.h.
 /*
 ==========
 unit_obstacle_at

@@ -148,6 +148,14 @@ uint32_t unit_type_special_flags(int32_t unit_type) {
     return unit_type_is_valid(unit_type) ? units_dat.flags[unit_type] : 0;
 }
 
+UnitTypeReach unit_type_bounds(int32_t unit_type) {
+    if (!unit_type_is_valid(unit_type)) {
+        return {0, 0, 0, 0};
+    }
+    const UnitBounds& b = units_dat.bounds[unit_type];
+    return {b.left, b.up, b.right, b.down};
+}
+
 SavedUnitTypes saved_unit_types() {
     return {unit_type_count_value < kUnitTypeRoom ? unit_type_count_value : kUnitTypeRoom, units_dat.flags};
 }

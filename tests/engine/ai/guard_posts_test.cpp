@@ -20,6 +20,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/units/combat/CUnitAttackOrders.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/screen.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/placebox.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"

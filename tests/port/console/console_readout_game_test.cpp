@@ -2,8 +2,8 @@
 // local player's worker selected, and the mouse moved over the panel as the player moves it. With a
 // readout of the test's own the icon row's tooltip gets the readout's line after the classic text (or in
 // its place), a readout area shows its own tooltip and a group box leads with the readout's title and
-// lines; without one the panel shows the classic tooltips. Under a HUD design the panel takes the move the
-// HUD hands on to it, and only that one.
+// lines, which a script and a readout of the test's own give; without one the panel shows the classic
+// tooltips. Under a HUD design the panel takes the move the HUD hands on to it, and only that one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,11 +20,13 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
+#include "port/data/port_readout.h"
 #include "port/start/port_demo_game.h"
 #include "tests/port/console/console_readout_forward.h"
 #include "tests/support/console_stage.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/demo_placement.h"
+#include "tests/support/script_table.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_install.h"
@@ -61,16 +63,15 @@ ReadoutSource test_source() {
         *text           = "Readout area " + std::to_string(area);
         return true;
     };
-    source.area_id = [](int area) { return 700 + area; };
-    source.lines   = [](const CUnit*, UnitReadout* r) {
-        *r             = {};
-        r->valid       = true;
-        r->title       = "Marsh Lookout";
-        r->description = "Keeps watch.";
-        return true;
-    };
     return source;
 }
+
+// The readout of the group boxes' units: a script of the test's own names every unit and gives it a rank of
+// a readout in use of the test's own.
+constexpr const char* kLookoutScript =
+    "function readout(u) return {name = \"Marsh Lookout\", rank = \"watch\"} end\n";
+constexpr const char* kLookoutReadout =
+    R"({"readout": {"ranks": {"watch": {"colour": "#40c0ff", "name": "Keeps watch."}}}})";
 
 // The mouse moved to a point of a control of the data panel, as the game's input hands it on.
 void move_to(const DialogControl* c, int dx, int dy) {
@@ -169,8 +170,23 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
         if (box == nullptr || (box->flags & kCtrlVisible) == 0) {
             return;
         }
-        move_to(box, 5, 5);
-        seen.box = data_panel_tooltip();
+        {
+            test_support::ScriptTable table;
+            table.file("lookout.lua", kLookoutScript);
+            table.load();
+            PortReadout lookout;
+            if (!read_readout_json(kLookoutReadout, lookout, nullptr, nullptr)) {
+                return;
+            }
+            const PortReadout kept = readout_in_use();
+            use_readout(std::move(lookout));
+            reset_readout_state();
+            move_to(box, 5, 5);
+            seen.box         = data_panel_tooltip();
+            PortReadout back = kept;
+            use_readout(std::move(back));
+            reset_readout_state();
+        }
         set_readout_source({});
         move_to(name, 4, 3);
         move_to(box, 6, 6);

@@ -1,8 +1,10 @@
 // A mod's unit readout on the console: which statuses become marks, the marks drawn on the 8-bit surface
 // (the rank badge's sizes, small and large marks, mode 2's one mark and outline) and the tooltip texts,
-// over readouts given through the readout service's seam.
+// over readouts of the test's own handed to them, a unit's own readout from a script of the test's, settings
+// of a readout in use of the test's own, and tooltips given through the readout service's seam.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +18,9 @@
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
+#include "port/data/port_readout.h"
+#include "port/data/port_scripts.h"
+#include "tests/support/script_table.h"
 
 namespace {
 
@@ -23,25 +28,36 @@ UnitReadout& given_readout() {
     static UnitReadout readout;
     return readout;
 }
-ReadoutSettings& given_settings() {
-    static ReadoutSettings settings;
-    return settings;
+
+// A readout in use of the test's own with these settings: whether ranks show, and its status look.
+void use_settings(bool ranks, int32_t look) {
+    PortReadout r;
+    r.defined          = true;
+    r.status_rank_pips = ranks;
+    r.look_group_mark  = look;
+    use_readout(std::move(r));
 }
 
-// The seam answers with the test's readout for any unit, and puts the stand-ins back afterwards; the
-// surface is a bitmap of the test's own filled with a number no mark uses (250 cycles on tileset 0).
+// A readout in use with one rank, "vet" (Veteran, #ffcc00), shown or not.
+void use_ranked_readout(bool ranks) {
+    PortReadout r;
+    ASSERT_TRUE(read_readout_json(
+        R"({"readout": {"ranks": {"vet": {"colour": "#ffcc00", "name": "Veteran"}}}})", r, nullptr, nullptr));
+    r.status_rank_pips = ranks;
+    use_readout(std::move(r));
+}
+
+// The marks and the tip texts are worked out from the test's readout handed to them, the readout in use
+// holds the test's settings and is put back afterwards; the surface is a bitmap of the test's own filled
+// with a number no mark uses (250 cycles on tileset 0).
 class ConsoleReadout : public ::testing::Test {
 protected:
     void SetUp() override {
         given_readout()       = {};
         given_readout().valid = true;
-        given_settings()      = {true, 0};
-        ReadoutSource source;
-        source.active   = true;
-        source.lines    = [](const CUnit*, UnitReadout* r) { return *r = given_readout(), true; };
-        source.settings = [](ReadoutSettings* s) { return *s = given_settings(), true; };
-        source.strokes  = [](int) { return std::vector<int8_t>{2, 0, 0, 8, 8, 0}; };
-        set_readout_source(source);
+        kept_readout_         = readout_in_use();
+        use_settings(true, 0);
+        reset_readout_state();
         pixels_.assign(size_t(kSide) * kSide, kBack);
         surface_      = {uint16_t(kSide), uint16_t(kSide), pixels_.data()};
         kept_target_  = dialog_target;
@@ -50,6 +66,8 @@ protected:
     void TearDown() override {
         dialog_target = kept_target_;
         set_readout_source({});
+        use_readout(std::move(kept_readout_));
+        reset_readout_state();
     }
     uint8_t at(int x, int y) const { return pixels_[size_t(y) * kSide + size_t(x)]; }
     int     count(uint8_t n) const { return int(std::count(pixels_.begin(), pixels_.end(), n)); }
@@ -59,6 +77,7 @@ protected:
     std::vector<uint8_t>     pixels_;
     CBitmap                  surface_{};
     CBitmap*                 kept_target_ = nullptr;
+    PortReadout              kept_readout_;
 };
 
 ReadoutStatus status(const char* name, int priority, double remaining, int colour = 0x112233,
@@ -80,8 +99,10 @@ TEST_F(ConsoleReadout, EqualPrioritiesKeepTheThreeShortestAndMode3NoMarks) {
     given_readout().statuses[4].marked = false;  // not marked: neither counted nor kept
     given_readout().rank               = 4;
     given_readout().rank_colour        = 0xABCDEF;
+    ReadoutSettings settings;
+    settings.ranks = true;
     ReadoutMarks marks;
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ(marks.status_count, 4);
     EXPECT_EQ(marks.mark_count, 3);
     EXPECT_EQ(marks.rank, 5);
@@ -89,22 +110,56 @@ TEST_F(ConsoleReadout, EqualPrioritiesKeepTheThreeShortestAndMode3NoMarks) {
     // b (2 s), d (3 s), c (5 s): their icons are their priorities here, so compare names through colours.
     given_readout().statuses[1].colour = 0xB, given_readout().statuses[3].colour = 0xD,
     given_readout().statuses[2].colour = 0xC;
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ((std::vector<int>{marks.colours[0], marks.colours[1], marks.colours[2]}),
               (std::vector<int>{0xB, 0xD, 0xC}));
     // A higher priority comes first whatever its time.
     given_readout().statuses.push_back(status("f", 2, 99, 0xF));
-    ASSERT_TRUE(readout_marks(nullptr, &marks));
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks));
     EXPECT_EQ(marks.colours[0], 0xF);
 
-    given_settings().status_look = 3;
-    ASSERT_TRUE(readout_marks(nullptr, &marks)) << "the rank still shows";
+    settings.status_look = 3;
+    ASSERT_TRUE(readout_marks_of(given_readout(), settings, &marks)) << "the rank still shows";
     EXPECT_EQ(marks.mark_count, 0);
-    given_settings().ranks = false;
-    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no rank shown and no marks";
+    settings.ranks = false;
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, &marks)) << "no rank shown and no marks";
     given_readout().valid = false;
-    given_settings()      = {true, 0};
-    EXPECT_FALSE(readout_marks(nullptr, &marks)) << "no readout";
+    settings              = {true, 0};
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, &marks)) << "no readout";
+    EXPECT_FALSE(readout_marks_of(given_readout(), settings, nullptr));
+}
+
+// A unit's marks come from its own readout, the mod's script's answer, with the readout in use's settings.
+TEST_F(ConsoleReadout, AUnitsMarksFollowItsReadoutAndTheReadoutsSettings) {
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {rank = \"vet\"} end\n");
+    table.load();
+    ASSERT_TRUE(scripts_have_readout());
+    struct Case {
+        const char* what;
+        bool        ranks;  // the readout in use shows ranks
+        bool        in_use;
+        bool        marked;
+    };
+    const Case cases[] = {
+        {"a rank shown", true, true, true},
+        {"ranks not shown", false, true, false},
+        {"no readout in use", true, false, false},
+    };
+    for (const Case& c : cases) {
+        use_ranked_readout(c.ranks);
+        if (!c.in_use) {
+            use_readout(PortReadout{});
+        }
+        reset_readout_state();
+        CUnit        unit{};
+        ReadoutMarks marks;
+        EXPECT_EQ(readout_marks(&unit, &marks), c.marked) << c.what;
+        if (c.marked) {
+            EXPECT_EQ(marks.rank, 1) << c.what << ": the readout's first rank";
+            EXPECT_EQ(marks.rank_colour, 0xFFCC00) << c.what;
+        }
+    }
 }
 
 TEST_F(ConsoleReadout, TheRankBadgeIsADarkSquareAroundOneInTheRanksColour) {
@@ -137,13 +192,24 @@ TEST_F(ConsoleReadout, TheRankBadgeIsADarkSquareAroundOneInTheRanksColour) {
 
 TEST_F(ConsoleReadout, TheDataPanelsGroupBoxesDrawTheirUnitsMarks) {
     ASSERT_NE(data_box_marks, nullptr) << "the console folder filled the panel's hook";
-    given_readout().rank = 0;  // rank 1
-    data_box_marks(nullptr, 4, 4, 36, 36);
-    EXPECT_EQ(count(0), 5 * 5 - 3 * 3) << "the badge over the box";
-    EXPECT_EQ(at(40 - 3 - 3, 5), 0);
-    given_readout().valid = false;
+    CUnit unit{};
+    {
+        // The script gives the unit the readout's first rank: rank 1.
+        test_support::ScriptTable table;
+        table.file("r.lua", "function readout(u) return {rank = \"vet\"} end\n");
+        table.load();
+        use_ranked_readout(true);
+        reset_readout_state();
+        data_box_marks(&unit, 4, 4, 36, 36);
+        EXPECT_EQ(count(0), 5 * 5 - 3 * 3) << "the badge over the box";
+        EXPECT_EQ(at(40 - 3 - 3, 5), 0);
+    }
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return nil end\n");
+    table.load();
+    reset_readout_state();
     pixels_.assign(pixels_.size(), kBack);
-    data_box_marks(nullptr, 4, 4, 36, 36);
+    data_box_marks(&unit, 4, 4, 36, 36);
     EXPECT_EQ(count(kBack), kSide * kSide) << "a unit without a readout";
 }
 
@@ -160,12 +226,16 @@ TEST_F(ConsoleReadout, SmallAndLargeMarksAndMode2sOneMarkWithItsOutline) {
         EXPECT_NE(at(2, 3 + 4 * k), 0) << k;
         EXPECT_NE(at(2, 3 + 4 * k), kBack) << k;
     }
-    // At 24 and over: large marks 8 apart, a disc for a good status.
+    // At 24 and over: large marks 8 apart, a disc for a good status with its kind's glyph on it, each point
+    // (px, py) of the 16 x 16 grid at (1.5, 1.5) + 0.375 (px, py).
     pixels_.assign(pixels_.size(), kBack);
     marks.mark_count = 1;
     draw_readout_marks(0, 0, 30, 30, marks);
-    EXPECT_EQ(at(4, 4), palette_number_of_rgb(0x6FE08A))
-        << "the symbol's first stroke starts at (1.5, 1.5) + 0";
+    const std::vector<int8_t> glyph = status_icon_strokes(marks.icons[0]);
+    ASSERT_GE(glyph.size(), 5u);
+    ASSERT_GE(glyph[0], 2) << "the glyph's first run is a stroke";
+    const int sx = int(std::lround(1.5 + 0.375 * glyph[1])), sy = int(std::lround(1.5 + 0.375 * glyph[2]));
+    EXPECT_EQ(at(sx, sy), palette_number_of_rgb(0x6FE08A)) << "the symbol's first stroke starts there";
     EXPECT_NE(at(1, 4), kBack) << "the disc reaches the left";
     EXPECT_EQ(at(1, 1), kBack) << "but not its corner";
     // Mode 2: one mark only, and the box's outline in the first status's colour.
@@ -189,16 +259,28 @@ TEST_F(ConsoleReadout, TheTipListsStatusesInWordsAndCutsTheTitleBetweenCharacter
     given_readout().description = "Watches the pass.";
     given_readout().statuses    = {status("Slowed", 0, 2.1), status("Shielded", 0, 0), status("", 0, 4)};
     char title[4], lines[64];
-    ASSERT_TRUE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    ASSERT_TRUE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
     EXPECT_STREQ(title, "Ab");
     EXPECT_STREQ(lines, "Watches the pass.\nSlowed 3s, Shielded");
     given_readout().description.clear();
     given_readout().statuses.clear();
-    ASSERT_TRUE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    ASSERT_TRUE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
     EXPECT_STREQ(lines, "Nothing on it now");
-    EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, 0, lines, sizeof lines));
+    EXPECT_FALSE(readout_tip_texts(given_readout(), title, 0, lines, sizeof lines));
     given_readout().valid = false;
-    EXPECT_FALSE(mod_unit_tip_texts(nullptr, title, sizeof title, lines, sizeof lines));
+    EXPECT_FALSE(readout_tip_texts(given_readout(), title, sizeof title, lines, sizeof lines));
+    // A unit's tip is its own readout's: the script's name and the rank's title.
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {name = \"Lookout\", rank = \"vet\"} end\n");
+    table.load();
+    use_ranked_readout(true);
+    reset_readout_state();
+    CUnit unit{};
+    char  long_title[32];
+    ASSERT_TRUE(mod_unit_tip_texts(&unit, long_title, sizeof long_title, lines, sizeof lines));
+    EXPECT_STREQ(long_title, "Lookout");
+    EXPECT_STREQ(lines, "Veteran\nNothing on it now");
+    EXPECT_FALSE(mod_unit_tip_texts(nullptr, long_title, sizeof long_title, lines, sizeof lines));
 }
 
 // What the seam's tooltips answer: a text per line (absent: none) with the replace flag, and the two areas'
@@ -242,7 +324,6 @@ protected:
             given_tooltips().asked_unit = unit;
             return area >= 0 && area < 2 && (*text = given_tooltips().area_text[area], true);
         };
-        source.area_id = [](int area) { return 100 + area; };
         set_readout_source(source);
         kept_shown_ = console_shown_unit();
         set_console_shown_unit(&unit_);
@@ -319,21 +400,21 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
         const char* text1;
         int32_t     size;
         bool        result;
-        int32_t     id;  // -7 untouched
+        int32_t     area;  // the area whose id is given, -1 none (the id untouched)
         std::string text;
     };
     const Case cases[] = {
-        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 100, "Zero"},
-        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 100, "Zero"},
-        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -7, "####"},
-        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 101, "One"},
-        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 101, "One"},
-        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 101, "One"},
-        {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -7, "####"},
-        {"below area 1", 30, 35, true, "Zero", "One", 64, false, -7, "####"},
-        {"no room", 12, 12, true, "Zero", "One", 0, false, -7, "####"},
-        {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 100, ""},
-        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 100, "Zer"},
+        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 0, "Zero"},
+        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 0, "Zero"},
+        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -1, "####"},
+        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 1, "One"},
+        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 1, "One"},
+        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 1, "One"},
+        {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -1, "####"},
+        {"below area 1", 30, 35, true, "Zero", "One", 64, false, -1, "####"},
+        {"no room", 12, 12, true, "Zero", "One", 0, false, -1, "####"},
+        {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 0, ""},
+        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 0, "Zer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,7 +431,8 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
         std::memcpy(buffer, "####", 4);
         int32_t id = -7;
         EXPECT_EQ(readout_area_tooltip(c.x, c.y, &id, buffer, c.size), c.result);
-        EXPECT_EQ(id, c.id);
+        EXPECT_EQ(id, c.area >= 0 ? readout_part_control_id(c.area) : -7)
+            << "the id of the area's control in the data panel";
         EXPECT_EQ(std::string(buffer), c.text);
         if (c.result) {
             EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's tooltip";
@@ -369,6 +451,7 @@ TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFill
     EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
     EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
     set_readout_source({});
+    use_readout(PortReadout{});
     ReadoutPartBox box{1, 2, 3, 4};
     std::string    text;
     bool           replace = false;

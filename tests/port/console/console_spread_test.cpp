@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/cur.h"
 #include "engine/console/minimap_panel.h"
 #include "engine/console/statcmd.h"

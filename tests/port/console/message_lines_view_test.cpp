@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/base/program_state.h"
-#include "engine/console/console_layer_hooks.h"
+#include "engine/console/console_state_record.h"
 #include "engine/console/msglines.h"
 #include "engine/dialogs/dlg.h"
 #include "engine/game/game_loop.h"
@@ -76,7 +76,7 @@ TEST(MessageLinesInTheView, ALineIsDrawnOverTheViewAtItsRowAndTheViewComesBackWh
             draw_view();
             const std::vector<uint8_t> with = screen_pixels();
             // The newest line stands in the ring's bottom row, x from 10 of the layout on.
-            left   = console_layer_panel_shift(nullptr) + 10;
+            left   = console_panel_shift(nullptr) + 10;
             top    = message_line_y(10);
             bottom = top + message_lines.line_height;
             for (int y = 0; y < screen_bitmap.height; ++y) {
