@@ -7,7 +7,9 @@
 // stages and of the screen's layers, a tileset's load and each terrain tile and creep edge drawn the recorder
 // hears as the drawing's events (video/view_draw_events.h, video/screen_events.h, map/map_events.h), and the
 // image whose frame is drawn and a picture block freed as the sprites' (sprites/sprite_draw_events.h); the
-// tiles drawn and the view's vision serial the terrain view keeps (map/terrain_view.h).
+// tiles drawn and the view's vision serial the terrain view keeps (map/terrain_view.h). A star picture of the
+// star field the recorder hears as the map's event too, and the field reads in base/scene_marks.h whether
+// the GPU draws it.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,6 @@ struct SceneCalls {
     bool (*record_scene_fog)(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                              const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch,
                              int ring_width, int ring_height, const uint8_t* light_ramp);
-    bool (*record_scene_star_picture)(const uint8_t* pixels, int x, int y, int width, int height);
 
     // --- pictures, glyphs, bitmaps and lines
     bool (*record_scene_draw)(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,

@@ -4,6 +4,8 @@
 // copy and the fog read them without asking it. Nothing here is game state.
 #pragma once
 
+#include "base/screen.h"
+
 struct SceneMarks {
     // The recorder's mode draws a scene and the GPU draws it (GPU drawing on, the presenter active).
     bool scene_on_gpu = false;
@@ -14,3 +16,15 @@ struct SceneMarks {
     bool fog_light_on_gpu = false;
 };
 extern SceneMarks scene_marks;
+
+// The drawing goes onto the screen's own bitmap, the frame the GPU composes: a draw into another bitmap (a
+// dialog's own picture) is not part of it.
+inline bool drawing_onto_screen() {
+    return current_surface == &screen_bitmap && screen_bitmap.data != nullptr && screen_bitmap.width > 0;
+}
+
+// What is drawn onto the screen now the GPU draws from the recording, so the engine leaves it out of its own
+// picture.
+inline bool screen_drawing_on_gpu() {
+    return scene_marks.recording_on_gpu && drawing_onto_screen();
+}

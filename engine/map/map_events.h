@@ -111,6 +111,21 @@ enum class CreepEdgeDrawnPlace {
 };
 extern EventList<CreepEdgeDrawn, CreepEdgeDrawnPlace> creep_edge_drawn;
 
+// The star field drew a star picture at (x, y) of the game view, each pixel only over colour 0. Whether the
+// GPU draws it in place of the screen's pixels the field reads in base/scene_marks.h.
+struct StarPictureDrawn {
+    const uint8_t* pixels = nullptr;
+    int            x      = 0;
+    int            y      = 0;
+    int            width  = 0;
+    int            height = 0;
+};
+enum class StarPictureDrawnPlace {
+    scene,  // the scene recorder records the picture for the GPU's scene
+    count
+};
+extern EventList<StarPictureDrawn, StarPictureDrawnPlace> star_picture_drawn;
+
 // A loaded tileset's 256 colours are ready (a mod's tileset already applied to them).
 struct TilesetPaletteLoaded {
     const KovelPaletteEntry* palette = nullptr;

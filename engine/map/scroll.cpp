@@ -10,7 +10,7 @@
 #include "base/gamedata.h"
 #include "base/input_events.h"
 #include "base/input_handlers.h"
-#include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "base/screen.h"
 #include "map/map_calls.h"
 #include "map/map_events.h"
@@ -168,7 +168,8 @@ void draw_star(const StarPicture& picture, int x, int y, bool dirty_only) {
             return;
         }
     }
-    if (scene_calls.record_scene_star_picture(picture.pixels, x, y, w, h)) {
+    star_picture_drawn.raise({picture.pixels, x, y, w, h});
+    if (screen_drawing_on_gpu()) {
         return;
     }
     const int left = std::max(x, 0);

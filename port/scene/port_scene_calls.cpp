@@ -11,15 +11,14 @@
 
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
-    .begin_scene               = begin_scene,
-    .scene_view_unchanged      = scene_view_unchanged,
-    .record_scene_fog          = record_scene_fog,
-    .record_scene_star_picture = record_scene_star_picture,
-    .record_scene_draw         = record_scene_draw,
-    .record_scene_cloak        = record_scene_cloak,
-    .record_scene_glyph        = record_scene_glyph,
-    .record_scene_bitmap       = record_scene_bitmap,
-    .record_scene_line         = record_scene_line,
+    .begin_scene          = begin_scene,
+    .scene_view_unchanged = scene_view_unchanged,
+    .record_scene_fog     = record_scene_fog,
+    .record_scene_draw    = record_scene_draw,
+    .record_scene_cloak   = record_scene_cloak,
+    .record_scene_glyph   = record_scene_glyph,
+    .record_scene_bitmap  = record_scene_bitmap,
+    .record_scene_line    = record_scene_line,
 };
 
 namespace {
@@ -60,6 +59,11 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
                             [](const ViewTileDrawn& drawn, void*) {
                                 record_scene_tile(drawn.tile_word, drawn.column, drawn.row);
                             }),
+     star_picture_drawn.listen(StarPictureDrawnPlace::scene,
+                               [](const StarPictureDrawn& drawn, void*) {
+                                   record_scene_star_picture(drawn.pixels, drawn.x, drawn.y, drawn.width,
+                                                             drawn.height);
+                               }),
      creep_edge_drawn.listen(CreepEdgeDrawnPlace::scene,
                              [](const CreepEdgeDrawn& drawn, void*) {
                                  record_scene_tile_edge(drawn.column, drawn.row, drawn.frame,

@@ -167,8 +167,7 @@ bool drawing_answer() {
 // The hooks take draws onto the screen only: a draw into another bitmap (a dialog's own picture) does not
 // belong of the frame the GPU composes.
 bool accepting() {
-    return rec.recording && current_surface == &screen_bitmap && screen_bitmap.data != nullptr &&
-           screen_bitmap.width > 0;
+    return rec.recording && drawing_onto_screen();
 }
 
 uint32_t pack(int low, int high) {
@@ -839,9 +838,9 @@ bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, in
     return drawn_on_gpu(prim);
 }
 
-bool record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height) {
+void record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height) {
     if (!accepting() || pixels == nullptr || width <= 0 || height <= 0) {
-        return false;
+        return;
     }
     PortScenePrim prim;
     prim.kind  = kScenePrimStar;
@@ -853,7 +852,6 @@ bool record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, i
     prim.table = scene_table_id(pixels, static_cast<uint32_t>(width * height));
     prim.param = 0;
     append_prim(prim, false);
-    return drawing_answer();
 }
 
 bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,

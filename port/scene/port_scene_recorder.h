@@ -178,8 +178,9 @@ bool record_scene_line(uint8_t* first, int count, int step, uint8_t colour);
 // record_scene_glyph: a classic font glyph (its run bytes) through an 8-byte colour table.
 bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
                         const uint8_t* colours);
-// record_scene_star_picture: a picture drawn only onto colour-0 pixels (the parallax stars).
-bool record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height);
+// record_scene_star_picture: a picture drawn only onto colour-0 pixels (the parallax stars), as the star
+// field tells it (map/map_events.h StarPictureDrawn).
+void record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height);
 // record_scene_fog: the view's fog: the light grid (one level per 8 x 8 pixels) with its pitch, size and
 // the offset of the view's first cell, the 32 fog tables (8,192 bytes), and for the GPU fog light the
 // coarse grid, its pitch, the ring's size in tiles and the 4,096-byte light ramp.

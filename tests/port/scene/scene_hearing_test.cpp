@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/base/scene_marks.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
@@ -95,6 +96,43 @@ TEST(SceneHearing, ATileTheViewDrawsLandsInTheRingsCell) {
     }
     ASSERT_NE(creep_edge_drawn.listener_at(CreepEdgeDrawnPlace::scene), nullptr);
     ASSERT_NE(view_tile_drawn.listener_at(ViewTileDrawnPlace::scene), nullptr);
+}
+
+// A star picture the star field tells lands in the recording at its place, and the field leaves it to the
+// GPU exactly while the GPU draws the recording onto the screen; a draw into another bitmap stays the
+// engine's and is not recorded.
+TEST(SceneHearing, AStarPictureToldIsRecordedAndLeftToTheGpuWhileItDraws) {
+    const struct {
+        bool gpu_drawing;
+        bool onto_screen;
+        bool recorded;
+        bool left_to_gpu;
+    } cases[] = {{true, true, true, true}, {false, true, true, false}, {true, false, false, false}};
+    std::vector<uint8_t> star(6 * 5, 0x41);
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    for (const auto& c : cases) {
+        Stage stage(kSceneModeScreen, c.gpu_drawing);
+        ASSERT_TRUE(begin_scene()) << c.gpu_drawing;
+        CBitmap other{8, 8, stage.pixels().data()};
+        current_surface = c.onto_screen ? &screen_bitmap : &other;
+        EXPECT_EQ(screen_drawing_on_gpu(), c.left_to_gpu) << c.gpu_drawing << c.onto_screen;
+        hear_at_scene(star_picture_drawn, StarPictureDrawn{star.data(), 70, 120, 6, 5});
+        current_surface = &screen_bitmap;
+        hear_at_scene(screen_layers_drawn,
+                      ScreenLayersDrawn{mask.data(), scene_test::kWidth, scene_test::kHeight});
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr) << c.gpu_drawing << c.onto_screen;
+        int stars = 0;
+        for (uint32_t i = 0; i < list->primCount; ++i) {
+            if ((list->prims[i].kind & 0xFF) == kScenePrimStar) {
+                ++stars;
+                EXPECT_EQ(list->prims[i].x, 70);
+                EXPECT_EQ(list->prims[i].y, 120);
+            }
+        }
+        EXPECT_EQ(stars, c.recorded ? 1 : 0) << c.gpu_drawing << c.onto_screen;
+    }
 }
 
 }  // namespace

@@ -893,8 +893,9 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
         rows[i] = static_cast<uint8_t>(i * 3);
     }
     // Seventeen stars along a band of rows: some land on the terrain's zeros.
+    EXPECT_FALSE(scene_recording_on_gpu()) << "the engine draws the stars onto the screen itself";
     for (int x = 0; x < 600; x += 37) {
-        EXPECT_FALSE(record_scene_star_picture(star.data(), x, 300 + x % 40, 6, 5));
+        record_scene_star_picture(star.data(), x, 300 + x % 40, 6, 5);
     }
     EXPECT_FALSE(record_scene_fog(grid.data(), pitch, static_cast<uint32_t>(grid.size()), 1 * pitch + 2,
                                   fog_tables.data(), nullptr, 0, cache_columns, cache_rows, nullptr));
