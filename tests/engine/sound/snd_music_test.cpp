@@ -23,6 +23,7 @@
 #include "port/formats/port_sound_device.h"
 #include "port/sound/port_dsound.h"
 #include "tests/support/event_watch.h"
+#include "tests/support/ring_sound_buffer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 #include "tools/fixture/fixture_sound.h"
@@ -51,28 +52,11 @@ std::string short_name(const std::string& file) {
 }
 
 // A buffer over plain memory whose play cursor the test moves; it tells the log when it goes.
-class LoggedBuffer final : public SoundBuffer {
+class LoggedBuffer final : public test_support::RingSoundBuffer {
 public:
     LoggedBuffer(uint32_t size, std::string name_, std::vector<std::string>* log_,
                  std::vector<int32_t>* volumes_, std::mutex* log_lock_)
-        : ring(size, 0), name(std::move(name_)), log(log_), volumes(volumes_), log_lock(log_lock_) {}
-    int32_t get_current_position(uint32_t* play_cursor, uint32_t* write_cursor) override {
-        *play_cursor  = cursor.load();
-        *write_cursor = cursor.load();
-        return 0;
-    }
-    int32_t lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* first_size, void** second,
-                 uint32_t* second_size, uint32_t) override {
-        if (offset >= ring.size() || bytes > ring.size()) {
-            return 1;
-        }
-        *first       = ring.data() + offset;
-        *first_size  = std::min<uint32_t>(bytes, static_cast<uint32_t>(ring.size()) - offset);
-        *second      = bytes > *first_size ? ring.data() : nullptr;
-        *second_size = bytes - *first_size;
-        return 0;
-    }
-    int32_t unlock(void*, uint32_t, void*, uint32_t) override { return 0; }
+        : RingSoundBuffer(size), name(std::move(name_)), log(log_), volumes(volumes_), log_lock(log_lock_) {}
     int32_t play(uint32_t, uint32_t, uint32_t) override { return 0; }
     int32_t set_volume(int32_t v) override {
         std::lock_guard<std::mutex> hold(*log_lock);
@@ -87,8 +71,6 @@ public:
         return 0;
     }
 
-    std::vector<uint8_t>      ring;
-    std::atomic<uint32_t>     cursor{0};
     std::atomic<bool>         released{false};
     std::string               name;
     std::vector<std::string>* log;

@@ -9,32 +9,16 @@
 
 #include "platform/files.h"
 #include "port/data/port_kovelfile.h"
+#include "tests/support/ring_sound_buffer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_mpq.h"
 
 namespace {
 
 // A sound buffer over plain memory whose play cursor the test moves.
-class FakeBuffer final : public SoundBuffer {
+class FakeBuffer final : public test_support::RingSoundBuffer {
 public:
-    explicit FakeBuffer(uint32_t size) : ring(size, 0x11) {}
-    int32_t get_current_position(uint32_t* play_cursor, uint32_t* write_cursor) override {
-        *play_cursor  = cursor.load();
-        *write_cursor = cursor.load();
-        return 0;
-    }
-    int32_t lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* first_size, void** second,
-                 uint32_t* second_size, uint32_t) override {
-        if (offset >= ring.size() || bytes > ring.size()) {
-            return 1;
-        }
-        *first       = ring.data() + offset;
-        *first_size  = std::min<uint32_t>(bytes, static_cast<uint32_t>(ring.size()) - offset);
-        *second      = bytes > *first_size ? ring.data() : nullptr;
-        *second_size = bytes - *first_size;
-        return 0;
-    }
-    int32_t unlock(void*, uint32_t, void*, uint32_t) override { return 0; }
+    explicit FakeBuffer(uint32_t size) : RingSoundBuffer(size, 0x11) {}
     int32_t play(uint32_t, uint32_t, uint32_t flags) override {
         playing = flags;
         return 0;
@@ -52,11 +36,9 @@ public:
         return 0;
     }
 
-    std::vector<uint8_t>  ring;
-    std::atomic<uint32_t> cursor{0};
-    uint32_t              playing  = 0;
-    bool                  released = false;
-    std::vector<int32_t>  volume_calls, pan_calls;
+    uint32_t             playing  = 0;
+    bool                 released = false;
+    std::vector<int32_t> volume_calls, pan_calls;
 };
 
 class FakeDevice : public SoundDevice {
