@@ -176,8 +176,13 @@ void eud_end_game() {
     eud_mode_reset.raise({});
     // The items point into the game's blocks (its strings, tiles, flags), which the end of the game frees.
     eud_clear_items();
-    // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game.
+    // Whatever runs after the game (tests, tools, the next set-up) is no memory-address game, and
+    // neither traces nor compares the tables: the switch is read again at the next game's set-up.
     eud_reset_game_state();
+    flag_trace = false;
+    flag_cont  = false;
+    flag_dat   = false;
+    flag_map   = false;
 }
 
 void eud_not_served(uint32_t address, bool write) {

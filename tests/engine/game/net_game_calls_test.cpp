@@ -33,6 +33,9 @@ protected:
         game_running     = false;
         game_speed       = 4;
         next_game_state  = 4;
+        // An error an earlier test raised and left shown would keep this one's from being heard.
+        clear_network_error_shown();
+        kovel_set_last_error(0);
     }
     void TearDown() override {
         glue_screen      = saved_screen_;  // the menus went back to the main menu after an error
