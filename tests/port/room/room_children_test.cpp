@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -58,35 +57,24 @@ std::vector<std::string> words_of(const std::string& text) {
     return words;
 }
 
-// A file of /proc, whose size reads 0: read to its end.
-std::string proc_file(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Whether a process of that id exists and is not a zombie.
 bool alive(int32_t pid) {
-    if (pid <= 0 || ::kill(pid, 0) != 0) {
-        return false;
-    }
-    const std::string stat  = proc_file("/proc/" + std::to_string(pid) + "/stat");
-    const size_t      close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    const std::vector<std::string> fields = test_support::process_stat_fields(pid);
+    return !fields.empty() && fields[0] != "Z";
 }
 
-// This process's children, zombies included, from /proc.
+// This process's children, zombies included, from /proc: those whose parent (field 4) is this one.
 std::vector<int32_t> children_of_this_process() {
     std::vector<int32_t> found;
-    const int32_t        self = static_cast<int32_t>(::getpid());
+    const std::string    self = std::to_string(::getpid());
     DIR*                 proc = ::opendir("/proc");
     while (dirent* entry = proc != nullptr ? ::readdir(proc) : nullptr) {
         const int32_t pid = std::atoi(entry->d_name);
         if (pid <= 0) {
             continue;
         }
-        const std::string stat  = proc_file("/proc/" + std::to_string(pid) + "/stat");
-        const size_t      close = stat.rfind(')');
-        if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == self) {
+        const std::vector<std::string> fields = test_support::process_stat_fields(pid);
+        if (fields.size() > 1 && fields[1] == self) {
             found.push_back(pid);
         }
     }
