@@ -17,6 +17,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child_leak_check.h"
 #include "tests/support/outside_tool.h"
+#include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/virtual_display.h"
 
@@ -29,7 +30,9 @@ std::string text_of(const std::string& path) {
 }
 
 // The process started by a restart of `pid`, found by its "--after=<pid>" word; 0 when none.
-pid_t successor_of(pid_t pid) {
+// successor_of: the copy the program restarted after `pid` ended (its command line names it), marked as it is
+// found so that a later process given the same id is not taken for it; an empty mark while there is none.
+test_support::ProcessMark successor_of(pid_t pid) {
     const std::string mark = "--after=" + std::to_string(pid);
     for (const plat::DirEntry& e : plat::list_directory("/proc")) {
         if (e.name.find_first_not_of("0123456789") != std::string::npos) {
@@ -40,17 +43,16 @@ pid_t successor_of(pid_t pid) {
             c = c == '\0' ? ' ' : c;
         }
         if (cmdline.find(mark) != std::string::npos) {
-            return static_cast<pid_t>(std::stol(e.name));
+            return test_support::mark_process(static_cast<pid_t>(std::stol(e.name)));
         }
     }
-    return 0;
+    return {};
 }
 
-bool wait_gone(pid_t pid, int seconds) {
+bool wait_gone(const test_support::ProcessMark& process, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
-        if (::kill(pid, 0) != 0 ||
-            text_of("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos) {
+        if (!test_support::is_running(process)) {
             return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -107,14 +109,14 @@ TEST_F(ProgramPresenter, AVulkanStartThatHangsIsRestartedAndTheNextStartLeavesIt
     ASSERT_GT(first, 0);
     // The successor starts once the first copy has ended; it is looked for until its game has begun, and
     // awaited, so that it never outlives the display it was started on.
-    pid_t      next  = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (next == 0 && std::chrono::steady_clock::now() < until &&
+    test_support::ProcessMark next;
+    const auto                until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (next.pid == 0 && std::chrono::steady_clock::now() < until &&
            text_of(data_ + "vantrell_render.log").rfind("renderer=sdl ", 0) != 0) {
         next = successor_of(first);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (next != 0) {
+    if (next.pid != 0) {
         EXPECT_TRUE(wait_gone(next, 120)) << "the restarted copy did not end";
     }
     const PresenterGuard guard = parse_presenter_txt(text_of(data_ + "presenter.txt"));
