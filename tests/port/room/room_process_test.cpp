@@ -1082,9 +1082,8 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
             if (pid <= 0) {
                 continue;
             }
-            const std::string stat  = proc_text("/proc/" + entry.name + "/stat");
-            const size_t      close = stat.rfind(')');
-            if (close != std::string::npos && std::atoi(stat.c_str() + close + 4) == room) {
+            const std::vector<std::string> stat = test_support::process_stat_fields(pid);
+            if (stat.size() > 1 && std::atoi(stat[1].c_str()) == room) {
                 copy = pid;
             }
         }
