@@ -533,19 +533,13 @@ ReadoutCanvas& seen_canvas() {
 int drawer_calls = 0;
 
 TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270Units) {
-    // A selection panel picture of 270 x 92 pixels in the console picture.
-    update_console_picture();
-    std::vector<uint8_t>    panel(size_t(270) * 92, 5);
-    const ConsolePixelView  view               = {panel.data(), 270, 270, 92};
-    const ConsolePixelView* views[kRegionIdle] = {};
-    views[kRegionSelection]                    = &view;
-    uint8_t rgb[768]                           = {};
-    compose_console_regions(views, rgb);
     // The readout shows: a worker selected alone on a unit scene, with its own readout from the mod's
     // script and a readout in use; the selection and the readout are put back afterwards.
     unit_scene::Scene scene;
     scene.start();
     selection_stage::start_selections();
+    CUnit* worker = unit_scene::seen_unit(unit_scene::kWorker, 100, 600);
+    ASSERT_NE(worker, nullptr);
     test_support::ScriptTable table;
     table.file("r.lua", "function readout(u) return {name = \"Lookout\"} end\n");
     table.load();
@@ -554,11 +548,17 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     in_use.defined = true;
     use_readout(std::move(in_use));
     reset_readout_state();
-    CUnit* worker = unit_scene::seen_unit(unit_scene::kWorker, 100, 600);
-    ASSERT_NE(worker, nullptr);
     select_units(1, &worker, false, false);
     console_update_selection();
-    ASSERT_TRUE(readout_is_shown());
+    EXPECT_TRUE(readout_is_shown());
+    // A selection panel picture of 270 x 92 pixels in the console picture.
+    update_console_picture();
+    std::vector<uint8_t>    panel(size_t(270) * 92, 5);
+    const ConsolePixelView  view               = {panel.data(), 270, 270, 92};
+    const ConsolePixelView* views[kRegionIdle] = {};
+    views[kRegionSelection]                    = &view;
+    uint8_t rgb[768]                           = {};
+    compose_console_regions(views, rgb);
     drawer_calls = 0;
     // The program's drawer is put back afterwards: other tests read it.
     const auto kept_drawer = hud_readout_hook();
