@@ -220,10 +220,6 @@ bool type13_near(const CUnit* unit, int32_t x, int32_t y) {
     return near;
 }
 
-bool armed_candidate(const CUnit* c) {
-    return unit_has_weapon(c) || (c->unit_type == kTypeShelter && transport_has_cargo(c));
-}
-
 }  // namespace
 
 // --- safe routes ---
@@ -930,42 +926,6 @@ bool choose_spot_in_defended_region(CUnit* unit, int32_t* x, int32_t* y) {
     *x = px;
     *y = py;
     return true;
-}
-
-CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second) {
-    auto usable = [unit](CUnit* c) {
-        return c != nullptr && unit_can_attack_unit(unit, c, true) && !ai_target_unreachable(unit, c);
-    };
-    if (!usable(first)) {
-        first = nullptr;
-    }
-    if (!usable(second)) {
-        second = nullptr;
-    }
-    if (first == nullptr || second == nullptr) {
-        return first != nullptr ? first : second;
-    }
-    if (!armed_candidate(first) && armed_candidate(second)) {
-        return second;
-    }
-    if (!armed_candidate(second) && armed_candidate(first)) {
-        return first;
-    }
-    const bool first_hits  = unit_can_attack_unit(first, unit, false);
-    const bool second_hits = unit_can_attack_unit(second, unit, false);
-    if (!first_hits && second_hits) {
-        return second;
-    }
-    if (!second_hits && first_hits) {
-        return first;
-    }
-    if (unit_in_weapon_range(unit, first)) {
-        return first;
-    }
-    if (unit_in_weapon_range(unit, second)) {
-        return second;
-    }
-    return distance_between(unit, second) < distance_between(unit, first) ? second : first;
 }
 
 namespace {

@@ -103,7 +103,3 @@ void choose_wait_region(CUnit* unit, int32_t* x, int32_t* y);
 // choose_spot_in_defended_region: a point near the centre of a defended base region of the unit's owner,
 // false when none fits (another region group, inaccessible, or a type-13 unit of the owner close by).
 bool choose_spot_in_defended_region(CUnit* unit, int32_t* x, int32_t* y);
-
-// pick_better_target: the better of two target candidates for a computer unit: what it may attack and
-// chase, armed before unarmed, what can hit back, what is in range, then the nearer; null when neither.
-CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second);

@@ -12,6 +12,7 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitDetection.h"
+#include "units/combat/CUnitTargeting.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
@@ -332,7 +333,7 @@ bool is_candidate(int player, const CUnit* attacker, const CUnit* u) {
     if (critter && ai_script_flag_set(player)) {
         return false;
     }
-    return attacker == nullptr || !ai_target_unreachable(attacker, u);
+    return attacker == nullptr || !ai_unit_gives_up_target(attacker, u);
 }
 
 // The units whose boxes meet the region's bounding box and that stand in the region.
@@ -354,15 +355,6 @@ uint16_t larger_stored(const CUnit* u) {
 }
 
 }  // namespace
-
-bool ai_target_unreachable(const CUnit* unit, const CUnit* target) {
-    const PlayerSlot* slot = get_player_slot(player_slots, unit->owner);
-    if (slot == nullptr || slot->type != kSlotComputerGame || (unit->status & kUnitInAir) ||
-        unit_in_weapon_range(unit, target)) {
-        return false;
-    }
-    return (target->status & kUnitChaseGivenUp) != 0;
-}
 
 CUnit* find_region_target(int player, CUnit* attacker, int region, CUnit** units, int kind) {
     CUnit*  best       = nullptr;

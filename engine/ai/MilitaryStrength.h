@@ -75,5 +75,3 @@ void open_own_unit_census();
 void close_own_unit_census();
 // own_units_may_stand_in: false only when the open census found no unit of the player in the region.
 bool own_units_may_stand_in(int player, int region);
-// ai_target_unreachable: a computer ground unit gave up chasing the target, which is out of its reach.
-bool ai_target_unreachable(const CUnit* unit, const CUnit* target);

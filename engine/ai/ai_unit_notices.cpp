@@ -24,7 +24,6 @@ constinit const UnitAiNotices unit_ai_notices = {
     .ai_allows_search   = ai_allows_search,
     .ai_air_proposal    = ai_air_proposal,
     .ai_ground_proposal = ai_ground_proposal,
-    .pick_better_target = pick_better_target,
     .unit_safe_route_to = unit_safe_route_to,
 };
 

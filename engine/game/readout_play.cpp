@@ -543,15 +543,6 @@ bool readout_is_shown() {
     return unit_readout_lines(unit) != nullptr;
 }
 
-bool mod_readout_shown() {
-    ReadoutSource source;
-    readout_test_source(&source);
-    if (source.active) {
-        return source.shown != nullptr && source.shown();
-    }
-    return readout_is_shown();
-}
-
 const PortUnitReadout* cached_unit_readout(const CUnit* unit) {
     // unit_readout_lines keeps the record while the unit's figures and statuses stand.
     return unit != nullptr ? unit_readout_lines(unit) : nullptr;

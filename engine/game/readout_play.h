@@ -147,8 +147,6 @@ bool readout_area_usable();
 bool readout_is_shown();
 // The console above tells whether a HUD design draws the game's console.
 extern bool (*readout_design_active_hook)();
-// mod_readout_shown: what the console slots ask; a test's readout source answers first.
-bool mod_readout_shown();
 // cached_unit_readout: the unit's readout as last built, built anew when it is stale.
 const PortUnitReadout* cached_unit_readout(const CUnit* unit);
 

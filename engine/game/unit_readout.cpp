@@ -208,23 +208,7 @@ int leading_slots(const CUnit* unit) {
     return n;
 }
 
-ReadoutSource given_source;
-
-ReadoutSource test_source() {
-    ReadoutSource source;
-    readout_test_source(&source);
-    return source;
-}
-
 }  // namespace
-
-void set_readout_source(const ReadoutSource& source) {
-    given_source = source;
-}
-
-void readout_test_source(ReadoutSource* out) {
-    *out = given_source;
-}
 
 void use_readout(PortReadout&& given) {
     readout = std::move(given);
@@ -700,18 +684,9 @@ std::vector<int8_t> status_icon_strokes(int icon) {
 }
 
 bool readout_area_tooltip_text(const CUnit* unit, int area, std::string* text) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.area_text != nullptr && text != nullptr && source.area_text(unit, area, text);
-    }
     return text != nullptr && readout_part_tooltip(unit, area, text, nullptr);
 }
 
 bool readout_line_tooltip_text(const CUnit* unit, int line, std::string* text, bool* replace) {
-    const ReadoutSource source = test_source();
-    if (source.active) {
-        return source.line_text != nullptr && text != nullptr && replace != nullptr &&
-               source.line_text(unit, line, text, replace);
-    }
     return text != nullptr && replace != nullptr && readout_slot_tooltip(unit, line, text, replace);
 }

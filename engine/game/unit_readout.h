@@ -71,8 +71,7 @@ bool readout_part_tooltip(const CUnit* unit, int part, std::string* text, bool* 
 // tooltip is then left out).
 bool readout_slot_tooltip(const CUnit* unit, int slot, std::string* text, bool* templated);
 
-// What the console and the HUD read of the readout. Tests give their own through set_readout_source
-// (below).
+// What the console and the HUD read of the readout: the unit's own, built from the mod's script's answer.
 struct ReadoutStatus {
     bool        shown  = true;  // shown on the unit at all
     bool        marked = true;  // marked on the unit's button
@@ -100,23 +99,6 @@ struct ReadoutSettings {
     int32_t status_look =
         0;  // 1 small marks only, 2 one mark and an outline, 3 no marks, else the normal ones
 };
-
-// The test seam of a mod's readout: the built readout here and the console's areas of it
-// (port/console/port_console_readout.h) answer from a test's own source while one is active: whether a
-// readout shows, the two areas' boxes and texts and the lines' tooltips of a test's own; null members
-// answer none. A default source puts the built readout back. A unit's readout itself is always the built
-// one (a test gives it with a script of its own), the settings come from the readout in use (use_readout)
-// and the marks' glyphs from the status kinds' own, with or without a source.
-struct ReadoutSource {
-    bool (*shown)()                                                                  = nullptr;
-    bool (*area_box)(int area, ReadoutPartBox* box)                                  = nullptr;
-    bool (*area_text)(const CUnit* unit, int area, std::string* text)                = nullptr;
-    bool (*line_text)(const CUnit* unit, int line, std::string* text, bool* replace) = nullptr;
-    bool active                                                                      = false;
-};
-void set_readout_source(const ReadoutSource& source);
-// readout_test_source: a copy of the source a test set; not active otherwise.
-void readout_test_source(ReadoutSource* out);
 
 // unit_readout_lines: the unit's readout for the console; false for none.
 bool unit_readout_lines(const CUnit* unit, UnitReadout* readout);

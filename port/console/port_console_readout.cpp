@@ -225,11 +225,6 @@ bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_
 }
 
 bool readout_area_box(int area, ReadoutPartBox* box) {
-    ReadoutSource source;
-    readout_test_source(&source);
-    if (source.active) {
-        return source.area_box != nullptr && box != nullptr && source.area_box(area, box);
-    }
     if (box == nullptr || area < 0 || area > 1 || data_panel_dialog() == nullptr || !readout_is_shown()) {
         return false;
     }

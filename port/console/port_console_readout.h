@@ -41,8 +41,7 @@ bool readout_line_tooltip(int control, const char* classic, char* buffer, int32_
 // box of the panel's control the readout's part stands for. readout_area_box: the area's box in the panel's
 // pixels while the readout shows in place of the classic panel (a unit shown alone with a readout of its
 // own) and the control is shown; false otherwise. readout_area_tooltip_id: the id its tooltip is shown
-// with, that control's id; -1 outside 0..1 or without a readout in use. A test's readout source answers the
-// box first.
+// with, that control's id; -1 outside 0..1 or without a readout in use.
 bool    readout_area_box(int area, ReadoutPartBox* box);
 int32_t readout_area_tooltip_id(int area);
 // readout_area_tooltip: the tooltip of the first readout area (0, then 1) whose box in the data panel holds

@@ -954,7 +954,7 @@ void draw_classic_console_hud(const PortHudLayout& layout, const PortHudLayer& l
             if (draw_selection_grid(layout, layer, frame, snapshot)) {
                 break;
             }
-            if (mod_readout_shown()) {
+            if (readout_is_shown()) {
                 // The panel picture at the slot's left (or top) when there is room to spare, the rest of the
                 // slot the readout's: 270 readout units across the picture.
                 const PortConsoleRegionPlace& r   = picture_state().regions[kRegionSelection];

@@ -20,6 +20,7 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/combat/combat_events.h"
 #include "units/core/AiUnitRecord.h"
+#include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
@@ -663,6 +664,49 @@ void give_up_chase(CUnit* unit) {
 
 }  // namespace
 
+CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second) {
+    auto usable = [unit](CUnit* c) {
+        return c != nullptr && unit_can_attack_unit(unit, c, true) && !ai_unit_gives_up_target(unit, c);
+    };
+    // A container counts as armed while it carries units, who fire from it.
+    auto armed = [](const CUnit* c) {
+        return unit_has_weapon(c) || (c->unit_type == kTypeContainer && transport_has_cargo(c));
+    };
+    if (!usable(first)) {
+        first = nullptr;
+    }
+    if (!usable(second)) {
+        second = nullptr;
+    }
+    if (first == nullptr || second == nullptr) {
+        return first != nullptr ? first : second;
+    }
+    if (!armed(first) && armed(second)) {
+        return second;
+    }
+    if (!armed(second) && armed(first)) {
+        return first;
+    }
+    const bool first_hits  = unit_can_attack_unit(first, unit, false);
+    const bool second_hits = unit_can_attack_unit(second, unit, false);
+    if (!first_hits && second_hits) {
+        return second;
+    }
+    if (!second_hits && first_hits) {
+        return first;
+    }
+    if (unit_in_weapon_range(unit, first)) {
+        return first;
+    }
+    if (unit_in_weapon_range(unit, second)) {
+        return second;
+    }
+    const auto distance = [unit](const CUnit* c) {
+        return approx_distance(unit->position_x, c->position_x, unit->position_y, c->position_y);
+    };
+    return distance(second) < distance(first) ? second : first;
+}
+
 bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool avoid_unreachable) {
     if (unit->ai == nullptr || !unit_has_weapon(unit) || first_queued_order(unit) == kOrderPatrol) {
         return false;
@@ -698,13 +742,12 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         unit->auto_target = nullptr;
         remembered        = nullptr;
     }
-    CUnit* pick = unit_ai_notices.pick_better_target(
-        unit, unit_ai_notices.pick_better_target(unit, current, proposal), remembered);
+    CUnit* pick = pick_better_target(unit, pick_better_target(unit, current, proposal), remembered);
     if (pick != nullptr && (program_rules_apply() || game_is_extended()) &&
         !unit_in_weapon_range(unit, pick) && unit_box_distance(unit, pick) > 512) {
         CUnit* near = find_attack_target(unit);
         if (passes_pick_tests(unit, near, allow_harmless, avoid_unreachable)) {
-            pick = unit_ai_notices.pick_better_target(unit, pick, near);
+            pick = pick_better_target(unit, pick, near);
         }
     }
     if (pick == nullptr) {
@@ -715,7 +758,7 @@ bool ai_unit_pick_target(CUnit* unit, bool keep_order, bool allow_harmless, bool
         if (!passes_pick_tests(unit, found, allow_harmless, avoid_unreachable)) {
             return false;
         }
-        pick = unit_ai_notices.pick_better_target(unit, found, nullptr);
+        pick = pick_better_target(unit, found, nullptr);
         if (pick == nullptr) {
             return false;
         }

@@ -49,6 +49,9 @@ bool unit_target_unreachable(CUnit* unit, const CUnit* target);
 // ai_unit_gives_up_target: a computer player's ground unit leaves a target it gave up chasing (status 0x80)
 // while that is out of its weapon range.
 bool ai_unit_gives_up_target(const CUnit* unit, const CUnit* target);
+// pick_better_target: the better of two target candidates for a computer unit: what it may attack and
+// chase, armed before unarmed, what can hit back, what is in range, then the nearer; null when neither.
+CUnit* pick_better_target(CUnit* unit, CUnit* first, CUnit* second);
 
 // Chasing a moving unit: head 3 x the chaser's stopping distance ahead of it along its course, when that
 // point is on the map. unit_lead_move_target leaves (x, y) alone unless the move target unit moves;

@@ -21,6 +21,7 @@
 #include "engine/game/victory.h"
 #include "engine/net/net_slots.h"
 #include "engine/pathing/PathingData.h"
+#include "engine/units/combat/CUnitTargeting.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/DatTables.h"

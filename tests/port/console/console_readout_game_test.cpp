@@ -35,35 +35,27 @@ namespace {
 
 constexpr uint32_t kLookFrame = 12;
 
-// What the test's readout says, and the unit its tooltips were asked for.
-struct Readout {
-    bool           replace = false;
-    ReadoutPartBox area;
-    const CUnit*   asked = nullptr;
-};
-Readout& readout() {
-    static Readout given;
-    return given;
+// The readout of the selected worker: a script of the test's own gives it a plain line, a tooltip for each
+// stat slot and one for the speed (the name line's area), with a readout in use of the test's own; its slots
+// lead with the readout's own template when `templated`.
+constexpr const char* kWatchScript =
+    "function readout(u) return {lines = {{text = \"Marsh watch\"}}, tooltips = {armor = \"Keen\", "
+    "shields = \"Keen\", damage = \"Keen\", speed = \"Readout area\"}} end\n";
+constexpr const char* kWatchArea = "Marsh watch\nReadout area";
+void                  use_watch_readout(bool templated) {
+                     PortReadout r;
+                     r.defined = true;
+                     if (templated) {
+                         r.slots_tooltip = {"Readout line {stat}"};
+    }
+                     use_readout(std::move(r));
+                     reset_readout_state();
 }
-
-ReadoutSource test_source() {
-    ReadoutSource source;
-    source.active    = true;
-    source.line_text = [](const CUnit* unit, int line, std::string* text, bool* replace) {
-        readout().asked = unit;
-        *text           = "Readout line " + std::to_string(line);
-        *replace        = readout().replace;
-        return true;
-    };
-    source.area_box = [](int area, ReadoutPartBox* box) {
-        return area == 0 && (*box = readout().area, true);
-    };
-    source.area_text = [](const CUnit* unit, int area, std::string* text) {
-        readout().asked = unit;
-        *text           = "Readout area " + std::to_string(area);
-        return true;
-    };
-    return source;
+// line_text: what the readout gives for the worker's icon-row control, and whether it replaces the classic
+// text; empty for none.
+std::string line_text(const CUnit* unit, int control, bool* replace) {
+    std::string text;
+    return readout_line_tooltip_text(unit, control - kDataIconFirst, &text, replace) ? text : std::string();
 }
 
 // The readout of the group boxes' units: a script of the test's own names every unit and gives it a rank of
@@ -85,13 +77,13 @@ void move_to(const DialogControl* c, int dx, int dy) {
 
 // What the panel showed.
 struct Seen {
-    bool         looked = false;
-    int          line   = -1;  // the icon-row control looked at
-    CUnit*       worker = nullptr;
-    std::string  classic, classic_area, joined, replaced, area, after_area, classic_box, box;
-    const CUnit* asked      = nullptr;
-    bool         area_shown = false;
-    int          area_x = 0, mouse_x = 0;
+    bool        looked = false;
+    int         line   = -1;  // the icon-row control looked at
+    CUnit*      worker = nullptr;
+    std::string classic, classic_area, joined, replaced, area, after_area, classic_box, box, own, templated;
+    bool        own_replaces = false, templated_replaces = false;
+    bool        area_shown = false;
+    int         area_x = 0, mouse_x = 0;
 };
 
 TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassicOnesWithout) {
@@ -134,30 +126,36 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
         }
         seen.looked = true;
         seen.line   = line->id;
-        // The readout's area over the name line, which has no tooltip of its own.
-        readout().area = {name->rect.left, name->rect.top, rect_width(name->rect), rect_height(name->rect)};
-
-        set_readout_source({});
+        // The readout's name-line area has no tooltip of its own.
+        const PortReadout kept = readout_in_use();
         move_to(line, 5, 5);
         seen.classic = data_panel_tooltip();
         move_to(name, 4, 3);
         seen.classic_area = data_panel_tooltip();
 
-        set_readout_source(test_source());
-        readout().replace = false;
-        move_to(name, 4, 3);
-        seen.area       = data_panel_tooltip();
-        seen.asked      = readout().asked;
-        seen.area_shown = context_help_shown();
-        seen.area_x     = context_help_rect().x;
-        seen.mouse_x    = data_panel_dialog()->rect.left + name->rect.left + 4;
-        move_to(line, 5, 5);
-        seen.joined = data_panel_tooltip();
-        move_to(name, 6, 3);
-        seen.after_area   = data_panel_tooltip();
-        readout().replace = true;
-        move_to(line, 6, 6);
-        seen.replaced = data_panel_tooltip();
+        {
+            test_support::ScriptTable table;
+            table.file("watch.lua", kWatchScript);
+            table.load();
+            use_watch_readout(false);
+            move_to(name, 4, 3);
+            seen.area       = data_panel_tooltip();
+            seen.area_shown = context_help_shown();
+            seen.area_x     = context_help_rect().x;
+            seen.mouse_x    = data_panel_dialog()->rect.left + name->rect.left + 4;
+            move_to(line, 5, 5);
+            seen.joined = data_panel_tooltip();
+            seen.own    = line_text(seen.worker, line->id, &seen.own_replaces);
+            move_to(name, 6, 3);
+            seen.after_area = data_panel_tooltip();
+            use_watch_readout(true);
+            move_to(line, 6, 6);
+            seen.replaced    = data_panel_tooltip();
+            seen.templated   = line_text(seen.worker, line->id, &seen.templated_replaces);
+            PortReadout back = kept;
+            use_readout(std::move(back));
+            reset_readout_state();
+        }
 
         // Two workers: the group boxes' tooltips lead with the readout's title and lines.
         if (workers.size() < 2) {
@@ -178,7 +176,6 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
             if (!read_readout_json(kLookoutReadout, lookout, nullptr, nullptr)) {
                 return;
             }
-            const PortReadout kept = readout_in_use();
             use_readout(std::move(lookout));
             reset_readout_state();
             move_to(box, 5, 5);
@@ -187,26 +184,27 @@ TEST(ConsoleReadoutGame, TheDataPanelsTooltipsAreTheReadoutsWithOneAndTheClassic
             use_readout(std::move(back));
             reset_readout_state();
         }
-        set_readout_source({});
         move_to(name, 4, 3);
         move_to(box, 6, 6);
         seen.classic_box = data_panel_tooltip();
     };
     const DemoGameResult game = play_demo_game(options);
-    set_readout_source({});
-    program_state = kept_state;
+    program_state             = kept_state;
     ASSERT_TRUE(game.ready) << game.error;
     ASSERT_TRUE(seen.looked) << "the worker was selected and its panel shows its icon row";
 
-    const std::string own = "Readout line " + std::to_string(seen.line - kDataIconFirst);
     EXPECT_FALSE(seen.classic.empty()) << "the icon row has a classic tooltip";
-    EXPECT_EQ(seen.classic.find("Readout"), std::string::npos) << seen.classic;
+    EXPECT_EQ(seen.classic.find("Keen"), std::string::npos) << seen.classic;
     EXPECT_EQ(seen.classic_area, "") << "the name line has no classic tooltip";
-    EXPECT_EQ(seen.joined, seen.classic + "\n" + own);
-    EXPECT_EQ(seen.replaced, own);
-    EXPECT_EQ(seen.area, "Readout area 0");
-    EXPECT_EQ(seen.after_area, "Readout area 0") << "the area's tooltip again after a control's";
-    EXPECT_EQ(seen.asked, seen.worker) << "the selected unit's readout";
+    EXPECT_EQ(seen.own.substr(0, 4), "Keen") << "the worker's own readout gives its slot's tooltip";
+    EXPECT_FALSE(seen.own_replaces);
+    EXPECT_EQ(seen.joined, seen.classic + "\n" + seen.own);
+    const std::string templated = "Readout line ";
+    EXPECT_EQ(seen.templated.substr(0, templated.size()), templated) << seen.templated;
+    EXPECT_TRUE(seen.templated_replaces) << "the readout's own template leads the slot's tooltip";
+    EXPECT_EQ(seen.replaced, seen.templated);
+    EXPECT_EQ(seen.area, kWatchArea);
+    EXPECT_EQ(seen.after_area, kWatchArea) << "the area's tooltip again after a control's";
     EXPECT_TRUE(seen.area_shown);
     EXPECT_EQ(seen.area_x, seen.mouse_x) << "the area's tooltip stands at the mouse";
     ASSERT_FALSE(seen.classic_box.empty()) << "two workers show their group boxes";
@@ -220,14 +218,19 @@ class ConsoleReadoutUnderDesign : public console_stage::DesignConsoleStage {
 protected:
     void SetUp() override {
         DesignConsoleStage::SetUp();
-        readout() = {};
-        set_readout_source(test_source());
+        kept_readout_ = readout_in_use();
+        table_.file("watch.lua", kWatchScript);
+        table_.load();
+        use_watch_readout(false);
     }
     void TearDown() override {
-        set_readout_source({});
+        use_readout(std::move(kept_readout_));
+        reset_readout_state();
         context_help_hide();
         DesignConsoleStage::TearDown();
     }
+    test_support::ScriptTable table_;
+    PortReadout               kept_readout_;
 };
 
 TEST_F(ConsoleReadoutUnderDesign, AMoveTheHudForwardsShowsTheReadoutsTooltipsAndTheGamesOwnDoesNot) {
@@ -245,7 +248,6 @@ TEST_F(ConsoleReadoutUnderDesign, AMoveTheHudForwardsShowsTheReadoutsTooltipsAnd
     const DialogControl* name = dialog_find_control(panel, kDataNameLine);
     ASSERT_NE(line, nullptr) << "a worker shows its icon row";
     ASSERT_NE(name, nullptr);
-    readout().area = {name->rect.left, name->rect.top, rect_width(name->rect), rect_height(name->rect)};
     const int   lx = panel->rect.left + line->rect.left + 5, ly = panel->rect.top + line->rect.top + 5;
     const int   ax = panel->rect.left + name->rect.left + 4, ay = panel->rect.top + name->rect.top + 3;
     DialogEvent move{};
@@ -256,13 +258,15 @@ TEST_F(ConsoleReadoutUnderDesign, AMoveTheHudForwardsShowsTheReadoutsTooltipsAnd
     EXPECT_STREQ(data_panel_tooltip(), "") << "the design draws the panel: the game's input passes it by";
 
     readout_forward::forward_move(panel, lx, ly);
-    const std::string shown = data_panel_tooltip();
-    const std::string own   = "Readout line " + std::to_string(line->id - kDataIconFirst);
+    const std::string shown   = data_panel_tooltip();
+    bool              replace = true;
+    const std::string own     = line_text(worker, line->id, &replace);
+    EXPECT_EQ(own.substr(0, 4), "Keen") << "the worker's own readout gives its slot's tooltip";
+    EXPECT_FALSE(replace);
     ASSERT_GT(shown.size(), own.size());
     EXPECT_EQ(shown.substr(shown.size() - own.size() - 1), "\n" + own) << shown;
-    EXPECT_EQ(readout().asked, worker);
     readout_forward::forward_move(panel, ax, ay);
-    EXPECT_STREQ(data_panel_tooltip(), "Readout area 0");
+    EXPECT_EQ(std::string(data_panel_tooltip()), kWatchArea);
 }
 
 }  // namespace

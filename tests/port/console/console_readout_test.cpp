@@ -1,7 +1,7 @@
 // A mod's unit readout on the console: which statuses become marks, the marks drawn on the 8-bit surface
 // (the rank badge's sizes, small and large marks, mode 2's one mark and outline) and the tooltip texts,
 // over readouts of the test's own handed to them, a unit's own readout from a script of the test's, settings
-// of a readout in use of the test's own, and tooltips given through the readout service's seam.
+// of a readout in use of the test's own, and the data panel's tooltips from the units' own scripted readouts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,12 +14,15 @@
 #include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
+#include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/units/record/UnitsDat.h"
 #include "engine/video/vidblit.h"
 #include "port/console/port_console_controls.h"
 #include "port/console/port_console_readout.h"
 #include "port/data/port_readout.h"
 #include "port/data/port_scripts.h"
+#include "tests/support/console_stage.h"
 #include "tests/support/script_table.h"
 
 namespace {
@@ -65,7 +68,6 @@ protected:
     }
     void TearDown() override {
         dialog_target = kept_target_;
-        set_readout_source({});
         use_readout(std::move(kept_readout_));
         reset_readout_state();
     }
@@ -283,57 +285,55 @@ TEST_F(ConsoleReadout, TheTipListsStatusesInWordsAndCutsTheTitleBetweenCharacter
     EXPECT_FALSE(mod_unit_tip_texts(nullptr, long_title, sizeof long_title, lines, sizeof lines));
 }
 
-// What the seam's tooltips answer: a text per line (absent: none) with the replace flag, and the two areas'
-// boxes, texts and ids. The unit asked for is recorded, to tell that the shown unit's tooltips are given.
-struct GivenTooltips {
-    bool           line_present[4] = {};
-    std::string    line_text[4];
-    bool           replace        = false;
-    int            asked_line     = -1;
-    const CUnit*   asked_unit     = nullptr;
-    bool           box_present[2] = {};
-    ReadoutPartBox boxes[2];
-    std::string    area_text[2];
-};
-GivenTooltips& given_tooltips() {
-    static GivenTooltips given;
-    return given;
-}
-
+// The shown unit's tooltips are its own readout's: a unit of type 0 whose type has all four stat slots
+// (armour, shields and two weapons of 30 frames), the mod's script and the readout in use of the test's own
+// for each case. The tables and the shown unit are put back afterwards.
 class ConsoleReadoutTooltip : public ConsoleReadout {
 protected:
     void SetUp() override {
         ConsoleReadout::SetUp();
-        given_tooltips() = {};
-        ReadoutSource source;
-        source.active    = true;
-        source.line_text = [](const CUnit* unit, int line, std::string* text, bool* replace) {
-            GivenTooltips& g = given_tooltips();
-            g.asked_line = line, g.asked_unit = unit;
-            if (line < 0 || line > 3 || !g.line_present[line]) {
-                return false;
-            }
-            *text = g.line_text[line], *replace = g.replace;
-            return true;
-        };
-        source.area_box = [](int area, ReadoutPartBox* box) {
-            return area >= 0 && area < 2 && given_tooltips().box_present[area] &&
-                   (*box = given_tooltips().boxes[area], true);
-        };
-        source.area_text = [](const CUnit* unit, int area, std::string* text) {
-            given_tooltips().asked_unit = unit;
-            return area >= 0 && area < 2 && (*text = given_tooltips().area_text[area], true);
-        };
-        set_readout_source(source);
-        kept_shown_ = console_shown_unit();
+        units_saved_                 = units_dat;
+        weapons_saved_               = weapons_dat;
+        units_dat.armor_upgrade[0]   = 3;
+        units_dat.shields_enabled[0] = 1;
+        units_dat.ground_weapon[0]   = 5;
+        units_dat.air_weapon[0]      = 6;
+        units_dat.hit_points[0]      = 80 << 8;
+        weapons_dat.cooldown[5]      = 30;
+        weapons_dat.cooldown[6]      = 30;
+        unit_.unit_type              = 0;
+        unit_.hit_points             = 40 << 8;
+        kept_shown_                  = console_shown_unit();
         set_console_shown_unit(&unit_);
     }
     void TearDown() override {
         set_console_shown_unit(kept_shown_);
+        units_dat   = units_saved_;
+        weapons_dat = weapons_saved_;
         ConsoleReadout::TearDown();
     }
-    CUnit  unit_{};
-    CUnit* kept_shown_ = nullptr;
+    // give: the script's readout(unit) answers `answer` (a Lua table); the readout in use leads the slots'
+    // tooltips with its own template when one is given.
+    static void give(test_support::ScriptTable& table, const std::string& answer,
+                     const char* slots_template = nullptr) {
+        table.file("r.lua", "function readout(u) return " + answer + " end\n");
+        table.load();
+        ASSERT_TRUE(scripts_have_readout());
+        PortReadout r;
+        r.defined = true;
+        if (slots_template != nullptr) {
+            r.slots_tooltip = {slots_template};
+        }
+        use_readout(std::move(r));
+        reset_readout_state();
+    }
+    // lua_text: the text as a Lua string.
+    static std::string lua_text(const char* text) { return std::string("\"") + text + "\""; }
+
+    UnitsDat   units_saved_;
+    WeaponsDat weapons_saved_;
+    CUnit      unit_{};
+    CUnit*     kept_shown_ = nullptr;
 };
 
 TEST_F(ConsoleReadoutTooltip, ALineTooltipFollowsTheClassicTextOrReplacesItOnlyOnLines9To12) {
@@ -341,7 +341,7 @@ TEST_F(ConsoleReadoutTooltip, ALineTooltipFollowsTheClassicTextOrReplacesItOnlyO
         const char* what;
         int         control;
         const char* readout;  // null: the readout has none for the line
-        bool        replace;
+        bool        replace;  // the readout's own slot template leads: the classic text is left out
         const char* classic;
         int32_t     size;
         bool        result;
@@ -351,10 +351,10 @@ TEST_F(ConsoleReadoutTooltip, ALineTooltipFollowsTheClassicTextOrReplacesItOnlyO
         {"under the lines", 8, "Keen", false, "Blade", 64, false, "####"},
         {"past the lines", 13, "Keen", false, "Blade", 64, false, "####"},
         {"after the classic text", 9, "Keen", false, "Blade\nDamage 5", 64, true, "Blade\nDamage 5\nKeen"},
-        {"the last line", 12, "Keen", false, "Hide", 64, true, "Hide\nKeen"},
+        {"the last line, a weapon's", 12, "Keen", false, "Hide", 64, true, "Hide\nKeen\nCooldown: 30 frames"},
         {"replacing it", 10, "Keen", true, "Blade", 64, true, "Keen"},
-        {"no classic text", 11, "Keen", false, "", 64, true, "Keen"},
-        {"no classic text at all", 11, "Keen", false, nullptr, 64, true, "Keen"},
+        {"no classic text", 11, "Keen", false, "", 64, true, "Keen\nCooldown: 30 frames"},
+        {"no classic text at all", 10, "Keen", false, nullptr, 64, true, "Keen"},
         {"an empty readout text", 9, "", false, "Blade", 64, false, "####"},
         {"no readout text", 9, nullptr, true, "Blade", 64, false, "####"},
         {"no room", 9, "Keen", false, "Blade", 0, false, "####"},
@@ -364,68 +364,137 @@ TEST_F(ConsoleReadoutTooltip, ALineTooltipFollowsTheClassicTextOrReplacesItOnlyO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GivenTooltips& g = given_tooltips();
-        g                = {};
-        const int line   = c.control - 9;
-        if (c.readout != nullptr && line >= 0 && line < 4) {
-            g.line_present[line] = true;
-            g.line_text[line]    = c.readout;
+        test_support::ScriptTable table;
+        if (c.readout == nullptr) {
+            give(table, "{}");
+        } else if (c.replace) {
+            give(table, "{}", c.readout);
+        } else {
+            const std::string t = lua_text(c.readout);
+            give(table, "{tooltips = {armor = " + t + ", shields = " + t + ", damage = " + t + "}}");
         }
-        g.replace = c.replace;
         char buffer[64];
         std::memset(buffer, 0, sizeof buffer);
         std::memcpy(buffer, "####", 4);
         EXPECT_EQ(readout_line_tooltip(c.control, c.classic, buffer, c.size), c.result);
         EXPECT_EQ(std::string(buffer), c.text);
-        if (c.result) {
-            EXPECT_EQ(g.asked_line, line) << "the readout's line is the control's number less 9";
-            EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's readout";
-        }
     }
-    // Without a shown unit there is no readout to ask.
-    given_tooltips().line_present[0] = true, given_tooltips().line_text[0] = "Keen";
+    test_support::ScriptTable table;
+    give(table, "{tooltips = {armor = \"Keen\"}}");
     char buffer[16] = "####";
+    // A unit whose type has no slots shown: its readout has no line tooltips, the shown unit's is read.
+    CUnit bare{};
+    bare.unit_type               = 1;
+    units_dat.armor_upgrade[1]   = 60;
+    units_dat.shields_enabled[1] = 0;
+    units_dat.ground_weapon[1]   = kNoWeapon;
+    units_dat.air_weapon[1]      = kNoWeapon;
+    set_console_shown_unit(&bare);
+    EXPECT_FALSE(readout_line_tooltip(9, "Blade", buffer, sizeof buffer));
+    set_console_shown_unit(&unit_);
+    EXPECT_TRUE(readout_line_tooltip(9, "Blade", buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "Blade\nKeen");
+    // Without a shown unit there is no readout to ask.
+    std::memcpy(buffer, "####", 5);
     set_console_shown_unit(nullptr);
     EXPECT_FALSE(readout_line_tooltip(9, "Blade", buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "####");
 }
 
-TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATooltip) {
-    // Area 0 is x 10..29, y 10..19; area 1 x 25..44, y 15..34: they share x 25..29, y 15..19.
+// The data panel's two readout areas, the wireframe (area 0) and the name line (area 1), over a loaded
+// console: a worker of the unit scene selected alone and shown, a readout in use and the mod's script of the
+// test's own. The areas' controls stand on boxes of the test's own that share a corner, and are put back
+// afterwards.
+class ConsoleReadoutAreas : public console_stage::ConsoleStage {
+protected:
+    void SetUp() override {
+        ConsoleStage::SetUp();
+        kept_readout_ = readout_in_use();
+        PortReadout r;
+        r.defined = true;
+        use_readout(std::move(r));
+        reset_readout_state();
+        worker_ = unit_scene::seen_unit(unit_scene::kWorker, 100, 600);
+        ASSERT_NE(worker_, nullptr);
+        select_units(1, &worker_, false, false);
+        console_update();
+        ASSERT_EQ(console_shown_unit(), worker_);
+        ASSERT_NE(data_panel_dialog(), nullptr);
+        for (int area = 0; area < 2; ++area) {
+            controls_[area] = dialog_find_control(data_panel_dialog(), readout_part_control_id(area));
+            ASSERT_NE(controls_[area], nullptr) << area;
+            kept_rects_[area] = controls_[area]->rect;
+            kept_flags_[area] = controls_[area]->flags;
+        }
+        life_ = "Life " + std::to_string((int64_t(worker_->hit_points) + 255) >> 8) + " of " +
+                std::to_string(unit_max_hit_points(worker_) >> 8);
+    }
+    void TearDown() override {
+        for (int area = 0; area < 2; ++area) {
+            if (controls_[area] != nullptr) {
+                controls_[area]->rect  = kept_rects_[area];
+                controls_[area]->flags = kept_flags_[area];
+            }
+        }
+        use_readout(std::move(kept_readout_));
+        reset_readout_state();
+        ConsoleStage::TearDown();
+    }
+    // place: area 0 at x 10..29, y 10..19, shown or hidden; area 1 at x 25..44, y 15..34.
+    void place(bool area0_shown) {
+        controls_[0]->rect = {10, 10, 29, 19};
+        controls_[1]->rect = {25, 15, 44, 34};
+        for (int area = 0; area < 2; ++area) {
+            const bool shown = area == 1 || area0_shown;
+            controls_[area]->flags =
+                shown ? controls_[area]->flags | kCtrlVisible : controls_[area]->flags & ~kCtrlVisible;
+        }
+    }
+
+    CUnit*         worker_      = nullptr;
+    DialogControl* controls_[2] = {};
+    DlgRect        kept_rects_[2]{};
+    uint32_t       kept_flags_[2] = {};
+    std::string    life_;
+    PortReadout    kept_readout_;
+};
+
+TEST_F(ConsoleReadoutAreas, TheFirstAreaHoldingThePointDecidesEvenWithoutATooltip) {
+    // Area 0's tooltip is the unit's life and the readout's own life tooltip (none without one); area 1's
+    // is the readout's first plain line and its own speed tooltip, "Fast".
     struct Case {
         const char* what;
         int         x, y;
         bool        box0;
-        const char* text0;
-        const char* text1;
+        const char* life;   // the readout's life tooltip, null none
+        const char* line1;  // the readout's first plain line
         int32_t     size;
         bool        result;
         int32_t     area;  // the area whose id is given, -1 none (the id untouched)
         std::string text;
     };
     const Case cases[] = {
-        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 0, "Zero"},
-        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 0, "Zero"},
-        {"shared, area 0 has no tooltip", 26, 16, true, "", "One", 64, false, -1, "####"},
-        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 1, "One"},
-        {"area 1 alone, area 0 without one", 40, 30, true, "", "One", 64, true, 1, "One"},
-        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 1, "One"},
+        {"area 0's corner", 10, 10, true, "Zero", "One", 64, true, 0, life_ + "\nZero"},
+        {"shared, area 0 first", 26, 16, true, "Zero", "One", 64, true, 0, life_ + "\nZero"},
+        {"shared, area 0 has no tooltip", 26, 16, true, nullptr, "One", 64, false, -1, "####"},
+        {"area 1 alone", 44, 34, true, "Zero", "One", 64, true, 1, "One\nFast"},
+        {"area 1 alone, area 0 without one", 40, 30, true, nullptr, "One", 64, true, 1, "One\nFast"},
+        {"shared, area 0 has no box", 26, 16, false, "Zero", "One", 64, true, 1, "One\nFast"},
         {"area 0's right edge is outside it", 30, 10, true, "Zero", "One", 64, false, -1, "####"},
         {"below area 1", 30, 35, true, "Zero", "One", 64, false, -1, "####"},
         {"no room", 12, 12, true, "Zero", "One", 0, false, -1, "####"},
         {"room for the end alone", 12, 12, true, "Zero", "One", 1, true, 0, ""},
-        {"cut before a three-byte character", 12, 12, true, "Zer\xE2\x80\xA6", "One", 5, true, 0, "Zer"},
+        {"cut before a three-byte character", 40, 30, true, "Zero", "Zer\xE2\x80\xA6", 5, true, 1, "Zer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GivenTooltips& g = given_tooltips();
-        g                = {};
-        g.box_present[0] = c.box0;
-        g.box_present[1] = true;
-        g.boxes[0]       = {10, 10, 20, 10};
-        g.boxes[1]       = {25, 15, 20, 20};
-        g.area_text[0]   = c.text0;
-        g.area_text[1]   = c.text1;
+        test_support::ScriptTable table;
+        const std::string         life = c.life != nullptr ? std::string("life = \"") + c.life + "\", " : "";
+        table.file("r.lua", std::string("function readout(u) return {lines = {{text = \"") + c.line1 +
+                                "\"}}, tooltips = {" + life + "speed = \"Fast\"}} end\n");
+        table.load();
+        reset_readout_state();
+        place(c.box0);
         char buffer[64];
         std::memset(buffer, 0, sizeof buffer);
         std::memcpy(buffer, "####", 4);
@@ -434,14 +503,16 @@ TEST_F(ConsoleReadoutTooltip, TheFirstAreaHoldingThePointDecidesEvenWithoutATool
         EXPECT_EQ(id, c.area >= 0 ? readout_part_control_id(c.area) : -7)
             << "the id of the area's control in the data panel";
         EXPECT_EQ(std::string(buffer), c.text);
-        if (c.result) {
-            EXPECT_EQ(g.asked_unit, &unit_) << "the shown unit's tooltip";
-        }
     }
-    char    buffer[16]              = "####";
-    int32_t id                      = -7;
-    given_tooltips().box_present[0] = true, given_tooltips().area_text[0] = "Zero";
-    set_console_shown_unit(nullptr);
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {tooltips = {life = \"Zero\"}} end\n");
+    table.load();
+    reset_readout_state();
+    place(true);
+    char    buffer[16] = "####";
+    int32_t id         = -7;
+    select_units(0, nullptr, false, false);
+    console_update();
     EXPECT_FALSE(readout_area_tooltip(12, 12, &id, buffer, sizeof buffer)) << "no shown unit";
     EXPECT_EQ(id, -7);
 }
@@ -450,7 +521,6 @@ TEST_F(ConsoleReadoutTooltip, WithoutReadoutsNoneAnswersAndThePanelsHooksAreFill
     EXPECT_EQ(data_line_tooltip, &readout_line_tooltip);
     EXPECT_EQ(data_area_tooltip, &readout_area_tooltip);
     EXPECT_EQ(data_unit_tip, &mod_unit_tip_texts);
-    set_readout_source({});
     use_readout(PortReadout{});
     ReadoutPartBox box{1, 2, 3, 4};
     std::string    text;

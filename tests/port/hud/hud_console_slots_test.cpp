@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/console/status.h"
+#include "engine/game/readout_play.h"
 #include "engine/game/unit_readout.h"
+#include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_json.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
@@ -20,6 +23,9 @@
 #include "port/hud/port_hud_renderer.h"
 #include "port/hud/port_hud_snapshot.h"
 #include "port/hud/port_hud_words.h"
+#include "tests/support/script_table.h"
+#include "tests/support/selection_stage.h"
+#include "tests/support/unit_scene.h"
 
 namespace {
 
@@ -527,6 +533,24 @@ ReadoutCanvas& seen_canvas() {
 int drawer_calls = 0;
 
 TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270Units) {
+    // The readout shows: a worker selected alone on a unit scene, with its own readout from the mod's
+    // script and a readout in use; the selection and the readout are put back afterwards.
+    unit_scene::Scene scene;
+    scene.start();
+    selection_stage::start_selections();
+    CUnit* worker = unit_scene::seen_unit(unit_scene::kWorker, 100, 600);
+    ASSERT_NE(worker, nullptr);
+    test_support::ScriptTable table;
+    table.file("r.lua", "function readout(u) return {name = \"Lookout\"} end\n");
+    table.load();
+    const PortReadout kept_readout = readout_in_use();
+    PortReadout       in_use;
+    in_use.defined = true;
+    use_readout(std::move(in_use));
+    reset_readout_state();
+    select_units(1, &worker, false, false);
+    console_update_selection();
+    EXPECT_TRUE(readout_is_shown());
     // A selection panel picture of 270 x 92 pixels in the console picture.
     update_console_picture();
     std::vector<uint8_t>    panel(size_t(270) * 92, 5);
@@ -535,10 +559,6 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     views[kRegionSelection]                    = &view;
     uint8_t rgb[768]                           = {};
     compose_console_regions(views, rgb);
-    ReadoutSource source;
-    source.active = true;
-    source.shown  = [] { return true; };
-    set_readout_source(source);
     drawer_calls = 0;
     // The program's drawer is put back afterwards: other tests read it.
     const auto kept_drawer = hud_readout_hook();
@@ -552,7 +572,10 @@ TEST(HudConsoleSlots, AWideSelectionSlotPutsThePictureLeftAndHandsTheReadout270U
     const PortHudSlotFrame          f     = slot_frame(1200, 184, 0.5);  // 2 x the picture's height
     const std::vector<PortDrawItem> items = drawn(layout, slot_layer("selection"), f, full_snapshot());
     set_hud_readout_hook(kept_drawer);
-    set_readout_source({});
+    PortReadout back = kept_readout;
+    use_readout(std::move(back));
+    reset_readout_state();
+    selection_stage::end_selections();
     compose_console_regions(std::array<const ConsolePixelView*, kRegionIdle>{}.data(), rgb);
 
     ASSERT_EQ(drawer_calls, 1);
