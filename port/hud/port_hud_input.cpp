@@ -7,11 +7,10 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
-#include "engine/base/program_state.h"
 #include "engine/base/screen.h"
 #include "engine/console/console_layer_hooks.h"
 #include "engine/dialogs/CtxtHelp.h"
-#include "engine/dialogs/dialog_layer_hooks.h"
+#include "engine/dialogs/hud_places.h"
 #include "port/console/port_console.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_active.h"
@@ -485,7 +484,7 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
 }
 
 bool hud_design_drawn() {
-    return program_state == 3 && hud_design_active();
+    return hud_draws_game_console();
 }
 
 void hud_screen_size(int* width, int* height) {
@@ -712,14 +711,20 @@ std::string hud_hits_json() {
 
 namespace {
 
-// The classic console and dialogs below this folder ask where a drawn design stands through hooks they own,
-// and tell it that their help was hidden; filled and placed before main.
+// The classic console below this folder asks where a drawn design stands through hooks it owns; the
+// dialogs tell it of a help over the design and that their help was hidden. Filled and placed before main.
+void show_help_over_hud(const ContextHelpOverHud& help, void*) {
+    if (!show_console_tip_on_hud(-1, help.x, help.y, help.title, false, help.key, help.body, nullptr,
+                                 nullptr)) {
+        show_classic_context_help(help.x, help.y, help.text);
+    }
+}
+
 [[maybe_unused]] const bool kLayerHooksSet =
     (console_layer_hooks.point_over_hud           = &point_over_hud,
      console_layer_hooks.hud_mouse_point          = &hud_mouse_point,
      console_layer_hooks.clip_rect_to_hud_minimap = &clip_rect_to_hud_minimap,
-     dialog_layer_hooks.show_console_tip_on_hud   = &show_console_tip_on_hud,
-     dialog_layer_hooks.place_popup_by_hud        = &place_popup_by_hud,
+     context_help_over_hud.listen(ContextHelpOverHudPlace::hud_tip, &show_help_over_hud),
      context_help_hidden.listen(ContextHelpHiddenPlace::hud_tip,
                                 [](const ContextHelpHidden&, void*) { hide_hud_tip(); }),
      true);

@@ -22,7 +22,9 @@
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/dialogs/hud_places.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -80,7 +82,8 @@ struct World {
     int                            message_x = 0, message_y = 0;
     std::vector<PortHudTipContent> tips;
     std::vector<PortHudRect>       anchors;
-    int                            hides = 0;
+    int                            hides        = 0;
+    bool                           decline_tips = false;  // the design shows no tooltips
 };
 World* world = nullptr;
 
@@ -126,6 +129,9 @@ PortHudInputCalls fake_calls() {
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
+            return false;
+        }
+        if (world->decline_tips) {
             return false;
         }
         world->tips.push_back(*content);
@@ -630,6 +636,37 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
 }
 
+// The classic dialogs' help over the card the design draws reaches the HUD's tooltip through the hit list's
+// places; a design that shows no tooltips hands it back to the classic box, placed beside the card's panel.
+TEST_F(HudInput, AClassicHelpOverTheDesignIsItsTooltipOrTheClassicBoxBesideItsPanel) {
+    context_help_init();
+    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {{900, 800, 700, 280}});
+    show_context_help(500 + 46 + 5, 360 + 5, "Attack (A)\nStrike a target");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    const PortHudTipContent tip = world_.tips.empty() ? PortHudTipContent() : world_.tips[0];
+    EXPECT_EQ(tip.title, "Attack");
+    EXPECT_EQ(tip.key, "A");
+    EXPECT_EQ(tip.lines, std::vector<std::string>{"Strike a target"});
+    EXPECT_FALSE(context_help_shown()) << "the classic box stays hidden";
+
+    world_.decline_tips = true;
+    show_context_help(500 + 18, 360 + 18, "Attack (A)");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_TRUE(context_help_shown());
+    EXPECT_EQ(context_help_rect().x, 1030) << "at button 0's column, as a popup by the panel";
+
+    // A new hit list without the card leaves no place: the classic box at the point.
+    context_help_hide();
+    world_.decline_tips = false;
+    set_hud_hits({box_hit(0, 0, 100, 100, -1, kHudActionMenu, 0, &plain_)}, 1920);
+    show_context_help(500 + 18, 360 + 18, "Attack (A)");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_TRUE(context_help_shown());
+    EXPECT_EQ(context_help_rect().x, 500 + 18);
+    context_help_hide();
+    context_help_free();
+}
+
 TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
     struct Case {
         const char* what;
@@ -647,7 +684,7 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
         SCOPED_TRACE(c.what);
         set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {c.panel});
         KovelRect rect{0, 0, 199, 99};
-        place_popup_by_hud(500 + 18, 360 + 18, &rect);
+        place_beside_hud_panel(500 + 18, 360 + 18, &rect);
         EXPECT_EQ(rect.left, c.left);
         EXPECT_EQ(rect.top, c.top);
         EXPECT_EQ(rect.right - rect.left, 199);
