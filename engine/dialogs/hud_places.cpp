@@ -30,6 +30,23 @@ const HudControlPlace* hud_place_at(int x, int y) {
     return found;
 }
 
+void confine_to_hud_minimap(KovelRect* rect) {
+    if (rect == nullptr || !hud_draws_game_console()) {
+        return;
+    }
+    const int count = std::clamp(hud_places_record.count, 0, kHudPlaceCapacity);
+    for (int i = 0; i < count; ++i) {
+        const HudControlPlace& p = hud_places_record.places[i];
+        if (p.minimap) {
+            rect->left   = p.shown_left;
+            rect->top    = p.shown_top;
+            rect->right  = p.shown_right;
+            rect->bottom = p.shown_bottom;
+            return;
+        }
+    }
+}
+
 void place_beside_hud_panel(int x, int y, KovelRect* rect) {
     const HudControlPlace* place = rect != nullptr ? hud_place_at(x, y) : nullptr;
     const int              sw = screen_bitmap.width, sh = screen_bitmap.height;

@@ -15,6 +15,13 @@ struct HudControlPlace {
     int top    = 0;
     int right  = 0;
     int bottom = 0;
+    // The classic minimap, whose shown box a cursor confined to the minimap is held to.
+    bool minimap = false;
+    // The screen pixels the design shows it on, ends inclusive.
+    int shown_left   = 0;
+    int shown_top    = 0;
+    int shown_right  = 0;
+    int shown_bottom = 0;
     // The size of the box the design shows it in, in the design's units: of two places holding one point the
     // smaller is the one meant (a command card button inside the card's whole slot).
     double size = 0;
@@ -50,3 +57,6 @@ const HudControlPlace* hud_place_at(int x, int y);
 // otherwise beside the panel on its roomier side at the point's row, kept on the screen. Unchanged when no
 // place holds the point or its panel is unknown.
 void place_beside_hud_panel(int x, int y, KovelRect* rect);
+// confine_to_hud_minimap: a rectangle a cursor is held to over the classic minimap becomes the screen box
+// the design shows the minimap on; unchanged while no design draws one.
+void confine_to_hud_minimap(KovelRect* rect);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/dialogs/hud_places.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
@@ -449,43 +448,4 @@ bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool h
     const bool shown = show_hud_tip_at(-2, tip, *hit, box);
     shown_id         = -1;
     return shown;
-}
-
-void publish_hud_places() {
-    HudPlacesRecord& record = hud_places_record;
-    record.count            = 0;
-    const double lw         = hud_hits_width();
-    int          sw = 0, sh = 0;
-    hud_screen_size(&sw, &sh);
-    if (lw <= 0 || sw <= 0 || sh <= 0) {
-        return;
-    }
-    const double sx = sw / lw, sy = sh / 1080.0;
-    for (const PortHudHit& hit : hud_hits()) {
-        PortHudRect panel;
-        const bool  has_panel = hud_hit_panel_box(hit.panel, panel);
-        const int   buttons   = hit.slot == kHudSlotCard ? 9 : 1;
-        for (int b = 0; b < buttons && record.count < kHudPlaceCapacity; ++b) {
-            PortHudSlotControl c;
-            if (!hud_slot_control(hit, hit.slot == kHudSlotCard ? b : -1, &c)) {
-                continue;
-            }
-            HudControlPlace& p = record.places[record.count++];
-            p.left             = c.left + c.rect.left;
-            p.top              = c.top + c.rect.top;
-            p.right            = c.left + c.rect.right;
-            p.bottom           = c.top + c.rect.bottom;
-            p.size             = c.area.w * c.area.h;
-            p.origin_x         = (hit.a * c.area.x + hit.c * c.area.y + hit.e) * sx;
-            p.origin_y         = (hit.b * c.area.x + hit.d * c.area.y + hit.f) * sy;
-            p.across_x         = hit.a * c.area.w * sx;
-            p.across_y         = hit.b * c.area.w * sy;
-            p.down_x           = hit.c * c.area.h * sx;
-            p.down_y           = hit.d * c.area.h * sy;
-            p.has_panel        = has_panel;
-            p.panel_left       = has_panel ? panel.x * sx : 0;
-            p.panel_top        = has_panel ? panel.y * sy : 0;
-            p.panel_right      = has_panel ? (panel.x + panel.w) * sx : 0;
-        }
-    }
 }

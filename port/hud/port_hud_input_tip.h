@@ -21,9 +21,6 @@ inline constexpr int kHudTipLines = 4;
 bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey, const char* key,
                              const char* lines, const int* costs, const int* icons);
 void hide_hud_tip();
-// publish_hud_places: writes where the hit list shows the classic console's controls into the dialogs'
-// record (engine/dialogs/hud_places.h), at the screen's size of the moment; each new hit list does.
-void publish_hud_places();
 // update_hud_tip: the tooltip for the hit (or none) under a local point, on a mouse move.
 void update_hud_tip(const PortHudHit* hit, double x, double y);
 // show_hud_tip_at: shows the tip over the local box's design-space bounding box on the hit's panel, unless

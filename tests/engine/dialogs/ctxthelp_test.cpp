@@ -187,7 +187,19 @@ protected:
         hud_places_record                       = {};
         hud_places_record.count                 = 1;
         HudControlPlace& p                      = hud_places_record.places[0];
-        p            = {100, 300, 135, 335, 1600, 400, 350, 40, 0, 0, 40, true, 380, 340, 700};
+        p.left                                  = 100;
+        p.top                                   = 300;
+        p.right                                 = 135;
+        p.bottom                                = 335;
+        p.size                                  = 1600;
+        p.origin_x                              = 400;
+        p.origin_y                              = 350;
+        p.across_x                              = 40;
+        p.down_y                                = 40;
+        p.has_panel                             = true;
+        p.panel_left                            = 380;
+        p.panel_top                             = 340;
+        p.panel_right                           = 700;
         old_context_ = context_help_over_hud.context_at(ContextHelpOverHudPlace::hud_tip);
         old_         = context_help_over_hud.listen(
                     ContextHelpOverHudPlace::hud_tip,

@@ -21,6 +21,7 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
+#include "engine/console/hud_mouse.h"
 #include "engine/console/status.h"
 #include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
@@ -71,7 +72,8 @@ DialogControl* as_control(DialogControl& d) {
 struct Forwarded {
     int type = 0;
     int x = 0, y = 0;
-    int mouse_x = 0, mouse_y = 0;  // where the engine's mouse was during the dispatch
+    int mouse_x = 0, mouse_y = 0;      // where the engine's mouse was during the dispatch
+    int classic_x = 0, classic_y = 0;  // where the console's record of the mouse saw it then
 };
 
 struct World {
@@ -110,7 +112,8 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
 int fake_dispatch(DialogEvent* event) {
     int mx = 0, my = 0;
     last_mouse_position(&mx, &my);
-    world->forwarded.push_back({event->type, event->x, event->y, mx, my});
+    world->forwarded.push_back(
+        {event->type, event->x, event->y, mx, my, hud_mouse_record.classic_x, hud_mouse_record.classic_y});
     if (world->message_in_dispatch) {
         set_last_mouse_position(world->message_x, world->message_y);
     }
@@ -330,8 +333,11 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
             EXPECT_EQ(f.mouse_x, s.cx)
                 << "the engine's mouse stands at the classic point during the dispatch";
             EXPECT_EQ(f.mouse_y, s.cy);
+            EXPECT_EQ(f.classic_x * 10000 + f.classic_y, s.cx * 10000 + s.cy)
+                << "and the console's record of the mouse says so";
         }
         EXPECT_EQ(engine_mouse(), std::make_pair(7, 9)) << "and is put back after it";
+        EXPECT_EQ(hud_mouse_record.x * 10000 + hud_mouse_record.y, 7 * 10000 + 9);
     }
 }
 
@@ -444,7 +450,7 @@ TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     EXPECT_EQ(y, 123);
     EXPECT_FALSE(point_over_hud(100, 100));
     KovelRect rect{1, 2, 3, 4};
-    clip_rect_to_hud_minimap(&rect);
+    confine_to_hud_minimap(&rect);
     EXPECT_EQ(rect.left, 1);
     EXPECT_EQ(rect.bottom, 4);
 }
@@ -463,8 +469,23 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
         hud_mouse_point(&x, &y);
         EXPECT_EQ(x, c.x) << c.mx;
         EXPECT_EQ(y, c.y) << c.mx;
-        EXPECT_EQ(point_over_hud(c.mx, c.my), c.x != -1 || c.mx == 500) << c.mx;
+        const bool over = c.x != -1 || c.mx == 500;
+        EXPECT_EQ(point_over_hud(c.mx, c.my), over) << c.mx;
+        // The move offered to the HUD leaves both in the console's record of the mouse.
+        send(kEventMouseMove, c.mx, c.my);
+        EXPECT_EQ(hud_mouse_record.x * 10000 + hud_mouse_record.y, c.mx * 10000 + c.my) << c.mx;
+        EXPECT_EQ(hud_mouse_record.over_hud, over) << c.mx;
+        EXPECT_EQ(hud_over_point(c.mx, c.my), over) << c.mx;
+        EXPECT_FALSE(hud_over_point(c.mx + 1, c.my)) << "only the point it looked at is known";
+        EXPECT_EQ(hud_mouse_record.classic_x * 10000 + hud_mouse_record.classic_y, c.x * 10000 + c.y) << c.mx;
     }
+    // A new hit list without the slot is noted at once for the mouse where it stands.
+    set_last_mouse_position(150, 930);
+    send(kEventMouseMove, 150, 930);
+    EXPECT_TRUE(hud_mouse_record.over_hud);
+    set_hud_hits({box_hit(400, 780, 300, 300, -1, -1, 1, &other_)}, 1920);
+    EXPECT_FALSE(hud_mouse_record.over_hud);
+    EXPECT_EQ(hud_mouse_record.classic_x, -1);
 }
 
 TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
@@ -473,7 +494,7 @@ TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
     screen_bitmap.height = 540;
     set_hud_hits({box_hit(10, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
     KovelRect rect{0, 348, 133, 479};
-    clip_rect_to_hud_minimap(&rect);
+    confine_to_hud_minimap(&rect);
     EXPECT_EQ(rect.left, 5);
     EXPECT_EQ(rect.top, 390);
     EXPECT_EQ(rect.right, 154);
