@@ -35,15 +35,16 @@ std::deque<PortWindowMessage> inbox;  // posts of any thread, moved to the queue
 std::deque<PortWindowMessage> queue;
 uint32_t                      wake_event = 0;  // SDL's user event that wakes a waiting get
 
-WindowProc  window_procedure = nullptr;
-SDL_Window* game_window      = nullptr;
-void*       capture_window   = nullptr;
-float       mouse_x          = 0.0f;
-float       mouse_y          = 0.0f;
-float       wheel_remainder  = 0.0f;
-uint64_t    utf8_deadline    = 0;
-int         cursor_count     = 0;
-uint8_t     key_states[256];
+WindowProc    window_procedure = nullptr;
+SDL_Window*   game_window      = nullptr;
+void*         capture_window   = nullptr;
+float         mouse_x          = 0.0f;
+float         mouse_y          = 0.0f;
+PointerRecord pointer;  // the host's pointer over the game window (window.h)
+float         wheel_remainder = 0.0f;
+uint64_t      utf8_deadline   = 0;
+int           cursor_count    = 0;
+uint8_t       key_states[256];
 
 struct WindowTimer {
     void*              window;
@@ -364,7 +365,25 @@ void event_window_point(uint32_t window_id, int x, int y, float* out_x, float* o
     }
 }
 
+bool game_window_event(uint32_t window_id) {
+    return game_window != nullptr && window_id == SDL_GetWindowID(game_window);
+}
+
+// The host's own place of the pointer, in client pixels: its state, not an event's point, which a
+// renderer's logical size has rewritten.
+void take_host_pointer() {
+    int px = 0, py = 0;
+    SDL_GetMouseState(&px, &py);
+    const float density = window_pixel_density();
+    pointer.x           = static_cast<int>(static_cast<float>(px) * density);
+    pointer.y           = static_cast<int>(static_cast<float>(py) * density);
+}
+
 void translate_motion(const SDL_MouseMotionEvent& e) {
+    if (game_window_event(e.windowID)) {
+        pointer.over_window = true;
+    }
+    take_host_pointer();
     event_window_point(e.windowID, e.x, e.y, &mouse_x, &mouse_y);
     int cx = 0, cy = 0;
     if (pointer_speed != nullptr && pointer_speed(&cx, &cy)) {
@@ -470,13 +489,25 @@ void translate_sdl_event(const SDL_Event& e) {
             return;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_LEAVE:
+                    if (game_window_event(e.window.windowID)) {
+                        pointer.over_window = e.window.event == SDL_WINDOWEVENT_ENTER;
+                    }
+                    return;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (game_window_event(e.window.windowID)) {
+                        pointer.window_in_front = true;
+                    }
                     if (focus_listener != nullptr) {
                         focus_listener(true);
                     }
                     queue_back(kMsgActivateApp, 1, 0);
                     return;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (game_window_event(e.window.windowID)) {
+                        pointer.window_in_front = false;
+                    }
                     focus_lost();
                     return;
                 case SDL_WINDOWEVENT_EXPOSED:
@@ -655,6 +686,7 @@ void* create_game_window(WindowProc procedure, const char* caption, bool offscre
         return nullptr;
     }
     game_window = window;
+    pointer     = {};
     start_text_input();
     take_toggles_from_keyboard();
     if (wake_event == 0) {
@@ -680,6 +712,7 @@ void destroy_window(void* window) {
     if (window == game_window) {
         game_window    = nullptr;
         capture_window = nullptr;
+        pointer        = {};
         // The front end's wish for UTF-8 characters was the closed window's: the next one starts without it.
         utf8_deadline = 0;
     }
@@ -1011,6 +1044,20 @@ void inject_mouse_button(uint32_t message, int x, int y) {
 void last_mouse_point(float* x, float* y) {
     *x = mouse_x;
     *y = mouse_y;
+}
+
+const PointerRecord& pointer_record() {
+    return pointer;
+}
+
+void place_pointer(int x, int y) {
+    if (game_window == nullptr) {
+        return;
+    }
+    const float density = window_pixel_density();
+    SDL_WarpMouseInWindow(game_window, static_cast<int>(static_cast<float>(x) / density),
+                          static_cast<int>(static_cast<float>(y) / density));
+    take_host_pointer();
 }
 
 float window_pixel_density() {

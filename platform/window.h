@@ -235,6 +235,20 @@ void inject_key(uint32_t virtual_key, bool down, uint32_t character);
 void inject_mouse_button(uint32_t message, int x, int y);
 // The last mouse position in window points.
 void last_mouse_point(float* x, float* y);
+// The host's pointer and the game window as the host's events leave them: whether the pointer lies over the
+// game window (its enter and leave), where the host has it (client pixels, as the host's state stood at the
+// last motion or placing), and whether the game window is the one in front (its focus gained and lost).
+// Empty for a new game window until its events come. The middle button held is the key-state table's.
+struct PointerRecord {
+    bool over_window     = false;
+    int  x               = 0;
+    int  y               = 0;
+    bool window_in_front = false;
+};
+const PointerRecord& pointer_record();
+// place_pointer: puts the host's pointer at a client pixel of the game window; the record takes where the
+// host put it, which a clip of the pointer may hold back.
+void place_pointer(int x, int y);
 // The window's pixels per point (1 without a window).
 float window_pixel_density();
 

@@ -7,8 +7,8 @@
 #include "base/exit_callbacks.h"
 #include "base/input_handlers.h"
 #include "base/local_player.h"
-#include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"
+#include "console/hud_mouse.h"
 #include "console/minimap_panel.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -307,7 +307,7 @@ bool point_over_console(int x, int y) {
         return false;
     }
     if (console_dialog_record.hud_design_active) {
-        return console_layer_point_over_hud(x, y);
+        return hud_over_point(x, y);
     }
     return console_shape_at(x, y);
 }

@@ -9,7 +9,6 @@
 #include "base/input_handlers.h"
 #include "base/local_player.h"
 #include "console/console_events.h"
-#include "console/console_layer_hooks.h"
 #include "console/console_state_record.h"
 #include "console/placebox.h"
 #include "console/status.h"
@@ -17,6 +16,7 @@
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/alliance_dialogs.h"
 #include "dialogs/dlg.h"
+#include "dialogs/hud_places.h"
 #include "game/allyfltr.h"
 #include "game/game_loop.h"
 #include "game/game_setup.h"
@@ -184,8 +184,7 @@ void capture_and_move(DialogControl* picture, DialogEvent* event) {
         return;
     }
     KovelRect confine{rect.left, rect.top, rect.right, rect.bottom};
-    console_layer_clip_rect_to_hud_minimap(
-        &confine);  // the minimap a HUD design draws stands elsewhere on the screen
+    confine_to_hud_minimap(&confine);  // the minimap a HUD design draws stands elsewhere on the screen
     clip_cursor_to_rect(&confine);
     control_capture_event(picture, kEventMouseMove);
     control_capture_event(picture, kEventLeftUp);

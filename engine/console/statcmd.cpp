@@ -10,9 +10,9 @@
 #include "base/input_events.h"
 #include "base/local_player.h"
 #include "console/classic_code.h"
-#include "console/console_layer_hooks.h"
 #include "console/console_state_calls.h"
 #include "console/console_state_record.h"
+#include "console/hud_mouse.h"
 #include "console/placebox.h"
 #include "console/statbtn.h"
 #include "console/status.h"
@@ -468,8 +468,9 @@ void command_card_update() {
     int my = 0;
     dialog_cursor_position(&mx, &my);
     if (console_dialog_record.hud_design_active) {
-        console_layer_hud_mouse_point(
-            &mx, &my);  // the card a HUD design draws stands elsewhere than the classic one
+        // The card a HUD design draws stands elsewhere than the classic one.
+        mx = hud_mouse_record.classic_x;
+        my = hud_mouse_record.classic_y;
     }
     DialogEvent at{};
     at.x           = static_cast<int16_t>(mx);

@@ -70,7 +70,7 @@ void console_clear_card_dirty();
 void console_part_copy_background(DialogControl* dialog);
 
 // console_picture_shift: the x at which the console picture stands on the screen: the console's panel shift
-// (console_layer_hooks.h), or 0 while the pieces of a list handed to console_load_decoration are opened.
+// (console_state_record.h), or 0 while the pieces of a list handed to console_load_decoration are opened.
 int console_picture_shift();
 // console_use_skin: a console skin's picture for the race the load tells (ConsoleLoading's race_chosen),
 // `pixels` a block of the tagged allocator of width x height that the console takes over and frees once its

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "dialogs/dialog_layer_hooks.h"
 #include "dialogs/dlg.h"
+#include "dialogs/hud_places.h"
 #include "port/formats/port_kovelblit.h"
 #include "video/font.h"
 #include "video/vidblit.h"
@@ -157,7 +157,7 @@ ContextHelpRect place_inside_screen(int x, int y, int width, int height, int rig
 // show_box: (x, y) is the point the help is for, which a HUD design may place the box beside.
 void show_box(ContextHelpRect rect, int x, int y) {
     KovelRect adjusted{rect.x, rect.y, rect.x + rect.width - 1, rect.y + rect.height - 1};
-    dialog_layer_place_popup_by_hud(x, y, &adjusted);
+    place_beside_hud_panel(x, y, &adjusted);
     rect.x = static_cast<int16_t>(adjusted.left);
     rect.y = static_cast<int16_t>(adjusted.top);
     outline_box(rect.width, rect.height);
@@ -229,10 +229,18 @@ void show_context_help(int x, int y, const char* text) {
     if (text == nullptr) {
         text = "";
     }
-    char title[kHelpPartRoom], key[kHelpPartRoom], body[kHelpPartRoom];
-    split_context_help(text, title, sizeof title, key, sizeof key, body, sizeof body);
-    if (dialog_layer_show_console_tip_on_hud(-1, x, y, title, false, key, body, nullptr, nullptr)) {
+    if (hud_place_at(x, y) != nullptr) {
+        char title[kHelpPartRoom], key[kHelpPartRoom], body[kHelpPartRoom];
+        split_context_help(text, title, sizeof title, key, sizeof key, body, sizeof body);
+        context_help_over_hud.raise({x, y, text, title, key, body});
         return;
+    }
+    show_classic_context_help(x, y, text);
+}
+
+void show_classic_context_help(int x, int y, const char* text) {
+    if (text == nullptr) {
+        text = "";
     }
     int width = 0, height = 0;
     draw_text_into_box(text, &width, &height);
@@ -251,7 +259,8 @@ void context_help_set_rect(int left, int top, int right, int bottom) {
 }
 
 // Constant-initialised: empty until the HUD places its listener at start.
-constinit EventList<ContextHelpHidden, ContextHelpHiddenPlace> context_help_hidden;
+constinit EventList<ContextHelpHidden, ContextHelpHiddenPlace>   context_help_hidden;
+constinit EventList<ContextHelpOverHud, ContextHelpOverHudPlace> context_help_over_hud;
 
 void context_help_hide() {
     context_help_hidden.raise({});

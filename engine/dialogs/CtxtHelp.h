@@ -34,8 +34,8 @@ void context_help_free(uint8_t exit_code = 0);
 show_context_help
 
 Shows a text next to a screen point: a title line (its hot key in parentheses), further lines after a line
-feed. A HUD design is offered the title, key and body first. The classic box holds the whole text in the
-small font and is moved left (up) so that it ends inside the screen.
+feed. Over a classic control a HUD design draws, the HUD hears it (ContextHelpOverHud). The classic box holds
+the whole text in the small font and is moved left (up) so that it ends inside the screen.
 ==========
 */
 void show_context_help(int x, int y, const char* text);
@@ -60,6 +60,26 @@ enum class ContextHelpHiddenPlace {
     count
 };
 extern EventList<ContextHelpHidden, ContextHelpHiddenPlace> context_help_hidden;
+
+// A help was asked for a point over a classic control that a HUD design draws (dialogs/hud_places.h): the
+// classic box stays hidden and the HUD shows the help as its own tooltip, or hands it back to
+// show_classic_context_help when its design shows no tooltips. The texts are the help's parts, split.
+struct ContextHelpOverHud {
+    int         x     = 0;
+    int         y     = 0;
+    const char* text  = "";  // the whole help
+    const char* title = "";
+    const char* key   = "";
+    const char* body  = "";
+};
+enum class ContextHelpOverHudPlace {
+    hud_tip,  // the HUD shows its tooltip
+    count
+};
+extern EventList<ContextHelpOverHud, ContextHelpOverHudPlace> context_help_over_hud;
+// show_classic_context_help: the classic box for the text at the point, as show_context_help shows it with
+// no HUD design over the point.
+void show_classic_context_help(int x, int y, const char* text);
 
 // The dialog interplay: what lies under the box (moved by -dx, -dy) saved from a dialog's picture, clipped
 // to the picture; the box drawn into a back buffer at that place, and the saved pixels put back. Drawing

@@ -7,13 +7,11 @@
 
 #include "engine/base/input_events.h"
 #include "engine/base/input_handlers.h"
-#include "engine/base/program_state.h"
 #include "engine/base/screen.h"
-#include "engine/console/console_layer_hooks.h"
+#include "engine/console/hud_mouse.h"
 #include "engine/dialogs/CtxtHelp.h"
-#include "engine/dialogs/dialog_layer_hooks.h"
+#include "engine/dialogs/hud_places.h"
 #include "port/console/port_console.h"
-#include "port/formats/port_kovelblit.h"
 #include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_console_slots.h"
@@ -367,6 +365,7 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     set_last_mouse_position(x, y);
     set_forwarded_console_dialog(control);
     state().forwarding = true;
+    note_hud_mouse();
     const int result   = calls.dispatch(&copy);
     state().forwarding = false;
     set_forwarded_console_dialog(nullptr);
@@ -377,6 +376,7 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     if (now_x == x && now_y == y) {
         set_last_mouse_position(mx, my);
     }
+    note_hud_mouse();
     return result;
 }
 
@@ -485,7 +485,7 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
 }
 
 bool hud_design_drawn() {
-    return program_state == 3 && hud_design_active();
+    return hud_draws_game_console();
 }
 
 void hud_screen_size(int* width, int* height) {
@@ -497,7 +497,9 @@ bool hud_key_held(int virtual_key) {
     return virtual_key >= 0 && virtual_key < 256 && ::key_state[virtual_key] != 0;
 }
 
-bool hud_handle_input(DialogEvent* event) {
+namespace {
+
+bool take_hud_input(DialogEvent* event) {
     InputState&              s     = state();
     const PortHudInputCalls& calls = hud_input_calls();
     if (!hud_design_drawn()) {
@@ -607,6 +609,14 @@ bool hud_handle_input(DialogEvent* event) {
     return true;
 }
 
+}  // namespace
+
+bool hud_handle_input(DialogEvent* event) {
+    const bool taken = take_hud_input(event);
+    note_hud_mouse();
+    return taken;
+}
+
 bool hud_forwarding() {
     return state().forwarding;
 }
@@ -636,40 +646,70 @@ bool point_over_hud(int x, int y) {
     return hud_design_drawn() && hud_hit_at(x, y, &lx, &ly) != nullptr;
 }
 
-void clip_rect_to_hud_minimap(KovelRect* rect) {
-    if (rect == nullptr || !hud_design_drawn()) {
-        return;
-    }
-    const double lw = hud_hits_width();
+void note_hud_mouse() {
+    HudMouseRecord& record = hud_mouse_record;
+    last_mouse_position(&record.x, &record.y);
+    record.over_hud = point_over_hud(record.x, record.y);
+    hud_mouse_point(&record.classic_x, &record.classic_y);
+}
+
+void publish_hud_places() {
+    HudPlacesRecord& record = hud_places_record;
+    record.count            = 0;
+    const double lw         = hud_hits_width();
     int          sw = 0, sh = 0;
     hud_screen_size(&sw, &sh);
     if (lw <= 0 || sw <= 0 || sh <= 0) {
         return;
     }
+    const double sx = sw / lw, sy = sh / 1080.0;
     for (const PortHudHit& hit : hud_hits()) {
-        PortHudSlotControl c;
-        if (hit.slot != kHudSlotMinimap || !hud_slot_control(hit, -1, &c)) {
-            continue;
-        }
-        double       left = std::numeric_limits<double>::max(), top = left;
-        double       right = -left, bottom = -left;
-        const double xs[2] = {c.area.x, c.area.x + c.area.w};
-        const double ys[2] = {c.area.y, c.area.y + c.area.h};
-        for (double lx : xs) {
-            for (double ly : ys) {
-                const double px = (hit.a * lx + hit.c * ly + hit.e) * sw / lw;
-                const double py = (hit.b * lx + hit.d * ly + hit.f) * sh / 1080.0;
-                left            = std::min(left, px);
-                right           = std::max(right, px);
-                top             = std::min(top, py);
-                bottom          = std::max(bottom, py);
+        PortHudRect panel;
+        const bool  has_panel = hud_hit_panel_box(hit.panel, panel);
+        const int   buttons   = hit.slot == kHudSlotCard ? 9 : 1;
+        for (int b = 0; b < buttons && record.count < kHudPlaceCapacity; ++b) {
+            PortHudSlotControl c;
+            if (!hud_slot_control(hit, hit.slot == kHudSlotCard ? b : -1, &c)) {
+                continue;
             }
+            HudControlPlace& p = record.places[record.count++];
+            p.left             = c.left + c.rect.left;
+            p.top              = c.top + c.rect.top;
+            p.right            = c.left + c.rect.right;
+            p.bottom           = c.top + c.rect.bottom;
+            p.size             = c.area.w * c.area.h;
+            p.origin_x         = (hit.a * c.area.x + hit.c * c.area.y + hit.e) * sx;
+            p.origin_y         = (hit.b * c.area.x + hit.d * c.area.y + hit.f) * sy;
+            p.across_x         = hit.a * c.area.w * sx;
+            p.across_y         = hit.b * c.area.w * sy;
+            p.down_x           = hit.c * c.area.h * sx;
+            p.down_y           = hit.d * c.area.h * sy;
+            p.minimap          = hit.slot == kHudSlotMinimap;
+            // The shown box's corners through the hit; its pixels are those whose top left corner lies
+            // inside.
+            double       left = std::numeric_limits<double>::max(), top = left;
+            double       right = -left, bottom = -left;
+            const double xs[2] = {c.area.x, c.area.x + c.area.w};
+            const double ys[2] = {c.area.y, c.area.y + c.area.h};
+            for (double lx : xs) {
+                for (double ly : ys) {
+                    const double px = (hit.a * lx + hit.c * ly + hit.e) * sw / lw;
+                    const double py = (hit.b * lx + hit.d * ly + hit.f) * sh / 1080.0;
+                    left            = std::min(left, px);
+                    right           = std::max(right, px);
+                    top             = std::min(top, py);
+                    bottom          = std::max(bottom, py);
+                }
+            }
+            p.shown_left   = whole_pixel(std::ceil(left));
+            p.shown_top    = whole_pixel(std::ceil(top));
+            p.shown_right  = whole_pixel(std::ceil(right) - 1);
+            p.shown_bottom = whole_pixel(std::ceil(bottom) - 1);
+            p.has_panel    = has_panel;
+            p.panel_left   = has_panel ? panel.x * sx : 0;
+            p.panel_top    = has_panel ? panel.y * sy : 0;
+            p.panel_right  = has_panel ? (panel.x + panel.w) * sx : 0;
         }
-        rect->left   = whole_pixel(std::ceil(left));
-        rect->top    = whole_pixel(std::ceil(top));
-        rect->right  = whole_pixel(std::ceil(right) - 1);
-        rect->bottom = whole_pixel(std::ceil(bottom) - 1);
-        return;
     }
 }
 
@@ -712,14 +752,17 @@ std::string hud_hits_json() {
 
 namespace {
 
-// The classic console and dialogs below this folder ask where a drawn design stands through hooks they own,
-// and tell it that their help was hidden; filled and placed before main.
-[[maybe_unused]] const bool kLayerHooksSet =
-    (console_layer_hooks.point_over_hud           = &point_over_hud,
-     console_layer_hooks.hud_mouse_point          = &hud_mouse_point,
-     console_layer_hooks.clip_rect_to_hud_minimap = &clip_rect_to_hud_minimap,
-     dialog_layer_hooks.show_console_tip_on_hud   = &show_console_tip_on_hud,
-     dialog_layer_hooks.place_popup_by_hud        = &place_popup_by_hud,
+// The classic dialogs tell this folder of a help over the design and that their help was hidden; placed
+// before main.
+void show_help_over_hud(const ContextHelpOverHud& help, void*) {
+    if (!show_console_tip_on_hud(-1, help.x, help.y, help.title, false, help.key, help.body, nullptr,
+                                 nullptr)) {
+        show_classic_context_help(help.x, help.y, help.text);
+    }
+}
+
+[[maybe_unused]] const bool kHelpListenersPlaced =
+    (context_help_over_hud.listen(ContextHelpOverHudPlace::hud_tip, &show_help_over_hud),
      context_help_hidden.listen(ContextHelpHiddenPlace::hud_tip,
                                 [](const ContextHelpHidden&, void*) { hide_hud_tip(); }),
      true);

@@ -19,19 +19,21 @@
 
 struct DialogControl;
 struct DialogEvent;
-struct KovelRect;
 
 // hud_handle_input: true when the HUD took the mouse event (the window procedure and the message pump offer
 // it every one first).
 bool hud_handle_input(DialogEvent* event);
-// What the classic console asks through engine/console/console_layer_hooks.h, which this folder fills:
-// point_over_hud, a design is drawn and a hit lies under the screen point; hud_mouse_point, where the
-// classic console code sees the mouse, (-1, -1) over the HUD but off its classic controls;
-// clip_rect_to_hud_minimap, a cursor confined to the classic minimap is confined to the HUD's minimap slot
-// instead while a design is drawn, otherwise the rectangle stays.
+// point_over_hud: a design is drawn and a hit lies under the screen point. hud_mouse_point: where the
+// classic console code sees the engine's mouse, (-1, -1) over the HUD but off its classic controls.
+// note_hud_mouse: both for the engine's mouse written into the console's record
+// (engine/console/hud_mouse.h), which each offered mouse event, each event forwarded to a classic control
+// and each new hit list do.
 bool point_over_hud(int x, int y);
 void hud_mouse_point(int* x, int* y);
-void clip_rect_to_hud_minimap(KovelRect* rect);
+void note_hud_mouse();
+// publish_hud_places: writes where the hit list shows the classic console's controls into the dialogs'
+// record (engine/dialogs/hud_places.h), at the screen's size of the moment; each new hit list does.
+void publish_hud_places();
 
 // What the input code asks of the game and the classic console, and the presses it makes. Filled with the
 // program's own; tests put fakes in their place and give the table back as they found it. The game's figures

@@ -10,12 +10,11 @@
 #include "engine/units/core/CUnitSelect.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_translation.h"
-#include "port/formats/port_kovelblit.h"
+#include "port/front/port_function_keys.h"
 #include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
-#include "port/front/port_function_keys.h"
 
 namespace {
 
@@ -449,56 +448,4 @@ bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool h
     const bool shown = show_hud_tip_at(-2, tip, *hit, box);
     shown_id         = -1;
     return shown;
-}
-
-void place_popup_by_hud(int x, int y, KovelRect* rect) {
-    if (rect == nullptr || !hud_design_drawn()) {
-        return;
-    }
-    const PortHudHit* hit = nullptr;
-    PortHudBox        area;
-    if (!hud_console_box(-1, x, y, &hit, &area)) {
-        return;
-    }
-    PortHudSlotControl c;
-    int                sw = 0, sh = 0;
-    hud_screen_size(&sw, &sh);
-    const double lw = hud_hits_width();
-    PortHudRect  panel;
-    if (lw <= 0 || sw <= 0 || sh <= 0 || !hud_hit_panel_box(hit->panel, panel)) {
-        return;
-    }
-    // The point proportionally into the area, then through the hit to screen pixels.
-    int b = -1;
-    if (hit->slot == kHudSlotCard) {
-        for (int i = 0; i < 9 && b < 0; ++i) {
-            if (hud_slot_control(*hit, i, &c) && c.area.x == area.x && c.area.y == area.y) {
-                b = i;
-            }
-        }
-    }
-    if (!hud_slot_control(*hit, b, &c)) {
-        return;
-    }
-    const double fx = (x - c.left - c.rect.left + 0.5) / (c.rect.right - c.rect.left + 1);
-    const double fy = (y - c.top - c.rect.top + 0.5) / (c.rect.bottom - c.rect.top + 1);
-    const double lx = area.x + fx * area.w, ly = area.y + fy * area.h;
-    const double px = (hit->a * lx + hit->c * ly + hit->e) * sw / lw;
-    const double py = (hit->b * lx + hit->d * ly + hit->f) * sh / 1080.0;
-    const double sx = sw / lw, sy = sh / 1080.0;
-    const int    W = rect->right - rect->left + 1, H = rect->bottom - rect->top + 1;
-    const double ptop = std::floor(panel.y * sy) - H - 4;
-    double       nx = px, ny = ptop;
-    if (ptop < 0) {
-        const double panel_left = panel.x * sx, panel_right = (panel.x + panel.w) * sx;
-        ny = py;
-        nx = panel_left > sw - panel_right ? std::trunc(panel_left) - W - 4 : std::trunc(panel_right) + 4;
-    }
-    const double most_x = std::max(0, sw - W), most_y = std::max(0, sh - H);
-    const int    left = static_cast<int>(std::clamp(nx == nx ? nx : 0.0, 0.0, most_x));
-    const int    top  = static_cast<int>(std::clamp(ny == ny ? ny : 0.0, 0.0, most_y));
-    rect->left        = left;
-    rect->top         = top;
-    rect->right       = left + W - 1;
-    rect->bottom      = top + H - 1;
 }

@@ -11,20 +11,17 @@
 #include "port/hud/port_hud_painter.h"
 #include "port/hud/port_hud_queries.h"
 
-struct KovelRect;
-
 inline constexpr int kHudTipLines = 4;
 
-// update_hud_tip: the tooltip for the hit (or none) under a local point, on a mouse move.
-// What the classic dialogs' context help asks through engine/dialogs/dialog_layer_hooks.h, which this folder
-// fills. show_console_tip_on_hud: a classic help shown as the HUD's tooltip over the element the HUD draws
-// for the classic point (or the command card's button, 0..8, -1 none); costs and icons are four numbers or
-// null; false when the classic box must show it. place_popup_by_hud: moves a classic popup's rectangle
-// (pixels, ends inclusive) next to the HUD's panel of the element under the classic point.
+// show_console_tip_on_hud: a classic help shown as the HUD's tooltip over the element the HUD draws for the
+// classic point (or the command card's button, 0..8, -1 none); costs and icons are four numbers or null;
+// false when the classic box must show it (the design shows no tooltips, or no element of it shows the
+// point). The classic dialogs tell of their help over the HUD through ContextHelpOverHud
+// (engine/dialogs/CtxtHelp.h), which this folder hears.
 bool show_console_tip_on_hud(int button, int x, int y, const char* title, bool hotkey, const char* key,
                              const char* lines, const int* costs, const int* icons);
 void hide_hud_tip();
-void place_popup_by_hud(int x, int y, KovelRect* rect);
+// update_hud_tip: the tooltip for the hit (or none) under a local point, on a mouse move.
 void update_hud_tip(const PortHudHit* hit, double x, double y);
 // show_hud_tip_at: shows the tip over the local box's design-space bounding box on the hit's panel, unless
 // the id is the one shown; the shown id becomes the id, or -1 when the painter declined.

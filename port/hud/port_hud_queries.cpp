@@ -4,6 +4,7 @@
 
 #include "port/console/port_console.h"
 #include "port/hud/port_hud_active.h"
+#include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_settings.h"
 #include "port/hud/port_hud_timeline_run.h"
 #include "port/hud/port_hud_tip.h"
@@ -131,12 +132,16 @@ void set_hud_hits(std::vector<PortHudHit> hits, double width, std::vector<PortHu
     hit_list().hits   = std::move(hits);
     hit_list().width  = width;
     hit_list().panels = std::move(panel_boxes);
+    publish_hud_places();
+    note_hud_mouse();
 }
 
 void clear_hud_hits() {
     hit_list().hits.clear();
     hit_list().width = 0;
     hit_list().panels.clear();
+    publish_hud_places();
+    note_hud_mouse();
 }
 
 bool hud_hit_panel_box(int panel, PortHudRect& box) {

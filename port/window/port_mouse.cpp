@@ -48,40 +48,24 @@ bool        arrow_shown   = false;
 SDL_Cursor* game_cursor   = nullptr;
 int         cursor_raises = 0;
 
-// The cursor through SDL: its place in the game window, in client pixels.
-bool sdl_read(int* x, int* y) {
-    SDL_Window* w = static_cast<SDL_Window*>(plat::main_window_handle());
-    if (w == nullptr || SDL_GetMouseFocus() != w) {
+// The cursor in client pixels, as the host's events left it: false while it is off the game window.
+bool read_pointer(int* x, int* y) {
+    const plat::PointerRecord& p = plat::pointer_record();
+    if (!p.over_window) {
         return false;
     }
-    int px = 0, py = 0;
-    SDL_GetMouseState(&px, &py);
-    const float density = plat::window_pixel_density();
-    *x                  = static_cast<int>(static_cast<float>(px) * density);
-    *y                  = static_cast<int>(static_cast<float>(py) * density);
+    *x = p.x;
+    *y = p.y;
     return true;
 }
 
-void sdl_move(int x, int y) {
-    SDL_Window* w = static_cast<SDL_Window*>(plat::main_window_handle());
-    if (w != nullptr) {
-        const float density = plat::window_pixel_density();
-        SDL_WarpMouseInWindow(w, static_cast<int>(static_cast<float>(x) / density),
-                              static_cast<int>(static_cast<float>(y) / density));
-    }
+bool window_in_front() {
+    return plat::pointer_record().window_in_front;
 }
 
-bool sdl_middle_held() {
-    return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+bool middle_held() {
+    return (plat::key_state(plat::kKeyMiddleButton) & 0x8000) != 0;
 }
-
-bool sdl_in_front() {
-    SDL_Window* w = static_cast<SDL_Window*>(plat::main_window_handle());
-    return w != nullptr && (SDL_GetWindowFlags(w) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
-
-constexpr CursorAccess kSdlCursor = {&sdl_read, &sdl_move, &sdl_middle_held, &sdl_in_front};
-const CursorAccess*    cursor     = &kSdlCursor;
 
 bool normal_mode() {
     return !video_hidden() && !video_background();
@@ -136,10 +120,6 @@ bool inside_game_area(int x, int y) {
 
 }  // namespace
 
-void set_cursor_access(const CursorAccess* access) {
-    cursor = access != nullptr ? access : &kSdlCursor;
-}
-
 void set_confine_rect(const ConfineRect* rect) {
     confine_set = rect != nullptr;
     if (rect != nullptr) {
@@ -172,7 +152,7 @@ void update_mouse_confine() {
     }
     confining      = false;
     speed_previous = false;
-    if (!confine_set || video_front_running() || released || !cursor->window_in_front()) {
+    if (!confine_set || video_front_running() || released || !window_in_front()) {
         apply_clip(nullptr);
         return;
     }
@@ -224,8 +204,8 @@ float set_mouse_sensitivity(bool on, float speed) {
 
 bool apply_mouse_sensitivity(int* x, int* y) {
     int cx = 0, cy = 0;
-    if (!sensitivity_on || !confining || video_front_running() || released || !cursor->window_in_front() ||
-        !cursor->read(&cx, &cy)) {
+    if (!sensitivity_on || !confining || video_front_running() || released || !window_in_front() ||
+        !read_pointer(&cx, &cy)) {
         speed_previous = false;
         return false;
     }
@@ -244,9 +224,9 @@ bool apply_mouse_sensitivity(int* x, int* y) {
     const int target_x = speed_prev_x + static_cast<int>(step_x);
     const int target_y = speed_prev_y + static_cast<int>(step_y);
     if (target_x != cx || target_y != cy) {
-        cursor->move(target_x, target_y);
+        plat::place_pointer(target_x, target_y);
         int ax = target_x, ay = target_y;
-        cursor->read(&ax, &ay);
+        read_pointer(&ax, &ay);
         // An axis the clip held back starts afresh rather than pushing against the edge.
         if (ax != target_x) {
             speed_fraction_x = 0.0f;
@@ -275,8 +255,8 @@ bool drag_scroll_step(int32_t* dx, int32_t* dy) {
     *dx    = 0;
     *dy    = 0;
     int cx = 0, cy = 0;
-    if (!drag_on || !normal_mode() || video_front_running() || !cursor->window_in_front() ||
-        !cursor->middle_held() || !cursor->read(&cx, &cy)) {
+    if (!drag_on || !normal_mode() || video_front_running() || !window_in_front() || !middle_held() ||
+        !read_pointer(&cx, &cy)) {
         dragging = false;
         return false;
     }
@@ -354,7 +334,7 @@ void clamped_mouse_position(int* x, int* y) {
 
 void get_game_mouse_position(int* x, int* y) {
     int cx = 0, cy = 0;
-    if (!normal_mode() || plat::main_window_handle() == nullptr || !cursor->read(&cx, &cy)) {
+    if (!normal_mode() || plat::main_window_handle() == nullptr || !read_pointer(&cx, &cy)) {
         *x = stored_x;
         *y = stored_y;
         return;
@@ -374,7 +354,7 @@ void set_game_mouse_position(int x, int y) {
     }
     float wx = 0, wy = 0;
     screen_to_window(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, &wx, &wy);
-    cursor->move(static_cast<int>(std::floor(wx)), static_cast<int>(std::floor(wy)));
+    plat::place_pointer(static_cast<int>(std::floor(wx)), static_cast<int>(std::floor(wy)));
     speed_previous = false;
 }
 
@@ -446,7 +426,7 @@ void update_system_arrow(int64_t lparam) {
 
 void refresh_system_arrow() {
     int cx = 0, cy = 0;
-    if (cursor->read(&cx, &cy)) {
+    if (read_pointer(&cx, &cy)) {
         update_system_arrow(plat::pack_position(cx, cy));
     }
 }

@@ -4,7 +4,9 @@
 // The system cursor is confined to the picture (Ctrl+Alt in a game frees it, a click in the picture takes it
 // back without that click reaching the game), pointer speed is scaled while confined with the fractions
 // carried from move to move, middle-button drags become scroll steps, and the cursor shown is the engine's
-// own drawn one, a hardware colour cursor, or the system arrow outside the picture.
+// own drawn one, a hardware colour cursor, or the system arrow outside the picture. Where the host's pointer
+// is, its middle button and whether the game window is in front are the platform's record of the host's
+// events (platform/window.h's pointer_record and key_state); the pointer is put through place_pointer.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +20,6 @@ struct ConfineRect {
     int32_t right;
     int32_t bottom;
 };
-
-// How the mouse is read and moved; tests give a cursor of their own (and give SDL's back with none).
-struct CursorAccess {
-    // The cursor in client pixels; false when it cannot be read.
-    bool (*read)(int* x, int* y);
-    // Moves the cursor to a client pixel (a clip may hold it back).
-    void (*move)(int x, int y);
-    // The middle button is held now.
-    bool (*middle_held)();
-    // The game window is the one in front.
-    bool (*window_in_front)();
-};
-void set_cursor_access(const CursorAccess* access);
 
 void set_confine_rect(const ConfineRect* rect);
 void set_confine_mouse(bool on);

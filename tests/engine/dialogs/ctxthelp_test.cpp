@@ -1,13 +1,18 @@
 // The context help box over the dialog stage (interface colour i is palette index 200 + i): the title,
 // key and body split, the box kept inside the screen, its drawing as layer 1, hiding, and the area under
-// it saved from a dialog's picture, clipped to that picture.
+// it saved from a dialog's picture, clipped to that picture; over a control a HUD design draws (the record
+// the HUD writes as it lays its design out), the help told to the HUD and the box placed beside its panel.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/base/program_state.h"
 #include "engine/dialogs/CtxtHelp.h"
+#include "engine/dialogs/dlg.h"
+#include "engine/dialogs/hud_places.h"
+#include "port/formats/port_kovelblit.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 
 namespace {
@@ -167,3 +172,136 @@ TEST_F(ContextHelpTest, TheAreaUnderTheBoxIsSavedOnlyFromThePicture) {
 }
 
 }  // namespace
+
+// A design that draws the console shows a 36-pixel classic control at (100, 300) as a 40-pixel square at
+// (400, 350) on a panel whose box starts at (380, 340); the HUD's listener is stood in for by a recorder.
+class ContextHelpOverHudTest : public ContextHelpTest {
+protected:
+    void SetUp() override {
+        ContextHelpTest::SetUp();
+        kept_state_                             = program_state;
+        kept_active_                            = console_dialog_record.hud_design_active;
+        kept_record_                            = hud_places_record;
+        program_state                           = 3;
+        console_dialog_record.hud_design_active = true;
+        hud_places_record                       = {};
+        hud_places_record.count                 = 1;
+        HudControlPlace& p                      = hud_places_record.places[0];
+        p.left                                  = 100;
+        p.top                                   = 300;
+        p.right                                 = 135;
+        p.bottom                                = 335;
+        p.size                                  = 1600;
+        p.origin_x                              = 400;
+        p.origin_y                              = 350;
+        p.across_x                              = 40;
+        p.down_y                                = 40;
+        p.has_panel                             = true;
+        p.panel_left                            = 380;
+        p.panel_top                             = 340;
+        p.panel_right                           = 700;
+        old_context_ = context_help_over_hud.context_at(ContextHelpOverHudPlace::hud_tip);
+        old_         = context_help_over_hud.listen(
+                    ContextHelpOverHudPlace::hud_tip,
+                    [](const ContextHelpOverHud& help, void* heard) {
+                static_cast<std::vector<std::string>*>(heard)->push_back(
+                            std::to_string(help.x) + "," + std::to_string(help.y) + "|" + help.text + "|" +
+                            help.title + "|" + help.key + "|" + help.body);
+            },
+                    &heard_);
+    }
+    void TearDown() override {
+        context_help_over_hud.listen(ContextHelpOverHudPlace::hud_tip, old_, old_context_);
+        hud_places_record                       = kept_record_;
+        console_dialog_record.hud_design_active = kept_active_;
+        program_state                           = kept_state_;
+        ContextHelpTest::TearDown();
+    }
+    std::vector<std::string>                                         heard_;
+    int16_t                                                          kept_state_  = 0;
+    bool                                                             kept_active_ = false;
+    HudPlacesRecord                                                  kept_record_{};
+    void*                                                            old_context_ = nullptr;
+    EventList<ContextHelpOverHud, ContextHelpOverHudPlace>::Listener old_         = nullptr;
+};
+
+TEST_F(ContextHelpOverHudTest, AHelpOverAControlTheDesignDrawsIsToldAndTheClassicBoxStaysHidden) {
+    show_context_help(110, 320, "Attack (A)\nStrike a target");
+    EXPECT_EQ(heard_,
+              std::vector<std::string>{"110,320|Attack (A)\nStrike a target|Attack|A|Strike a target"});
+    EXPECT_FALSE(context_help_shown());
+
+    // Off the control, or with no design drawing the console, the classic box shows it and nothing is told.
+    const struct {
+        const char* what;
+        int         x, y;
+        bool        active;
+        int16_t     state;
+    } cases[] = {{"off the control", 99, 320, true, 3},
+                 {"below it", 110, 336, true, 3},
+                 {"no design", 110, 320, false, 3},
+                 {"no game", 110, 320, true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        heard_.clear();
+        context_help_hide();
+        console_dialog_record.hud_design_active = c.active;
+        program_state                           = c.state;
+        show_context_help(c.x, c.y, "Help");
+        EXPECT_TRUE(heard_.empty());
+        EXPECT_TRUE(context_help_shown());
+        console_dialog_record.hud_design_active = true;
+        program_state                           = 3;
+    }
+
+    // Of two places holding the point, the smaller one is the control's.
+    hud_places_record.count          = 2;
+    hud_places_record.places[1]      = hud_places_record.places[0];
+    hud_places_record.places[1].size = 100;
+    EXPECT_EQ(hud_place_at(110, 320), &hud_places_record.places[1]);
+    hud_places_record.places[1].size = 2000;
+    EXPECT_EQ(hud_place_at(110, 320), &hud_places_record.places[0]);
+    hud_places_record.count = 0;
+    EXPECT_EQ(hud_place_at(110, 320), nullptr) << "an empty record: the dialogs alone";
+}
+
+TEST_F(ContextHelpOverHudTest, AClassicBoxForAControlTheDesignDrawsStandsBesideItsPanel) {
+    // The point (117, 317) lands at 400 + 17.5 / 36 x 40 = 419.4 across and 369.4 down.
+    struct Case {
+        const char* what;
+        double      panel_left, panel_top, panel_right;
+        int         left, top;
+    };
+    const Case cases[] = {
+        {"room above: above the panel at the point", 380, 340, 700, 419, 340 - 50 - 4},
+        {"at the top, more room on the left", 380, 20, 700, 380 - 100 - 4, 369},
+        {"at the top, more room on the right", 10, 20, 300, 300 + 4, 369},
+        {"kept on the screen", 5, 0, 600, 640 - 100, 369},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HudControlPlace& p = hud_places_record.places[0];
+        p.panel_left       = c.panel_left;
+        p.panel_top        = c.panel_top;
+        p.panel_right      = c.panel_right;
+        KovelRect rect{0, 0, 99, 49};
+        place_beside_hud_panel(117, 317, &rect);
+        EXPECT_EQ(rect.left, c.left);
+        EXPECT_EQ(rect.top, c.top);
+        EXPECT_EQ(rect.right - rect.left, 99);
+        EXPECT_EQ(rect.bottom - rect.top, 49);
+    }
+    // The classic box the HUD hands back stands there too; with no panel known it stays at the point.
+    hud_places_record.places[0].panel_left  = 380;
+    hud_places_record.places[0].panel_top   = 340;
+    hud_places_record.places[0].panel_right = 700;
+    show_classic_context_help(117, 317, "Help");
+    const ContextHelpRect beside = context_help_rect();
+    EXPECT_EQ(beside.x, 419);
+    EXPECT_EQ(beside.y + beside.height + 4, 340);
+    hud_places_record.places[0].has_panel = false;
+    show_classic_context_help(117, 317, "Help");
+    EXPECT_EQ(context_help_rect().x, 117);
+    EXPECT_EQ(context_help_rect().y, 317);
+    EXPECT_TRUE(heard_.empty()) << "a box handed back is not told again";
+}

@@ -21,8 +21,11 @@
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
 #include "engine/base/screen.h"
+#include "engine/console/hud_mouse.h"
 #include "engine/console/status.h"
+#include "engine/dialogs/CtxtHelp.h"
 #include "engine/dialogs/dlg.h"
+#include "engine/dialogs/hud_places.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/record/CUnit.h"
@@ -69,7 +72,8 @@ DialogControl* as_control(DialogControl& d) {
 struct Forwarded {
     int type = 0;
     int x = 0, y = 0;
-    int mouse_x = 0, mouse_y = 0;  // where the engine's mouse was during the dispatch
+    int mouse_x = 0, mouse_y = 0;      // where the engine's mouse was during the dispatch
+    int classic_x = 0, classic_y = 0;  // where the console's record of the mouse saw it then
 };
 
 struct World {
@@ -80,7 +84,8 @@ struct World {
     int                            message_x = 0, message_y = 0;
     std::vector<PortHudTipContent> tips;
     std::vector<PortHudRect>       anchors;
-    int                            hides = 0;
+    int                            hides        = 0;
+    bool                           decline_tips = false;  // the design shows no tooltips
 };
 World* world = nullptr;
 
@@ -107,7 +112,8 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
 int fake_dispatch(DialogEvent* event) {
     int mx = 0, my = 0;
     last_mouse_position(&mx, &my);
-    world->forwarded.push_back({event->type, event->x, event->y, mx, my});
+    world->forwarded.push_back(
+        {event->type, event->x, event->y, mx, my, hud_mouse_record.classic_x, hud_mouse_record.classic_y});
     if (world->message_in_dispatch) {
         set_last_mouse_position(world->message_x, world->message_y);
     }
@@ -126,6 +132,9 @@ PortHudInputCalls fake_calls() {
     c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
+            return false;
+        }
+        if (world->decline_tips) {
             return false;
         }
         world->tips.push_back(*content);
@@ -324,8 +333,11 @@ TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinima
             EXPECT_EQ(f.mouse_x, s.cx)
                 << "the engine's mouse stands at the classic point during the dispatch";
             EXPECT_EQ(f.mouse_y, s.cy);
+            EXPECT_EQ(f.classic_x * 10000 + f.classic_y, s.cx * 10000 + s.cy)
+                << "and the console's record of the mouse says so";
         }
         EXPECT_EQ(engine_mouse(), std::make_pair(7, 9)) << "and is put back after it";
+        EXPECT_EQ(hud_mouse_record.x * 10000 + hud_mouse_record.y, 7 * 10000 + 9);
     }
 }
 
@@ -438,7 +450,7 @@ TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
     EXPECT_EQ(y, 123);
     EXPECT_FALSE(point_over_hud(100, 100));
     KovelRect rect{1, 2, 3, 4};
-    clip_rect_to_hud_minimap(&rect);
+    confine_to_hud_minimap(&rect);
     EXPECT_EQ(rect.left, 1);
     EXPECT_EQ(rect.bottom, 4);
 }
@@ -457,8 +469,23 @@ TEST_F(HudInput, TheMouseOffTheClassicControlsIsNowhereForTheConsole) {
         hud_mouse_point(&x, &y);
         EXPECT_EQ(x, c.x) << c.mx;
         EXPECT_EQ(y, c.y) << c.mx;
-        EXPECT_EQ(point_over_hud(c.mx, c.my), c.x != -1 || c.mx == 500) << c.mx;
+        const bool over = c.x != -1 || c.mx == 500;
+        EXPECT_EQ(point_over_hud(c.mx, c.my), over) << c.mx;
+        // The move offered to the HUD leaves both in the console's record of the mouse.
+        send(kEventMouseMove, c.mx, c.my);
+        EXPECT_EQ(hud_mouse_record.x * 10000 + hud_mouse_record.y, c.mx * 10000 + c.my) << c.mx;
+        EXPECT_EQ(hud_mouse_record.over_hud, over) << c.mx;
+        EXPECT_EQ(hud_over_point(c.mx, c.my), over) << c.mx;
+        EXPECT_FALSE(hud_over_point(c.mx + 1, c.my)) << "only the point it looked at is known";
+        EXPECT_EQ(hud_mouse_record.classic_x * 10000 + hud_mouse_record.classic_y, c.x * 10000 + c.y) << c.mx;
     }
+    // A new hit list without the slot is noted at once for the mouse where it stands.
+    set_last_mouse_position(150, 930);
+    send(kEventMouseMove, 150, 930);
+    EXPECT_TRUE(hud_mouse_record.over_hud);
+    set_hud_hits({box_hit(400, 780, 300, 300, -1, -1, 1, &other_)}, 1920);
+    EXPECT_FALSE(hud_mouse_record.over_hud);
+    EXPECT_EQ(hud_mouse_record.classic_x, -1);
 }
 
 TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
@@ -467,7 +494,7 @@ TEST_F(HudInput, TheCursorClipIsTheMinimapSlotsScreenBox) {
     screen_bitmap.height = 540;
     set_hud_hits({box_hit(10, 780, 300, 300, kHudSlotMinimap, -1, 0, &plain_)}, 1920);
     KovelRect rect{0, 348, 133, 479};
-    clip_rect_to_hud_minimap(&rect);
+    confine_to_hud_minimap(&rect);
     EXPECT_EQ(rect.left, 5);
     EXPECT_EQ(rect.top, 390);
     EXPECT_EQ(rect.right, 154);
@@ -630,6 +657,37 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     EXPECT_FALSE(show_console_tip_on_hud(1, 0, 0, "Attack", false, "", "", nullptr, nullptr));
 }
 
+// The classic dialogs' help over the card the design draws reaches the HUD's tooltip through the hit list's
+// places; a design that shows no tooltips hands it back to the classic box, placed beside the card's panel.
+TEST_F(HudInput, AClassicHelpOverTheDesignIsItsTooltipOrTheClassicBoxBesideItsPanel) {
+    context_help_init();
+    set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {{900, 800, 700, 280}});
+    show_context_help(500 + 46 + 5, 360 + 5, "Attack (A)\nStrike a target");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    const PortHudTipContent tip = world_.tips.empty() ? PortHudTipContent() : world_.tips[0];
+    EXPECT_EQ(tip.title, "Attack");
+    EXPECT_EQ(tip.key, "A");
+    EXPECT_EQ(tip.lines, std::vector<std::string>{"Strike a target"});
+    EXPECT_FALSE(context_help_shown()) << "the classic box stays hidden";
+
+    world_.decline_tips = true;
+    show_context_help(500 + 18, 360 + 18, "Attack (A)");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_TRUE(context_help_shown());
+    EXPECT_EQ(context_help_rect().x, 1030) << "at button 0's column, as a popup by the panel";
+
+    // A new hit list without the card leaves no place: the classic box at the point.
+    context_help_hide();
+    world_.decline_tips = false;
+    set_hud_hits({box_hit(0, 0, 100, 100, -1, kHudActionMenu, 0, &plain_)}, 1920);
+    show_context_help(500 + 18, 360 + 18, "Attack (A)");
+    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_TRUE(context_help_shown());
+    EXPECT_EQ(context_help_rect().x, 500 + 18);
+    context_help_hide();
+    context_help_free();
+}
+
 TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
     struct Case {
         const char* what;
@@ -647,7 +705,7 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
         SCOPED_TRACE(c.what);
         set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {c.panel});
         KovelRect rect{0, 0, 199, 99};
-        place_popup_by_hud(500 + 18, 360 + 18, &rect);
+        place_beside_hud_panel(500 + 18, 360 + 18, &rect);
         EXPECT_EQ(rect.left, c.left);
         EXPECT_EQ(rect.top, c.top);
         EXPECT_EQ(rect.right - rect.left, 199);

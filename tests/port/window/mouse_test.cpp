@@ -1,6 +1,9 @@
 // The mouse in game-screen pixels: window points and back through the letterbox, which messages the window
 // procedure drops, the click that takes a released mouse back, who may move the pointer, the confinement,
-// pointer speed and drag scrolling with their carried fractions, and the cursor's show count.
+// pointer speed and drag scrolling with their carried fractions, and the cursor's show count. The host's
+// pointer is SDL's on the offscreen driver: the hand moves it as the host does, the pointer's entering the
+// window, the window's coming to the front and the middle button are the host's events, and the platform's
+// pump takes them into its record as it takes the host's.
 #include "port/window/port_mouse.h"
 
 #include <SDL2/SDL.h>
@@ -25,26 +28,38 @@
 
 namespace {
 
-// A cursor of the test's own: where it is, and a clip that holds it like the system's.
-struct FakeCursor {
-    int  x = 100, y = 100;
-    int  clip_right = 10000;
-    bool middle     = false;
-} fake;
+// The host's events SDL holds, through the platform's pump; the messages they make are dropped.
+void take_host_events() {
+    test_support::drain_window_messages();
+}
 
-const CursorAccess kFakeAccess = {
-    [](int* x, int* y) {
-        *x = fake.x;
-        *y = fake.y;
-        return true;
-    },
-    [](int x, int y) {
-        fake.x = std::min(x, fake.clip_right);
-        fake.y = y;
-    },
-    [] { return fake.middle; },
-    [] { return true; },
-};
+void host_window_event(SDL_Window* window, uint8_t what) {
+    SDL_Event e{};
+    e.type            = SDL_WINDOWEVENT;
+    e.window.event    = what;
+    e.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&e);
+    take_host_events();
+}
+
+void host_middle_button(SDL_Window* window, bool down) {
+    SDL_Event e{};
+    e.type            = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button   = SDL_BUTTON_MIDDLE;
+    e.button.state    = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.clicks   = 1;
+    SDL_PushEvent(&e);
+    take_host_events();
+}
+
+// Where the platform's record has the host's pointer.
+int pointer_x() {
+    return plat::pointer_record().x;
+}
+int pointer_y() {
+    return plat::pointer_record().y;
+}
 
 class GameMouse : public ::testing::Test {
 protected:
@@ -58,8 +73,10 @@ protected:
         window = static_cast<SDL_Window*>(
             plat::create_game_window(&test_support::no_window_procedure, "VantrellMouse", true, &error));
         ASSERT_NE(window, nullptr) << error;
-        fake = {};
-        set_cursor_access(&kFakeAccess);
+        // The pointer enters the window, which comes to the front, and the hand holds it at (100, 100).
+        host_window_event(window, SDL_WINDOWEVENT_ENTER);
+        host_window_event(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+        hand_at(100, 100);
         level_cursor_count();
         read_window_mode();
     }
@@ -71,7 +88,6 @@ protected:
         set_remote_input(false);
         set_game_cursor(nullptr);
         reset_mouse_state();
-        set_cursor_access(nullptr);
         destroy_presenter();
         set_frame_width(kept_frame_width_);
         restore_env("VANTRELL_WINDOW", saved_window);
@@ -109,6 +125,11 @@ protected:
         std::string error;
         ASSERT_TRUE(create_presenter(window, &error)) << error;
         create_frame_texture();
+    }
+    // The player's hand moves the host's pointer to a client pixel (a clip of the pointer holds it).
+    void hand_at(int x, int y) {
+        SDL_WarpMouseInWindow(window, x, y);
+        take_host_events();
     }
     SDL_Window*                window            = nullptr;
     int                        kept_frame_width_ = 640;
@@ -240,13 +261,15 @@ TEST_F(GameMouse, OnlyTheGamesOwnPlacingMovesThePointer) {
     ASSERT_NE(moved_x * 10000 + moved_y, 100 * 10000 + 100) << "a move would not show";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fake = {};  // the hand holds the pointer at (100, 100)
+        hand_at(100, 100);
         set_last_mouse_position(50, 60);
         c.act();
+        take_host_events();
         if (c.pointer_moves) {
-            EXPECT_EQ(fake.x * 10000 + fake.y, moved_x * 10000 + moved_y);
+            EXPECT_EQ(pointer_x() * 10000 + pointer_y(), moved_x * 10000 + moved_y);
         } else {
-            EXPECT_EQ(fake.x * 10000 + fake.y, 100 * 10000 + 100) << "the pointer left under the hand";
+            EXPECT_EQ(pointer_x() * 10000 + pointer_y(), 100 * 10000 + 100)
+                << "the pointer left under the hand";
         }
         int x = 0, y = 0;
         last_mouse_position(&x, &y);
@@ -289,20 +312,27 @@ TEST_F(GameMouse, PointerSpeedCarriesItsFractions) {
     EXPECT_FLOAT_EQ(set_mouse_sensitivity(true, 0.0f), 0.5f);
     int x = 0, y = 0;
     EXPECT_FALSE(apply_mouse_sensitivity(&x, &y)) << "the first motion only remembers the cursor";
-    fake.x += 3;
+    hand_at(pointer_x() + 3, 100);
     ASSERT_TRUE(apply_mouse_sensitivity(&x, &y));
     EXPECT_EQ(x, 101) << "3 pixels at half speed: 1, the half carried";
-    fake.x += 3;
+    EXPECT_EQ(pointer_x(), 101) << "the host's pointer put there";
+    hand_at(pointer_x() + 3, 100);
     ASSERT_TRUE(apply_mouse_sensitivity(&x, &y));
     EXPECT_EQ(x, 103) << "then 2";
     EXPECT_EQ(y, 100);
-    fake.clip_right = 104;
-    fake.x          = 110;  // 7 pixels: 3.5, towards 106, where the clip holds the cursor at 104
+    hand_at(110, 100);
+    // The host's clip then holds the pointer left of 105: 7 pixels make 3.5, towards 106, where the clip
+    // holds the cursor at 104.
+    const SDL_Rect held = {0, 0, 105, 480};
+    ASSERT_EQ(SDL_SetWindowMouseRect(window, &held), 0) << SDL_GetError();
     ASSERT_TRUE(apply_mouse_sensitivity(&x, &y));
     EXPECT_EQ(x, 104);
-    fake.x = 103;  // back 1: -0.5 without the half that the clip took away, so the cursor stays
+    hand_at(103, 100);  // back 1: -0.5 without the half that the clip took away, so the cursor stays
     ASSERT_TRUE(apply_mouse_sensitivity(&x, &y));
     EXPECT_EQ(x, 103) << "an axis held by the clip loses its fraction";
+    host_window_event(window, SDL_WINDOWEVENT_LEAVE);
+    EXPECT_FALSE(apply_mouse_sensitivity(&x, &y)) << "a pointer off the window is not read";
+    host_window_event(window, SDL_WINDOWEVENT_ENTER);
     EXPECT_FLOAT_EQ(set_mouse_sensitivity(true, 2.0f), 2.0f) << "speeds above 1 count as 1";
     EXPECT_FLOAT_EQ(set_mouse_sensitivity(true, 0.5f), 1.0f);
     set_mouse_released(true);
@@ -312,25 +342,30 @@ TEST_F(GameMouse, PointerSpeedCarriesItsFractions) {
 TEST_F(GameMouse, DragScrollingFollowsTheHandAtTheSetSpeed) {
     int32_t dx = 1, dy = 1;
     EXPECT_FALSE(drag_scroll_step(&dx, &dy)) << "no middle button, no drag";
-    fake.middle = true;
+    host_middle_button(window, true);
     ASSERT_TRUE(drag_scroll_step(&dx, &dy));
     EXPECT_EQ(dx * 10 + dy, 0) << "a drag starts with no step";
-    fake.x += 10;
+    hand_at(pointer_x() + 10, pointer_y());
     ASSERT_TRUE(drag_scroll_step(&dx, &dy));
     EXPECT_EQ(dx, -5) << "moving right scrolls left, 0.52 game pixels a window pixel, in whole steps";
     int total = dx;
     for (int step = 2; step <= 20; ++step) {
-        fake.x += 10;
+        hand_at(pointer_x() + 10, pointer_y());
         ASSERT_TRUE(drag_scroll_step(&dx, &dy));
         total += dx;
         EXPECT_LT(std::abs(total + 5.2 * step), 1.0) << "the remainders are carried, step " << step;
     }
     EXPECT_EQ(dy, 0);
     set_drag_scroll(true, 2.0f);
-    fake.y -= 10;
+    hand_at(pointer_x(), pointer_y() - 10);
     drag_scroll_step(&dx, &dy);
     EXPECT_EQ(dy, 5) << "a speed outside 0 to 1 is ignored";
-    fake.middle = false;
+    host_window_event(window, SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_FALSE(drag_scroll_step(&dx, &dy)) << "the window behind another drags nothing";
+    host_window_event(window, SDL_WINDOWEVENT_FOCUS_GAINED);
+    host_middle_button(window, true);
+    ASSERT_TRUE(drag_scroll_step(&dx, &dy));
+    host_middle_button(window, false);
     EXPECT_FALSE(drag_scroll_step(&dx, &dy));
 }
 
