@@ -216,8 +216,8 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
 // The units walk finds its listed slots from the lists and clears only those it set at the last walk. Walk
 // after walk, while units leave the table and new ones take freed slots (so that the lists no longer run
 // in slot order), in a table few units fill and in one they crowd, its words must be the lists' and then
-// each listed unit's own record in slot order: a unit gone still fed, a slot fed twice or out of order
-// fails.
+// each listed unit's own record in slot order, and the same words again when nothing changed: a unit gone
+// still fed, a slot fed twice or out of order fails.
 TEST(StateWalks, TheUnitsWalkFeedsTheListedUnitsInSlotOrderWalkAfterWalk) {
     struct Case {
         int table;
@@ -279,6 +279,8 @@ TEST(StateWalks, TheUnitsWalkFeedsTheListedUnitsInSlotOrderWalkAfterWalk) {
             EXPECT_EQ(units, made.size());
             ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()));
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin()));
+            // The lists name the same slots in the same order again: the walk orders them as it did.
+            EXPECT_EQ(walk_words(hash_units_domain), walked) << "walked again with nothing changed";
             // A third of the units leave, their records freed at once; as many new ones take freed slots.
             std::shuffle(made.begin(), made.end(), random);
             const size_t gone = made.size() / 3;
