@@ -89,7 +89,7 @@ std::vector<AiGuard> fresh_records() {
 void reset_pool() {
     pool      = fresh_records();
     free_head = pool.data();
-    fresh.made(pool.size());
+    fresh.made();
 }
 
 // take_record: a free record pushed at the head of the player's list as an empty post; null when the pool

@@ -66,22 +66,18 @@ bool ai_pools_classic();
 // AiFreshBound: the first record of a pool from which on every record is still as its set-up made it
 // (linked to its neighbours in index order, the rest zero). Records are taken only from the free list's
 // head, where the never-taken ones follow in index order, so only the first of them is reached by changes
-// to others. Raised as records are taken and, once the pool is set up at a size, never lowered for that
-// size: a rewind to any state of the game finds every record past it as made. Before the first set-up no
-// record counts as fresh; after a load the records the save left out (made again by the read) are the fresh
-// ones, as they were in the game that saved.
+// to others. Raised as records are taken and never lowered within a game: a rewind to any state of the game
+// finds every record past it as made. The pools' set-up starts a game, and only that game's states come
+// back by a rewind (a snapshot of another game is refused: its commands' recorder is another), so the set-up
+// starts the bound again: a bound left where an earlier game raised it would have every later game read
+// records it never took.
+// Before the first set-up no record counts as fresh; after a load the records the save left out (made again
+// by the read) are the fresh ones, as they were in the game that saved.
 struct AiFreshBound {
-    size_t from     = SIZE_MAX;
-    size_t made_for = SIZE_MAX;  // the pool size the bound holds for
+    size_t from = SIZE_MAX;
 
-    // made: the pool set up with `count` records; a second set-up at the same size keeps what is known, as
-    // a state of the game before it may come back.
-    void made(size_t count) {
-        if (count != made_for) {
-            made_for = count;
-            from     = 0;
-        }
-    }
+    // made: the pool set up afresh, every record as made.
+    void made() { from = 0; }
     // taken: the record at `index` left the free list; the one after it, the new head, changed too.
     void taken(size_t index) { from = std::max(from, index + 2); }
     // loaded: the pool read from a save that held its first `kept` records; the rest the read made fresh.

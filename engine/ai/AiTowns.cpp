@@ -387,9 +387,9 @@ void init_towns() {
     free_workers   = links > 0 ? &ai_worker_links[0] : nullptr;
     free_buildings = links > 0 ? &ai_building_links[0] : nullptr;
     free_towns     = towns > 0 ? &ai_towns[0] : nullptr;
-    fresh_workers.made(static_cast<size_t>(links));
-    fresh_buildings.made(static_cast<size_t>(links));
-    fresh_towns.made(static_cast<size_t>(towns));
+    fresh_workers.made();
+    fresh_buildings.made();
+    fresh_towns.made();
     std::memset(town_heads, 0, sizeof town_heads);
     ai_frame_state.worker_step_cursor = 0;
 }

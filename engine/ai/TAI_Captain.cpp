@@ -149,7 +149,7 @@ void reset_pool() {
         pool[i].link.prev = i > 0 ? &pool[i - 1].link : nullptr;
     }
     free_head = pool.data();
-    fresh.made(pool.size());
+    fresh.made();
 }
 
 void set_array(int player, std::unique_ptr<AiCaptain[]> array) {

@@ -9,9 +9,10 @@
 // Each step's words are hashed as digests of their blocks of kAiStepBlockWords (port_state_walks.h), read
 // again only where they changed.
 //
-// The AI records and the captains' arrays are fed otherwise: each AI record is encoded on its own with its
-// request entries at and beyond the count cleared, because those entries are left over from served requests
-// and the game never reads them; the captains as runs of records alike (below).
+// The AI records, the captains' arrays and the resource areas are fed otherwise: each AI record is encoded on
+// its own with its request entries at and beyond the count cleared, because those entries are left over from
+// served requests and the game never reads them; the captains as runs of records alike; the resource areas
+// as the words of their saved block, made from the table (below).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,7 +98,7 @@ void safe_routes_key(uint64_t key[kPartKeyWords]) {
 
 struct AiPart {
     const char* name;
-    SavePart    save;   // null for the AI records, which are fed one by one
+    SavePart    save;   // null for the AI records, fed one by one, and the resource areas, fed from the table
     FeedPart    after;  // what is fed straight from the records after the saved blocks, or null
     PartKey     key;    // null: made again every read
 };
@@ -110,9 +111,11 @@ constexpr AiPart kSteps[] = {
     {"towns", save_towns, nullptr, nullptr},
     {"records", nullptr, nullptr, nullptr},
     {"script threads", save_ai_threads, nullptr, nullptr},
-    {"resource areas", save_region_ai, nullptr, nullptr},
+    {"resource areas", nullptr, nullptr, nullptr},
 };
-constexpr int32_t kStepCount = static_cast<int32_t>(std::size(kSteps));
+constexpr int32_t kRecordsStep       = 4;
+constexpr int32_t kResourceAreasStep = 6;
+constexpr int32_t kStepCount         = static_cast<int32_t>(std::size(kSteps));
 
 // A block arrives in runs; fed as hasher_feed_bytes feeds the whole block: its length, its whole words,
 // then its last bytes in a word's low bytes. A word cut between two runs is carried to the next.
@@ -466,10 +469,51 @@ void feed_ai_records(StateHasher* hasher) {
     }
 }
 
+// The resource areas' part, the words its save feeds (the block's length, the block's words, then the
+// length of the nothing the part writes outside its block), made here from the table: the block is 250
+// entries whatever the map has, and its entries change only at the recount every 450 frames, while the
+// count and countdown of its last word change every frame. A gathering that kept the entries' words from
+// the last read passes over them, unmade, while the entries are the ones they were made from.
+constexpr uint64_t kResourceAreasSpan  = 0xA4EA'0000'0000'0001;
+constexpr size_t   kResourceAreaWords  = kResourceAreaRoom * kSavedResourceAreaSize / 8;
+constexpr size_t   kResourceAreasWords = kSavedResourceAreasSize / 8;
+static_assert(kSavedResourceAreasSize % 8 == 0 && kResourceAreasWords == kResourceAreaWords + 1);
+// Read and written only under the resource areas step's lock (walk_steps), by the gathering that keeps words.
+ResourceArea kept_areas[kResourceAreaRoom];
+uint64_t     kept_areas_stamp = 0;  // 0: nothing made yet
+
+bool resource_areas_stand(StateHasher* hasher) {
+    // Byte for byte: equal bytes are equal fields.
+    static_assert(sizeof(ResourceArea) == 20, "no padding between the fields");
+    if (kept_areas_stamp == 0 || std::memcmp(kept_areas, resource_areas.areas, sizeof kept_areas) != 0) {
+        std::memcpy(kept_areas, resource_areas.areas, sizeof kept_areas);
+        ++kept_areas_stamp;
+    }
+    const uint64_t key[kKeptSpanKeyWords] = {kResourceAreasSpan, kept_areas_stamp, 0, 0, 0};
+    return hasher_kept_span(hasher, key, kResourceAreaWords);
+}
+
+void feed_resource_areas(StateHasher* hasher) {
+    hasher_mark(hasher, kWalkAiParts, static_cast<uint32_t>(kResourceAreasStep));
+    hasher_feed(hasher, kSavedResourceAreasSize);
+    if (hasher->kept != nullptr && resource_areas_stand(hasher)) {
+        // The block's last word, as ai_areas_encode ends it: the count, then the countdown, 32 bits each.
+        hasher_feed(hasher, static_cast<uint64_t>(static_cast<uint32_t>(resource_areas.count)) |
+                                static_cast<uint64_t>(static_cast<uint32_t>(resource_areas.countdown)) << 32);
+    } else {
+        uint8_t block[kSavedResourceAreasSize];
+        ai_areas_encode(block);
+        hasher_feed_le_words(hasher, block, kResourceAreasWords);
+    }
+    hasher_feed(hasher, 0);
+}
+
 // Step i's words, fed to the hasher as they are made.
 void feed_step(StateHasher* hasher, int32_t i) {
-    if (kSteps[i].save == nullptr) {
+    if (i == kRecordsStep) {
         feed_ai_records(hasher);
+    } else if (i == kResourceAreasStep) {
+        feed_resource_areas(hasher);
     } else {
         feed_part(hasher, static_cast<uint32_t>(i), kSteps[i]);
         if (kSteps[i].after != nullptr) {

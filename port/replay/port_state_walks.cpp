@@ -186,6 +186,10 @@ struct ListedUnits {
     std::unique_ptr<int32_t[]> slots;  // room for every slot of the table and one more
     size_t                     room  = 0;
     size_t                     count = 0;
+    // The slots the last sort took, in the order the lists gave them, and as it ordered them: most frames the
+    // lists name the same units in the same order, and the sort would give the same slots again.
+    std::vector<int32_t> last_found;
+    std::vector<int32_t> last_ordered;
 
     const int32_t* begin() const { return slots.get(); }
     const int32_t* end() const { return slots.get() + count; }
@@ -237,7 +241,8 @@ int32_t state_walk_slots() {
 namespace {
 
 // order_listed_slots: the listed slots, found in the order of the lists, in increasing order. A few among
-// many slots are sorted; many are taken again from the marks, eight at a time (a group of eight without a
+// many slots are sorted (or ordered as the last sort ordered them, when the lists found the same slots in the
+// same order); many are taken again from the marks, eight at a time (a group of eight without a
 // listed one costs one test, and every slot of a group is written while the place moves on past the listed
 // ones only, so a full group costs no branch per slot).
 void order_listed_slots(ListedUnits* listed) {
@@ -249,7 +254,13 @@ void order_listed_slots(ListedUnits* listed) {
     }
     // Sorting costs about n log n steps, the marks' scan slots / 8 groups and a few steps per listed unit.
     if (n * static_cast<size_t>(std::bit_width(n)) * 24 <= slots) {
+        if (listed->last_found.size() == n && std::equal(at, at + n, listed->last_found.begin())) {
+            std::copy(listed->last_ordered.begin(), listed->last_ordered.end(), at);
+            return;
+        }
+        listed->last_found.assign(at, at + n);
         std::sort(at, at + n);
+        listed->last_ordered.assign(at, at + n);
         return;
     }
     const uint8_t* marks = listed->marks.data();

@@ -945,8 +945,13 @@ TEST_F(AiTownsSaved, ALargeGameSavesItsNeverTakenRecordsAsAReadOfEachRecordWould
     EXPECT_LT(loaded.towns, kAiTownRoom) << "a loaded pool's left-out records are fresh";
     EXPECT_GE(loaded.workers, fresh.workers);
     EXPECT_EQ(save_bytes("again.bin"), first);
+    // The next game's set-up starts every bound again: what this game took says nothing of the next one,
+    // whose save and hash would otherwise read records it never took.
     init_towns();
-    EXPECT_EQ(town_pools_fresh().towns, loaded.towns) << "a new set-up of the same size keeps that";
+    const TownPoolsFresh next = town_pools_fresh();
+    EXPECT_EQ(next.towns, 0) << "a new set-up of the same size starts the bound again";
+    EXPECT_EQ(next.workers, 0);
+    EXPECT_EQ(next.buildings, 0);
 }
 
 // At the classic capacities too the records that were never taken are saved without reading them: the bytes

@@ -216,8 +216,8 @@ TEST(StateWalks, AManyUnitsWalkFeedsEachListedUnitsOwnRecord) {
 // The units walk finds its listed slots from the lists and clears only those it set at the last walk. Walk
 // after walk, while units leave the table and new ones take freed slots (so that the lists no longer run
 // in slot order), in a table few units fill and in one they crowd, its words must be the lists' and then
-// each listed unit's own record in slot order: a unit gone still fed, a slot fed twice or out of order
-// fails.
+// each listed unit's own record in slot order, and the same words again when nothing changed: a unit gone
+// still fed, a slot fed twice or out of order fails.
 TEST(StateWalks, TheUnitsWalkFeedsTheListedUnitsInSlotOrderWalkAfterWalk) {
     struct Case {
         int table;
@@ -279,6 +279,8 @@ TEST(StateWalks, TheUnitsWalkFeedsTheListedUnitsInSlotOrderWalkAfterWalk) {
             EXPECT_EQ(units, made.size());
             ASSERT_EQ(walked.size(), expected.size() + static_cast<size_t>(state_walk_slots()));
             EXPECT_TRUE(std::equal(expected.begin(), expected.end(), walked.begin()));
+            // The lists name the same slots in the same order again: the walk orders them as it did.
+            EXPECT_EQ(walk_words(hash_units_domain), walked) << "walked again with nothing changed";
             // A third of the units leave, their records freed at once; as many new ones take freed slots.
             std::shuffle(made.begin(), made.end(), random);
             const size_t gone = made.size() / 3;
@@ -768,6 +770,54 @@ TEST(StateWalks, TheComputerPlayersNeverTakenRecordsHashAsTheirWordsMadeWhole) {
         }
     }
     engine_capacities = kept;
+    fresh_ai_pools();
+}
+
+// The resource areas' words are passed over while their entries stand as the last read made them, and the
+// block's last word (the count and the countdown) is fed every read: as entries, the count and the countdown
+// change, each read is the hash of the words made whole, read once and again with nothing changed, and each
+// change shows in the hash.
+TEST(StateWalks, TheResourceAreasHashAsTheirWordsMadeWholeAsTheyStandOrChange) {
+    const ResourceAreaTable kept = resource_areas;
+    fresh_ai_pools();
+    resource_areas = ResourceAreaTable{};
+    for (int n = 1; n <= 3; ++n) {
+        ResourceArea& a  = resource_areas.areas[n];
+        a.x              = 100 * n;
+        a.y              = 80 * n;
+        a.mineral_fields = static_cast<uint8_t>(4 + n);
+        a.geysers        = 1;
+        a.minerals       = 1500u * static_cast<uint32_t>(n);
+        a.gas            = 5000;
+    }
+    resource_areas.count     = 3;
+    resource_areas.countdown = 450;
+    const struct {
+        const char* what;
+        void (*change)();
+    } steps[] = {
+        {"the table as set", [] {}},
+        {"the countdown runs", [] { --resource_areas.countdown; }},
+        {"an area's minerals mined", [] { resource_areas.areas[2].minerals -= 8; }},
+        {"an area claimed", [] { resource_areas.areas[3].flags |= kAreaClaimed; }},
+        {"another area counted",
+         [] {
+             resource_areas.areas[4].x = 900;
+             resource_areas.count      = 4;
+         }},
+        {"the countdown starts again", [] { resource_areas.countdown = 450; }},
+    };
+    uint64_t last = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const uint64_t whole = test_support::ai_domain_whole();
+        EXPECT_EQ(ai_domain_words().hash, whole);
+        EXPECT_EQ(ai_domain_words().hash, whole) << "read again with nothing changed";
+        EXPECT_NE(whole, last) << "the change shows";
+        last = whole;
+    }
+    resource_areas = kept;
     fresh_ai_pools();
 }
 
