@@ -4,10 +4,10 @@
 //
 // The dialog keeps one static record for the whole run (the current tab survives a closing). The front
 // end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
-// open, then settings_confirmations, and routes the frame's keys to settings_keys. Several things the dialog
-// uses sit in higher folders (the window's displays); the dialog asks them through SettingsDialogHooks,
-// filled at the program's start, and tells them through its events (port_settings_events.h): the HUD chooser,
-// the window and the shell (the restart) hear those. A hook left empty has nothing to reach in this process.
+// open, then settings_confirmations, and routes the frame's keys to settings_keys. The displays it offers
+// are the window's, which the window keeps in SettingsDisplays below as they change; the dialog tells what
+// it chose through its events (port_settings_events.h): the HUD chooser, the window and the shell (the
+// restart) hear those.
 // Main thread only.
 #pragma once
 
@@ -20,17 +20,19 @@
 
 using SettingsRowDrawer = void (*)(int32_t row);
 
-struct SettingsDialogHooks {
-    // the display: the saved choice at the opening and a new one applied (false when it cannot change now);
-    // the dialog tells the choice kept or reverted (port_settings_events.h)
-    SettingsDisplayPick (*opening_display)() = nullptr;
-    // the displays a kind offers (one per monitor at its desktop size for borderless, the full-screen
-    // modes of 640 by 480 or more for full screen, those that fit the usable area with the frame for a
-    // window), at most `room` of them
-    std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
-    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
+// The window's displays as the dialog offers them. The window sets them when it opens, when a display comes
+// or goes, when it places itself and when it saves a choice; a process without a window leaves them empty,
+// and a choice Accept makes is then saved rather than applied.
+struct SettingsDisplays {
+    SettingsDisplayPick saved;  // the saved choice, on the displays there are now
+    // the displays each kind offers, by the Display row's kind (one per monitor at its desktop size for
+    // borderless, the full-screen modes of 640 by 480 or more for full screen, those that fit the usable
+    // area with the window's frame for a window)
+    std::vector<SettingsDisplayPick> offered[3];
+    // the window is shown and may take another display now (not hidden, not a copy in the background)
+    bool movable = false;
 };
-SettingsDialogHooks& settings_dialog_hooks();
+SettingsDisplays& settings_displays();
 
 // Confirmation states.
 inline constexpr int32_t  kSettingsBoxNone       = 0;
