@@ -5,10 +5,9 @@
 // The dialog keeps one static record for the whole run (the current tab survives a closing). The front
 // end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
 // open, then settings_confirmations, and routes the frame's keys to settings_keys. The displays it offers
-// are the window's, which the window keeps in SettingsDisplays below as they change; the dialog tells what
-// it chose through its events (port_settings_events.h): the HUD chooser, the window and the shell (the
-// restart) hear those.
-// Main thread only.
+// are the window's, which the window keeps in SettingsDisplays (port_settings_table.h) as they change; the
+// dialog tells what it chose through its events (port_settings_events.h): the HUD chooser, the window and
+// the shell (the restart) hear those. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,20 +18,6 @@
 #include "port/front/port_theme.h"
 
 using SettingsRowDrawer = void (*)(int32_t row);
-
-// The window's displays as the dialog offers them. The window sets them when it opens, when a display comes
-// or goes, when it places itself and when it saves a choice; a process without a window leaves them empty,
-// and a choice Accept makes is then saved rather than applied.
-struct SettingsDisplays {
-    SettingsDisplayPick saved;  // the saved choice, on the displays there are now
-    // the displays each kind offers, by the Display row's kind (one per monitor at its desktop size for
-    // borderless, the full-screen modes of 640 by 480 or more for full screen, those that fit the usable
-    // area with the window's frame for a window)
-    std::vector<SettingsDisplayPick> offered[3];
-    // the window is shown and may take another display now (not hidden, not a copy in the background)
-    bool movable = false;
-};
-SettingsDisplays& settings_displays();
 
 // Confirmation states.
 inline constexpr int32_t  kSettingsBoxNone       = 0;

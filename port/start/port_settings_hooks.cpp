@@ -1,7 +1,7 @@
 #include "port/start/port_settings_hooks.h"
 
-#include "engine/dialogs/portraits_option.h"
 #include "engine/dialogs/vid_dlg.h"
+#include "engine/game/portraits_option.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sound/snd.h"
 
@@ -9,7 +9,6 @@
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_workers.h"
 #include "port/console/port_console_skin.h"
-#include "port/data/port_casc.h"
 #include "port/device/port_gpu_device.h"
 #include "port/front/port_chat_filter.h"
 #include "port/front/port_front_settings.h"
@@ -222,23 +221,7 @@ void install_settings_dialog_listeners() {
 
 void install_settings_hooks() {
     install_settings_dialog_listeners();
-    SettingsHooks& h     = settings_hooks();
-    h.frame_timing_on    = &frame_timing_on;
-    h.loop_rest_on       = &loop_rest_on;
-    h.frame_rate         = &frame_rate_setting;
-    h.saved_display_kind = [] {
-        return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
-    };
-    h.hd_art_can_show   = [] { return hd_can_draw() && hd_art_available(); };
-    h.colour_cycling_on = &colour_cycling_enabled;
-    h.portraits_mode    = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
-    h.install_choice    = [] {
-        const InstallKind saved = saved_data_kind();
-        if (saved == kInstallNone) {
-            return casc_available() ? 0 : 1;
-        }
-        return saved == kInstallClassic ? 1 : 0;
-    };
+    settings_hooks().hd_art_can_show = [] { return hd_can_draw() && hd_art_available(); };
 
     setting_changed.listen(SettingChangedPlace::loop, &loop_hears);
     setting_changed.listen(SettingChangedPlace::presenter, &presenter_hears);

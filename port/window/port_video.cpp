@@ -146,7 +146,8 @@ void publish_displays() {
     int               mode = kDisplayBorderless;
     DisplayChoice     saved{};
     load_display_choice(&mode, &saved);
-    out.saved = display_pick(saved);
+    out.saved_kind = mode;
+    out.saved      = display_pick(saved);
     std::vector<DisplayChoice> rows(kMostOfferedDisplays);
     for (int kind = 0; kind < 3; ++kind) {
         const int count = list_display_modes(kind, rows.data(), kMostOfferedDisplays);

@@ -1191,9 +1191,6 @@ protected:
         settings_hud_tab_restored.listen(SettingsHudTabRestoredPlace::hud, nullptr);
         settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud, nullptr);
         display_choice_reverted.listen(DisplayChoiceRevertedPlace::window, mine_revert);
-        settings_hooks().saved_display_kind = [] {
-            return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
-        };
         // The window offers the displays of its list (no window here: nothing applies).
         set_display_list(
             {monitor("Lumen 27", true, 1920, 1080, 1040,
