@@ -17,7 +17,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/front/port_chat_filter.h"
-#include "port/front/port_front_settings.h"
+#include "port/front/port_settings_table.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
