@@ -61,6 +61,7 @@ std::vector<WindowTimer> timers;
 constexpr uint64_t  kFirstLayerTimerId = 0x10000;
 uint64_t            last_timer_id      = kFirstLayerTimerId - 1;
 WindowFocusListener focus_listener     = nullptr;
+DisplayListListener display_listener   = nullptr;
 PointerSpeedHook    pointer_speed      = nullptr;
 
 uint32_t now_ms() {
@@ -519,6 +520,11 @@ void translate_sdl_event(const SDL_Event& e) {
                 default:
                     return;
             }
+        case SDL_DISPLAYEVENT:
+            if (display_listener != nullptr) {
+                display_listener();
+            }
+            return;
         case SDL_QUIT:
             queue_back(kMsgSysCommand, kSysCommandClose, 0);
             return;
@@ -880,6 +886,10 @@ bool dispatch_window_timer(const PortWindowMessage& message) {
 
 void set_window_focus_listener(WindowFocusListener listener) {
     focus_listener = listener;
+}
+
+void set_display_list_listener(DisplayListListener listener) {
+    display_listener = listener;
 }
 
 void set_pointer_speed_hook(PointerSpeedHook hook) {

@@ -203,6 +203,9 @@ bool dispatch_window_timer(const PortWindowMessage& message);
 // background).
 using WindowFocusListener = void (*)(bool focused);
 void set_window_focus_listener(WindowFocusListener listener);
+// Told when a display came, went or turned (SDL's display events), as the events are pumped.
+using DisplayListListener = void (*)();
+void set_display_list_listener(DisplayListListener listener);
 // The pointer-speed step, asked on every mouse motion: true when it gives the cursor's own point (client
 // pixels), which then replaces the event's.
 using PointerSpeedHook = bool (*)(int* x, int* y);

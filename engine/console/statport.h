@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "dialogs/portraits_option.h"
+#include "game/portraits_option.h"
 
 struct CUnit;
 struct DialogControl;

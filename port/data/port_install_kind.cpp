@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/threads.h"
 #include "port/base/port_launch_record.h"
+#include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
 
 namespace {
@@ -19,6 +20,28 @@ bool same_text(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+InstallKind saved_data_kind_in(PortSettings& settings) {
+    std::string data;
+    // Read as the classic field of 32 bytes holds it.
+    if (!settings.get_text("vantrell", "data", data)) {
+        return kInstallNone;
+    }
+    if (data.size() > 31) {
+        data.resize(31);
+    }
+    if (same_text(data, "vividset")) {
+        return kInstallVividset;
+    }
+    if (same_text(data, "mpq")) {
+        return kInstallClassic;
+    }
+    return kInstallNone;
+}
+
+InstallKind saved_data_kind() {
+    return saved_data_kind_in(program_settings());
+}
 
 bool folder_has_file(const std::string& folder, const char* name) {
     if (name == nullptr || *name == 0) {

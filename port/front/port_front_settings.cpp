@@ -34,7 +34,6 @@ constexpr int16_t kBackdrop = 60;
 constexpr int16_t kBox      = 61;
 constexpr int16_t kInBox    = 62;
 
-SettingsDialogHooks  hooks;
 SettingsDialogRecord record;
 void (*mod_channel_answer)(bool allowed) = nullptr;
 
@@ -182,12 +181,9 @@ void restore_defaults() {
             continue;
         }
         state.pending[i] = {row.default_value, true};
-        if (row.special == 5 && hooks.display_modes != nullptr) {
+        if (row.special == 5 && !settings_displays().offered[kDisplayKindBorderless].empty()) {
             // The first monitor at its desktop size.
-            const std::vector<SettingsDisplayPick> first = hooks.display_modes(kDisplayKindBorderless, 1);
-            if (first.size() == 1) {
-                state.pending_display = first.front();
-            }
+            state.pending_display = settings_displays().offered[kDisplayKindBorderless].front();
         }
         if (row.kind == kSettingKindTheme) {
             record.pending_theme = {0x3FBFA0, 0xFF7AB8, 0x04100E, 1};
@@ -228,10 +224,6 @@ void display_done(bool keep) {
 
 }  // namespace
 
-SettingsDialogHooks& settings_dialog_hooks() {
-    return hooks;
-}
-
 SettingsDialogRecord& settings_record() {
     return record;
 }
@@ -257,9 +249,7 @@ void settings_open(bool over_game, const char* tab_id) {
     }
     record.opening_theme = record.pending_theme = theme_read_custom();
     picker_reset();
-    if (hooks.opening_display != nullptr) {
-        state.pending_display = hooks.opening_display();
-    }
+    state.pending_display  = settings_displays().saved;
     state.opening_display  = state.pending_display;
     std::string folders[3] = {stored_text("classic"), stored_text("vividset"), stored_text("modsFolder")};
     for (int32_t i = 0; i < 3; ++i) {
@@ -625,9 +615,8 @@ void settings_accept() {
                 record.display_kind = static_cast<int32_t>(std::lround(state.pending[i].value));
             }
         }
-        const bool applied =
-            hooks.display_apply != nullptr && hooks.display_apply(record.display_kind, state.pending_display);
-        if (applied) {
+        if (settings_displays().movable) {
+            display_choice_applied.raise({record.display_kind, state.pending_display});
             record.box              = kSettingsBoxDisplay;
             record.display_deadline = ui_clock_ms() + kSettingsDisplayKeepMs;
         } else {

@@ -4,11 +4,10 @@
 //
 // The dialog keeps one static record for the whole run (the current tab survives a closing). The front
 // end's frame loop, or the in-game menu's frame over a game, calls settings_dialog once a frame while it is
-// open, then settings_confirmations, and routes the frame's keys to settings_keys. Several things the dialog
-// uses sit in higher folders (the window's displays); the dialog asks them through SettingsDialogHooks,
-// filled at the program's start, and tells them through its events (port_settings_events.h): the HUD chooser,
-// the window and the shell (the restart) hear those. A hook left empty has nothing to reach in this process.
-// Main thread only.
+// open, then settings_confirmations, and routes the frame's keys to settings_keys. The displays it offers
+// are the window's, which the window keeps in SettingsDisplays (port_settings_table.h) as they change; the
+// dialog tells what it chose through its events (port_settings_events.h): the HUD chooser, the window and
+// the shell (the restart) hear those. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +18,6 @@
 #include "port/front/port_theme.h"
 
 using SettingsRowDrawer = void (*)(int32_t row);
-
-struct SettingsDialogHooks {
-    // the display: the saved choice at the opening and a new one applied (false when it cannot change now);
-    // the dialog tells the choice kept or reverted (port_settings_events.h)
-    SettingsDisplayPick (*opening_display)() = nullptr;
-    // the displays a kind offers (one per monitor at its desktop size for borderless, the full-screen
-    // modes of 640 by 480 or more for full screen, those that fit the usable area with the frame for a
-    // window), at most `room` of them
-    std::vector<SettingsDisplayPick> (*display_modes)(int32_t kind, int32_t room) = nullptr;
-    bool (*display_apply)(int32_t kind, const SettingsDisplayPick& pick)          = nullptr;
-};
-SettingsDialogHooks& settings_dialog_hooks();
 
 // Confirmation states.
 inline constexpr int32_t  kSettingsBoxNone       = 0;

@@ -491,19 +491,15 @@ void settings_folder_result() {
 }
 
 SettingsDisplayChoices display_mode_choices() {
-    SettingsDisplayChoices     out;
-    const SettingsDialogHooks& hooks = settings_dialog_hooks();
-    SettingsDialogState&       state = settings_dialog_state();
-    int32_t                    kind  = 0;
+    SettingsDisplayChoices out;
+    SettingsDialogState&   state = settings_dialog_state();
+    int32_t                kind  = 0;
     for (int32_t i = 0; i < kSettingRowCount; ++i) {
         if (setting_row(i)->special == 4) {
             kind = round_index(state.pending[i].value);
         }
     }
-    if (hooks.display_modes == nullptr) {
-        return out;
-    }
-    out.entries = hooks.display_modes(kind, 256);
+    out.entries = settings_displays().offered[std::clamp(kind, 0, 2)];
     for (const SettingsDisplayPick& e : out.entries) {
         char size[48];
         std::snprintf(size, sizeof size, ", %d \xc3\x97 %d", e.width, e.height);

@@ -116,6 +116,18 @@ enum class SettingsDialogAcceptedPlace {
 };
 extern EventList<SettingsDialogAccepted, SettingsDialogAcceptedPlace> settings_dialog_accepted;
 
+// Accept chose another display while the window can take it: the window takes it now, and the countdown of
+// its confirmation begins.
+struct DisplayChoiceApplied {
+    int32_t             kind = 0;  // the Display row's kind: 0 window, 1 full screen, 2 borderless
+    SettingsDisplayPick pick;
+};
+enum class DisplayChoiceAppliedPlace {
+    window,  // the window keeps the display it had for a revert and moves to the chosen one
+    count
+};
+extern EventList<DisplayChoiceApplied, DisplayChoiceAppliedPlace> display_choice_applied;
+
 // A display choice is kept: confirmed in its countdown, or saved at once when it could not be applied now.
 struct DisplayChoiceKept {
     int32_t             kind = 0;  // the Display row's kind: 0 window, 1 full screen, 2 borderless

@@ -10,16 +10,20 @@
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/game/colour_cycling_option.h"
 #include "engine/game/game_loop.h"
+#include "engine/game/portraits_option.h"
 #include "engine/net/NetTurns.h"
 #include "engine/video/vidinimo.h"
 #include "platform/ascii.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_locale.h"
+#include "port/base/port_loop_switches.h"
 #include "port/base/port_settings.h"
 #include "port/base/port_translation.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_install_kind.h"
 #include "port/front/port_function_keys.h"
 #include "port/front/port_menu_quality.h"
 #include "port/front/port_settings_events.h"
@@ -30,6 +34,7 @@ constexpr const char* kSection = "vantrell";
 
 SettingsHooks       hooks;
 SettingsDialogState dialog;
+SettingsDisplays    displays;
 
 // The Language row's words, rebuilt by its getter each time it runs.
 char language_words[kLanguageWordsSize] = "The install\xe2\x80\x99s (English)";
@@ -133,7 +138,7 @@ bool set_game_speed(const SettingRow&, SettingValue value) {
 }
 
 SettingValue get_frame_timing(const SettingRow&) {
-    return of(hooks.frame_timing_on != nullptr && hooks.frame_timing_on() ? 1 : 0);
+    return of(frame_timing_on() ? 1 : 0);
 }
 bool set_frame_timing(const SettingRow&, SettingValue value) {
     store_number("frameTiming", above_half(value) ? 1 : 0);
@@ -207,8 +212,8 @@ bool set_latency(const SettingRow&, SettingValue value) {
     return false;
 }
 
-SettingValue get_display(const SettingRow& row) {
-    return of(hooks.saved_display_kind != nullptr ? hooks.saved_display_kind() : row.default_value);
+SettingValue get_display(const SettingRow&) {
+    return of(std::clamp(displays.saved_kind, 0, 2));
 }
 // Accept applies the display through its confirmation; the row's own setter has nothing to do.
 bool set_display_by_accept(const SettingRow&, SettingValue) {
@@ -257,8 +262,8 @@ bool set_index_of_four(const SettingRow& row, SettingValue value) {
     return false;
 }
 
-SettingValue get_frame_rate(const SettingRow& row) {
-    return of(hooks.frame_rate != nullptr ? hooks.frame_rate() : row.default_value);
+SettingValue get_frame_rate(const SettingRow&) {
+    return of(stored_frame_rate_choice());
 }
 bool set_frame_rate(const SettingRow&, SettingValue value) {
     const int32_t rate = round_index(value.value, 0, 5);
@@ -297,8 +302,8 @@ bool set_gamma_row(const SettingRow&, SettingValue value) {
     return false;
 }
 
-SettingValue get_colour_cycling(const SettingRow& row) {
-    return of(hooks.colour_cycling_on != nullptr ? (hooks.colour_cycling_on() ? 1 : 0) : row.default_value);
+SettingValue get_colour_cycling(const SettingRow&) {
+    return of(colour_cycling_option ? 1 : 0);
 }
 bool set_colour_cycling(const SettingRow&, SettingValue value) {
     tell(Setting::colour_cycling, above_half(value));
@@ -362,8 +367,8 @@ bool set_colour_theme(const SettingRow&, SettingValue value) {
     return false;
 }
 
-SettingValue get_portraits(const SettingRow& row) {
-    return of(hooks.portraits_mode != nullptr ? 2 - hooks.portraits_mode() : row.default_value);
+SettingValue get_portraits(const SettingRow&) {
+    return of(2 - get_unit_portraits_mode());
 }
 bool set_portraits(const SettingRow&, SettingValue value) {
     tell_number(Setting::portraits, 2 - round_index(value.value, 0, 2));
@@ -437,7 +442,12 @@ bool set_colour_blind(const SettingRow&, SettingValue value) {
 }
 
 SettingValue get_game_files(const SettingRow&) {
-    return of(hooks.install_choice != nullptr ? std::clamp(hooks.install_choice(), 0, 1) : 0);
+    // As saved, else the Vividset install when its storage opens.
+    const InstallKind saved = saved_data_kind();
+    if (saved == kInstallNone) {
+        return of(casc_available() ? 0 : 1);
+    }
+    return of(saved == kInstallClassic ? 1 : 0);
 }
 bool set_game_files(const SettingRow&, SettingValue value) {
     tell(Setting::install, round_index(value.value, 0, 1) == 1);
@@ -475,8 +485,8 @@ bool set_worker_threads(const SettingRow&, SettingValue value) {
     return false;
 }
 
-SettingValue get_loop_rest(const SettingRow& row) {
-    return of(hooks.loop_rest_on != nullptr ? (hooks.loop_rest_on() ? 1 : 0) : row.default_value);
+SettingValue get_loop_rest(const SettingRow&) {
+    return of(loop_rest_on() ? 1 : 0);
 }
 bool set_loop_rest(const SettingRow&, SettingValue value) {
     store_number("loopRest", above_half(value) ? 1 : 0);
@@ -633,6 +643,10 @@ const SettingTab* setting_tabs() {
 
 SettingsHooks& settings_hooks() {
     return hooks;
+}
+
+SettingsDisplays& settings_displays() {
+    return displays;
 }
 
 SettingsDialogState& settings_dialog_state() {

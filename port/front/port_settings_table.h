@@ -3,16 +3,17 @@
 // dialog name rows by their index.
 //
 // A getter reads the setting where it lives (the settings store's section "vantrell", the classic options
-// record, or the live state of another subsystem); a setter stores the value, tells the subsystem that keeps
-// it live (port_settings_events.h) and answers whether the change needs a restart. Several of those
-// subsystems sit above this folder: they hear the setting through the event, and the getters read their live
-// state through SettingsHooks. Setters run between settings_hold_saves and settings_release_saves, so that
-// one Accept writes the file once.
+// record, the loop's switches, the video options kept below the dialogs, the displays the window keeps in
+// SettingsDisplays below, or the HD art's state through SettingsHooks); a setter stores the value, tells the
+// subsystem that keeps it live (port_settings_events.h) and answers whether the change needs a restart.
+// Several of those subsystems sit above this folder: they hear the setting through the event. Setters run
+// between settings_hold_saves and settings_release_saves, so that one Accept writes the file once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The kinds of a row; the channel names kinds 0 to 3 "toggle", "slider", "steps" and "choice".
 inline constexpr int32_t kSettingKindToggle  = 0;
@@ -74,19 +75,11 @@ struct SettingTab {
 inline constexpr int kSettingTabCount = 9;
 const SettingTab*    setting_tabs();
 
-// The live state a setting has outside the settings store, read from the subsystem above this folder that
-// keeps it (from its own sources: the development mode, the environment, the GPU's state, the window's saved
-// display, the install found), filled at the program's start. An entry left empty has no such subsystem in
-// this process (a tool, a test), and the row shows its default.
+// The one live state a row reads from a subsystem above this folder, filled at the program's start: whether
+// the HD art can show now. An entry left empty has no such subsystem in this process (a tool, a test), and
+// the row shows its default.
 struct SettingsHooks {
-    bool (*frame_timing_on)()       = nullptr;  // the frame clock
-    bool (*loop_rest_on)()          = nullptr;  // the loop's rest between frames
-    int32_t (*frame_rate)()         = nullptr;  // the frame rate's choice
-    int32_t (*saved_display_kind)() = nullptr;  // 0 window, 1 full screen, 2 borderless
-    bool (*hd_art_can_show)()       = nullptr;  // the HD store is ready and the GPU scene runs in screen mode
-    bool (*colour_cycling_on)()     = nullptr;  // the classic video options
-    int32_t (*portraits_mode)()     = nullptr;
-    int32_t (*install_choice)()     = nullptr;  // the Game files row's index as saved (or found)
+    bool (*hd_art_can_show)() = nullptr;  // the HD store is ready and the GPU scene runs in screen mode
 };
 SettingsHooks& settings_hooks();
 
@@ -112,6 +105,22 @@ struct SettingsDialogState {
 SettingsDialogState& settings_dialog_state();
 // reset_settings_dialog_state: closed, nothing pending (the menus' return and tests).
 void reset_settings_dialog_state();
+
+// The window's displays as the Settings dialog offers them and the Display row shows them. The window sets
+// them when it opens, when a display comes or goes, when it places itself and when it saves a choice; a
+// process without a window leaves them empty (the row shows its default), and a choice Accept makes is then
+// saved rather than applied.
+struct SettingsDisplays {
+    int32_t             saved_kind = 2;  // the saved kind: 0 window, 1 full screen, 2 borderless
+    SettingsDisplayPick saved;           // the saved choice, on the displays there are now
+    // the displays each kind offers, by the Display row's kind (one per monitor at its desktop size for
+    // borderless, the full-screen modes of 640 by 480 or more for full screen, those that fit the usable
+    // area with the window's frame for a window)
+    std::vector<SettingsDisplayPick> offered[3];
+    // the window is shown and may take another display now (not hidden, not a copy in the background)
+    bool movable = false;
+};
+SettingsDisplays& settings_displays();
 
 // --- the table's questions ------------------------------------------------------------------------------
 SettingValue setting_current_value(const SettingRow& row);

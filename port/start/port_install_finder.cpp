@@ -107,21 +107,6 @@ bool window_may_be_shown() {
 //======================================================================================================
 // What the settings keep
 //======================================================================================================
-InstallKind saved_data_kind_in(PortSettings& settings) {
-    std::string data = setting(settings, "data", 32);
-    if (same_text(data, "vividset")) {
-        return kInstallVividset;
-    }
-    if (same_text(data, "mpq")) {
-        return kInstallClassic;
-    }
-    return kInstallNone;
-}
-
-InstallKind saved_data_kind() {
-    return saved_data_kind_in(program_settings());
-}
-
 void save_install_choice_in(PortSettings& settings, InstallKind kind, const char* folder) {
     if (kind != kInstallVividset && kind != kInstallClassic) {
         return;

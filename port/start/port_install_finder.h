@@ -24,8 +24,6 @@ struct InstallProbe {
     std::string folder;
 };
 
-// The kind kept in the settings: "vividset" 1, "mpq" 2, anything else 0.
-InstallKind saved_data_kind();
 // Stores "data" and, when given, the folder under the kind's key, as one batch; nothing for kind 0.
 void save_install_choice(InstallKind kind, const char* folder);
 // The folder to offer for a kind in the first-start window (empty when there is none).
@@ -57,7 +55,6 @@ bool open_chosen_installs(InstallKind kind, const InstallProbe& vividset, const 
 
 // The same answers over a given record, store and program folder, for callers that hold their own.
 bool        window_may_be_shown_for(const LaunchOptions& options);
-InstallKind saved_data_kind_in(PortSettings& settings);
 void        save_install_choice_in(PortSettings& settings, InstallKind kind, const char* folder);
 std::string install_folder_setting_in(PortSettings& settings, InstallKind kind,
                                       const std::string& program_folder);

@@ -1,18 +1,14 @@
 #include "port/start/port_settings_hooks.h"
 
-#include <algorithm>
-#include <vector>
-#include "engine/dialogs/portraits_option.h"
 #include "engine/dialogs/vid_dlg.h"
+#include "engine/game/portraits_option.h"
 #include "engine/net/TurnBuffer.h"
 #include "engine/sound/snd.h"
 
-#include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
 #include "port/base/port_workers.h"
 #include "port/console/port_console_skin.h"
-#include "port/data/port_casc.h"
 #include "port/device/port_gpu_device.h"
 #include "port/front/port_chat_filter.h"
 #include "port/front/port_front_settings.h"
@@ -39,26 +35,6 @@
 #include "port/window/port_video.h"
 
 namespace {
-
-SettingsDisplayPick pick_of(const DisplayChoice& c) {
-    SettingsDisplayPick p;
-    p.name    = c.name;
-    p.monitor = c.index;
-    p.primary = c.primary;
-    p.width   = c.width;
-    p.height  = c.height;
-    return p;
-}
-
-DisplayChoice choice_of(const SettingsDisplayPick& p) {
-    DisplayChoice c{};
-    copy_utf8_cut(c.name, sizeof c.name, p.name);
-    c.index   = p.monitor;
-    c.primary = p.primary;
-    c.width   = p.width;
-    c.height  = p.height;
-    return c;
-}
 
 // The display in use when Accept applied another, put back by Revert.
 int           kept_mode = kDisplayBorderless;
@@ -214,7 +190,7 @@ void install_hears(const SettingChanged& e, void*) {
 
 }  // namespace
 
-void install_settings_dialog_hooks() {
+void install_settings_dialog_listeners() {
     // The Settings dialog's HUD tab is the HUD chooser's, and its key fields show the function keys' labels.
     settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud,
                                   [](const SettingsDialogOpened&, void*) { hud_chooser_open(); });
@@ -226,32 +202,15 @@ void install_settings_dialog_hooks() {
         [](const SettingsHudTabRestored&, void*) { hud_chooser_restore_defaults(); });
     settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud,
                                     [](const SettingsDialogAccepted&, void*) { hud_chooser_commit(); });
-    SettingsDialogHooks& dialog = settings_dialog_hooks();
-    dialog.opening_display      = [] {
-        int           mode = kDisplayBorderless;
-        DisplayChoice choice{};
-        load_display_choice(&mode, &choice);
-        return pick_of(choice);
-    };
-    dialog.display_modes = [](int32_t kind, int32_t room) {
-        std::vector<DisplayChoice>       rows(static_cast<size_t>(std::max(room, 0)));
-        const int                        count = list_display_modes(kind, rows.data(), room);
-        std::vector<SettingsDisplayPick> picks;
-        for (int i = 0; i < count; ++i) {
-            picks.push_back(pick_of(rows[static_cast<size_t>(i)]));
-        }
-        return picks;
-    };
-    dialog.display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
-        current_display_choice(&kept_mode, &kept_display);
-        if (!apply_display_choice(kind, choice_of(pick))) {
-            return false;
-        }
-        log_window_display("applied");
-        return true;
-    };
+    display_choice_applied.listen(DisplayChoiceAppliedPlace::window,
+                                  [](const DisplayChoiceApplied& e, void*) {
+                                      current_display_choice(&kept_mode, &kept_display);
+                                      if (apply_display_choice(e.kind, display_choice_of(e.pick))) {
+                                          log_window_display("applied");
+                                      }
+                                  });
     display_choice_kept.listen(DisplayChoiceKeptPlace::window, [](const DisplayChoiceKept& e, void*) {
-        save_display_choice(e.kind, choice_of(e.pick));
+        save_display_choice(e.kind, display_choice_of(e.pick));
     });
     display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
                                    [](const DisplayChoiceReverted&, void*) {
@@ -261,24 +220,8 @@ void install_settings_dialog_hooks() {
 }
 
 void install_settings_hooks() {
-    install_settings_dialog_hooks();
-    SettingsHooks& h     = settings_hooks();
-    h.frame_timing_on    = &frame_timing_on;
-    h.loop_rest_on       = &loop_rest_on;
-    h.frame_rate         = &frame_rate_setting;
-    h.saved_display_kind = [] {
-        return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
-    };
-    h.hd_art_can_show   = [] { return hd_can_draw() && hd_art_available(); };
-    h.colour_cycling_on = &colour_cycling_enabled;
-    h.portraits_mode    = [] { return static_cast<int32_t>(get_unit_portraits_mode()); };
-    h.install_choice    = [] {
-        const InstallKind saved = saved_data_kind();
-        if (saved == kInstallNone) {
-            return casc_available() ? 0 : 1;
-        }
-        return saved == kInstallClassic ? 1 : 0;
-    };
+    install_settings_dialog_listeners();
+    settings_hooks().hd_art_can_show = [] { return hd_can_draw() && hd_art_available(); };
 
     setting_changed.listen(SettingChangedPlace::loop, &loop_hears);
     setting_changed.listen(SettingChangedPlace::presenter, &presenter_hears);

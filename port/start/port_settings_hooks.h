@@ -3,7 +3,9 @@
 // profile's folder and whether a replay plays.
 #pragma once
 
-// install_settings_hooks: fills both tables and registers the live channel's "settings" and "setting".
+// install_settings_hooks: fills the ties, places the listeners of the settings' events and registers the live
+// channel's "settings" and "setting".
 void install_settings_hooks();
-// install_settings_dialog_hooks: the Settings dialog's table alone (part of install_settings_hooks).
-void install_settings_dialog_hooks();
+// install_settings_dialog_listeners: the listeners of the Settings dialog's events alone (the HUD chooser's
+// and the window's; part of install_settings_hooks).
+void install_settings_dialog_listeners();

@@ -22,28 +22,6 @@
 
 namespace {
 
-constexpr const char* kSection = "vantrell";
-
-// A switch read once from its source: unset until then.
-enum class Cached : int8_t { kUnset, kOff, kOn };
-
-Cached development_mode  = Cached::kUnset;
-Cached frame_timing      = Cached::kUnset;
-Cached loop_rest         = Cached::kUnset;
-Cached run_in_background = Cached::kUnset;
-
-bool setting_on(const char* key, bool fallback) {
-    double value = 0;
-    if (!settings_get_number(kSection, key, value)) {
-        return fallback;
-    }
-    return value != 0;
-}
-
-Cached from_bool(bool on) {
-    return on ? Cached::kOn : Cached::kOff;
-}
-
 // --- the counter ---
 uint64_t system_counter() {
     return plat::perf_counter();
@@ -171,55 +149,8 @@ bool clock_command(const ControlRequest& request, std::string& reply) {
 
 // --- the switches ---------------------------------------------------------------------------------------
 
-bool development_mode_on() {
-    if (development_mode == Cached::kUnset) {
-        development_mode = from_bool(plat::get_env("VANTRELL_DLLS").has_value());
-    }
-    return development_mode == Cached::kOn;
-}
-
-bool frame_timing_on() {
-    if (frame_timing == Cached::kUnset) {
-        frame_timing = from_bool(!development_mode_on() && setting_on("frameTiming", true));
-    }
-    return frame_timing == Cached::kOn;
-}
-
-bool loop_rest_on() {
-    if (loop_rest == Cached::kUnset) {
-        bool on = true;
-        if (auto text = plat::get_env("VANTRELL_LOOP_REST")) {
-            on = std::strtod(text->c_str(), nullptr) != 0;
-        } else {
-            on = setting_on("loopRest", true);
-        }
-        loop_rest = from_bool(on);
-    }
-    return loop_rest == Cached::kOn;
-}
-
-bool run_in_background_on() {
-    if (run_in_background == Cached::kUnset) {
-        run_in_background = from_bool(setting_on("runInBackground", false));
-    }
-    return run_in_background == Cached::kOn;
-}
-
-void set_frame_timing(bool on) {
-    frame_timing = from_bool(on);
-}
-void set_loop_rest(bool on) {
-    loop_rest = from_bool(on);
-}
-void set_run_in_background(bool on) {
-    run_in_background = from_bool(on);
-}
-
 void forget_frame_clock_switches() {
-    development_mode     = Cached::kUnset;
-    frame_timing         = Cached::kUnset;
-    loop_rest            = Cached::kUnset;
-    run_in_background    = Cached::kUnset;
+    forget_loop_switches();
     margin_override_read = false;
 }
 

@@ -14,16 +14,10 @@
 #include <cstdint>
 #include <string>
 
-// --- the switches (cached at first read; the setters replace the cached value) -------------------------
-// development_mode_on: the environment has VANTRELL_DLLS (any value): no frame timing and no rest.
-bool development_mode_on();
-bool frame_timing_on();
-bool loop_rest_on();
-bool run_in_background_on();
-void set_frame_timing(bool on);
-void set_loop_rest(bool on);
-void set_run_in_background(bool on);
-// forget_frame_clock_switches: every switch and the margin override read again at their next use (tests
+#include "port/base/port_loop_switches.h"
+
+// --- the switches: the loop's own (port/base/port_loop_switches.h) -------------------------------------
+// forget_frame_clock_switches: every loop switch and the margin override read again at their next use (tests
 // that change the environment or the settings give the process its state back with it).
 void forget_frame_clock_switches();
 

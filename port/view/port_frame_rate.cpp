@@ -1,5 +1,6 @@
 #include "port/view/port_frame_rate.h"
 
+#include "port/base/port_loop_switches.h"
 #include "port/base/port_settings.h"
 #include "port/svc/svc_presenter.h"
 #include "port/view/port_frame_clock.h"
@@ -23,19 +24,11 @@ bool display_vsync() {
     return display_given ? given_display.vsync : presenter_has_vsync();
 }
 
-int32_t read_setting() {
-    double value = 2;
-    if (!settings_get_number("vantrell", "frameRate", value) || value < 0 || value > 5) {
-        return 2;
-    }
-    return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 int32_t frame_rate_setting() {
     if (cached_setting < 0) {
-        cached_setting = read_setting();
+        cached_setting = stored_frame_rate_choice();
     }
     return cached_setting;
 }

@@ -17,6 +17,7 @@
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/front/port_chat_filter.h"
+#include "port/front/port_settings_table.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_mouse.h"
@@ -27,9 +28,11 @@
 
 namespace {
 
-constexpr const char* kSection      = "vantrell";
-constexpr int         kMaxDisplays  = 16;
-constexpr const char* kModeNames[3] = {"window", "fullscreen", "borderless"};
+constexpr const char* kSection     = "vantrell";
+constexpr int         kMaxDisplays = 16;
+// The most displays the Settings dialog offers for one kind.
+constexpr int         kMostOfferedDisplays = 256;
+constexpr const char* kModeNames[3]        = {"window", "fullscreen", "borderless"};
 // How long set-up waits for the window system to show a change (SDL2 has no call that waits for it).
 constexpr uint64_t kSyncWaitMs = 500;
 
@@ -136,11 +139,52 @@ void become_window(int display, int width, int height) {
     display_mode = kDisplayWindow;
 }
 
+// The Settings dialog offers the displays as they are now: set again whenever the list, the window's place
+// or frame, or the saved choice may have changed.
+void publish_displays() {
+    SettingsDisplays& out  = settings_displays();
+    int               mode = kDisplayBorderless;
+    DisplayChoice     saved{};
+    load_display_choice(&mode, &saved);
+    out.saved_kind = mode;
+    out.saved      = display_pick(saved);
+    std::vector<DisplayChoice> rows(kMostOfferedDisplays);
+    for (int kind = 0; kind < 3; ++kind) {
+        const int count = list_display_modes(kind, rows.data(), kMostOfferedDisplays);
+        out.offered[kind].clear();
+        for (int i = 0; i < count; ++i) {
+            out.offered[kind].push_back(display_pick(rows[static_cast<size_t>(i)]));
+        }
+    }
+    out.movable = !hidden && !background && the_window() != nullptr;
+}
+
 }  // namespace
+
+SettingsDisplayPick display_pick(const DisplayChoice& choice) {
+    SettingsDisplayPick pick;
+    pick.name    = choice.name;
+    pick.monitor = choice.index;
+    pick.primary = choice.primary;
+    pick.width   = choice.width;
+    pick.height  = choice.height;
+    return pick;
+}
+
+DisplayChoice display_choice_of(const SettingsDisplayPick& pick) {
+    DisplayChoice choice{};
+    copy_utf8_cut(choice.name, sizeof choice.name, pick.name);
+    choice.index   = pick.monitor;
+    choice.primary = pick.primary;
+    choice.width   = pick.width;
+    choice.height  = pick.height;
+    return choice;
+}
 
 void set_display_list(const std::vector<DisplayFacts>& displays) {
     fake_displays = !displays.empty();
     fake_list     = displays;
+    publish_displays();
 }
 
 std::vector<DisplayFacts> current_displays() {
@@ -408,6 +452,7 @@ void setup_video_window(void* native) {
     create_frame_palette();
     set_frame_size_listener(&follow_frame_size);
     set_confine_listener(&update_mouse_confine);
+    plat::set_display_list_listener(&publish_displays);
     // Hidden mode shows nothing, so it has no SDL renderer: a headless run draws no frames, except through
     // the GPU presenter when its check is asked for.
     choose_renderer(window, hidden);
@@ -435,10 +480,12 @@ void setup_video_window(void* native) {
         sync_window(w, h);
         SDL_RaiseWindow(window);
         SDL_SetWindowInputFocus(window);
+        publish_displays();
         return;
     }
     size_to_frame();
     if (hidden) {
+        publish_displays();
         return;
     }
     SDL_SetWindowBordered(window, SDL_TRUE);
@@ -453,6 +500,7 @@ void setup_video_window(void* native) {
     // mouse input is dropped by the window procedure.
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
     SDL_ShowWindow(window);
+    publish_displays();
 }
 
 void stop_video_window() {
@@ -472,6 +520,8 @@ void stop_video_window() {
     fullscreen    = false;
     front_running = false;
     front_sized   = false;
+    plat::set_display_list_listener(nullptr);
+    settings_displays() = {};
 }
 
 int list_displays(int* ids, int maximum) {
@@ -558,6 +608,7 @@ void save_display_choice(int mode, const DisplayChoice& choice) {
     settings_set_number(kSection, "width", choice.width);
     settings_set_number(kSection, "height", choice.height);
     settings_release_saves();
+    publish_displays();
 }
 
 bool apply_display_choice(int mode, const DisplayChoice& choice) {
@@ -605,6 +656,7 @@ void place_window(int mode, const DisplayChoice& choice) {
     } else {
         size_window_to_default();
     }
+    publish_displays();
 }
 
 void size_window_to_default() {
@@ -619,6 +671,7 @@ void size_window_to_default() {
     default_window_size(index < static_cast<int>(displays.size()) ? &displays[index] : nullptr, fw, fh, &w,
                         &h);
     become_window(index, w, h);
+    publish_displays();
 }
 
 void toggle_fullscreen() {
@@ -648,6 +701,7 @@ void toggle_fullscreen() {
         here.height = saved.height;
         place_window(saved_mode == kDisplayFullscreen ? kDisplayFullscreen : kDisplayBorderless, here);
     }
+    publish_displays();
     request_present();
     present_frame();
 }

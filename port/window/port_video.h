@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "port/front/port_settings_table.h"
+
 // Display modes and their names in the settings.
 inline constexpr int kDisplayWindow     = 0;
 inline constexpr int kDisplayFullscreen = 1;
@@ -37,7 +39,14 @@ struct DisplayFacts {
     std::vector<std::pair<int, int>> modes;  // fullscreen modes, largest first
 };
 
-// The displays in SDL's order; tests give their own list (and give SDL's back with an empty one).
+// A choice as the Settings dialog holds it, and back (a name too long for the field is cut between
+// characters).
+SettingsDisplayPick display_pick(const DisplayChoice& choice);
+DisplayChoice       display_choice_of(const SettingsDisplayPick& pick);
+
+// The displays in SDL's order; tests give their own list (and give SDL's back with an empty one). Each
+// new list is offered to the Settings dialog (settings_displays), as at set-up and whenever SDL tells of a
+// display that came or went.
 void                      set_display_list(const std::vector<DisplayFacts>& displays);
 std::vector<DisplayFacts> current_displays();
 

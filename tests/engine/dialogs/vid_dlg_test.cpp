@@ -12,7 +12,7 @@
 
 #include "engine/console/statport.h"
 #include "engine/dialogs/game_menu.h"
-#include "engine/dialogs/portraits_option.h"
+#include "engine/game/portraits_option.h"
 #include "engine/shell/classic_registry.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_registry.h"

@@ -16,6 +16,7 @@ struct SettingsEventsKept {
     EventPlacesKept<SettingsHudTabRestored, SettingsHudTabRestoredPlace> hud_restores{
         settings_hud_tab_restored};
     EventPlacesKept<SettingsDialogAccepted, SettingsDialogAcceptedPlace> accepts{settings_dialog_accepted};
+    EventPlacesKept<DisplayChoiceApplied, DisplayChoiceAppliedPlace>     applies{display_choice_applied};
     EventPlacesKept<DisplayChoiceKept, DisplayChoiceKeptPlace>           displays{display_choice_kept};
     EventPlacesKept<DisplayChoiceReverted, DisplayChoiceRevertedPlace>   reverts{display_choice_reverted};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,13 @@
 #include "engine/base/game_flags.h"
 #include "engine/base/local_player.h"
 #include "engine/base/program_state.h"
+#include "engine/game/colour_cycling_option.h"
+#include "engine/game/portraits_option.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_hotkeys.h"
+#include "port/base/port_loop_switches.h"
 #include "port/base/port_settings.h"
 #include "port/front/port_menu_quality.h"
 #include "port/front/port_settings_events.h"
@@ -37,18 +41,21 @@ std::string flag(bool on) {
     return on ? "1" : "0";
 }
 
-// The live states the getters read, fixed.
+// The HD art's state the Art row reads, fixed: it cannot show.
 SettingsHooks live_states() {
     SettingsHooks h;
-    h.frame_timing_on    = [] { return true; };
-    h.loop_rest_on       = [] { return false; };
-    h.frame_rate         = [] { return int32_t{4}; };
-    h.saved_display_kind = [] { return int32_t{0}; };
-    h.hd_art_can_show    = [] { return false; };
-    h.colour_cycling_on  = [] { return true; };
-    h.portraits_mode     = [] { return int32_t{1}; };
-    h.install_choice     = [] { return int32_t{1}; };
+    h.hd_art_can_show = [] { return false; };
     return h;
+}
+
+// The row of that tab and label; -1 for none.
+int row_named(const char* tab, const char* label) {
+    for (int i = 0; i < kSettingRowCount; ++i) {
+        if (std::string(setting_row(i)->tab) == tab && std::string(setting_row(i)->label) == label) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 // Records each setting the table tells, by its name and the value handed on.
@@ -159,6 +166,12 @@ protected:
         saved_hooks_     = settings_hooks();
         settings_hooks() = live_states();
         saved_gamma_     = get_gamma();
+        // The states kept live below the table start as a fresh process has them.
+        saved_cycling_      = colour_cycling_option;
+        saved_portraits_    = get_unit_portraits_mode();
+        saved_displays_     = settings_displays();
+        settings_displays() = {};
+        forget_loop_switches();
         setting_changed.listen(SettingChangedPlace::loop, &record_setting);
         saved_options_ = classic_options;
         reset_settings_dialog_state();
@@ -170,6 +183,10 @@ protected:
         set_front_log_listener(nullptr);
         settings_hooks() = saved_hooks_;
         set_gamma(saved_gamma_);
+        colour_cycling_option = saved_cycling_;
+        set_unit_portraits_mode(saved_portraits_);
+        settings_displays() = saved_displays_;
+        forget_loop_switches();
         classic_options  = saved_options_;
         program_state    = 0;
         multiplayer_game = false;
@@ -200,9 +217,15 @@ protected:
     test_support::TestSettingsStore store_;
     // No listener of the program's own hears what the table tells here.
     test_support::EventPlacesKept<SettingChanged, SettingChangedPlace> kept_settings_{setting_changed};
-    SettingsHooks                                                      saved_hooks_;
-    ClassicOptions                                                     saved_options_{};
-    int                                                                saved_gamma_ = 100;
+    // Nor does the console hear the portraits option the tests set.
+    test_support::EventPlacesKept<PortraitsModeSet, PortraitsModeSetPlace> kept_portraits_{
+        portraits_mode_set};
+    SettingsHooks    saved_hooks_;
+    SettingsDisplays saved_displays_;
+    bool             saved_cycling_   = true;
+    int              saved_portraits_ = kPortraitsAnimated;
+    ClassicOptions   saved_options_{};
+    int              saved_gamma_ = 100;
 };
 
 TEST_F(SettingsTable, RowsKeepTheirNumbersKindsAndTabs) {
@@ -243,6 +266,47 @@ TEST_F(SettingsTable, SharedTogglesReadAnyNonZeroAsOnAndStoreOnlyZeroOrOne) {
     }
     // A missing key reads as the row's default.
     EXPECT_EQ(setting_current_value(row(67)).value, 1);
+}
+
+// The rows of state kept outside the table read it where it lives: the loop's switches, the frame rate's
+// stored choice, the window's saved display kind, the classic video options and the install kind saved.
+TEST_F(SettingsTable, LiveRowsReadTheStateWhereItLives) {
+    const int timing    = row_named("game", "Game frame timing");
+    const int rest      = row_named("performance", "Rest between frames");
+    const int rate      = row_named("graphics", "Frame rate");
+    const int display   = row_named("graphics", "Display");
+    const int cycling   = row_named("graphics", "Colour cycling");
+    const int portraits = row_named("interface", "Unit portraits");
+    const int files     = row_named("vantrell", "Game files");
+    for (const int r : {timing, rest, rate, display, cycling, portraits, files}) {
+        ASSERT_GE(r, 0);
+    }
+    const struct {
+        const char*           what;
+        std::function<void()> change;
+        int                   row;
+        float                 read;
+    } cases[] = {
+        {"frame timing stored off", [] { settings_set_number("vantrell", "frameTiming", 0); }, timing, 0},
+        {"frame timing set on", [] { set_frame_timing(true); }, timing, 1},
+        {"the rest stored off", [] { settings_set_number("vantrell", "loopRest", 0); }, rest, 0},
+        {"the rest set on", [] { set_loop_rest(true); }, rest, 1},
+        {"frame rate stored", [] { settings_set_number("vantrell", "frameRate", 4); }, rate, 4},
+        {"frame rate out of range", [] { settings_set_number("vantrell", "frameRate", 9); }, rate, 2},
+        {"no window: the default display", [] {}, display, 2},
+        {"a window saved", [] { settings_displays().saved_kind = 0; }, display, 0},
+        {"colour cycling off", [] { colour_cycling_option = false; }, cycling, 0},
+        {"colour cycling on", [] { colour_cycling_option = true; }, cycling, 1},
+        {"portraits still", [] { set_unit_portraits_mode(kPortraitsStill); }, portraits, 1},
+        {"portraits off", [] { set_unit_portraits_mode(kPortraitsNone); }, portraits, 2},
+        {"the classic install saved", [] { settings_set_text("vantrell", "data", "mpq"); }, files, 1},
+        {"the Vividset install saved", [] { settings_set_text("vantrell", "data", "VIVIDSET"); }, files, 0},
+    };
+    for (const auto& c : cases) {
+        forget_loop_switches();
+        c.change();
+        EXPECT_EQ(setting_current_value(row(c.row)).value, c.read) << c.what;
+    }
 }
 
 TEST_F(SettingsTable, StoredChoicesOutsideTheirRangeReadAsTheirFirstWord) {

@@ -95,16 +95,16 @@ protected:
         front_shell_reset();
         ui_frame_input() = {};
         ui_layout_reset();
-        theme_palette()        = theme_designed_palette();
-        saved_hooks_           = settings_dialog_hooks();
-        SettingsDialogHooks& h = settings_dialog_hooks();
+        theme_palette() = theme_designed_palette();
+        // No window here: the dialog offers no display and saves a display choice rather than applying it.
+        saved_displays_     = settings_displays();
+        settings_displays() = {};
         // The restart is counted here rather than started.
         settings_restart_chosen.listen(SettingsRestartChosenPlace::shell,
                                        [](const SettingsRestartChosen& e, void*) {
                                            ++restarts;
                                            restart_drop = e.drop_option;
                                        });
-        h.display_apply = nullptr;
         display_choice_kept.listen(DisplayChoiceKeptPlace::window,
                                    [](const DisplayChoiceKept&, void*) { ++displays_saved; });
         display_choice_reverted.listen(DisplayChoiceRevertedPlace::window,
@@ -119,8 +119,8 @@ protected:
     void TearDown() override {
         settings_dialog_reset();
         front_shell_reset();
-        settings_dialog_hooks() = saved_hooks_;
-        settings_hooks()        = saved_table_hooks_;
+        settings_displays() = saved_displays_;
+        settings_hooks()    = saved_table_hooks_;
         set_ui_click_clock(nullptr);
         key_state[17] = key_state[16] = key_state[18] = 0;
         program_state                                 = 0;
@@ -193,7 +193,7 @@ protected:
     }
 
     test_support::TestSettingsStore settings_;
-    SettingsDialogHooks             saved_hooks_;
+    SettingsDisplays                saved_displays_;
     SettingsHooks                   saved_table_hooks_;
     // No listener of the program's own acts on what the dialog changes here, nor does the HUD chooser,
     // the window or the shell hear the dialog: the test's own counters stand there.
@@ -489,7 +489,8 @@ TEST_F(SettingsDialog, AcceptAppliesWhatChangedAndOffersTheRestartOfTheFirstRow)
 }
 
 TEST_F(SettingsDialog, TheDisplayBoxCountsDownAndTheRestartBoxFollowsIt) {
-    settings_dialog_hooks().display_apply = [](int32_t, const SettingsDisplayPick&) { return true; };
+    // A window that takes the display at once.
+    settings_displays().movable = true;
     settings_open(false, "graphics");
     pending(kDisplay)  = pending(kDisplay) > 0.5f ? 0 : 2;
     pending(kRenderer) = pending(kRenderer) > 0.5f ? 0 : 1;
@@ -1176,29 +1177,21 @@ TEST_F(SettingsDialogFolders, AnAnswerFromAnotherThreadIsTakenWholeByTheNextFram
     EXPECT_EQ(folder(2), second);
 }
 
-// The display rows over two monitors of the test's own, with the program's display hooks.
+// The display rows over two monitors of the test's own, offered by the program's window, whose listeners
+// hear the dialog's choice.
 class SettingsDialogDisplay : public SettingsDialog {
 protected:
     void SetUp() override {
         SettingsDialog::SetUp();
-        const SettingsDialogHooks mine = settings_dialog_hooks();
         const auto mine_revert = display_choice_reverted.listener_at(DisplayChoiceRevertedPlace::window);
-        install_settings_dialog_hooks();
-        const SettingsDialogHooks program = settings_dialog_hooks();
-        settings_dialog_hooks()           = mine;
-        SettingsDialogHooks& h            = settings_dialog_hooks();
-        h.opening_display                 = program.opening_display;
-        h.display_modes                   = program.display_modes;
-        h.display_apply                   = program.display_apply;  // no window here: nothing applies
+        install_settings_dialog_listeners();
         // The program's window saves a kept choice; the HUD chooser stays out and a revert is counted.
         settings_dialog_opened.listen(SettingsDialogOpenedPlace::hud, nullptr);
         settings_hud_tab_laying.listen(SettingsHudTabLayingPlace::hud, nullptr);
         settings_hud_tab_restored.listen(SettingsHudTabRestoredPlace::hud, nullptr);
         settings_dialog_accepted.listen(SettingsDialogAcceptedPlace::hud, nullptr);
         display_choice_reverted.listen(DisplayChoiceRevertedPlace::window, mine_revert);
-        settings_hooks().saved_display_kind = [] {
-            return static_cast<int32_t>(display_mode_named(read_saved_display_settings().display));
-        };
+        // The window offers the displays of its list (no window here: nothing applies).
         set_display_list(
             {monitor("Lumen 27", true, 1920, 1080, 1040,
                      {{1920, 1080}, {1680, 1050}, {1600, 900}, {1280, 720}, {640, 480}, {320, 200}}),
@@ -1304,12 +1297,12 @@ TEST_F(SettingsDialogDisplay, AcceptSavesWhatCannotApplyAndConfirmsAnyChangeThat
     EXPECT_EQ(pending(kDisplay), 0);
     EXPECT_EQ(display().width, 1600);
     // Only Monitor and resolution changed, with a window that takes it: the confirmation runs.
-    static int applied                    = 0;
-    applied                               = 0;
-    settings_dialog_hooks().display_apply = [](int32_t kind, const SettingsDisplayPick& pick) {
-        applied += kind == 0 && pick.width == 1280 ? 1 : 0;
-        return true;
-    };
+    static int applied          = 0;
+    applied                     = 0;
+    settings_displays().movable = true;
+    display_choice_applied.listen(
+        DisplayChoiceAppliedPlace::window,
+        [](const DisplayChoiceApplied& e, void*) { applied += e.kind == 0 && e.pick.width == 1280 ? 1 : 0; });
     click("setdrop", 12);
     click("setdropopt", 1);
     EXPECT_EQ(display().width, 1280);

@@ -24,18 +24,14 @@ namespace {
 class SettingsHooksFilled : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_settings_ = settings_hooks();
-        saved_keys_     = hotkey_hooks();
-        // The start fills the Settings dialog's ties as well: they go back too, or a later test of the
-        // dialog in this process would run the program's HUD chooser at every opening.
-        saved_dialog_    = settings_dialog_hooks();
+        saved_settings_  = settings_hooks();
+        saved_keys_      = hotkey_hooks();
         settings_hooks() = SettingsHooks{};
         install_settings_hooks();
     }
     void TearDown() override {
-        settings_hooks()        = saved_settings_;
-        hotkey_hooks()          = saved_keys_;
-        settings_dialog_hooks() = saved_dialog_;
+        settings_hooks() = saved_settings_;
+        hotkey_hooks()   = saved_keys_;
         forget_frame_rate_setting();
     }
 
@@ -43,7 +39,6 @@ protected:
     test_support::SettingsEventsKept kept_events_;
     SettingsHooks                    saved_settings_;
     HotkeyHooks                      saved_keys_;
-    SettingsDialogHooks              saved_dialog_;
 };
 
 TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
@@ -65,12 +60,9 @@ TEST_F(SettingsHooksFilled, TheStartFillsEveryTieAndPlace) {
     EXPECT_NE(settings_hud_tab_laying.listener_at(SettingsHudTabLayingPlace::hud), nullptr);
     EXPECT_NE(settings_hud_tab_restored.listener_at(SettingsHudTabRestoredPlace::hud), nullptr);
     EXPECT_NE(settings_dialog_accepted.listener_at(SettingsDialogAcceptedPlace::hud), nullptr);
+    EXPECT_NE(display_choice_applied.listener_at(DisplayChoiceAppliedPlace::window), nullptr);
     EXPECT_NE(display_choice_kept.listener_at(DisplayChoiceKeptPlace::window), nullptr);
     EXPECT_NE(display_choice_reverted.listener_at(DisplayChoiceRevertedPlace::window), nullptr);
-    const SettingsDialogHooks dialog = settings_dialog_hooks();
-    EXPECT_NE(dialog.opening_display, nullptr);
-    EXPECT_NE(dialog.display_modes, nullptr);
-    EXPECT_NE(dialog.display_apply, nullptr);
     EXPECT_NE(hotkey_hooks().profile_folder, nullptr);
 }
 

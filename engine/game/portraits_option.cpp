@@ -1,4 +1,4 @@
-#include "dialogs/portraits_option.h"
+#include "game/portraits_option.h"
 
 #include <algorithm>
 

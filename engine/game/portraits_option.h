@@ -1,6 +1,7 @@
 // The portraits option of the video dialog: no portraits, a still first frame, or animated clips. The option
-// is the dialogs' own setting, read and stored with the other video options; the console's portrait panel
-// reads it as it plays and hears when it changes.
+// is the video dialog's, read and stored with the other video options; it is kept here, below the dialogs,
+// so that the console's portrait panel and the Settings dialog read it without asking them (the panel reads
+// it as it plays and hears when it changes).
 #pragma once
 
 #include "base/event_list.h"
