@@ -642,20 +642,21 @@ void take_room_secrets_from_environment(LaunchOptions& options) {
 // LaunchSetup::data_path
 //======================================================================================================
 std::string LaunchSetup::data_path(std::string_view name) const {
-    std::string tool;
+    return data_path_in(folders(), name);
+}
+
+StartFolders LaunchSetup::folders() const {
+    StartFolders f;
+    f.program_folder = program_folder;
+    f.data_subfolder = data_subfolder;
+    f.data_folder    = data_folder;
+    // A check run writes into a tool folder of its own, so that its logs never mix with a player's.
     if (!options.mod_check.empty()) {
-        tool = "mod-check/";
+        f.tool_folder = "mod-check/";
     } else if (!options.mode_roll.empty()) {
-        tool = "mode-roll/";
+        f.tool_folder = "mode-roll/";
     }
-    std::string native = plat::classic_to_native(name);
-    if (data_folder.size() + tool.size() + native.size() > kOptionTextLimit) {
-        return std::string(name);
-    }
-    if (!tool.empty() && !data_folder.empty()) {
-        plat::create_directories(data_folder + tool);
-    }
-    return data_folder + tool + native;
+    return f;
 }
 
 //======================================================================================================
@@ -800,6 +801,7 @@ const LaunchSetup& setup() {
     std::call_once(g_setup_once, [] {
         g_setup = new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder()));
         data_links::set_mod_option(g_setup->options.mod);
+        set_start_folders(g_setup->folders());
     });
     return *g_setup;
 }
@@ -813,6 +815,7 @@ void set_data_folder(const std::string& folder) {
         data_links::set_mod_option(g_setup->options.mod);
     });
     g_setup->data_folder = plat::with_trailing_separator(folder);
+    set_start_folders(g_setup->folders());
 }
 
 bool build_launch_options() {
@@ -825,15 +828,6 @@ const LaunchOptions& launch_setup_options() {
 }
 
 namespace {
-
-// The folders below the start find the data folder and its files through port/base's table, filled before
-// main.
-[[maybe_unused]] const bool kDataFolderHooksSet = [] {
-    start_hooks.data_folder       = []() -> const std::string& { return setup().data_folder; };
-    start_hooks.data_path         = [](std::string_view name) { return setup().data_path(name); };
-    start_hooks.program_file_path = [](std::string_view name) { return program_data_path(name); };
-    return true;
-}();
 
 // A stand-in in port/svc that refuses the start has the start's failure shown, heard from before main as
 // well.
@@ -877,24 +871,6 @@ const std::string& classic_command_line() {
 const std::string& get_program_folder() {
     static const std::string folder = data_links::program_folder();
     return folder;
-}
-
-const std::string& program_data_subfolder() {
-    return setup().data_subfolder;
-}
-
-std::string program_data_path(std::string_view name) {
-    const std::string& program = get_program_folder();
-    const std::string& sub     = program_data_subfolder();
-    std::string        native  = plat::classic_to_native(name);
-    if (program.size() + sub.size() + native.size() >= 260) {
-        return std::string(name);
-    }
-    std::string inside = program + sub + native;
-    if (plat::file_exists(inside) || plat::directory_exists(inside)) {
-        return inside;
-    }
-    return program + native;
 }
 
 //======================================================================================================

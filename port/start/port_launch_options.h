@@ -142,6 +142,8 @@ struct LaunchSetup {
 
     // The data folder, the tool folder of a check run, then the name; the name itself when too long.
     std::string data_path(std::string_view name) const;
+    // The folders as port/base keeps them for the folders below the start.
+    StartFolders folders() const;
 };
 
 //======================================================================================================
@@ -158,14 +160,16 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
 // The record itself, which get_launch_options (port/base/port_launch_record.h) hands on through the start's
 // table of calls.
 const LaunchOptions& launch_setup_options();
-bool                 build_launch_options();
+// build_launch_options: the start's first step, once the command line is known to read: the process's
+// record from its command line, with the data folder made, and its folders set in port/base's record
+// (port/base/port_start_hooks.h) for the folders below.
+bool build_launch_options();
 // Points this process's data folder at another folder, so that each test writes only into its own; the
 // process's record is made around it when it does not exist yet, and no folder beside the program is made.
+// The folders below read the new folder in port/base's record.
 void               set_data_folder(const std::string& folder);
 const std::string& classic_command_line();
-std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();
-const std::string& program_data_subfolder();
 
 // --- "maps\" virtual paths
 // ----------------------------------------------------------------------------------
