@@ -70,6 +70,18 @@ bool startup_log_opened() {
     return log_opened.load();
 }
 
+namespace {
+constinit std::atomic<bool> startup_ended{false};
+}  // namespace
+
+void note_startup_ended() {
+    startup_ended.store(true);
+}
+
+bool startup_under_way() {
+    return !startup_ended.load();
+}
+
 void log_program_end(int code) {
     program_end_reached.raise({code});
 }

@@ -1,10 +1,11 @@
 // What the folders below the program's start use of it: lines and steps in its start-up log, the first frame,
 // a failed start and its folders. The start (port/start) sits at the top of the tree, so these folders tell
 // it of a line, a step, the first frame, a failure or the program's end through events it hears from before
-// main; whether its start-up log is open is a flag here, which the start sets as it opens the log. The
-// folders the start worked out from the command line (the program's, its data subfolder, the data folder and
-// a check run's tool folder) are a record here, which the start sets as it builds its launch set-up, in its
-// first step, and again whenever the data folder is pointed elsewhere; the folders below read the record.
+// main; whether its start-up log is open and whether the start-up is over are flags here, which the start's
+// log sets as it opens and as the start-up ends. The folders the start worked out from the command line (the
+// program's, its data subfolder, the data folder and a check run's tool folder) are a record here, which the
+// start sets as it builds its launch set-up, in its first step, and again whenever the data folder is pointed
+// elsewhere; the folders below read the record.
 #pragma once
 
 #include <string>
@@ -93,6 +94,11 @@ void startup_log_line(const char* step, const std::string& text);
 // startup_log_opened: whether it did (a program run, not a test of a part). Any thread.
 void note_startup_log_opened();
 bool startup_log_opened();
+// note_startup_ended: the start's log tells that the process's start-up is over: its first frame shown, a
+// failed start, the program's end or crash, or another copy that holds the data folder.
+// startup_under_way: whether it is not over yet (so in a test of a part, which has no start-up). Any thread.
+void note_startup_ended();
+bool startup_under_way();
 // log_program_end: the start-up log's last line, the program ending with `code`, raised as ProgramEndReached.
 void log_program_end(int code);
 // get_data_folder: the folder everything the program writes goes to, with its trailing separator; empty while
