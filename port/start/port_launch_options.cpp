@@ -775,7 +775,8 @@ bool write_text_file(const std::string& path, std::string_view text) {
 }
 
 //======================================================================================================
-// The process's record, built once by whichever caller comes first
+// The process's record, built once: by the start's first step (build_launch_options), or around its own
+// data folder by a tool or test that never runs the start (set_data_folder)
 //======================================================================================================
 namespace {
 
