@@ -10,7 +10,7 @@
 #include "base/fatal_error.h"
 #include "platform/files.h"
 #include "platform/write_through.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_launch_record.h"
 #include "port/data/port_kovelfile.h"
 
 namespace {
@@ -236,6 +236,6 @@ bool resolve_map_path(const char* name, char* out, size_t room) {
             return true;
         }
     }
-    const std::optional<std::string> in_maps = start_calls.find_maps_file(given);
+    const std::optional<std::string> in_maps = find_maps_file(given);
     return in_maps.has_value() && take(*in_maps);
 }

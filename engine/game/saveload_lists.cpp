@@ -14,7 +14,7 @@
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_launch_record.h"
 #include "port/data/port_kovelfile.h"
 
 namespace {
@@ -151,7 +151,7 @@ std::string relative_map_path(const std::string& path) {
         return rest;
     }
     std::string maps = path;
-    if (start_calls.make_maps_relative_path(maps)) {
+    if (make_maps_relative_path(maps)) {
         return maps;
     }
     if (is_absolute(path)) {

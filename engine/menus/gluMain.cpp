@@ -16,7 +16,6 @@
 #include "menus/room_match_menus.h"
 #include "menus/uiSingle.h"
 #include "port/base/port_alloc.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_survey_product.h"
 #include "port/shell/port_front_nav.h"
 #include "port/shell/port_front_shell.h"

@@ -35,9 +35,9 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "port/base/port_error.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_registry.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
 #include "port/data/port_kovelfile.h"
 #include "port/replay/port_replay.h"
 #include "world/map_state.h"
@@ -174,8 +174,8 @@ std::vector<std::string> folder_places(const std::string& folder) {
     }
     if (plat::ascii_istarts_with(folder, "maps")) {
         const std::string rest = folder.size() > 4 ? folder.substr(5) : std::string();
-        for (int i = 0; i < start_calls.maps_folder_count(); ++i) {
-            if (std::optional<std::string> p = start_calls.maps_folder_path(i, rest)) {
+        for (int i = 0; i < maps_folder_count(); ++i) {
+            if (std::optional<std::string> p = maps_folder_path(i, rest)) {
                 add(*p);
             }
         }

@@ -8,7 +8,7 @@
 #include "net/net_lobby.h"
 #include "net/net_slots.h"
 #include "platform/files.h"
-#include "port/base/port_start_calls.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_start_hooks.h"
 #include "port/data/port_kovelfile.h"
 
@@ -61,7 +61,7 @@ bool start_lobby_map_transfer(bool send_current_map, uint32_t piece_size) {
     char              game[kMapPathRoom] = {};
     get_game_folder(game, sizeof game, 1);
     std::vector<std::string> folders = {data + "maps\\", std::string(game) + "maps\\"};
-    for (const std::string& extra : start_calls.maps_folders()) {
+    for (const std::string& extra : maps_folders()) {
         if (!extra.empty()) {
             folders.push_back(plat::with_trailing_separator(extra));
         }

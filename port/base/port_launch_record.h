@@ -1,12 +1,16 @@
 // The launch record: the command line read once into one record that every part of the program reads and
-// nobody changes. The program's start (port/start) parses the command line and builds the record; the
-// folders below it read it here.
+// nobody changes. The program's start (port/start) parses the command line and builds the record in its first
+// step, and sets it here; the folders below it read it here. The maps folders that follow from it are a
+// record here too: the start sets the `--maps` ones with the launch record, and the data layer the Vividset
+// install's "Maps" folder once it finds that the game reads the storage alone.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Option texts keep the classic limits: 259 characters, 511 for `--mode-settings`; `--install-folder` is
 // kept whole (to 4,096), so that a longer folder is refused by its length.
@@ -96,7 +100,30 @@ struct LaunchOptions {
     std::string unknown;  // the first word that looks like an option but is none
 };
 
-// The process's one record, built by the start on first use.
+// set_launch_options: the process's one record, as the start builds it (a tool or a test that never runs the
+// start builds it through the same start-up function); the record outlives the run. get_launch_options: the
+// record set, or one of no options while none is.
+void                 set_launch_options(const LaunchOptions& options);
 const LaunchOptions& get_launch_options();
 // A check run (`--mod-check`, `--mode-roll`): it writes into a tool folder of its own.
 bool is_check_run();
+
+// --- "maps\" virtual paths
+// The maps folders in use: the `--maps` ones in order (set_option_maps_folders, from the launch record), then
+// the Vividset install's "Maps" folder (set_install_maps_folder, by the data layer; empty: none), at most
+// kMaxMapsFolders in all.
+void                                            set_option_maps_folders(const LaunchOptions& options);
+void                                            set_install_maps_folder(const std::string& folder);
+const std::array<std::string, kMaxMapsFolders>& maps_folders();
+int                                             maps_folder_count();
+// The maps folder of that index and the rest of a "maps\" name; the file need not exist.
+std::optional<std::string> maps_folder_path(int index, std::string_view name);
+// The first maps folder under which the rest of a "maps\" name is an existing file.
+std::optional<std::string> find_maps_file(std::string_view name);
+// Rewrites a path inside a maps folder as "maps\" and the rest; false when it lies in none.
+bool make_maps_relative_path(std::string& path);
+// The same over a given list of folders.
+std::optional<std::string> maps_folder_path_in(const std::string* folders, int count, int index,
+                                               std::string_view name);
+std::optional<std::string> find_maps_file_in(const std::string* folders, int count, std::string_view name);
+bool make_maps_relative_path_in(const std::string* folders, int count, std::string& path);

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-StartHooks start_hooks = {};
+#include "platform/files.h"
+#include "port/base/port_launch_record.h"
 
 constinit EventList<StartupLineNoted, StartupLineNotedPlace>   startup_line_noted;
 constinit EventList<ProgramEndReached, ProgramEndReachedPlace> program_end_reached;
@@ -69,19 +70,69 @@ bool startup_log_opened() {
     return log_opened.load();
 }
 
+namespace {
+constinit std::atomic<bool> startup_ended{false};
+}  // namespace
+
+void note_startup_ended() {
+    startup_ended.store(true);
+}
+
+bool startup_under_way() {
+    return !startup_ended.load();
+}
+
 void log_program_end(int code) {
     program_end_reached.raise({code});
 }
 
+namespace {
+StartFolders g_folders;
+}  // namespace
+
+void set_start_folders(const StartFolders& folders) {
+    g_folders = folders;
+}
+
+const StartFolders& start_folders() {
+    return g_folders;
+}
+
 const std::string& get_data_folder() {
-    static const std::string none;
-    return start_hooks.data_folder != nullptr ? start_hooks.data_folder() : none;
+    return g_folders.data_folder;
+}
+
+std::string data_path_in(const StartFolders& folders, std::string_view name) {
+    if (folders.data_folder.empty()) {
+        return std::string(name);
+    }
+    std::string native = plat::classic_to_native(name);
+    if (folders.data_folder.size() + folders.tool_folder.size() + native.size() > kOptionTextLimit) {
+        return std::string(name);
+    }
+    if (!folders.tool_folder.empty()) {
+        plat::create_directories(folders.data_folder + folders.tool_folder);
+    }
+    return folders.data_folder + folders.tool_folder + native;
 }
 
 std::string data_path(std::string_view name) {
-    return start_hooks.data_path != nullptr ? start_hooks.data_path(name) : std::string(name);
+    return data_path_in(g_folders, name);
 }
 
 std::string program_file_path(std::string_view name) {
-    return start_hooks.program_file_path != nullptr ? start_hooks.program_file_path(name) : std::string(name);
+    const std::string& program = g_folders.program_folder;
+    const std::string& sub     = g_folders.data_subfolder;
+    if (program.empty()) {
+        return std::string(name);
+    }
+    std::string native = plat::classic_to_native(name);
+    if (program.size() + sub.size() + native.size() >= 260) {
+        return std::string(name);
+    }
+    std::string inside = program + sub + native;
+    if (plat::file_exists(inside) || plat::directory_exists(inside)) {
+        return inside;
+    }
+    return program + native;
 }

@@ -1,10 +1,11 @@
 // What the folders below the program's start use of it: lines and steps in its start-up log, the first frame,
-// a failed start and its data folder. The start (port/start) sits at the top of the tree, so these folders
-// tell it of a line, a step, the first frame, a failure or the program's end through events it hears from
-// before main; whether its start-up log is open is a flag here, which the start sets as it opens the log.
-// They ask it the rest through this table, which it fills before main: the data folder with the paths of
-// files, which the launch record behind them works out on first use from the command line, whichever caller
-// comes first.
+// a failed start and its folders. The start (port/start) sits at the top of the tree, so these folders tell
+// it of a line, a step, the first frame, a failure or the program's end through events it hears from before
+// main; whether its start-up log is open and whether the start-up is over are flags here, which the start's
+// log sets as it opens and as the start-up ends. The folders the start worked out from the command line (the
+// program's, its data subfolder, the data folder and a check run's tool folder) are a record here, which the
+// start sets as it builds its launch set-up, in its first step, and again whenever the data folder is pointed
+// elsewhere; the folders below read the record.
 #pragma once
 
 #include <string>
@@ -12,12 +13,18 @@
 
 #include "port/base/port_event_list.h"
 
-struct StartHooks {
-    const std::string& (*data_folder)();
-    std::string (*data_path)(std::string_view name);
-    std::string (*program_file_path)(std::string_view name);
+// The folders of this run, each with its trailing separator; empty until a start-up sets them.
+struct StartFolders {
+    std::string program_folder;  // where the program lies
+    std::string data_subfolder;  // the program's data subfolder beside it, "Data/" or "Vantrell/"
+    std::string data_folder;     // where everything the program writes goes
+    std::string tool_folder;     // a check run's folder inside the data folder ("mod-check/"), else empty
 };
-extern StartHooks start_hooks;
+// set_start_folders: the start's launch set-up, as it is built and whenever its data folder changes (a tool
+// or a test that never runs the start builds it through the same start-up function with its own folder).
+// start_folders: the record as it stands.
+void                set_start_folders(const StartFolders& folders);
+const StartFolders& start_folders();
 
 // A folder below the start noted a line for the start-up log under a step's name.
 struct StartupLineNoted {
@@ -87,14 +94,22 @@ void startup_log_line(const char* step, const std::string& text);
 // startup_log_opened: whether it did (a program run, not a test of a part). Any thread.
 void note_startup_log_opened();
 bool startup_log_opened();
+// note_startup_ended: the start's log tells that the process's start-up is over: its first frame shown, a
+// failed start, the program's end or crash, or another copy that holds the data folder.
+// startup_under_way: whether it is not over yet (so in a test of a part, which has no start-up). Any thread.
+void note_startup_ended();
+bool startup_under_way();
 // log_program_end: the start-up log's last line, the program ending with `code`, raised as ProgramEndReached.
 void log_program_end(int code);
 // get_data_folder: the folder everything the program writes goes to, with its trailing separator; empty while
-// no start has filled the table.
+// no start-up has set the record.
 const std::string& get_data_folder();
-// data_path: where a file of the data folder is (the tool folder of a check run in its place); the name
-// itself while no start has filled the table.
+// data_path: where a file of the data folder is (inside the tool folder of a check run, which it makes); the
+// name itself while no start-up has set the record, or when the path would pass 259 characters.
+// data_path_in: the same in the given folders.
 std::string data_path(std::string_view name);
+std::string data_path_in(const StartFolders& folders, std::string_view name);
 // program_file_path: where a file that ships with the program is (its data subfolder when the file is there,
-// else the program's folder); the name itself while no start has filled the table.
+// else the program's folder); the name itself while no start-up has set the record, or when the path would
+// reach 260 characters.
 std::string program_file_path(std::string_view name);

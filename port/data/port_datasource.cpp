@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/threads.h"
+#include "port/base/port_launch_record.h"
 #include "port/data/port_builtin.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
@@ -150,6 +151,15 @@ DataSource get_data_source() {
             get_game_folder(folder, sizeof(folder), 1);
             const bool classic = plat::find_in_folder(folder, "MarrDat.mpq").has_value();
             source             = !classic && casc_available() ? kDataVividset : kDataClassic;
+        }
+        // A game that reads the storage alone finds maps in the install's own "Maps" folder too, after the
+        // `--maps` ones.
+        if (source == kDataVividset) {
+            const std::string root = casc_install_folder();
+            const std::string maps = root.empty() ? std::string() : plat::join_path(root, "Maps/");
+            if (!maps.empty() && maps.size() <= 259 && plat::directory_exists(maps)) {
+                set_install_maps_folder(maps);
+            }
         }
     });
     return source;

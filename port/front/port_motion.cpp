@@ -11,7 +11,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/front/port_draw_list.h"
 
 void (*motion_present_request)() = nullptr;

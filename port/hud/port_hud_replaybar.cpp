@@ -7,7 +7,6 @@
 #include "engine/console/textbox.h"
 #include "engine/game/game_loop.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_state.h"

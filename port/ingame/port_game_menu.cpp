@@ -20,7 +20,6 @@
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_fonts.h"
 #include "port/front/port_front_settings.h"

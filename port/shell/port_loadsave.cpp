@@ -23,7 +23,6 @@
 #include "platform/window.h"
 #include "port/base/port_front_log.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"

@@ -18,6 +18,7 @@
 #include "port/data/port_data_links.h"
 #include "port/data/port_datasource.h"
 #include "port/start/port_install_finder.h"
+#include "port/start/port_start_listeners.h"
 #include "port/start/port_startup_log.h"
 #include "port/start/port_system_facts.h"
 #include "port/svc/svc_start_hooks.h"
@@ -288,22 +289,6 @@ std::string make_full(const std::string& text) {
         return text;
     }
     return full;
-}
-
-std::string maps_rest(std::string_view name, bool& is_maps) {
-    is_maps = false;
-    if (!istarts_with(name, "maps")) {
-        return std::string();
-    }
-    if (name.size() == 4) {
-        is_maps = true;
-        return std::string();
-    }
-    if (name[4] != '\\' && name[4] != '/') {
-        return std::string();
-    }
-    is_maps = true;
-    return std::string(name.substr(5));
 }
 
 // Takes the word when it is this option, with its value or values; true when taken.
@@ -642,20 +627,21 @@ void take_room_secrets_from_environment(LaunchOptions& options) {
 // LaunchSetup::data_path
 //======================================================================================================
 std::string LaunchSetup::data_path(std::string_view name) const {
-    std::string tool;
+    return data_path_in(folders(), name);
+}
+
+StartFolders LaunchSetup::folders() const {
+    StartFolders f;
+    f.program_folder = program_folder;
+    f.data_subfolder = data_subfolder;
+    f.data_folder    = data_folder;
+    // A check run writes into a tool folder of its own, so that its logs never mix with a player's.
     if (!options.mod_check.empty()) {
-        tool = "mod-check/";
+        f.tool_folder = "mod-check/";
     } else if (!options.mode_roll.empty()) {
-        tool = "mode-roll/";
+        f.tool_folder = "mode-roll/";
     }
-    std::string native = plat::classic_to_native(name);
-    if (data_folder.size() + tool.size() + native.size() > kOptionTextLimit) {
-        return std::string(name);
-    }
-    if (!tool.empty() && !data_folder.empty()) {
-        plat::create_directories(data_folder + tool);
-    }
-    return data_folder + tool + native;
+    return f;
 }
 
 //======================================================================================================
@@ -789,17 +775,27 @@ bool write_text_file(const std::string& path, std::string_view text) {
 }
 
 //======================================================================================================
-// The process's record, built once by whichever caller comes first
+// The process's record, built once: by the start's first step (build_launch_options), or around its own
+// data folder by a tool or test that never runs the start (set_data_folder)
 //======================================================================================================
 namespace {
 
 std::once_flag g_setup_once;
 LaunchSetup*   g_setup = nullptr;
 
+// The folders below the start read the launch record, its maps folders and its folders in port/base's
+// records, set here once as the record is built.
+void publish_setup(const LaunchSetup& setup) {
+    data_links::set_mod_option(setup.options.mod);
+    set_launch_options(setup.options);
+    set_option_maps_folders(setup.options);
+    set_start_folders(setup.folders());
+}
+
 const LaunchSetup& setup() {
     std::call_once(g_setup_once, [] {
         g_setup = new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder()));
-        data_links::set_mod_option(g_setup->options.mod);
+        publish_setup(*g_setup);
     });
     return *g_setup;
 }
@@ -810,9 +806,10 @@ void set_data_folder(const std::string& folder) {
     std::call_once(g_setup_once, [&] {
         g_setup =
             new LaunchSetup(make_launch_setup(plat::process_command_line(), get_program_folder(), folder));
-        data_links::set_mod_option(g_setup->options.mod);
+        publish_setup(*g_setup);
     });
     g_setup->data_folder = plat::with_trailing_separator(folder);
+    set_start_folders(g_setup->folders());
 }
 
 bool build_launch_options() {
@@ -820,20 +817,11 @@ bool build_launch_options() {
     return true;
 }
 
-const LaunchOptions& launch_setup_options() {
-    return setup().options;
-}
-
 namespace {
 
-// The folders below the start find the data folder and its files through port/base's table, filled before
-// main.
-[[maybe_unused]] const bool kDataFolderHooksSet = [] {
-    start_hooks.data_folder       = []() -> const std::string& { return setup().data_folder; };
-    start_hooks.data_path         = [](std::string_view name) { return setup().data_path(name); };
-    start_hooks.program_file_path = [](std::string_view name) { return program_data_path(name); };
-    return true;
-}();
+// The start's listeners to the game loop, the queued commands and the checked frames, from before main: this
+// file is in every program and test that has a launch record.
+[[maybe_unused]] const bool kStartListenersPlaced = (place_start_listeners(), true);
 
 // A stand-in in port/svc that refuses the start has the start's failure shown, heard from before main as
 // well.
@@ -879,126 +867,8 @@ const std::string& get_program_folder() {
     return folder;
 }
 
-const std::string& program_data_subfolder() {
-    return setup().data_subfolder;
-}
-
-std::string program_data_path(std::string_view name) {
-    const std::string& program = get_program_folder();
-    const std::string& sub     = program_data_subfolder();
-    std::string        native  = plat::classic_to_native(name);
-    if (program.size() + sub.size() + native.size() >= 260) {
-        return std::string(name);
-    }
-    std::string inside = program + sub + native;
-    if (plat::file_exists(inside) || plat::directory_exists(inside)) {
-        return inside;
-    }
-    return program + native;
-}
-
-//======================================================================================================
-// "maps\" paths
-//======================================================================================================
-namespace {
-
-struct MapsFolders {
-    std::array<std::string, kMaxMapsFolders> folders;
-    int                                      count = 0;
-};
-
-// Built on first use: the `--maps` folders in order, then the Vividset install's "Maps" folder when the
-// storage is the only data source.
-const MapsFolders& maps_list() {
-    static const MapsFolders list = [] {
-        MapsFolders          m;
-        const LaunchOptions& o = get_launch_options();
-        for (int i = 0; i < o.maps_count; ++i) {
-            m.folders[m.count++] = o.maps[i];
-        }
-        if (m.count < kMaxMapsFolders && uses_casc_data()) {
-            std::string root = casc_install_folder();
-            if (!root.empty()) {
-                std::string maps = plat::join_path(root, "Maps/");
-                if (maps.size() <= 259 && plat::directory_exists(maps)) {
-                    m.folders[m.count++] = maps;
-                }
-            }
-        }
-        return m;
-    }();
-    return list;
-}
-
-}  // namespace
-
 bool uses_casc_data() {
     return get_data_source() == kDataVividset;
-}
-
-const std::array<std::string, kMaxMapsFolders>& maps_folders() {
-    return maps_list().folders;
-}
-
-int maps_folder_count() {
-    return maps_list().count;
-}
-
-std::optional<std::string> maps_folder_path_in(const std::string* folders, int count, int index,
-                                               std::string_view name) {
-    bool        is_maps = false;
-    std::string rest    = maps_rest(name, is_maps);
-    // Names come from saved games and maps: the rest must stay inside the maps folder.
-    if (!is_maps || index < 0 || index >= count || (!rest.empty() && !plat::is_contained_name(rest))) {
-        return std::nullopt;
-    }
-    std::string out = folders[index] + plat::classic_to_native(rest);
-    if (out.size() >= 260) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-std::optional<std::string> find_maps_file_in(const std::string* folders, int count, std::string_view name) {
-    bool        is_maps = false;
-    std::string rest    = maps_rest(name, is_maps);
-    if (!is_maps || rest.empty() || !plat::is_contained_name(rest)) {
-        return std::nullopt;
-    }
-    for (int i = 0; i < count; ++i) {
-        std::string path = folders[i] + plat::classic_to_native(rest);
-        if (path.size() < 260 && plat::file_exists(path)) {
-            return path;
-        }
-    }
-    return std::nullopt;
-}
-
-bool make_maps_relative_path_in(const std::string* folders, int count, std::string& path) {
-    for (int i = 0; i < count; ++i) {
-        const std::string& folder = folders[i];
-        if (folder.empty() || !istarts_with(path, folder)) {
-            continue;
-        }
-        std::string relative = "maps\\" + path.substr(folder.size());
-        if (relative.size() < 260) {
-            path = relative;
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<std::string> maps_folder_path(int index, std::string_view name) {
-    return maps_folder_path_in(maps_folders().data(), maps_folder_count(), index, name);
-}
-
-std::optional<std::string> find_maps_file(std::string_view name) {
-    return find_maps_file_in(maps_folders().data(), maps_folder_count(), name);
-}
-
-bool make_maps_relative_path(std::string& path) {
-    return make_maps_relative_path_in(maps_folders().data(), maps_folder_count(), path);
 }
 
 //======================================================================================================

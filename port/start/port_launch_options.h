@@ -142,6 +142,8 @@ struct LaunchSetup {
 
     // The data folder, the tool folder of a check run, then the name; the name itself when too long.
     std::string data_path(std::string_view name) const;
+    // The folders as port/base keeps them for the folders below the start.
+    StartFolders folders() const;
 };
 
 //======================================================================================================
@@ -155,36 +157,20 @@ LaunchSetup make_launch_setup(std::string_view command_line, const std::string& 
                               std::string_view default_data_folder = {});
 
 // --- the process's one record ----------------------------------------------------------------------------
-// The record itself, which get_launch_options (port/base/port_launch_record.h) hands on through the start's
-// table of calls.
-const LaunchOptions& launch_setup_options();
-bool                 build_launch_options();
+// build_launch_options: the start's first step, once the command line is known to read: the process's
+// record from its command line, with the data folder made, set with its `--maps` folders in port/base's
+// records (get_launch_options and maps_folders of port/base/port_launch_record.h) and its folders in
+// port/base/port_start_hooks.h's, for the folders below.
+bool build_launch_options();
 // Points this process's data folder at another folder, so that each test writes only into its own; the
 // process's record is made around it when it does not exist yet, and no folder beside the program is made.
+// The folders below read the new folder in port/base's record.
 void               set_data_folder(const std::string& folder);
 const std::string& classic_command_line();
-std::string        program_data_path(std::string_view name);
 const std::string& get_program_folder();
-const std::string& program_data_subfolder();
 
-// --- "maps\" virtual paths
-// ----------------------------------------------------------------------------------
-int maps_folder_count();
-// The maps folder of that index and the rest of a "maps\" name; the file need not exist.
-std::optional<std::string> maps_folder_path(int index, std::string_view name);
-// The first maps folder under which the rest of a "maps\" name is an existing file.
-std::optional<std::string> find_maps_file(std::string_view name);
-// Rewrites a path inside a maps folder as "maps\" and the rest; false when it lies in none.
-bool make_maps_relative_path(std::string& path);
-// The same over a given list of folders.
-std::optional<std::string> maps_folder_path_in(const std::string* folders, int count, int index,
-                                               std::string_view name);
-std::optional<std::string> find_maps_file_in(const std::string* folders, int count, std::string_view name);
-bool make_maps_relative_path_in(const std::string* folders, int count, std::string& path);
 // True when the data source is the Vividset storage alone.
 bool uses_casc_data();
-// The maps folders in use: the `--maps` ones in order, then the Vividset install's "Maps" folder.
-const std::array<std::string, kMaxMapsFolders>& maps_folders();
 
 // --- small file services
 // ------------------------------------------------------------------------------------- Moves the entries of

@@ -332,6 +332,8 @@ std::optional<int> run_start(int argc, char** argv) {
     if (const int code = answer_without_starting(); code >= 0) {
         return code;
     }
+    // The launch record and the folders that follow from it, once, before any folder below reads them.
+    build_launch_options();
     plat::install_stop_signals();
     // Before any presenter starts, tool modes' included: the effects hear it start.
     place_effects_listeners();

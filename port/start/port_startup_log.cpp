@@ -22,6 +22,10 @@
 
 namespace {
 
+// The process's own log, whose end of the start-up the folders below read in port/base's flag; a test's log
+// of its own tells nobody.
+std::atomic<const StartupLog*> g_process_log{nullptr};
+
 constexpr size_t kKeptLimit = 262144;
 constexpr size_t kKeptHead  = 16384;
 constexpr size_t kKeptTail  = 114688;
@@ -234,11 +238,18 @@ void StartupLog::first_frame() {
         return;
     }
     line("complete", "the first frame shown, " + std::to_string(elapsed_ms()) + " ms after the start");
+    tell_if_ended();
     crash_test_point("menus");
 }
 
 bool StartupLog::in_progress() const {
     return !first_frame_ && !closed_;
+}
+
+void StartupLog::tell_if_ended() const {
+    if (this == g_process_log.load() && !in_progress()) {
+        note_startup_ended();
+    }
 }
 
 std::string StartupLog::path() const {
@@ -421,6 +432,7 @@ void StartupLog::watchdog() {
 void StartupLog::report_failure(std::string_view name, std::string_view message) {
     line("failed", std::string(name) + ": " + mask_user_profile(message));
     closed_ = true;
+    tell_if_ended();
     if (!opened_ && path_.empty()) {
         open(false, false, kEarlyEnd);
     }
@@ -440,6 +452,7 @@ void StartupLog::program_end(int code) {
         return;
     }
     closed_ = true;
+    tell_if_ended();
     line("ended", "the program ended, code " + std::to_string(code));
 }
 
@@ -448,6 +461,7 @@ void StartupLog::program_crash(const std::string& report_folder) {
         return;
     }
     closed_ = true;
+    tell_if_ended();
     line("crashed", "the report is in " + mask_user_profile(report_folder));
 }
 
@@ -455,6 +469,7 @@ void StartupLog::another_copy_running() {
     line("ended", "another Vantrell is running on this data folder, so this copy ends");
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
+    tell_if_ended();
     if (opened_ || !path_.empty()) {
         return;
     }
@@ -507,7 +522,11 @@ void startup_log_at_exit() {
 }  // namespace
 
 StartupLog& startup_log() {
-    static StartupLog* log = new StartupLog();
+    static StartupLog* log = [] {
+        StartupLog* made = new StartupLog();
+        g_process_log.store(made);
+        return made;
+    }();
     return *log;
 }
 

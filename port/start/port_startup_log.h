@@ -83,6 +83,8 @@ private:
     void        watchdog();
     void        notice_previous_run(const PreviousStart& previous, const std::string& moved_path,
                                     const std::string& previous_text);
+    // The process's log tells port/base once its start-up is over (port/base/port_start_hooks.h).
+    void tell_if_ended() const;
 
     StartupLogTimes       times_;
     uint64_t              start_counter_ = 0;

@@ -8,7 +8,6 @@
 #include "port/base/port_layer_record.h"
 #include "port/base/port_locale.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_modlang.h"
 #include "port/front/port_draw_list.h"

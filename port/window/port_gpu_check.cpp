@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/scene/port_scene_check.h"
@@ -257,7 +256,7 @@ void write_render_log() {
         const char*                 version = props.driver_version.c_str();
         note_system_fact("presenter", "renderer", "the GPU presenter on %s", driver);
         note_system_fact("presenter", "device", "%s, driver %s %s", name, dname, version);
-        if (start_calls.startup_in_progress()) {
+        if (startup_under_way()) {
             log_startup_step("presenter", "the GPU presenter on %s, %s, driver %s %s", driver, name, dname,
                              version);
         }

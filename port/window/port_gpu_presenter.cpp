@@ -15,7 +15,6 @@
 #include "port/base/port_layer_record.h"
 #include "port/base/port_log.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
 #include "port/device/port_present_steps.h"
 #include "port/front/port_frame_rate.h"
 #include "port/front/port_ui_gpu.h"

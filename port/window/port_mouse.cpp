@@ -9,7 +9,6 @@
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_start_calls.h"
 #include "port/window/port_colour_cursor.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present.h"

@@ -16,9 +16,9 @@
 #include "platform/fault_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_restart.h"
 #include "port/base/port_settings.h"
-#include "port/base/port_start_calls.h"
 #include "port/base/port_start_hooks.h"
 #include "port/base/port_system_fact_table.h"
 #include "port/scene/port_scene_recorder.h"
@@ -371,7 +371,7 @@ bool gpu_check_on() {
 [[noreturn]] void video_failure(const char* call) {
     char text[512];
     std::snprintf(text, sizeof text, "%s failed: %s", call, SDL_GetError());
-    if (start_calls.startup_in_progress()) {
+    if (startup_under_way()) {
         show_start_failure("presenter",
                            "The window could not be drawn: %s. Updating the graphics driver may help.", text);
     }

@@ -1,7 +1,8 @@
 // The start's side in port/base: the folders below the program's start tell it their start-up log lines and
-// the program's end through events, and find the data folder through its table. The start listens and fills
-// it before main, so every test and program has them; an empty table answers plainly instead of calling
-// through a null pointer, and a line nobody hears goes nowhere.
+// the program's end through events, and find the data folder and the program's files in the record of
+// folders the start sets as it builds its launch set-up. The start listens before main, so every test and
+// program has its listeners; a record no start-up has set answers plainly, and a line nobody hears goes
+// nowhere.
 #include "port/base/port_start_hooks.h"
 
 #include <gtest/gtest.h>
@@ -10,19 +11,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "tests/support/data_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
-TEST(StartHooks, TheStartListensAndFillsTheTableBeforeMain) {
+TEST(StartHooks, TheStartListensBeforeMainAndItsStartUpSetsTheFolders) {
     EXPECT_NE(startup_line_noted.listener_at(StartupLineNotedPlace::start_log), nullptr);
     EXPECT_NE(program_end_reached.listener_at(ProgramEndReachedPlace::start_log), nullptr);
     EXPECT_NE(startup_step_logged.listener_at(StartupStepLoggedPlace::start_log), nullptr);
     EXPECT_NE(first_frame_shown.listener_at(FirstFrameShownPlace::start_log), nullptr);
     EXPECT_NE(start_failed.listener_at(StartFailedPlace::start_log), nullptr);
-    EXPECT_NE(start_hooks.data_folder, nullptr);
-    EXPECT_NE(start_hooks.data_path, nullptr);
-    EXPECT_NE(start_hooks.program_file_path, nullptr);
+    // The test program's data folder, set through the start's own start-up function.
+    EXPECT_FALSE(start_folders().data_folder.empty());
+    EXPECT_EQ(start_folders().program_folder, get_program_folder());
+    EXPECT_EQ(start_folders().tool_folder, "");
 }
 
 TEST(StartHooks, TheDataFolderAndItsFilesAreTheStartsOwn) {
@@ -105,18 +109,54 @@ TEST(StartHooksDeathTest, AFailedStartIsHeardAndEndsTheProcessWithOne) {
         ::testing::ExitedWithCode(1), "heard data: no archive in the install");
 }
 
-TEST(StartHooks, AnEmptyTableAnswersPlainly) {
-    const StartHooks filled  = start_hooks;
-    start_hooks              = {};
+TEST(StartHooks, AnEmptyRecordAnswersPlainly) {
+    const StartFolders set = start_folders();
+    set_start_folders({});
     const std::string folder = get_data_folder();
     const std::string path   = data_path("maps/replays");
     const std::string file   = program_file_path("data/huds");
     const bool        opened = startup_log_opened();
-    start_hooks              = filled;
+    set_start_folders(set);
     EXPECT_EQ(folder, "");
     EXPECT_EQ(path, "maps/replays");
     EXPECT_EQ(file, "data/huds");
     EXPECT_FALSE(opened);
+}
+
+TEST(StartHooks, AFileIsFoundInTheFoldersTheRecordHolds) {
+    test_support::TempFolder tmp;
+    const std::string        program = tmp / "prog/";
+    const std::string        data    = tmp / "data/";
+    plat::create_directories(program + "Data/huds");
+    plat::write_file_atomic(program + "Data/shipped.txt", "x");
+    plat::write_file_atomic(program + "beside.txt", "x");
+    const StartFolders set = start_folders();
+    struct Case {
+        const char* tool;
+        std::string name;
+        std::string data_file;     // data_path's answer
+        std::string program_file;  // program_file_path's answer
+    };
+    const Case cases[] = {
+        {"", "settings.json", data + "settings.json", program + "settings.json"},
+        {"", "huds", data + "huds", program + "Data/huds"},
+        {"", "shipped.txt", data + "shipped.txt", program + "Data/shipped.txt"},
+        {"", "beside.txt", data + "beside.txt", program + "beside.txt"},
+        {"", "maps\\x.rep", data + "maps/x.rep", program + "maps/x.rep"},
+        {"mod-check/", "x.log", data + "mod-check/x.log", program + "x.log"},
+        {"", std::string(300, 'n'), std::string(300, 'n'), std::string(300, 'n')},
+    };
+    for (const Case& c : cases) {
+        set_start_folders({program, "Data/", data, c.tool});
+        const std::string data_file    = data_path(c.name);
+        const std::string program_file = program_file_path(c.name);
+        set_start_folders(set);
+        EXPECT_EQ(data_file, c.data_file) << c.name;
+        EXPECT_EQ(program_file, c.program_file) << c.name;
+    }
+    EXPECT_TRUE(plat::directory_exists(data + "mod-check"))
+        << "a check run's folder is made on its first file";
+    EXPECT_EQ(get_data_folder(), set.data_folder);
 }
 
 }  // namespace

@@ -30,12 +30,9 @@ namespace {
 constexpr int kW = 960, kH = 540;  // UI scale 0.5
 
 std::string folder;
-std::string picture_path(std::string_view name) {
-    return folder + plat::classic_to_native(name);
-}
-uint64_t clock_now = 0;
-uint64_t clock_ms() {
-    return clock_now;
+uint64_t    clock_now = 0;
+uint64_t    clock_ms() {
+       return clock_now;
 }
 
 class NotesGpu : public test_support::FrontGpuStage {
@@ -51,16 +48,17 @@ protected:
         theme_apply(0, {});
         theme_palette() = theme_designed_palette();
         ui_set_halo_colour(theme_palette().glow);
-        saved_                        = start_hooks.program_file_path;
-        folder                        = tmp_.path() + "/";
-        start_hooks.program_file_path = &picture_path;
+        // Pictures of the notes folder come from the test's own folder, set as the program's folder.
+        saved_ = start_folders();
+        folder = tmp_.path() + "/";
+        set_start_folders({folder, "Data/", saved_.data_folder, ""});
         set_notes_clock(&clock_ms);
         clock_now = 5000;
     }
     void TearDown() override {
         notes_reset();
         set_notes_clock(nullptr);
-        start_hooks.program_file_path = saved_;
+        set_start_folders(saved_);
         ui_layout_reset();
         FrontGpuStage::TearDown();
     }
@@ -92,7 +90,7 @@ protected:
 
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        tmp_;
-    std::string (*saved_)(std::string_view) = nullptr;
+    StartFolders                    saved_;
 };
 
 TEST_F(NotesGpu, TheBuiltInEntriesDrawAsTheModelOfTheirItems) {

@@ -42,12 +42,6 @@ uint64_t notes_test_clock() {
     return clock_now;
 }
 
-// Pictures of the notes folder come from the test's own folder.
-std::string picture_folder;
-std::string picture_path(std::string_view name) {
-    return picture_folder + plat::classic_to_native(name);
-}
-
 class NotesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -55,10 +49,10 @@ protected:
         front_lines.clear();
         set_front_log_listener(&note_front_line);
         set_notes_clock(&notes_test_clock);
-        clock_now                     = 1000;
-        saved_hook_                   = start_hooks.program_file_path;
-        picture_folder                = folder_.path() + "/";
-        start_hooks.program_file_path = &picture_path;
+        clock_now = 1000;
+        // Pictures of the notes folder come from the test's own folder, set as the program's folder.
+        saved_folders_ = start_folders();
+        set_start_folders({folder_.path() + "/", "Data/", saved_folders_.data_folder, ""});
         plat::create_directories(folder_.path() + "/notes");
         theme_palette() = theme_designed_palette();
         ui_layout_reset();
@@ -71,8 +65,8 @@ protected:
         notes_clip_dropped.listen(NotesClipDroppedPlace::video, nullptr);
         set_front_log_listener(nullptr);
         set_notes_clock(nullptr);
-        start_hooks.program_file_path = saved_hook_;
-        ui_frame_input()              = {};
+        set_start_folders(saved_folders_);
+        ui_frame_input() = {};
     }
     // A strip of `frames` frames of w x h each, frame i filled with the grey 40 × (i + 1).
     void write_strip(const char* name, int32_t frames, int32_t w, int32_t h) {
@@ -89,7 +83,7 @@ protected:
     }
     test_support::TestSettingsStore settings_;
     test_support::TempFolder        folder_;
-    std::string (*saved_hook_)(std::string_view) = nullptr;
+    StartFolders                    saved_folders_;
     // The clips here are the test's own: no video player of the program hears them dropped.
     test_support::EventPlacesKept<NotesClipDropped, NotesClipDroppedPlace> kept_drops_{notes_clip_dropped};
 };

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -250,6 +251,51 @@ TEST_F(LaunchSetupTest, MapsPathsResolveInsideTheirFolders) {
     std::string elsewhere = "/elsewhere/duel.kxm";
     EXPECT_FALSE(make_maps_relative_path_in(folders, 2, elsewhere));
     EXPECT_EQ(elsewhere, "/elsewhere/duel.kxm");
+}
+
+// The folders below read the launch record and its maps folders in port/base's records: the record the
+// start-up set, its `--maps` folders in order, then the install's "Maps" folder the data layer set while
+// there is room. Each case runs in a copy of its own, whose records are its own to set.
+TEST_F(LaunchSetupTest, TheRecordsBelowHoldTheLaunchRecordThenItsMapsFoldersThenTheInstalls) {
+    struct Case {
+        int         given;    // `--maps` folders on the command line
+        bool        install;  // the data layer found the install's maps folder
+        int         count;    // the maps folders in use
+        const char* last;     // the last of them, below the test's folder
+    };
+    const Case cases[] = {{0, false, 0, ""},
+                          {2, false, 2, "m2/"},
+                          {2, true, 3, "install/"},
+                          {0, true, 1, "install/"},
+                          {8, true, 8, "m8/"}};
+    for (const Case& c : cases) {
+        test_support::run_in_child([&] {
+            std::string line = "vantrell --data " + tmp.path() + "data --race velkar";
+            for (int i = 1; i <= c.given; ++i) {
+                ASSERT_TRUE(plat::create_directories(tmp / ("m" + std::to_string(i))));
+                line += " --maps " + tmp / ("m" + std::to_string(i) + "/");
+            }
+            ASSERT_TRUE(plat::create_directories(tmp / "install"));
+            write_text(tmp / "install/only.kxm", "m");
+            const LaunchSetup setup = make_launch_setup(line, tmp.path());
+            set_launch_options(setup.options);
+            set_option_maps_folders(setup.options);
+            set_install_maps_folder(c.install ? tmp / "install/" : std::string());
+            EXPECT_EQ(&get_launch_options(), &setup.options);
+            EXPECT_EQ(get_launch_options().race, "velkar");
+            ASSERT_EQ(maps_folder_count(), c.count) << c.given << (c.install ? " and the install's" : "");
+            if (c.count > 0) {
+                EXPECT_EQ(maps_folders()[static_cast<size_t>(c.count - 1)], tmp / c.last);
+                EXPECT_EQ(maps_folder_path(c.count - 1, "maps\\x.kxm"), tmp / c.last + "x.kxm");
+            }
+            const bool reached = c.install && c.count > c.given;
+            EXPECT_EQ(find_maps_file("maps\\only.kxm"),
+                      reached ? std::optional(tmp / "install/only.kxm") : std::nullopt);
+            std::string path = tmp / "install/only.kxm";
+            EXPECT_EQ(make_maps_relative_path(path), reached);
+            EXPECT_EQ(path, reached ? "maps\\only.kxm" : tmp / "install/only.kxm");
+        });
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/base/port_start_hooks.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -42,6 +44,39 @@ protected:
     }
     test_support::TempFolder tmp;
 };
+
+// The folders below read whether the start-up is under way in port/base's flag, which the process's own log
+// sets as its start-up ends; a log of a test's own tells nobody. Each case runs in a copy of its own, whose
+// process log has not ended.
+TEST_F(StartupLogTest, TheProcesssLogTellsTheFoldersBelowThatItsStartUpEnded) {
+    struct Case {
+        const char* what;
+        void (*end)();
+        bool under_way;  // after it
+    };
+    const Case cases[] = {
+        {"the first frame before the menus are ready", [] { startup_first_frame(); }, true},
+        {"the first frame",
+         [] {
+             startup_ready();
+             startup_first_frame();
+         },
+         false},
+        {"the program's end", [] { log_program_end(0); }, false},
+    };
+    for (const Case& c : cases) {
+        test_support::run_in_child([&] {
+            auto own = make_log();
+            own->program_end(0);
+            own->stop_watchdog();
+            EXPECT_FALSE(own->in_progress());
+            EXPECT_TRUE(startup_under_way()) << "a test's own log ended";
+            c.end();
+            EXPECT_EQ(startup_in_progress(), c.under_way) << c.what;
+            EXPECT_EQ(startup_under_way(), c.under_way) << c.what;
+        });
+    }
+}
 
 TEST_F(StartupLogTest, LinesBeforeTheOpeningFollowTheHeader) {
     auto log = make_log();
