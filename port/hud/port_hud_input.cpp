@@ -391,25 +391,24 @@ void end_hud_forward_hover() {
 }
 
 void run_hud_action(int action, int argument) {
-    const PortHudInputCalls& calls = hud_input_calls();
     switch (action) {
         case kHudActionMenu:
-            calls.press_button(kHudMenu);
+            press_hud_button(kHudMenu);
             break;
         case kHudActionDiplomacy:
-            calls.press_button(kHudDiplomacy);
+            press_hud_button(kHudDiplomacy);
             break;
         case kHudActionMessaging:
-            calls.press_button(kHudMessaging);
+            press_hud_button(kHudMessaging);
             break;
         case kHudActionTerrain:
-            calls.press_button(kHudTerrain);
+            press_hud_button(kHudTerrain);
             break;
         case kHudActionIdle:
-            calls.press_button(kHudIdle);
+            press_hud_button(kHudIdle);
             break;
         case kHudActionArmy:
-            calls.press_button(kHudArmy);
+            press_hud_button(kHudArmy);
             break;
         case kHudActionGroup:
             press_hud_group(argument, nullptr, 0);
@@ -419,7 +418,7 @@ void run_hud_action(int action, int argument) {
         case kHudActionReplayFaster:
         case kHudActionReplayTv:
         case kHudActionReplayFollow:
-            calls.press_button(kHudPlay + action - kHudActionReplayPlay);
+            press_hud_button(kHudPlay + action - kHudActionReplayPlay);
             break;
         case kHudActionStatsPopup:
             set_stats_view(1, !stats_view_shown(1));
@@ -458,20 +457,19 @@ void press_hud_hit(const PortHudHit& hit, double x, double y, bool right) {
         run_hud_action(hit.action, hit.actionArg);
         return;
     }
-    const PortHudInputCalls& calls = hud_input_calls();
     switch (hit.slot) {
         case kHudSlotIdle:
-            calls.press_button(kHudIdle);
+            press_hud_button(kHudIdle);
             break;
         case kHudSlotArmy:
-            calls.press_button(kHudArmy);
+            press_hud_button(kHudArmy);
             break;
         case kHudSlotPlay:
         case kHudSlotSlower:
         case kHudSlotFaster:
         case kHudSlotTv:
         case kHudSlotFollow:
-            calls.press_button(kHudPlay + hit.slot - kHudSlotPlay);
+            press_hud_button(kHudPlay + hit.slot - kHudSlotPlay);
             break;
         case kHudSlotPlayers:
             press_players_slot(hit, x, y);
@@ -572,7 +570,7 @@ bool take_hud_input(DialogEvent* event) {
         }
         if (hit->slot == kHudSlotMenu && calls.bench_running()) {
             if (type == kEventLeftDown) {
-                calls.press_button(kHudMenu);
+                press_hud_button(kHudMenu);
             }
             return press;
         }

@@ -35,15 +35,15 @@ void note_hud_mouse();
 // record (engine/dialogs/hud_places.h), at the screen's size of the moment; each new hit list does.
 void publish_hud_places();
 
-// What the input code asks of the game and the classic console, and the presses it makes. Filled with the
-// program's own; tests put fakes in their place and give the table back as they found it. The game's figures
-// it reads are the frame's snapshot (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of
-// the frame's hit list (hud_hit_panel_box, port_hud_queries.h), which a test sets.
+// What the input code asks of the game and the classic console. Filled with the program's own; tests put
+// fakes in their place and give the table back as they found it. The game's figures it reads are the frame's
+// snapshot (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of the frame's hit list
+// (hud_hit_panel_box, port_hud_queries.h), which a test sets. The HUD's buttons it presses through
+// press_hud_button (port_hud_buttons.h) itself.
 struct PortHudInputCalls {
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
     int (*dispatch)(DialogEvent* event);
     bool (*bench_running)();
-    bool (*press_button)(int button);
     bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
 };
 PortHudInputCalls& hud_input_calls();

@@ -6,22 +6,13 @@
 #include "engine/base/program_state.h"
 #include "engine/console/status.h"
 #include "port/console/port_console.h"
-#include "port/hud/port_hud_buttons.h"
 #include "port/hud/port_hud_dialogs.h"
 #include "port/hud/port_hud_input.h"
 #include "port/hud/port_hud_state.h"
 #include "port/svc/svc_bench.h"
 
-namespace {
-
-bool press_button(int button) {
-    return press_hud_button(button, nullptr);
-}
-
-}  // namespace
-
 PortHudInputCalls& hud_input_calls() {
     static PortHudInputCalls calls{console_control_box, hud_dispatch_dialog_event, bench_is_running,
-                                   press_button, hud_show_tip};
+                                   hud_show_tip};
     return calls;
 }

@@ -28,6 +28,7 @@
 #include "port/hud/port_hud_selection.h"
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_words.h"
+#include "port/view/port_tv_mode.h"
 #include "port/window/port_gpu_presenter.h"
 #include "port/window/port_present_view.h"
 #include "tests/port/hud/hud_active_stage.h"
@@ -291,15 +292,14 @@ class HudFrameRecordsInGame : public hud_test::ActiveDesignStage {
 protected:
     void SetUp() override {
         ActiveDesignStage::SetUp();
-        saved_input_                   = hud_input_calls();
-        hud_input_calls().press_button = [](int) { return true; };
         selection_.emplace();
         empty_turn_buffer();
     }
     void TearDown() override {
-        // The sweep's group presses sent hotkey commands of their own.
+        // The sweep's group presses sent hotkey commands of their own, and its presses of the HUD's buttons
+        // may have left the view following a unit.
         empty_turn_buffer();
-        hud_input_calls() = saved_input_;
+        follow_off();
         selection_.reset();
         reset_hud_input();
         hide_hud_tip();
@@ -354,7 +354,6 @@ protected:
         return swept;
     }
 
-    PortHudInputCalls             saved_input_{};
     std::optional<TwelveSelected> selection_;
 };
 

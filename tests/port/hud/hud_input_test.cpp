@@ -39,6 +39,8 @@
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
 #include "port/svc/svc_control.h"
+#include "port/view/port_tv_mode.h"
+#include "tests/support/menu_stage.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/queued_commands.h"
 #include "tests/support/selection_stage.h"
@@ -79,7 +81,6 @@ struct Forwarded {
 struct World {
     bool                           bench = false;
     std::vector<Forwarded>         forwarded;
-    std::vector<int>               buttons;
     bool                           message_in_dispatch = false;  // a mouse message read during a dispatch
     int                            message_x = 0, message_y = 0;
     std::vector<PortHudTipContent> tips;
@@ -125,11 +126,7 @@ PortHudInputCalls fake_calls() {
     c.control_box   = fake_control_box;
     c.dispatch      = fake_dispatch;
     c.bench_running = [] { return world->bench; };
-    c.press_button  = [](int b) {
-        world->buttons.push_back(b);
-        return true;
-    };
-    c.show_tip = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
+    c.show_tip      = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
             return false;
@@ -234,48 +231,100 @@ protected:
     PortHudLayer      other_ = layer_with("{}");
 };
 
-TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
+// The same over a unit scene: the game's units and selection, which the HUD's own presses act on.
+class HudInputOnAScene : public HudInput {
+protected:
+    void SetUp() override {
+        HudInput::SetUp();
+        scene_.start();
+        selection_stage::start_selections();
+        kept_replay_ = replay_playing;
+        empty_turn_buffer();
+    }
+    void TearDown() override {
+        replay_playing = kept_replay_;
+        follow_off();
+        select_units(0, nullptr, false, false);
+        console_update_selection();
+        empty_turn_buffer();
+        selection_stage::end_selections();
+        HudInput::TearDown();
+    }
+    // Selects the units locally without sending them, and lets the console take its copy.
+    static void select(std::vector<CUnit*> units) {
+        select_units(static_cast<int>(units.size()), units.data(), false, false);
+        console_update_selection();
+    }
+    unit_scene::Scene scene_;
+    bool              kept_replay_ = false;
+};
+
+// What a left click's press did to the game: the follow button follows the selected unit, the stats
+// actions show their views; "" for nothing.
+std::string what_the_press_did() {
+    return following()           ? "follow"
+           : stats_view_shown(0) ? "side stats"
+           : stats_view_shown(1) ? "popup stats"
+                                 : "";
+}
+
+TEST_F(HudInputOnAScene, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnPanel) {
+    // One unit selected, which the follow button follows, in a replay, where the stats views show.
+    select({selection_stage::seen_unit(unit_scene::kSoldier, 64, 64)});
+    ASSERT_NE(console_shown_unit(), nullptr);
+    replay_playing = true;
     struct Case {
         const char*             what;
         std::vector<PortHudHit> hits;
         bool                    found;
         int                     panel;
         int                     action;  // of the hit found
-        int                     button;  // pressed by a left click, -1 none
+        const char*             did;     // what a left click's press did, "" nothing
     };
     const PortHudLayer* p       = &plain_;
     const PortHudLayer* q       = &other_;
+    const int           follow  = kHudActionReplayFollow;
     const Case          cases[] = {
                  {"a decoration of a panel over another panel's button takes the point, not the button",
-                  {box_hit(100, 100, 200, 100, -1, kHudActionMenu, 0, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
+                  {box_hit(100, 100, 200, 100, -1, follow, 0, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
                   true,
                   1,
                   -1,
-                  -1},
+                  ""},
                  {"a picture over a button of its own panel passes the click to the button",
-                  {box_hit(150, 120, 100, 50, -1, kHudActionIdle, 1, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
+                  {box_hit(150, 120, 100, 50, -1, follow, 1, p), box_hit(150, 120, 100, 50, -1, -1, 1, q)},
                   true,
                   1,
-                  kHudActionIdle,
-                  kHudIdle},
+                  follow,
+                  "follow"},
                  {"the later of two buttons lies on top",
-                  {box_hit(150, 120, 100, 50, -1, kHudActionIdle, 1, p),
-                   box_hit(150, 120, 100, 50, -1, kHudActionArmy, 1, q)},
+                  {box_hit(150, 120, 100, 50, -1, kHudActionStatsSide, 1, p),
+                   box_hit(150, 120, 100, 50, -1, follow, 1, q)},
                   true,
                   1,
-                  kHudActionArmy,
-                  kHudArmy},
+                  follow,
+                  "follow"},
+                 {"the later of two buttons lies on top, the other way round",
+                  {box_hit(150, 120, 100, 50, -1, follow, 1, p),
+                   box_hit(150, 120, 100, 50, -1, kHudActionStatsSide, 1, q)},
+                  true,
+                  1,
+                  kHudActionStatsSide,
+                  "side stats"},
                  {"edges belong to the box",
-                  {box_hit(159.5, 129.5, 10, 10, -1, kHudActionMenu, 0, p)},
+                  {box_hit(159.5, 129.5, 10, 10, -1, kHudActionStatsPopup, 0, p)},
                   true,
                   0,
-                  kHudActionMenu,
-                  kHudMenu},
-                 {"nothing under the point", {box_hit(500, 500, 10, 10, -1, kHudActionMenu, 0, p)}, false, 0, 0, -1},
+                  kHudActionStatsPopup,
+                  "popup stats"},
+                 {"nothing under the point", {box_hit(500, 500, 10, 10, -1, follow, 0, p)}, false, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        world_.buttons.clear();
+        follow_off();
+        set_stats_view(0, false);
+        set_stats_view(1, false);
+        ASSERT_EQ(what_the_press_did(), "");
         set_hud_hits(c.hits, 1920);
         double            x = 0, y = 0;
         const PortHudHit* hit = hud_hit_at(159, 129, &x, &y);
@@ -285,11 +334,14 @@ TEST_F(HudInput, OnlyTheTopmostPanelTakesAPointAndADecorationPassesItDownItsOwnP
             EXPECT_EQ(hit->action, c.action);
         }
         EXPECT_EQ(send(kEventLeftDown, 159, 129), c.found) << "a press on the HUD never reaches the map";
-        EXPECT_EQ(world_.buttons, c.button >= 0 ? std::vector<int>{c.button} : std::vector<int>{});
+        EXPECT_EQ(what_the_press_did(), c.did);
     }
 }
 
-TEST_F(HudInput, APlainPressIsTakenWhileMovesAndReleasesPassToTheGame) {
+TEST_F(HudInputOnAScene, APlainPressIsTakenWhileMovesAndReleasesPassToTheGame) {
+    // A unit selected, which a press of the follow button would follow.
+    select({selection_stage::seen_unit(unit_scene::kSoldier, 64, 64)});
+    ASSERT_NE(console_shown_unit(), nullptr);
     set_hud_hits({box_hit(0, 0, 400, 200, -1, -1, 0, &plain_)}, 1920);
     const struct {
         int  type;
@@ -301,7 +353,8 @@ TEST_F(HudInput, APlainPressIsTakenWhileMovesAndReleasesPassToTheGame) {
         EXPECT_EQ(send(c.type, 50, 50), c.taken) << "event type " << c.type;
     }
     EXPECT_TRUE(world_.forwarded.empty());
-    EXPECT_TRUE(world_.buttons.empty());
+    EXPECT_EQ(what_the_press_did(), "") << "no button pressed";
+    EXPECT_EQ(stats_page(), 0);
 }
 
 TEST_F(HudInput, AMinimapPressCapturesTheDragWithPointsClampedToTheClassicMinimap) {
@@ -390,7 +443,7 @@ TEST_F(HudInput, AForwardedEventPutsTheMouseBackUnlessAMessageMovedItMeanwhile) 
     }
 }
 
-TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
+TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuSlot) {
     set_hud_hits({box_hit(0, 0, 500, 50, kHudSlotGroups, -1, 0, &plain_),
                   box_hit(0, 100, 50, 50, -1, kHudActionStatsPage, 1, &other_),
                   box_hit(0, 200, 50, 50, kHudSlotMenu, -1, 2, &plain_)},
@@ -417,16 +470,61 @@ TEST_F(HudInput, GroupBoxesStatsPagesAndTheMenuDuringABenchmark) {
     EXPECT_TRUE(send(kEventLeftDown, 10, 110));
     EXPECT_EQ(stats_page(), 0);
 
-    // The menu slot forwards to the classic menu button, but during a benchmark presses the menu itself.
+    // The menu slot forwards to the classic menu button (during a benchmark it presses the menu itself:
+    // HudInputOverTheMenus below).
     EXPECT_TRUE(send(kEventLeftDown, 10, 210));
     EXPECT_EQ(world_.forwarded.size(), 1u);
     EXPECT_TRUE(send(kEventLeftUp, 10, 210));
-    world_.forwarded.clear();
-    world_.bench = true;
+}
+
+// The HUD over a game whose in-game menus' files are at hand, no classic console loaded: the menu slot has
+// no classic menu button to forward to, and during a benchmark presses the game's menu itself, which opens.
+class HudInputOverTheMenus : public menu_stage::MenuStage {
+protected:
+    void SetUp() override {
+        MenuStage::SetUp();
+        saved_calls_                            = hud_input_calls();
+        hud_input_calls().bench_running         = [] { return bench_on; };
+        kept_state_                             = program_state;
+        kept_design_active_                     = console_dialog_record.hud_design_active;
+        program_state                           = 3;
+        console_dialog_record.hud_design_active = true;
+        kept_screen_                            = screen_bitmap;
+        screen_bitmap.width                     = 1920;
+        screen_bitmap.height                    = 1080;
+        hud_frame_snapshot()                    = {};
+    }
+    void TearDown() override {
+        reset_hud_input();
+        clear_hud_hits();
+        reset_hud_state();
+        bench_on                                = false;
+        hud_input_calls()                       = saved_calls_;
+        hud_frame_snapshot()                    = {};
+        screen_bitmap                           = kept_screen_;
+        console_dialog_record.hud_design_active = kept_design_active_;
+        program_state                           = kept_state_;
+        MenuStage::TearDown();
+    }
+    static inline bool bench_on = false;
+    PortHudInputCalls  saved_calls_;
+    CBitmap            kept_screen_{};
+    int16_t            kept_state_         = 0;
+    bool               kept_design_active_ = false;
+};
+
+TEST_F(HudInputOverTheMenus, TheMenuSlotDuringABenchmarkPressesTheMenuItself) {
+    PortHudLayer plain = layer_with("{}");
+    set_hud_hits({box_hit(0, 200, 50, 50, kHudSlotMenu, -1, 2, &plain)}, 1920);
+    EXPECT_TRUE(send(kEventLeftDown, 10, 210)) << "a press on a plain part of the slot";
+    EXPECT_FALSE(send(kEventLeftUp, 10, 210));
+    EXPECT_EQ(open_modeless_dialog, nullptr) << "outside a benchmark the slot opens nothing by itself";
+    bench_on = true;
     EXPECT_TRUE(send(kEventLeftDown, 10, 210));
     EXPECT_FALSE(send(kEventLeftUp, 10, 210));
-    EXPECT_TRUE(world_.forwarded.empty());
-    EXPECT_EQ(world_.buttons, std::vector<int>{kHudMenu});
+    ASSERT_NE(open_modeless_dialog, nullptr) << "the game menu opened";
+    EXPECT_NE(dialog_find_control(open_modeless_dialog, 6), nullptr) << "with its End Mission button";
+    EXPECT_FALSE(hud_forwarding());
 }
 
 TEST_F(HudInput, WithNoDesignDrawnEveryEventIsDeclined) {
@@ -716,33 +814,6 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
 // The selection slot over the game's own selection on a unit scene: the console's copy of the local
 // selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
 // the local selection and goes out as a command.
-
-class HudInputOnAScene : public HudInput {
-protected:
-    void SetUp() override {
-        HudInput::SetUp();
-        scene_.start();
-        selection_stage::start_selections();
-        kept_replay_ = replay_playing;
-        empty_turn_buffer();
-    }
-    void TearDown() override {
-        replay_playing = kept_replay_;
-        select_units(0, nullptr, false, false);
-        console_update_selection();
-        empty_turn_buffer();
-        selection_stage::end_selections();
-        HudInput::TearDown();
-    }
-    // Selects the units locally without sending them, and lets the console take its copy.
-    static void select(std::vector<CUnit*> units) {
-        select_units(static_cast<int>(units.size()), units.data(), false, false);
-        console_update_selection();
-    }
-    unit_scene::Scene scene_;
-    bool              kept_replay_ = false;
-};
-
 TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     set_selection_maximum(250);
     std::vector<CUnit*> units;
