@@ -854,11 +854,11 @@ void record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, i
     append_prim(prim, false);
 }
 
-bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
+void record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                       const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch, int ring_width,
                       int ring_height, const uint8_t* light_ramp) {
     if (!accepting() || fog_tables == nullptr || pitch <= 0 || (light_grid == nullptr && size != 0)) {
-        return false;
+        return;
     }
     PortScenePrim prim;
     prim.kind  = kScenePrimFog;
@@ -886,7 +886,6 @@ bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint3
         prim.x = append_raw(light_grid, size) + static_cast<int32_t>(first_cell);
     }
     append_prim(prim, false);
-    return drawing_answer();
 }
 
 void set_scene_source(int image_id, int frame, int grp_width, int grp_height) {
