@@ -222,7 +222,7 @@ void draw_paced_game_screen() {
 }
 
 bool redraw_game_screen() {
-    if (game_view_calls.frame_rate_setting() != 0) {
+    if (game_clock_record.frame_rate_limit != 0) {
         if (!game_view_calls.present_due()) {
             return false;
         }
