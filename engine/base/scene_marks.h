@@ -17,6 +17,9 @@ struct SceneMarks {
     // While the GPU draws a recording with its fog light: the processor leaves the view's uncovered rows'
     // light to it.
     bool fog_light_on_gpu = false;
+    // The recorder records the zoomed render view's scene: what is drawn into the view's buffer is the
+    // view's, all of it drawn on the GPU (video/vidblit.h screen_area_drawn_on_gpu).
+    bool render_view_recorded = false;
     // The recorder began a recording as the game view's drawing began (its mode set, the presenter active,
     // the tileset known): the view's redraw draws the whole view into it.
     bool view_recording_begun = false;

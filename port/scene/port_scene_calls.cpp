@@ -12,11 +12,8 @@
 
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
-    .record_scene_draw   = record_scene_draw,
-    .record_scene_cloak  = record_scene_cloak,
-    .record_scene_glyph  = record_scene_glyph,
-    .record_scene_bitmap = record_scene_bitmap,
-    .record_scene_line   = record_scene_line,
+    .record_scene_draw  = record_scene_draw,
+    .record_scene_cloak = record_scene_cloak,
 };
 
 namespace {
@@ -67,6 +64,21 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
                                    record_scene_star_picture(drawn.pixels, drawn.x, drawn.y, drawn.width,
                                                              drawn.height);
                                }),
+     bitmap_copied.listen(BitmapCopiedPlace::scene,
+                          [](const BitmapCopied& copied, void*) {
+                              record_scene_bitmap(copied.destination, copied.source, copied.width,
+                                                  copied.height, copied.destination_pitch,
+                                                  copied.source_pitch, copied.table, copied.mode);
+                          }),
+     line_filled.listen(LineFilledPlace::scene,
+                        [](const LineFilled& line, void*) {
+                            record_scene_line(line.first, line.count, line.step, line.colour);
+                        }),
+     font_glyph_drawn.listen(FontGlyphDrawnPlace::scene,
+                             [](const FontGlyphDrawn& glyph, void*) {
+                                 record_scene_glyph(glyph.destination, glyph.runs, glyph.width, glyph.height,
+                                                    glyph.row_skip, glyph.colours);
+                             }),
      view_fog_shaded.listen(ViewFogShadedPlace::scene,
                             [](const ViewFogShaded& fog, void*) {
                                 record_scene_fog(fog.light_grid, fog.pitch, fog.size, fog.first_cell,

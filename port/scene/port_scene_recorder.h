@@ -169,6 +169,10 @@ bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const Fram
 // record_scene_cloak: kind 5 through draw_remap, with the brightness levels the level is compared with.
 bool record_scene_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* remap,
                         const uint8_t* brightness, int level, bool mirrored);
+// The recorder hears the bitmaps copied, the lines filled and the glyphs drawn as the screen's events
+// (engine/video/screen_events.h), and the engine's drawing leaves out of its own picture what the GPU draws
+// (engine/video/vidblit.h screen_area_drawn_on_gpu); each answers as that does for what it took, false
+// for what it did not take. A blit of port/formats the recorder takes through the blits' own hook.
 // record_scene_bitmap: raw rows onto the screen (mode 0 copy, 1 copy except 0, 2 table[src x 256 + screen],
 // 3 table[screen x 256 + src]); the rows are copied.
 bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width, int height,
