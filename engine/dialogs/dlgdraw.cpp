@@ -11,7 +11,6 @@
 
 #include "base/exit_callbacks.h"
 #include "base/fatal_error.h"
-#include "base/scene_calls.h"
 #include "dialogs/CtxtHelp.h"
 #include "dialogs/dialog_draw_events.h"
 #include "dialogs/dlg.h"
@@ -24,6 +23,7 @@
 #include "port/window/port_present.h"
 #include "port/window/port_window.h"
 #include "video/font.h"
+#include "video/screen_events.h"
 #include "video/vidinimo.h"
 
 DialogSkin     skin{};
@@ -233,7 +233,7 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     // A dialog over the game view is part of the screen's scene; the copy is written down for it, and the
     // screen takes it whatever the answer: outside the game view the presenter shows the screen's own pixels.
     if (mode == kBlitCopy) {
-        scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, nullptr, 0);
+        bitmap_copied.raise({dst, src, width, height, target->width, back.width, nullptr, 0});
         for (int row = 0; row < height; ++row) {
             std::memcpy(dst + static_cast<size_t>(row) * target->width,
                         src + static_cast<size_t>(row) * back.width, static_cast<size_t>(width));
@@ -242,8 +242,8 @@ void dialog_blit(DialogControl* dialog, const DlgRect& rect, CBitmap* target, in
     }
     // Through the blend setting colour 0 is see-through; without the tables, plain transparency.
     const uint8_t* table = blend_setting_table(mode == kBlitSetting2 ? 1 : 0);
-    scene_calls.record_scene_bitmap(dst, src, width, height, target->width, back.width, table,
-                                    table != nullptr ? 2 : 1);
+    bitmap_copied.raise(
+        {dst, src, width, height, target->width, back.width, table, table != nullptr ? 2 : 1});
     if (table != nullptr) {
         kovel_mix_rows(dst, src, width, height, target->width, back.width, table, true);
         return;

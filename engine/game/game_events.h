@@ -232,6 +232,7 @@ extern EventList<MenusPassedBy, MenusPassedByPlace> menus_passed_by;
 struct GameRunBeginning {};
 enum class GameRunBeginningPlace {
     intro,  // a game that qualifies for the countdown is held (armed); any other goes without one
+    pacer,  // the frame-rate limit's kind is noted in the game's record of the clock, which its passes read
     count
 };
 extern EventList<GameRunBeginning, GameRunBeginningPlace> game_run_beginning;

@@ -251,7 +251,7 @@ void refresh_game_visuals() {
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
             last_colour_cycle_ms = now;
             // With a frame-rate limit the palette's change waits for the pacer's present.
-            colour_cycle_due.raise({game_view_calls.frame_rate_setting() != 0});
+            colour_cycle_due.raise({game_clock_record.frame_rate_limit != 0});
         }
     }
 }

@@ -8,11 +8,11 @@
 #include "base/frame_counter.h"
 #include "base/local_player.h"
 #include "base/pass_keep_check.h"
-#include "base/scene_calls.h"
 #include "base/scene_marks.h"
 #include "base/screen.h"
 #include "map/light.h"
 #include "map/los.h"
+#include "map/map_events.h"
 #include "map/screen_cover.h"
 #include "map/terrain_view.h"
 #include "port/base/port_log.h"
@@ -268,9 +268,12 @@ void draw_view_fog(bool full) {
     }
     if (full) {
         const uint32_t start = (screen_position_y / 8 % 4) * fine_stride() + screen_position_x / 8 % 4;
-        if (scene_calls.record_scene_fog(fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size,
-                                         start, shading_table, fog_shade_grids.blurred, coarse_stride(),
-                                         cache_columns, cache_rows, &fog_blend_table[0][0][0])) {
+        view_fog_shaded.raise({fog_shade_grids.fine, fine_stride(), fog_shade_grids.fine_size, start,
+                               shading_table, fog_shade_grids.blurred, coarse_stride(), cache_columns,
+                               cache_rows, &fog_blend_table[0][0][0]});
+        // The recorder takes the fog when its grid holds its size; the GPU then shades the view while it
+        // draws what goes onto the screen.
+        if (screen_drawing_on_gpu() && (fog_shade_grids.fine != nullptr || fog_shade_grids.fine_size == 0)) {
             // The bands of 8 rows that a cover shape hides in part show the screen's own pixels.
             const int first = first_covered_view_row();
             for (int y = first / 8 * 8; first >= 0 && y < game_view_height; y += 8) {

@@ -11,6 +11,7 @@ constinit EventList<MinimapResized, MinimapResizedPlace>                       m
 constinit EventList<ViewTileDrawn, ViewTileDrawnPlace>                         view_tile_drawn;
 constinit EventList<CreepEdgeDrawn, CreepEdgeDrawnPlace>                       creep_edge_drawn;
 constinit EventList<StarPictureDrawn, StarPictureDrawnPlace>                   star_picture_drawn;
+constinit EventList<ViewFogShaded, ViewFogShadedPlace>                         view_fog_shaded;
 constinit EventList<TilesetPaletteLoaded, TilesetPaletteLoadedPlace>           tileset_palette_loaded;
 constinit EventList<TilesetColourCyclesChosen, TilesetColourCyclesChosenPlace> tileset_colour_cycles_chosen;
 constinit EventList<TilesetGridsMade, TilesetGridsMadePlace>                   tileset_grids_made;

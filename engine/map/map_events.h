@@ -126,6 +126,29 @@ enum class StarPictureDrawnPlace {
 };
 extern EventList<StarPictureDrawn, StarPictureDrawnPlace> star_picture_drawn;
 
+// The fog comes to shade the whole game view from its grids: the fine light grid (one level per 8 x 8 pixels)
+// with its pitch, size and the offset of the view's first cell, the 32 fog tables (8,192 bytes), and for the
+// fog's light on the GPU the coarse grid, its pitch, the ring's size in tiles and the 4,096-byte light ramp.
+// While the GPU draws what goes onto the screen (base/scene_marks.h) the fog shades only the bands of rows a
+// cover shape hides in part, else the whole view.
+struct ViewFogShaded {
+    const uint8_t* light_grid   = nullptr;
+    int            pitch        = 0;
+    uint32_t       size         = 0;
+    uint32_t       first_cell   = 0;
+    const uint8_t* fog_tables   = nullptr;
+    const uint8_t* coarse       = nullptr;
+    int            coarse_pitch = 0;
+    int            ring_width   = 0;
+    int            ring_height  = 0;
+    const uint8_t* light_ramp   = nullptr;
+};
+enum class ViewFogShadedPlace {
+    scene,  // the scene recorder records the fog for the GPU's scene
+    count
+};
+extern EventList<ViewFogShaded, ViewFogShadedPlace> view_fog_shaded;
+
 // A loaded tileset's 256 colours are ready (a mod's tileset already applied to them).
 struct TilesetPaletteLoaded {
     const KovelPaletteEntry* palette = nullptr;

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/scene_calls.h"
 #include "base/scene_marks.h"
 #include "port/svc/svc_presenter.h"
+#include "video/screen_events.h"
+#include "video/vidblit.h"
 
 namespace {
 
@@ -133,9 +134,20 @@ void fill_checker_32(int x, int y, CBitmap* bitmap, uint8_t colour) {
 
 FontGlyphState font_glyph_state = {};
 
+bool glyph_on_screen(const uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
+                     const uint8_t* colours, int* x, int* y) {
+    return width > 0 && height > 0 && runs != nullptr && colours != nullptr &&
+           width + row_skip == screen_bitmap.width && screen_bitmap_point(destination, x, y) &&
+           *x + width <= screen_bitmap.width;
+}
+
 void draw_font_glyph(uint8_t* destination, const uint8_t* runs) {
     const FontGlyphState& g = font_glyph_state;
-    if (scene_calls.record_scene_glyph(destination, runs, g.width, g.height, g.row_skip, g.colours)) {
+    font_glyph_drawn.raise({destination, runs, g.width, g.height, g.row_skip, g.colours});
+    int x = 0;
+    int y = 0;
+    if (glyph_on_screen(destination, runs, g.width, g.height, g.row_skip, g.colours, &x, &y) &&
+        screen_area_drawn_on_gpu(x, y, x + g.width - 1, y + g.height - 1)) {
         return;
     }
     if (g.width <= 0 || g.height <= 0) {

@@ -37,6 +37,11 @@ extern FontGlyphState font_glyph_state;
 // draw_font_glyph: one glyph of run bytes at the destination, unclipped: b >> 3 transparent pixels passed
 // over (running on across rows), then, unless b & 7 is 0 for b >= 8, one pixel of colours[b & 7].
 void draw_font_glyph(uint8_t* destination, const uint8_t* runs);
+// glyph_on_screen: a glyph of `width` x `height` whose rows lie `row_skip` bytes apart, with its runs and
+// colours, drawn at `destination` onto the screen's own bitmap, each row whole within one of the screen's
+// rows: its column and row into x and y. Only such a glyph goes into the GPU's scene.
+bool glyph_on_screen(const uint8_t* destination, const uint8_t* runs, int width, int height, int row_skip,
+                     const uint8_t* colours, int* x, int* y);
 
 // The rectangle clip of the bitmap copies: left, top, right, bottom (inclusive) of the source and the source
 // bitmap's size; on success the last two hold the size to copy.

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/pass_keep_check.h"
-#include "base/scene_calls.h"
 #include "base/scene_marks.h"
 #include "game/game_events.h"
 #include "game/game_loop.h"
@@ -148,9 +147,10 @@ void cell_refresh(void*, const LayerArea*) {
     if (screen_bitmap.data == nullptr || !game_in_progress()) {
         return;
     }
+    // The scene recorder hears the drawing begin and notes whether it began a recording of the view.
     game_view_draw_step.raise({GameViewDrawStep::Stage::begun});
     // A scene recording (the GPU scene) takes the whole view, as the zoomed view does.
-    const bool recording = scene_calls.begin_scene();
+    const bool recording = scene_marks.view_recording_begun;
     if (recording) {
         mark_game_view_dirty();
     }
@@ -163,7 +163,7 @@ void cell_refresh(void*, const LayerArea*) {
     }
     // Seen tiles whose terrain changed are drawn into the cache (and marked) before anything is copied; the
     // GPU scene keeps its own tiles while the view did not change, the pass-keep check redraws them anyway.
-    const bool kept_terrain = scene_marks.scene_on_gpu && scene_calls.scene_view_unchanged();
+    const bool kept_terrain = scene_marks.view_as_kept_terrain;
     if (!kept_terrain || pass_keep_check_on()) {
         const uint32_t before = view_tiles_drawn;
         refresh_view_tiles();
@@ -222,7 +222,7 @@ void draw_paced_game_screen() {
 }
 
 bool redraw_game_screen() {
-    if (game_view_calls.frame_rate_setting() != 0) {
+    if (game_clock_record.frame_rate_limit != 0) {
         if (!game_view_calls.present_due()) {
             return false;
         }

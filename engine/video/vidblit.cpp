@@ -6,10 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "game/game_console_calls.h"
 #include "map/map_events.h"
 #include "map/screen_cover.h"
+#include "map/tile_cache.h"
 #include "port/base/port_alloc.h"
 #include "video/cacheblit.h"
 #include "video/game_view_record.h"
@@ -97,7 +98,8 @@ void copy_bitmap(const CBitmap* bitmap, int x, int y, KovelRect source, bool tra
         kovel_blit(to, from, width, height, surface->width, bitmap->width, nullptr, KOVEL_ROP_SOURCE_COPY);
         return;
     }
-    if (scene_calls.record_scene_bitmap(to, from, width, height, surface->width, bitmap->width, nullptr, 1)) {
+    bitmap_copied.raise({to, from, width, height, surface->width, bitmap->width, nullptr, 1});
+    if (screen_area_drawn_on_gpu(x, y, x + width - 1, y + height - 1)) {
         return;
     }
     const TransparentCopy copy{from, to, width, height, bitmap->width - width, surface->width - width};
@@ -116,20 +118,17 @@ void fill_rect(int x, int y, int width, int height) {
     if (x >= right || y >= bottom) {
         return;
     }
-    // The scene recorder takes lines: a column is one line down, any other rectangle one line per row; its
-    // answer is the same for every row.
-    bool taken = true;
+    // The scene recorder takes lines: a column is one line down, any other rectangle one line per row. The
+    // GPU draws them all exactly where it draws the whole rectangle.
     if (right - x == 1 && bottom - y > 1) {
-        taken = scene_calls.record_scene_line(surface->data + y * surface->width + x, bottom - y,
-                                              surface->width, drawing_colour);
+        line_filled.raise(
+            {surface->data + y * surface->width + x, bottom - y, surface->width, drawing_colour});
     } else {
         for (int row = y; row < bottom; ++row) {
-            taken = scene_calls.record_scene_line(surface->data + row * surface->width + x, right - x, 1,
-                                                  drawing_colour) &&
-                    taken;
+            line_filled.raise({surface->data + row * surface->width + x, right - x, 1, drawing_colour});
         }
     }
-    if (taken) {
+    if (screen_area_drawn_on_gpu(x, y, right - 1, bottom - 1)) {
         return;
     }
     for (int row = y; row < bottom; ++row) {
@@ -868,6 +867,50 @@ const PixelMask* game_view_mask() {
 
 const PixelMask* frame_mask() {
     return view_frame_mask;
+}
+
+bool screen_bitmap_point(const uint8_t* at, int* x, int* y) {
+    const uint8_t*  base  = screen_bitmap.data;
+    const ptrdiff_t pitch = screen_bitmap.width;
+    const ptrdiff_t size  = pitch * screen_bitmap.height;
+    if (at < base || at >= base + size) {
+        return false;
+    }
+    *x = static_cast<int>((at - base) % pitch);
+    *y = static_cast<int>((at - base) / pitch);
+    return true;
+}
+
+bool screen_area_drawn_on_gpu(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    if (!screen_drawing_on_gpu()) {
+        return false;
+    }
+    if (scene_marks.render_view_recorded) {
+        return true;
+    }
+    const int width = screen_bitmap.width;
+    const int rows  = screen_bitmap.height;
+    if (left >= width || top >= rows || right < 0 || bottom < 0) {
+        return true;
+    }
+    const int        l    = static_cast<int>(std::max<int64_t>(left, 0));
+    const int        t    = static_cast<int>(std::max<int64_t>(top, 0));
+    const int        r    = static_cast<int>(std::min<int64_t>(right, width - 1));
+    const int        b    = static_cast<int>(std::min<int64_t>(bottom, rows - 1));
+    const PixelMask* mask = view_mask;
+    if (mask == nullptr || mask->bytes == nullptr || mask->width != width) {
+        return b < game_view_height;
+    }
+    if (b >= mask->height) {
+        return false;
+    }
+    for (int row = t; row <= b; ++row) {
+        const uint8_t* at = mask->bytes + static_cast<size_t>(row) * mask->width + l;
+        if (std::memchr(at, 0, static_cast<size_t>(r - l + 1)) != nullptr) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

@@ -151,4 +151,17 @@ void             clear_cover_shapes();
 void             rebuild_screen_masks();
 const PixelMask* game_view_mask();
 const PixelMask* frame_mask();
+// What of a drawing onto the screen the GPU draws while it draws the recording (base/scene_marks.h), for the
+// drawing and the scene recorder alike. screen_bitmap_point: a pixel's address in the screen's bitmap as its
+// column and row; false outside it.
+bool screen_bitmap_point(const uint8_t* at, int* x, int* y);
+// screen_area_drawn_on_gpu: whether the GPU draws a drawing onto the screen over its pixels left..right x
+// top..bottom (inclusive, clipped to the screen here), so that the engine leaves it out of its own picture:
+// never while the GPU draws no recording onto the screen; always while the recorder records the zoomed render
+// view (what is drawn into its buffer is the view's) and for a drawing of which nothing lies on the screen;
+// else where the game view's mask holds every pixel of it (without a mask of the screen's width, where it
+// lies above the view's last row). The presenter shows the GPU's pixels only under the view mask and the
+// screen's own everywhere else, so whatever reaches past the game view (the console, the dialogs, a sprite
+// under the console's edge) is drawn by the processor as well.
+bool screen_area_drawn_on_gpu(int64_t left, int64_t top, int64_t right, int64_t bottom);
 // screen_row_covered: the map's record of the rows the masks' shapes cover (map/screen_cover.h).

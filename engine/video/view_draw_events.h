@@ -32,8 +32,10 @@ struct GameViewDrawStep {
 enum class GameViewDrawStepPlace {
     view,   // the zoomed off-screen view goes in place (`begun`), the placement box is drawn into it
             // (`sprites_drawn`) and it is resampled into the screen, the classic view put back (`fog_drawn`)
-    scene,  // the scene recorder publishes a recording of the terrain mode once the terrain is copied, one of
-            // the sprites mode once the sprites are; after the view, so that the placement box is in it
+    scene,  // the scene recorder begins a recording of the view and notes whether it did and whether the view
+            // is as its kept terrain (`begun`, base/scene_marks.h), publishes a recording of the terrain mode
+            // once the terrain is copied, one of the sprites mode once the sprites are; after the view, so
+            // that the zoomed view is in place as it begins and the placement box is in it
     count
 };
 extern EventList<GameViewDrawStep, GameViewDrawStepPlace> game_view_draw_step;

@@ -2,6 +2,7 @@
 // recorder's listeners of what the engine's drawing tells it.
 #include "engine/base/scene_calls.h"
 
+#include "engine/base/scene_marks.h"
 #include "engine/map/map_events.h"
 #include "engine/sprites/sprite_draw_events.h"
 #include "engine/video/screen_events.h"
@@ -11,14 +12,8 @@
 
 // Constant-initialised: the entries are in place before any of the engine's code draws, start-up included.
 constinit const SceneCalls scene_calls = {
-    .begin_scene          = begin_scene,
-    .scene_view_unchanged = scene_view_unchanged,
-    .record_scene_fog     = record_scene_fog,
-    .record_scene_draw    = record_scene_draw,
-    .record_scene_cloak   = record_scene_cloak,
-    .record_scene_glyph   = record_scene_glyph,
-    .record_scene_bitmap  = record_scene_bitmap,
-    .record_scene_line    = record_scene_line,
+    .record_scene_draw  = record_scene_draw,
+    .record_scene_cloak = record_scene_cloak,
 };
 
 namespace {
@@ -32,6 +27,11 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
             scene_after_sprites();
             break;
         case GameViewDrawStep::Stage::begun:
+            // The view's redraw reads both marks as it goes on: it draws the whole view into a recording
+            // begun, and keeps the recorder's terrain while the view is as it was drawn from.
+            scene_marks.view_recording_begun = begin_scene();
+            scene_marks.view_as_kept_terrain = scene_marks.scene_on_gpu && scene_view_unchanged();
+            break;
         case GameViewDrawStep::Stage::fog_drawn:
             break;
     }
@@ -64,6 +64,27 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
                                    record_scene_star_picture(drawn.pixels, drawn.x, drawn.y, drawn.width,
                                                              drawn.height);
                                }),
+     bitmap_copied.listen(BitmapCopiedPlace::scene,
+                          [](const BitmapCopied& copied, void*) {
+                              record_scene_bitmap(copied.destination, copied.source, copied.width,
+                                                  copied.height, copied.destination_pitch,
+                                                  copied.source_pitch, copied.table, copied.mode);
+                          }),
+     line_filled.listen(LineFilledPlace::scene,
+                        [](const LineFilled& line, void*) {
+                            record_scene_line(line.first, line.count, line.step, line.colour);
+                        }),
+     font_glyph_drawn.listen(FontGlyphDrawnPlace::scene,
+                             [](const FontGlyphDrawn& glyph, void*) {
+                                 record_scene_glyph(glyph.destination, glyph.runs, glyph.width, glyph.height,
+                                                    glyph.row_skip, glyph.colours);
+                             }),
+     view_fog_shaded.listen(ViewFogShadedPlace::scene,
+                            [](const ViewFogShaded& fog, void*) {
+                                record_scene_fog(fog.light_grid, fog.pitch, fog.size, fog.first_cell,
+                                                 fog.fog_tables, fog.coarse, fog.coarse_pitch, fog.ring_width,
+                                                 fog.ring_height, fog.light_ramp);
+                            }),
      creep_edge_drawn.listen(CreepEdgeDrawnPlace::scene,
                              [](const CreepEdgeDrawn& drawn, void*) {
                                  record_scene_tile_edge(drawn.column, drawn.row, drawn.frame,

@@ -524,17 +524,6 @@ void publish_scene(const uint8_t* mask) {
 }
 
 // Where a pointer lands on the screen, refused when it lies outside the buffer.
-bool screen_point(const uint8_t* at, int* x, int* y) {
-    const uint8_t*  base  = screen_bitmap.data;
-    const ptrdiff_t pitch = screen_bitmap.width;
-    const ptrdiff_t size  = pitch * screen_bitmap.height;
-    if (at < base || at >= base + size) {
-        return false;
-    }
-    *x = static_cast<int>((at - base) % pitch);
-    *y = static_cast<int>((at - base) / pitch);
-    return true;
-}
 
 }  // namespace
 
@@ -636,37 +625,9 @@ bool scene_recording() {
 
 namespace {
 
-// Whether the screen rectangle [left, right] x [top, bottom] lies inside the game view: the view mask of the
-// screen's width where there is one (the console's and the dialogs' cover shapes cut it), else the view's
-// rows.
-bool inside_game_view(int left, int top, int right, int bottom) {
-    const PixelMask* mask = game_view_mask();
-    if (mask == nullptr || mask->bytes == nullptr || mask->width != screen_bitmap.width) {
-        return bottom < game_view_height;
-    }
-    if (bottom >= mask->height) {
-        return false;
-    }
-    for (int row = top; row <= bottom; ++row) {
-        const uint8_t* at = mask->bytes + static_cast<size_t>(row) * mask->width + left;
-        if (std::memchr(at, 0, static_cast<size_t>(right - left + 1)) != nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The answer to a draw onto the screen with GPU drawing on: the presenter shows the GPU's pixels only under
-// the view mask and the screen's own everywhere else, so whatever reaches past the game view (the console,
-// the dialogs, a sprite under the console's edge) is drawn by the processor as well. Draws into the render
-// view's buffer are the view's.
+// The answer to a draw the recorder took: the GPU draws it where it lies on the screen
+// (engine/video/vidblit.h screen_area_drawn_on_gpu, which the engine's own drawing reads too).
 bool drawn_on_gpu(const PortScenePrim& prim) {
-    if (!drawing_answer()) {
-        return false;
-    }
-    if (render_view_scene_active()) {
-        return true;
-    }
     PortScenePrim placed = prim;
     if ((placed.kind & 0xFF) == kScenePrimDistort) {
         // A distortion covers its frame's rectangle, as a plain frame does.
@@ -674,9 +635,9 @@ bool drawn_on_gpu(const PortScenePrim& prim) {
     }
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!scene_prim_rect(placed, screen_bitmap.width, screen_bitmap.height, &left, &top, &right, &bottom)) {
-        return true;  // nothing of it lies on the screen
+        return drawing_answer();  // nothing of it lies on the screen
     }
-    return inside_game_view(left, top, right, bottom);
+    return screen_area_drawn_on_gpu(left, top, right, bottom);
 }
 
 // A frame drawn under a look that glows gets its glow around it, and each aura look of the draw its aura,
@@ -773,7 +734,7 @@ bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width,
     int x = 0;
     int y = 0;
     if (!accepting() || width <= 0 || height <= 0 || source == nullptr || mode < 0 || mode > 3 ||
-        destination_pitch != screen_bitmap.width || !screen_point(destination, &x, &y) ||
+        destination_pitch != screen_bitmap.width || !screen_bitmap_point(destination, &x, &y) ||
         x + width > destination_pitch || y + height > screen_bitmap.height ||
         ((mode >= 2) != (table != nullptr))) {
         return false;
@@ -800,7 +761,7 @@ bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width,
 bool record_scene_line(uint8_t* first, int count, int step, uint8_t colour) {
     int x = 0;
     int y = 0;
-    if (!accepting() || count <= 0 || step <= 0 || !screen_point(first, &x, &y)) {
+    if (!accepting() || count <= 0 || step <= 0 || !screen_bitmap_point(first, &x, &y)) {
         return false;
     }
     PortScenePrim prim;
@@ -820,9 +781,7 @@ bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, in
                         const uint8_t* colours) {
     int x = 0;
     int y = 0;
-    if (!accepting() || width <= 0 || height <= 0 || runs == nullptr || colours == nullptr ||
-        width + row_skip != screen_bitmap.width || !screen_point(destination, &x, &y) ||
-        x + width > screen_bitmap.width) {
+    if (!accepting() || !glyph_on_screen(destination, runs, width, height, row_skip, colours, &x, &y)) {
         return false;
     }
     PortScenePrim prim;
@@ -854,11 +813,11 @@ void record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, i
     append_prim(prim, false);
 }
 
-bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
+void record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                       const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch, int ring_width,
                       int ring_height, const uint8_t* light_ramp) {
     if (!accepting() || fog_tables == nullptr || pitch <= 0 || (light_grid == nullptr && size != 0)) {
-        return false;
+        return;
     }
     PortScenePrim prim;
     prim.kind  = kScenePrimFog;
@@ -886,7 +845,6 @@ bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint3
         prim.x = append_raw(light_grid, size) + static_cast<int32_t>(first_cell);
     }
     append_prim(prim, false);
-    return drawing_answer();
 }
 
 void set_scene_source(int image_id, int frame, int grp_width, int grp_height) {

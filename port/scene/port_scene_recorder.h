@@ -169,6 +169,10 @@ bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const Fram
 // record_scene_cloak: kind 5 through draw_remap, with the brightness levels the level is compared with.
 bool record_scene_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* remap,
                         const uint8_t* brightness, int level, bool mirrored);
+// The recorder hears the bitmaps copied, the lines filled and the glyphs drawn as the screen's events
+// (engine/video/screen_events.h), and the engine's drawing leaves out of its own picture what the GPU draws
+// (engine/video/vidblit.h screen_area_drawn_on_gpu); each answers as that does for what it took, false
+// for what it did not take. A blit of port/formats the recorder takes through the blits' own hook.
 // record_scene_bitmap: raw rows onto the screen (mode 0 copy, 1 copy except 0, 2 table[src x 256 + screen],
 // 3 table[screen x 256 + src]); the rows are copied.
 bool record_scene_bitmap(uint8_t* destination, const uint8_t* source, int width, int height,
@@ -183,8 +187,9 @@ bool record_scene_glyph(uint8_t* destination, const uint8_t* runs, int width, in
 void record_scene_star_picture(const uint8_t* pixels, int x, int y, int width, int height);
 // record_scene_fog: the view's fog: the light grid (one level per 8 x 8 pixels) with its pitch, size and
 // the offset of the view's first cell, the 32 fog tables (8,192 bytes), and for the GPU fog light the
-// coarse grid, its pitch, the ring's size in tiles and the 4,096-byte light ramp.
-bool record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
+// coarse grid, its pitch, the ring's size in tiles and the 4,096-byte light ramp, as the fog tells it
+// (map/map_events.h ViewFogShaded).
+void record_scene_fog(const uint8_t* light_grid, int pitch, uint32_t size, uint32_t first_cell,
                       const uint8_t* fog_tables, const uint8_t* coarse, int coarse_pitch, int ring_width,
                       int ring_height, const uint8_t* light_ramp);
 // set_scene_source: the image draw names the image and frame drawn next (image id -1 clears).
@@ -208,7 +213,8 @@ void forget_scene_picture(const void* grp_block);
 
 // --- frame control --------------------------------------------------------------------------------------
 // begin_scene: starts a recording when the mode is set, the presenter active and the tileset known; true
-// then (the engine redraws the whole game view).
+// then. The recorder begins one as the game view's drawing begins and notes the answer in the scene marks
+// (base/scene_marks.h), where the view's redraw reads it and redraws the whole view.
 bool begin_scene();
 // scene_after_terrain, scene_after_sprites: publish in mode 1 or 2 and end the recording there.
 void scene_after_terrain();

@@ -7,6 +7,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/pass_keep_check.h"
+#include "engine/base/scene_marks.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
@@ -261,11 +262,13 @@ int32_t render_view_source(int i, double scale, double camera, int32_t buffer_or
 }
 
 void begin_render_view_scene() {
-    r.render_active = true;
+    r.render_active                  = true;
+    scene_marks.render_view_recorded = true;
 }
 
 void end_render_view_scene() {
-    r.render_active = false;
+    r.render_active                  = false;
+    scene_marks.render_view_recorded = false;
     end_render_view_recording(r.render_w, r.render_h, r.render_h * 32);
 }
 

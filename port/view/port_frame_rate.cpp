@@ -1,5 +1,7 @@
 #include "port/view/port_frame_rate.h"
 
+#include "engine/game/game_events.h"
+#include "engine/game/game_view_calls.h"
 #include "port/base/port_loop_switches.h"
 #include "port/base/port_settings.h"
 #include "port/svc/svc_presenter.h"
@@ -24,17 +26,25 @@ bool display_vsync() {
     return display_given ? given_display.vsync : presenter_has_vsync();
 }
 
+// The game's loop and its redraw read the limit's kind from the game's record of the clock: it is noted
+// with every reading and change of the setting here.
+void note_limit(int32_t setting) {
+    game_clock_record.frame_rate_limit = setting;
+}
+
 }  // namespace
 
 int32_t frame_rate_setting() {
     if (cached_setting < 0) {
         cached_setting = stored_frame_rate_choice();
+        note_limit(cached_setting);
     }
     return cached_setting;
 }
 
 void set_frame_rate_setting(int32_t value) {
     cached_setting = value >= 6 || value < 0 ? 2 : value;
+    note_limit(cached_setting);
     settings_set_number("vantrell", "frameRate", cached_setting);
     next_due = 0;
 }
@@ -44,6 +54,8 @@ void forget_frame_rate_setting() {
     next_due           = 0;
     cached_refresh     = 60.0;
     last_refresh_query = 0;
+    // The pacer reads the setting again at its next use; the game's record holds what it reads now.
+    note_limit(stored_frame_rate_choice());
 }
 
 void set_present_display(const PresentDisplay* display) {
@@ -120,3 +132,13 @@ double seconds_until_next_present() {
     }
     return 0;
 }
+
+namespace {
+
+// A game's passes read the limit from the game's record: as its run begins the setting is read into it.
+[[maybe_unused]] const bool kPacerHearsTheRun =
+    (game_run_beginning.listen(GameRunBeginningPlace::pacer,
+                               [](const GameRunBeginning&, void*) { note_limit(frame_rate_setting()); }),
+     true);
+
+}  // namespace

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 // frame_rate_setting: 0 no limit at all, 1 60 a second, 2 the display's rate, 3 144, 4 240, 5 unlimited
-// (the display's rate under vsync); read once from the settings (default 2; other values read as 2).
+// (the display's rate under vsync); read once from the settings (default 2; other values read as 2). The
+// game's record of the clock (engine/game/game_view_calls.h) takes the setting with every reading and
+// change here and as a game's run begins, and the game's loop and redraw read it there.
 int32_t frame_rate_setting();
 // set_frame_rate_setting: the value (6 or more as 2), stored, and the cadence restarted.
 void set_frame_rate_setting(int32_t value);
@@ -32,5 +34,6 @@ struct PresentDisplay {
     bool   vsync      = false;
 };
 void set_present_display(const PresentDisplay* display);
-// forget_frame_rate_setting: the setting read again at its next use and the refresh rate queried again.
+// forget_frame_rate_setting: the setting read again at its next use and the refresh rate queried again; the
+// game's record takes the setting as it reads now.
 void forget_frame_rate_setting();

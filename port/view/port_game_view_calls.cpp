@@ -15,7 +15,6 @@
 constinit const GameViewCalls game_view_calls = {
     .game_clock_ms         = game_clock_ms,
     .rest_until_next_frame = rest_until_next_frame,
-    .frame_rate_setting    = frame_rate_setting,
     .present_due           = present_due,
 };
 

@@ -7,7 +7,9 @@
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
+#include "engine/video/cacheblit.h"
 #include "engine/video/screen_events.h"
+#include "engine/video/vidblit.h"
 #include "engine/video/view_draw_events.h"
 #include "port/scene/port_scene_recorder.h"
 #include "port/scene/port_terrain_rings.h"
@@ -133,6 +135,143 @@ TEST(SceneHearing, AStarPictureToldIsRecordedAndLeftToTheGpuWhileItDraws) {
         }
         EXPECT_EQ(stars, c.recorded ? 1 : 0) << c.gpu_drawing << c.onto_screen;
     }
+}
+
+// As the game view's drawing begins the recorder begins a recording in a scene mode and notes whether it did,
+// and, while the GPU draws the scene, whether the view is as its kept terrain was drawn from: a second
+// beginning over the same view finds it kept, a view moved by a tile does not, and then is kept anew.
+TEST(SceneHearing, TheViewsDrawingBegunNotesTheRecordingAndWhetherTheTerrainIsKept) {
+    const struct {
+        int  mode;
+        bool gpu_drawing;
+        bool begun;
+        bool kept;
+    } cases[]                  = {{kSceneModeScreen, true, true, true},
+                                  {kSceneModeScreen, false, true, false},
+                                  {kSceneModeNone, true, false, false}};
+    const uint16_t kept_tile_x = view_tile_x;
+    for (const auto& c : cases) {
+        Stage                  stage(c.mode, c.gpu_drawing);
+        const GameViewDrawStep begun{GameViewDrawStep::Stage::begun};
+        hear_at_scene(game_view_draw_step, begun);
+        EXPECT_EQ(scene_marks.view_recording_begun, c.begun) << c.mode << c.gpu_drawing;
+        hear_at_scene(game_view_draw_step, begun);
+        EXPECT_EQ(scene_marks.view_as_kept_terrain, c.kept) << c.mode << c.gpu_drawing << " the same view";
+        view_tile_x = static_cast<uint16_t>(kept_tile_x + 1);
+        hear_at_scene(game_view_draw_step, begun);
+        EXPECT_FALSE(scene_marks.view_as_kept_terrain) << c.mode << c.gpu_drawing << " a moved view";
+        hear_at_scene(game_view_draw_step, begun);
+        EXPECT_EQ(scene_marks.view_as_kept_terrain, c.kept) << c.mode << c.gpu_drawing << " kept anew";
+        view_tile_x = kept_tile_x;
+    }
+}
+
+// The view's fog the fog tells lands in the recording, and the fog leaves the view's shading to the GPU
+// exactly while the GPU draws the recording onto the screen; a fog shaded into another bitmap stays the
+// engine's and is not recorded.
+TEST(SceneHearing, TheViewsFogToldIsRecordedAndLeftToTheGpuWhileItDraws) {
+    const struct {
+        bool gpu_drawing;
+        bool onto_screen;
+        bool recorded;
+        bool left_to_gpu;
+    } cases[] = {{true, true, true, true}, {false, true, true, false}, {true, false, false, false}};
+    const int            pitch = 4 * 21 + 4;
+    std::vector<uint8_t> grid(static_cast<size_t>(pitch) * 4 * 15, 7);
+    std::vector<uint8_t> fog_tables(8192, 3);
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    for (const auto& c : cases) {
+        Stage stage(kSceneModeScreen, c.gpu_drawing);
+        ASSERT_TRUE(begin_scene()) << c.gpu_drawing;
+        CBitmap other{8, 8, stage.pixels().data()};
+        current_surface = c.onto_screen ? &screen_bitmap : &other;
+        EXPECT_EQ(screen_drawing_on_gpu(), c.left_to_gpu) << c.gpu_drawing << c.onto_screen;
+        hear_at_scene(view_fog_shaded, ViewFogShaded{grid.data(), pitch, static_cast<uint32_t>(grid.size()),
+                                                     static_cast<uint32_t>(pitch + 2), fog_tables.data()});
+        current_surface = &screen_bitmap;
+        hear_at_scene(screen_layers_drawn,
+                      ScreenLayersDrawn{mask.data(), scene_test::kWidth, scene_test::kHeight});
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr) << c.gpu_drawing << c.onto_screen;
+        int fogs = 0;
+        for (uint32_t i = 0; i < list->primCount; ++i) {
+            if ((list->prims[i].kind & 0xFF) == kScenePrimFog) {
+                ++fogs;
+                EXPECT_EQ(list->prims[i].y, pitch);
+            }
+        }
+        EXPECT_EQ(fogs, c.recorded ? 1 : 0) << c.gpu_drawing << c.onto_screen;
+    }
+}
+
+// What the screen's drawing copies, fills and writes the recorder takes as the screen tells it, and the
+// drawing leaves to the GPU exactly what the GPU draws: each drawing over the game view while the GPU draws
+// the recording, never one below the view's rows (the console's, drawn by the processor too) nor any while
+// the GPU draws nothing.
+TEST(SceneHearing, TheScreensBitmapsLinesAndGlyphsAreRecordedAndLeftToTheGpuWhereItDraws) {
+    enum class Drawing { bitmap, line, glyph };
+    const struct {
+        Drawing  drawing;
+        uint32_t kind;
+        bool     gpu_drawing;
+        int      y;
+        bool     left_to_gpu;
+    } cases[] = {
+        {Drawing::bitmap, kScenePrimBlit, true, 100, true},
+        {Drawing::bitmap, kScenePrimBlit, true, 420, false},
+        {Drawing::bitmap, kScenePrimBlit, false, 100, false},
+        {Drawing::line, kScenePrimLine, true, 100, true},
+        {Drawing::line, kScenePrimLine, true, 420, false},
+        {Drawing::line, kScenePrimLine, false, 100, false},
+        {Drawing::glyph, kScenePrimGlyph, true, 100, true},
+        {Drawing::glyph, kScenePrimGlyph, true, 420, false},
+        {Drawing::glyph, kScenePrimGlyph, false, 100, false},
+    };
+    constexpr int        kX = 200;
+    constexpr int        kW = 6;
+    constexpr int        kH = 4;
+    std::vector<uint8_t> picture(kW * kH, 0x07);
+    const CBitmap        bitmap{kW, kH, picture.data()};
+    const uint8_t        runs[]    = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x09, 0x0A, 0x0B,
+                                      0x0C, 0x0D, 0x0E, 0x0F, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E};
+    const uint8_t        colours[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> mask(static_cast<size_t>(scene_test::kWidth) * scene_test::kHeight, 0);
+    std::memset(mask.data(), 1, static_cast<size_t>(scene_test::kWidth) * scene_test::kViewRows);
+    const FontGlyphState kept_glyph  = font_glyph_state;
+    const uint8_t        kept_colour = drawing_colour;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drawing " << static_cast<int>(c.drawing) << ", GPU "
+                                        << c.gpu_drawing << ", row " << c.y);
+        Stage stage(kSceneModeScreen, c.gpu_drawing);
+        ASSERT_TRUE(begin_scene());
+        const std::vector<uint8_t> before = stage.pixels();
+        switch (c.drawing) {
+            case Drawing::bitmap:
+                draw_bitmap_transparent(&bitmap, kX, c.y);
+                break;
+            case Drawing::line:
+                drawing_colour = 5;
+                draw_hline(kX, c.y, kW);
+                break;
+            case Drawing::glyph:
+                font_glyph_state = {kW, kH, scene_test::kWidth - kW, colours, sizeof runs};
+                draw_font_glyph(screen_bitmap.data + c.y * scene_test::kWidth + kX, runs);
+                break;
+        }
+        EXPECT_EQ(stage.pixels() == before, c.left_to_gpu) << "the engine draws what the GPU does not";
+        hear_at_scene(screen_layers_drawn,
+                      ScreenLayersDrawn{mask.data(), scene_test::kWidth, scene_test::kHeight});
+        const PortSceneList* list = take_scene_list();
+        ASSERT_NE(list, nullptr);
+        int recorded = 0;
+        for (uint32_t i = 0; i < list->primCount; ++i) {
+            recorded += (list->prims[i].kind & 0xFF) == c.kind ? 1 : 0;
+        }
+        EXPECT_EQ(recorded, 1) << "the recorder takes it either way";
+    }
+    font_glyph_state = kept_glyph;
+    drawing_colour   = kept_colour;
 }
 
 }  // namespace

@@ -897,8 +897,8 @@ TEST_F(SceneReference, FogStarsGlyphsAndBlendsOnTheGpuEqualTheReference) {
     for (int x = 0; x < 600; x += 37) {
         record_scene_star_picture(star.data(), x, 300 + x % 40, 6, 5);
     }
-    EXPECT_FALSE(record_scene_fog(grid.data(), pitch, static_cast<uint32_t>(grid.size()), 1 * pitch + 2,
-                                  fog_tables.data(), nullptr, 0, cache_columns, cache_rows, nullptr));
+    record_scene_fog(grid.data(), pitch, static_cast<uint32_t>(grid.size()), 1 * pitch + 2, fog_tables.data(),
+                     nullptr, 0, cache_columns, cache_rows, nullptr);
     const uint8_t        glyph[]   = {0x11, 0x0A, 0x03, 0x2C, 0x05, 0x07, 0x3E, 0x01};
     const uint8_t        colours[] = {1, 2, 3, 4, 5, 6, 7, 8};
     const FontGlyphState kept      = font_glyph_state;

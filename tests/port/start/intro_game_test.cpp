@@ -4,6 +4,7 @@
 // that finds the pictures made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -256,8 +257,13 @@ TEST_F(IntroGame, TheCountdownHearsTheRunBeginAndEachPassAndHoldsThePassThroughT
     test_support::EventWatch<GameLoopPassPumped, GameLoopPassPumpedPlace> pumped(game_loop_pass_pumped);
     EXPECT_TRUE(beginning.filled(GameRunBeginningPlace::intro));
     EXPECT_TRUE(pumped.filled(GameLoopPassPumpedPlace::intro));
+    // The pacer hears the run begin too; the countdown's own hearings are counted.
+    const auto heard_by_intro = [&beginning] {
+        return std::count_if(beginning.heard.begin(), beginning.heard.end(),
+                             [](const auto& heard) { return heard.place == GameRunBeginningPlace::intro; });
+    };
     ASSERT_NO_FATAL_FAILURE(start_melee());
-    EXPECT_EQ(beginning.heard.size(), 1u);
+    EXPECT_EQ(heard_by_intro(), 1);
     EXPECT_EQ(intro_state(), 1) << "armed by the game run";
     const uint32_t first_frame = frame_counter;
     start_clock_               = motion_clock();
@@ -268,7 +274,7 @@ TEST_F(IntroGame, TheCountdownHearsTheRunBeginAndEachPassAndHoldsThePassThroughT
     EXPECT_TRUE(intro_holding());
     EXPECT_TRUE(game_hold_record.held);
     EXPECT_EQ(frame_counter, first_frame) << "a held pass runs no frame";
-    EXPECT_EQ(beginning.heard.size(), 1u) << "the passes begin no run";
+    EXPECT_EQ(heard_by_intro(), 1) << "the passes begin no run";
 }
 
 TEST_F(IntroGame, TheHeldGameRunsNoFrameTakesInputTicksThriceAndGoesWithItsSecondsTakenOff) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "engine/game/game_events.h"
+#include "engine/game/game_view_calls.h"
 #include "port/base/port_settings.h"
 #include "port/view/port_frame_clock.h"
 #include "tests/support/fake_clock.h"
@@ -26,12 +30,14 @@ protected:
     }
     void TearDown() override {
         set_present_display(nullptr);
+        // The store goes first: what the pacer forgets it reads again from the program's own.
+        settings_.reset();
         forget_frame_rate_setting();
     }
 
     test_support::FakeClock clock_;
 
-    test_support::TestSettingsStore settings_;
+    std::optional<test_support::TestSettingsStore> settings_{std::in_place};
 };
 
 TEST_F(FrameRateTest, TargetRateFollowsTheSettingTheDisplayAndVsync) {
@@ -67,6 +73,46 @@ TEST_F(FrameRateTest, SettingIsReadOnceAndOutOfRangeValuesReadAsTheDisplay) {
     EXPECT_EQ(frame_rate_setting(), 4) << "cached until the settings screen sets it";
     set_frame_rate_setting(7);
     EXPECT_EQ(frame_rate_setting(), 2);
+}
+
+// The game's loop and redraw read the limit's kind from the game's record of the clock: the pacer notes it
+// as it forgets the setting (read at once), as a game's run begins (read when forgotten, else the setting it
+// keeps) and as the setting is set; a stored value alone changes nothing until one of them.
+TEST_F(FrameRateTest, TheGamesRecordTakesTheLimitAsThePacerReadsAndSetsIt) {
+    enum class Step { store, forget, run_begins, set };
+    const struct {
+        Step    step;
+        int32_t value;
+        int32_t recorded;
+    } steps[] = {
+        {Step::store, 0, 2},  {Step::forget, 0, 0},     {Step::store, 3, 0},      {Step::run_begins, 0, 3},
+        {Step::store, 4, 3},  {Step::run_begins, 0, 3}, {Step::set, 1, 1},        {Step::set, 9, 2},
+        {Step::forget, 0, 2}, {Step::store, 0, 2},      {Step::run_begins, 0, 0},
+    };
+    game_clock_record.frame_rate_limit = 2;
+    settings_set_number("vantrell", "frameRate", 2);
+    forget_frame_rate_setting();
+    const auto run_begins = game_run_beginning.listener_at(GameRunBeginningPlace::pacer);
+    ASSERT_NE(run_begins, nullptr);
+    int index = 0;
+    for (const auto& s : steps) {
+        switch (s.step) {
+            case Step::store:
+                settings_set_number("vantrell", "frameRate", s.value);
+                break;
+            case Step::forget:
+                forget_frame_rate_setting();
+                break;
+            case Step::run_begins:
+                run_begins(GameRunBeginning{}, game_run_beginning.context_at(GameRunBeginningPlace::pacer));
+                break;
+            case Step::set:
+                set_frame_rate_setting(s.value);
+                break;
+        }
+        EXPECT_EQ(game_clock_record.frame_rate_limit, s.recorded) << "step " << index;
+        ++index;
+    }
 }
 
 TEST_F(FrameRateTest, CadenceKeepsItsPhaseAndALatePassRestartsIt) {
