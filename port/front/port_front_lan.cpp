@@ -263,7 +263,7 @@ int32_t lan_own_device() {
     return calls.device_id != nullptr ? calls.device_id() : 0;
 }
 uint64_t lan_now_ms() {
-    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
+    return ui_clock_ms();
 }
 
 const std::string& lan_text_of(const PortJson& record, const char* name) {

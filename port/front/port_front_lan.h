@@ -63,8 +63,6 @@ struct PortLanCalls {
     bool (*start_match)(const PortJson& launch) = nullptr;
     // A half-made network game of a failed launch dropped.
     void (*drop_network_game)() = nullptr;
-    // The milliseconds of the tick clock.
-    uint64_t (*now_ms)() = nullptr;
     // The room's pictures of its matches' games that the seat keeps, oldest first.
     std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
     // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
@@ -219,8 +217,8 @@ void lan_show_page();
 void lan_leave_room();
 
 // --- what every view reads of the seat and of the room's state, and how it writes its texts
-// The seat's answers through the call table: not connected, no admin, device 0 while a call is missing;
-// the clock falls back to the kit's.
+// The seat's answers through the call table: not connected, no admin, device 0 while a call is missing.
+// The screen's milliseconds are the UI kit's clock (ui_clock_ms), the one its caret and double click read.
 bool     lan_connected();
 bool     lan_connecting();
 bool     lan_admin();

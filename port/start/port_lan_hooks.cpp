@@ -3,7 +3,6 @@
 #include "engine/base/game_flags.h"
 #include "engine/menus/glue.h"
 #include "engine/net/net_glue.h"
-#include "platform/clock.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
 #include "port/lan/port_rooms_found.h"
@@ -79,7 +78,6 @@ void install_lan_hooks() {
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
     calls.data_option   = o.data;
-    calls.now_ms        = [] { return plat::tick_count_ms(); };
     calls.room_pictures = &room_pictures;
     calls.join          = o.join;
     calls.race          = o.race;

@@ -91,7 +91,6 @@ inline void start_lan_screen(PortLanCalls options = {}) {
         return lan_seat.start_ok;
     };
     options.drop_network_game = [] { ++lan_seat.dropped; };
-    options.now_ms            = [] { return lan_seat.now; };
     // The watch as the seat keeps it: asking sends the request, withdrawing tells the room, and a start
     // that fails withdraws it too.
     options.watch = [](int32_t match, const std::string& name) {
@@ -126,6 +125,8 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     // program itself; tests of the server put their own stand-ins in its place.
     lan_set_server_program(plat::find_program_on_path("true"));
     set_front_log_listener(&note_lan_log);
+    // The screen reads the kit's clock: the test's own runs only when the test moves it.
+    set_ui_click_clock([] { return lan_seat.now; });
     theme_palette()  = theme_designed_palette();
     ui_frame_input() = {};
     ui_layout_reset();
@@ -160,6 +161,7 @@ inline void put_away_lan_screen() {
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);
+    set_ui_click_clock(nullptr);
     ui_frame_input() = {};
     ui_layout_reset();
 }

@@ -85,7 +85,7 @@ protected:
         real.connect       = &seat_connect;
         real.leave         = &seat_leave;
         real.is_connecting = &seat_is_waiting;
-        real.now_ms        = [] { return plat::tick_count_ms(); };
+        set_ui_click_clock(nullptr);
         set_lan_calls(real);
         lan_set_server_program(VANTRELL_PROGRAM);
         lan_open();
