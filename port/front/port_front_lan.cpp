@@ -21,6 +21,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ PortLanCalls calls;
 LanScreen screen;
 
 void send(const std::string& json) {
-    if (calls.send != nullptr) {
-        calls.send(json);
-    }
+    seat_send_json(json);
 }
 
 const PortJson* find_in(const char* array, int32_t id) {
@@ -111,10 +110,8 @@ void follow_as_console() {
     if (screen.view != kLanMatchLobby || !lan_admin()) {
         return;
     }
-    if (calls.take_made_match != nullptr) {
-        if (const int32_t made = calls.take_made_match(); made != 0) {
-            screen.shownMatch = made;
-        }
+    if (const int32_t made = seat_take_made_match(); made != 0) {
+        screen.shownMatch = made;
     }
     const PortJson* match = screen.shownMatch != 0 ? lan_find_match(screen.shownMatch) : nullptr;
     if (match != nullptr && lan_text_of(*match, "state") != "lobby") {
@@ -216,10 +213,7 @@ void ready_by_command_line() {
 }
 
 void take_notices() {
-    if (calls.take_notices == nullptr) {
-        return;
-    }
-    for (const std::string& notice : calls.take_notices()) {
+    for (const std::string& notice : seat_take_notices()) {
         if (screen.serverStoppedHere && notice == translate("The room has closed.")) {
             lan_toast(translate("The server stopped"), translate("Nobody can join until it starts again."));
         } else {
@@ -230,7 +224,7 @@ void take_notices() {
 
 bool take_launch() {
     PortJson launch;
-    if (calls.take_launch == nullptr || !calls.take_launch(launch)) {
+    if (!seat_take_launch(launch)) {
         return false;
     }
     const bool create = lan_text_of(launch, "role") == "create";
@@ -251,16 +245,16 @@ bool take_launch() {
 }  // namespace
 
 bool lan_connected() {
-    return calls.is_connected != nullptr && calls.is_connected();
+    return seat_is_connected();
 }
 bool lan_connecting() {
     return calls.is_connecting != nullptr && calls.is_connecting();
 }
 bool lan_admin() {
-    return calls.is_admin != nullptr && calls.is_admin();
+    return seat_is_admin();
 }
 int32_t lan_own_device() {
-    return calls.device_id != nullptr ? calls.device_id() : 0;
+    return seat_device_id();
 }
 uint64_t lan_now_ms() {
     return ui_clock_ms();
@@ -311,7 +305,7 @@ void lan_screen_reset() {
 }
 
 const PortJson& lan_room_state() {
-    return calls.room_state != nullptr ? calls.room_state() : json_absent();
+    return room_state_json();
 }
 const PortJson* lan_find_device(int32_t id) {
     return find_in("devices", id);
@@ -381,9 +375,7 @@ void lan_layout() {
 
 bool lan_poll() {
     command_line_join();
-    if (calls.poll != nullptr) {
-        calls.poll();
-    }
+    seat_poll();
     ready_by_command_line();
     // The watch's feed, --lan-watch's match and the wait for the room's answer, on every screen. A
     // --lan-copy copy is the room's own and never opens the front end: it stays in the room from the

@@ -3,9 +3,12 @@
 // launched to the game, and the pieces every view shares: toasts, the ask box, the panel pieces and the
 // lookups in the room's state.
 //
-// The screen talks to its room only through this copy's seat, which the program's start hands in as a
-// table of calls (PortLanCalls): it reads the seat's copy of the room's state, sends room messages and
-// takes the room's launches. Everything runs on the main thread inside the front end's frame.
+// The screen talks to its room only through this copy's seat in the LAN layer below it (port/lan's
+// port_seat.h): it polls the seat, reads the seat's copy of the room's state, sends room messages and takes
+// the room's notices, launches, made matches and follow requests from the seat's own queues. What lies
+// above it (the launch made a game, the watch of a match, the match lobby's set-up screen, the joins and the
+// rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the main
+// thread inside the front end's frame.
 #pragma once
 
 #include <cstdint>
@@ -46,17 +49,6 @@ struct LanRoomPicture {
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
-    bool (*is_connected)()                     = nullptr;
-    bool (*is_admin)()                         = nullptr;
-    int32_t (*device_id)()                     = nullptr;
-    const PortJson& (*room_state)()            = nullptr;
-    void (*poll)()                             = nullptr;
-    void (*send)(const std::string& json)      = nullptr;
-    std::vector<std::string> (*take_notices)() = nullptr;
-    bool (*take_launch)(PortJson& launch)      = nullptr;
-    int32_t (*take_made_match)()               = nullptr;
-    // The match the room last asked this copy to follow (its "follow" message), moved out; 0 for none.
-    int32_t (*take_follow_request)() = nullptr;
     // A failure the seat met while starting a room match, moved out; empty for none.
     std::string (*take_start_failure)() = nullptr;
     // The launch turned into this copy's network game; false when it could not be set up.
@@ -217,7 +209,8 @@ void lan_show_page();
 void lan_leave_room();
 
 // --- what every view reads of the seat and of the room's state, and how it writes its texts
-// The seat's answers through the call table: not connected, no admin, device 0 while a call is missing.
+// The seat's own answers: connected and welcomed, its admin flag and its device number in the room; the
+// connecting one through the call table (false while it is missing).
 // The screen's milliseconds are the UI kit's clock (ui_clock_ms), the one its caret and double click read.
 bool     lan_connected();
 bool     lan_connecting();

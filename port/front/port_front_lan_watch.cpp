@@ -6,6 +6,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -39,10 +40,11 @@ void watch_by_command_line() {
 // The room's follow request: once no watch runs, the match the room asks this copy to show is watched
 // when it may be; a request for one that may not be watched now is dropped, not kept for later.
 void watch_by_follow_request() {
-    if (lan_calls().take_follow_request == nullptr || !lan_connected() || watch_state() != kLanWatchNone) {
+    if (!lan_connected() || watch_state() != kLanWatchNone) {
         return;
     }
-    const int32_t number = lan_calls().take_follow_request();
+    const int32_t number = seat_followed_match();
+    seat_clear_follow();
     if (number <= 0) {
         return;
     }

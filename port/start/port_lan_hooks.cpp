@@ -46,20 +46,6 @@ std::vector<LanRoomPicture> room_pictures() {
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.is_connected        = &seat_is_connected;
-    calls.is_admin            = &seat_is_admin;
-    calls.device_id           = &seat_device_id;
-    calls.room_state          = &room_state_json;
-    calls.poll                = &seat_poll;
-    calls.send                = &seat_send_json;
-    calls.take_notices        = &seat_take_notices;
-    calls.take_launch         = &seat_take_launch;
-    calls.take_made_match     = &seat_take_made_match;
-    calls.take_follow_request = [] {
-        const int32_t match = seat_followed_match();
-        seat_clear_follow();
-        return match;
-    };
     calls.take_start_failure = &take_room_match_failure;
     calls.start_match        = &apply_room_launch;
     calls.drop_network_game  = [] {

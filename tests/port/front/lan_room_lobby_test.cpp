@@ -21,6 +21,7 @@ namespace {
 using test_support::drawn;
 using test_support::drawn_size;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -49,15 +50,15 @@ protected:
         options.leave        = [] { ++leaves; };
         options.room_address = &room_address;
         test_support::start_lan_screen(options);
-        leaves             = 0;
-        lan_seat.connected = true;
-        lan_seat.device    = 2;
+        leaves = 0;
+        lan_room.set_connected(true);
+        lan_room.set_device(2);
     }
     void TearDown() override { test_support::put_away_lan_screen(); }
     // The guest in the room lobby over this room state, two frames laid out (the second places what the
     // first measured).
     void show(const std::string& room) {
-        lan_seat.state = room_json(room);
+        lan_room.set_state(room_json(room));
         lan_open();
         ASSERT_EQ(lan_screen().view, kLanRoomLobby);
         frames_.frame();
@@ -223,13 +224,13 @@ TEST_F(LanRoomLobby, TheWaysOutAndIntoTheMatchLobby) {
         }
         EXPECT_EQ(lan_screen().view, c.view);
         EXPECT_EQ(leaves, c.leaves);
-        lan_seat.connected = true;
+        lan_room.set_connected(true);
     }
 }
 
 TEST_F(LanRoomLobby, ACopyNoLongerInTheRoomGoesBackToThePage) {
     show(R"({"devices":[{"id":2,"name":"Tamsin","state":"joined"}]})");
-    lan_seat.connected = false;
+    lan_room.set_connected(false);
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanPage);
     EXPECT_EQ(leaves, 0) << "nothing sent: the room is gone already";
