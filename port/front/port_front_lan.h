@@ -67,8 +67,6 @@ struct PortLanCalls {
     void (*leave)()                         = nullptr;
     // Connected and waiting for the room's welcome or refusal.
     bool (*is_connecting)() = nullptr;
-    // The address text through which the seat joined its room.
-    const std::string& (*room_address)() = nullptr;
     // The room's refusal of the last hello: its why, and its fix through the out text.
     std::string (*refusal)(std::string* fix)   = nullptr;
     std::vector<LanFoundRoom> (*rooms_found)() = nullptr;

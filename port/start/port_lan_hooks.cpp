@@ -60,7 +60,6 @@ void install_lan_hooks() {
     calls.leave         = &seat_leave;
     calls.match_lobby   = &lan_match_lobby_frame;
     calls.is_connecting = &seat_is_waiting;
-    calls.room_address  = &seat_room_address;
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
     calls.data_option   = o.data;

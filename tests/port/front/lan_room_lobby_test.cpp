@@ -27,11 +27,7 @@ using test_support::room_json;
 
 constexpr int32_t kEscape = 27;
 
-int32_t            leaves = 0;
-const std::string& room_address() {
-    static const std::string address = "127.0.0.1:6112";
-    return address;
-}
+int32_t leaves = 0;
 
 class LobbyFrames : public test_support::KitFrames {
 protected:
@@ -47,8 +43,7 @@ class LanRoomLobby : public ::testing::Test {
 protected:
     void SetUp() override {
         PortLanCalls options;
-        options.leave        = [] { ++leaves; };
-        options.room_address = &room_address;
+        options.leave = [] { ++leaves; };
         test_support::start_lan_screen(options);
         leaves = 0;
         lan_room.set_connected(true);
@@ -82,21 +77,21 @@ TEST_F(LanRoomLobby, TheHeaderAndThePeopleReadTheRoomsDevices) {
          R"({"name":"Den","machine":"hall-pc","devices":[{"id":1,"admin":true,"state":"joined","name":"Host"},
              {"id":2,"name":"Tamsin","state":"joined"}]})",
          "Den",
-         "Hosted on hall-pc \xc2\xb7 127.0.0.1:6112 \xc2\xb7 1 device in the room",
+         "Hosted on hall-pc \xc2\xb7 127.0.0.1 \xc2\xb7 1 device in the room",
          {"Tamsin (you)"},
          {"Host"}},
         {"a room without a name or machine; a refused device is counted but not listed",
          R"({"devices":[{"id":2,"name":"Tamsin","state":"joined"},{"id":5,"name":"Odo","state":"refused",
              "why":"Another version."},{"id":6,"name":"Pell","state":"lobby","match":1}]})",
          "The room",
-         "Hosted on  \xc2\xb7 127.0.0.1:6112 \xc2\xb7 3 devices in the room",
+         "Hosted on  \xc2\xb7 127.0.0.1 \xc2\xb7 3 devices in the room",
          {"Tamsin (you)", "Pell"},
          {"Odo"}},
         {"of two devices named Ann only this copy's is marked, by its number",
          R"({"name":"Den","machine":"m","devices":[{"id":7,"name":"Ann","state":"joined"},
              {"id":2,"name":"Ann","state":"joined"}]})",
          "Den",
-         "Hosted on m \xc2\xb7 127.0.0.1:6112 \xc2\xb7 2 devices in the room",
+         "Hosted on m \xc2\xb7 127.0.0.1 \xc2\xb7 2 devices in the room",
          {"Ann", "Ann (you)"},
          {"Ann (you) (you)"}},
     };
