@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
@@ -32,7 +33,8 @@ constexpr uint64_t kReadyEveryMs   = 2000;
 
 PortLanCalls calls;
 
-LanScreen screen;
+LanScreen   screen;
+std::string start_failure;
 
 void send(const std::string& json) {
     seat_send_json(json);
@@ -296,9 +298,13 @@ const PortLanCalls& lan_calls() {
 LanScreen& lan_screen() {
     return screen;
 }
+std::string& lan_match_start_failure() {
+    return start_failure;
+}
 void lan_screen_reset() {
     lan_server_forget();
-    screen        = LanScreen{};
+    screen = LanScreen{};
+    start_failure.clear();
     console_tab() = kConsoleRoomTab;
     lan_devices_view_reset();
     lan_room_settings_reset();
@@ -388,10 +394,8 @@ bool lan_poll() {
         screen.serverStoppedHere = false;
     }
     screen.linkWasUp = lan_connected();
-    if (calls.take_start_failure != nullptr) {
-        if (const std::string failure = calls.take_start_failure(); !failure.empty()) {
-            lan_toast(translate("The match did not start"), failure);
-        }
+    if (!start_failure.empty()) {
+        lan_toast(translate("The match did not start"), std::exchange(start_failure, {}));
     }
     return take_launch();
 }

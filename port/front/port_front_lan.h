@@ -49,8 +49,6 @@ struct LanRoomPicture {
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
-    // A failure the seat met while starting a room match, moved out; empty for none.
-    std::string (*take_start_failure)() = nullptr;
     // The launch turned into this copy's network game; false when it could not be set up.
     bool (*start_match)(const PortJson& launch) = nullptr;
     // A half-made network game of a failed launch dropped.
@@ -184,6 +182,11 @@ struct LanScreen {
 };
 // The one record (it lives for the whole run, across games).
 LanScreen& lan_screen();
+// Why the last match the room launched could not start here or left its lobby, in words for the player (a
+// game mode this copy has not installed, the chat room's closing); empty for none. The program's start
+// writes it as it meets the failure and empties it as a match starts; the poll shows it once as a toast and
+// empties it, and a start without the front end takes it for its log (take_room_match_failure).
+std::string& lan_match_start_failure();
 // lan_screen_reset: the record as at the program's start (tests).
 void lan_screen_reset();
 

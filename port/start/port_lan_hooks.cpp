@@ -46,9 +46,8 @@ std::vector<LanRoomPicture> room_pictures() {
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.take_start_failure = &take_room_match_failure;
-    calls.start_match        = &apply_room_launch;
-    calls.drop_network_game  = [] {
+    calls.start_match       = &apply_room_launch;
+    calls.drop_network_game = [] {
         quit_network_provider();
         multiplayer_game = false;
     };

@@ -315,7 +315,8 @@ TEST_F(LanScreenTest, TheRoomsNoticesBecomeToastsAndAClosingThisCopyAskedForSays
     lan_room.say(R"({"t":"closed"})");
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The room has closed.");
-    lan_seat.failure = "The map is missing.";
+    // The program's start writes why, as it does for a launch it could not start.
+    lan_match_start_failure() = "The map is missing.";
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The match did not start");
     EXPECT_EQ(lan_screen().toasts.back().text, "The map is missing.");

@@ -27,7 +27,6 @@
 namespace test_support {
 
 struct FakeLanSeat {
-    std::string failure;
     bool        start_ok = true;
     int32_t     started  = 0;
     int32_t     dropped  = 0;
@@ -76,8 +75,7 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     lan_seat = FakeLanSeat{};
     EXPECT_TRUE(lan_room.open()) << "no loopback listener for the room's end";
     lan_screen_reset();
-    options.take_start_failure = [] { return std::exchange(lan_seat.failure, {}); };
-    options.start_match        = [](const PortJson&) {
+    options.start_match = [](const PortJson&) {
         ++lan_seat.started;
         return lan_seat.start_ok;
     };
