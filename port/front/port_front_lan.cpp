@@ -24,6 +24,8 @@
 #include "port/front/port_ui_widgets.h"
 #include "port/lan/port_seat.h"
 
+constinit EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+
 namespace {
 
 constexpr int32_t  kKeyEnter       = 13;
@@ -159,12 +161,10 @@ void main_panel() {
     ui_close_dropdown_on_outside_click();
 }
 
-// The match lobby is the skirmish set-up screen in its room form, which the program's start hands in; the
-// ask box and the toasts show over it.
+// The match lobby is the skirmish set-up screen in its room form, which hears that its frame came; the ask
+// box and the toasts show over it.
 void match_view() {
-    if (calls.match_lobby != nullptr) {
-        calls.match_lobby();
-    }
+    lan_match_lobby_frame_reached.raise({});
     std::string id;
     if (lan_show_ask_box(&id) == 1 && id == "notready") {
         send("{\"t\":\"start\",\"match\":" + std::to_string(screen.shownMatch) + ",\"force\":true}");

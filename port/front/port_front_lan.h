@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/base/port_event_list.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_ui_kit.h"
@@ -55,9 +56,6 @@ struct PortLanCalls {
     void (*drop_network_game)() = nullptr;
     // The room's pictures of its matches' games that the seat keeps, oldest first.
     std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
-    // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
-    // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
-    void (*match_lobby)() = nullptr;
     // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
     // hello sent; false when nothing answered within the seat's 2000 ms.
     bool (*connect)(const std::string& address, int32_t port, const std::string& password,
@@ -88,6 +86,14 @@ struct PortLanCalls {
     void (*watch_pass)()                                  = nullptr;
     bool (*start_watched)()                               = nullptr;
 };
+// The screen's frame reached its match lobby (view 2): the set-up screen in its room form lays out this
+// frame, prepared while matchHookInstalled is clear, with its exchange with the room, its keys and its
+// layout; the ask box and the toasts then show over it. Places, in the order they hear: setup, the game
+// set-up screens' room form (placed by the program's start).
+struct LanMatchLobbyFrameReached {};
+enum class LanMatchLobbyFrameReachedPlace { setup, count };
+extern EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
 

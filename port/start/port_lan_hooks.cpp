@@ -57,7 +57,6 @@ void install_lan_hooks() {
         return seat_connect(address, port, password, key);
     };
     calls.leave         = &seat_leave;
-    calls.match_lobby   = &lan_match_lobby_frame;
     calls.is_connecting = &seat_is_waiting;
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
@@ -75,4 +74,7 @@ void install_lan_hooks() {
     calls.watch_pass    = &watch_receive_feed;
     calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
+    lan_match_lobby_frame_reached.listen(
+        LanMatchLobbyFrameReachedPlace::setup,
+        [](const LanMatchLobbyFrameReached&, void*) { lan_match_lobby_frame(); });
 }

@@ -75,6 +75,9 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     lan_seat = FakeLanSeat{};
     EXPECT_TRUE(lan_room.open()) << "no loopback listener for the room's end";
     lan_screen_reset();
+    // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
+    // have placed the program's own).
+    lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
     options.start_match = [](const PortJson&) {
         ++lan_seat.started;
         return lan_seat.start_ok;
@@ -148,6 +151,7 @@ inline void put_away_lan_screen() {
     end_test_room_server();
     lan_set_server_program("");
     lan_room.close();
+    lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);

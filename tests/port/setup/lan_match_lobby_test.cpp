@@ -45,9 +45,12 @@ protected:
     void SetUp() override {
         SkirmishStage::SetUp();
         PortLanCalls options;
-        options.leave       = [] { ++leaves; };
-        options.match_lobby = &lan_match_lobby_frame;
+        options.leave = [] { ++leaves; };
         test_support::start_lan_screen(options);
+        // The set-up screen's room form hears the screen's frames, as the program's start places it.
+        lan_match_lobby_frame_reached.listen(
+            LanMatchLobbyFrameReachedPlace::setup,
+            [](const LanMatchLobbyFrameReached&, void*) { lan_match_lobby_frame(); });
         set_ui_click_clock(&skirmish_stage::read_fake_ms);
         // well past the echo guard of a choice that was never made
         skirmish_stage::fake_ms = 100'000;
@@ -55,6 +58,7 @@ protected:
         lan_room.set_connected(true);
     }
     void TearDown() override {
+        lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
         test_support::put_away_lan_screen();
         lan_match_state() = {};
         SkirmishStage::TearDown();
