@@ -497,9 +497,7 @@ void lan_show_page() {
 void lan_leave_room() {
     // A watch dies with the room: the room is told before the goodbye, no wait runs on for it, and no
     // give-up is told later.
-    if (calls.unwatch != nullptr) {
-        calls.unwatch();
-    }
+    lan_watch_withdrawn.raise({});
     if (calls.leave != nullptr) {
         calls.leave();
     }

@@ -76,15 +76,12 @@ struct PortLanCalls {
     std::string lan_copy;
     // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
     std::string data_option;
-    // The seat's watch of a room match: asked for by the match's number and name (the seat sends the
-    // request), withdrawn (the seat tells the room), its state (0 none, 1 asked, 2 the feed's beginning
-    // came, 3 its game plays), one pass over the feed blocks the room sent, and what came written as a
-    // replay and started as the next game (false when it could not be; the watch is then withdrawn).
-    void (*watch)(int32_t match, const std::string& name) = nullptr;
-    void (*unwatch)()                                     = nullptr;
-    int32_t (*watch_state)()                              = nullptr;
-    void (*watch_pass)()                                  = nullptr;
-    bool (*start_watched)()                               = nullptr;
+    // The seat's watch of a room match: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its
+    // game plays), and what came written as a replay and started as the next game (false when it could not
+    // be; the watch is then withdrawn). What the screen asks of the watch it tells through its events
+    // (port_front_lan_watch.h).
+    int32_t (*watch_state)() = nullptr;
+    bool (*start_watched)()  = nullptr;
 };
 // The screen's frame reached its match lobby (view 2): the set-up screen in its room form lays out this
 // frame, prepared while matchHookInstalled is clear, with its exchange with the room, its keys and its

@@ -8,6 +8,10 @@
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_seat.h"
 
+constinit EventList<LanWatchAsked, LanWatchAskedPlace>         lan_watch_asked;
+constinit EventList<LanWatchWithdrawn, LanWatchWithdrawnPlace> lan_watch_withdrawn;
+constinit EventList<LanWatchPolled, LanWatchPolledPlace>       lan_watch_polled;
+
 namespace {
 
 const PortJson* own_device() {
@@ -101,11 +105,8 @@ std::string lan_watch_match(int32_t number) {
     if (std::string refusal = lan_watch_refusal(*match); !refusal.empty()) {
         return refusal;
     }
-    if (lan_calls().watch == nullptr) {
-        return "this program has no seat to watch through";
-    }
     const std::string name = lan_text_of(*match, "name");
-    lan_calls().watch(number, name);
+    lan_watch_asked.raise({number, &name});
     lan_screen().watchAskedAt = lan_now_ms();
     front_log("lan: asked to watch match %d", number);
     lan_toast(translate_format("Watching {0}", {name}),
@@ -117,16 +118,14 @@ std::string lan_watch_match(int32_t number) {
 void lan_watch_poll() {
     // A watch whose game plays is the game's: its feed is taken as the game steps, and its end after the
     // game comes from the program's start.
-    if (lan_calls().watch_pass != nullptr && (lan_watch_requested() || lan_watch_feed_came())) {
-        lan_calls().watch_pass();
+    if (lan_watch_requested() || lan_watch_feed_came()) {
+        lan_watch_polled.raise({});
     }
     watch_by_command_line();
     watch_by_follow_request();
     if (lan_watch_requested() && lan_now_ms() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
         // Withdrawn at the room too, so that it sends no feed to a copy that stopped waiting for one.
-        if (lan_calls().unwatch != nullptr) {
-            lan_calls().unwatch();
-        }
+        lan_watch_withdrawn.raise({});
         lan_toast(translate("The Match Did Not Come"),
                   translate("The room sent nothing of it. It may have ended."));
     }

@@ -5,6 +5,7 @@
 #include "engine/net/net_glue.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
@@ -68,12 +69,16 @@ void install_lan_hooks() {
     calls.lan_ready     = o.lan_ready;
     calls.lan_watch     = o.lan_watch;
     calls.lan_copy      = o.lan_copy;
-    calls.watch         = &watch_room_match;
-    calls.unwatch       = &unwatch_room_match;
     calls.watch_state   = [] { return room_watch().state; };
-    calls.watch_pass    = &watch_receive_feed;
     calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
+        watch_room_match(asked.match, *asked.name);
+    });
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch,
+                               [](const LanWatchWithdrawn&, void*) { unwatch_room_match(); });
+    lan_watch_polled.listen(LanWatchPolledPlace::watch,
+                            [](const LanWatchPolled&, void*) { watch_receive_feed(); });
     lan_match_lobby_frame_reached.listen(
         LanMatchLobbyFrameReachedPlace::setup,
         [](const LanMatchLobbyFrameReached&, void*) { lan_match_lobby_frame(); });

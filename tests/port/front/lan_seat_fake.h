@@ -19,6 +19,7 @@
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_server.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "tests/port/lan/lan_room_end.h"
@@ -83,23 +84,8 @@ inline void start_lan_screen(PortLanCalls options = {}) {
         return lan_seat.start_ok;
     };
     options.drop_network_game = [] { ++lan_seat.dropped; };
-    // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
-    // room, and a start that fails withdraws it too.
-    options.watch = [](int32_t match, const std::string& name) {
-        lan_seat.watch_state  = 1;
-        lan_seat.watched      = match;
-        lan_seat.watched_name = name;
-        seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(match) + "}");
-    };
-    options.unwatch = [] {
-        if (lan_seat.watch_state != 0) {
-            seat_send_json(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
-        }
-    };
-    options.watch_state   = [] { return lan_seat.watch_state; };
-    options.watch_pass    = [] { ++lan_seat.watch_passes; };
-    options.start_watched = [] {
+    options.watch_state       = [] { return lan_seat.watch_state; };
+    options.start_watched     = [] {
         ++lan_seat.watch_starts;
         if (lan_seat.watch_state != 2) {
             return false;
@@ -113,6 +99,22 @@ inline void start_lan_screen(PortLanCalls options = {}) {
         return true;
     };
     set_lan_calls(options);
+    // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
+    // room, and a start that fails withdraws it too.
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
+        lan_seat.watch_state  = 1;
+        lan_seat.watched      = asked.match;
+        lan_seat.watched_name = *asked.name;
+        seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(asked.match) + "}");
+    });
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, [](const LanWatchWithdrawn&, void*) {
+        if (lan_seat.watch_state != 0) {
+            seat_send_json(R"({"t":"unwatch"})");
+            lan_seat.watch_state = 0;
+        }
+    });
+    lan_watch_polled.listen(LanWatchPolledPlace::watch,
+                            [](const LanWatchPolled&, void*) { ++lan_seat.watch_passes; });
     // A room server the screen starts in a test is a program that ends at once, never a copy of the test
     // program itself; tests of the server put their own stand-ins in its place.
     lan_set_server_program(plat::find_program_on_path("true"));
@@ -152,6 +154,9 @@ inline void put_away_lan_screen() {
     lan_set_server_program("");
     lan_room.close();
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
+    lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);
