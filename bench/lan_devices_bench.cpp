@@ -14,6 +14,7 @@
 #include "port/front/port_front_lan_devices.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/port/lan/lan_room_end.h"
 
 namespace {
 
@@ -56,9 +57,12 @@ void devices_pass() {
 
 void BM_DevicesTableLayout(benchmark::State& state) {
     make_room();
-    PortLanCalls calls;
-    calls.room_state = []() -> const PortJson& { return room; };
-    set_lan_calls(calls);
+    // The room's state reaches this process's seat as a room's message, as the screen reads it.
+    test_support::LanRoomEnd room_end;
+    if (!room_end.open() || !room_end.set_state(room)) {
+        state.SkipWithError(room_end.failure().c_str());
+        return;
+    }
     theme_palette() = theme_designed_palette();
     lan_devices_view_reset();
     lan_devices_view().search = "player 1";
@@ -70,7 +74,7 @@ void BM_DevicesTableLayout(benchmark::State& state) {
     state.counters["pass_ms"] = pass_seconds * 1000.0;
     state.counters["shown"]   = static_cast<double>(lan_devices_view().shownIds.size());
     bench_support::report_time(state, times, "kit");
-    set_lan_calls({});
+    room_end.close();
     lan_screen_reset();
 }
 BENCHMARK(BM_DevicesTableLayout)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -17,6 +17,7 @@
 #include "port/front/port_front_lan_wall.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/port/lan/lan_room_end.h"
 
 namespace {
 
@@ -88,8 +89,13 @@ void wall_pass() {
 
 void BM_WallLayout(benchmark::State& state) {
     make_room();
+    // The room's state reaches this process's seat as a room's message, as the screen reads it.
+    test_support::LanRoomEnd room_end;
+    if (!room_end.open() || !room_end.set_state(room)) {
+        state.SkipWithError(room_end.failure().c_str());
+        return;
+    }
     PortLanCalls calls;
-    calls.room_state    = []() -> const PortJson& { return room; };
     calls.room_pictures = [] { return pictures; };
     set_lan_calls(calls);
     theme_palette() = theme_designed_palette();
@@ -113,6 +119,7 @@ void BM_WallLayout(benchmark::State& state) {
     state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(passes);
     bench_support::report_time(state, times, "kit");
     set_lan_calls({});
+    room_end.close();
     lan_picture_cache().reset();
     lan_screen_reset();
 }

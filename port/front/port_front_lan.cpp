@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
@@ -21,6 +22,9 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_seat.h"
+
+constinit EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
 
 namespace {
 
@@ -31,12 +35,11 @@ constexpr uint64_t kReadyEveryMs   = 2000;
 
 PortLanCalls calls;
 
-LanScreen screen;
+LanScreen   screen;
+std::string start_failure;
 
 void send(const std::string& json) {
-    if (calls.send != nullptr) {
-        calls.send(json);
-    }
+    seat_send_json(json);
 }
 
 const PortJson* find_in(const char* array, int32_t id) {
@@ -111,10 +114,8 @@ void follow_as_console() {
     if (screen.view != kLanMatchLobby || !lan_admin()) {
         return;
     }
-    if (calls.take_made_match != nullptr) {
-        if (const int32_t made = calls.take_made_match(); made != 0) {
-            screen.shownMatch = made;
-        }
+    if (const int32_t made = seat_take_made_match(); made != 0) {
+        screen.shownMatch = made;
     }
     const PortJson* match = screen.shownMatch != 0 ? lan_find_match(screen.shownMatch) : nullptr;
     if (match != nullptr && lan_text_of(*match, "state") != "lobby") {
@@ -160,12 +161,10 @@ void main_panel() {
     ui_close_dropdown_on_outside_click();
 }
 
-// The match lobby is the skirmish set-up screen in its room form, which the program's start hands in; the
-// ask box and the toasts show over it.
+// The match lobby is the skirmish set-up screen in its room form, which hears that its frame came; the ask
+// box and the toasts show over it.
 void match_view() {
-    if (calls.match_lobby != nullptr) {
-        calls.match_lobby();
-    }
+    lan_match_lobby_frame_reached.raise({});
     std::string id;
     if (lan_show_ask_box(&id) == 1 && id == "notready") {
         send("{\"t\":\"start\",\"match\":" + std::to_string(screen.shownMatch) + ",\"force\":true}");
@@ -216,10 +215,7 @@ void ready_by_command_line() {
 }
 
 void take_notices() {
-    if (calls.take_notices == nullptr) {
-        return;
-    }
-    for (const std::string& notice : calls.take_notices()) {
+    for (const std::string& notice : seat_take_notices()) {
         if (screen.serverStoppedHere && notice == translate("The room has closed.")) {
             lan_toast(translate("The server stopped"), translate("Nobody can join until it starts again."));
         } else {
@@ -230,7 +226,7 @@ void take_notices() {
 
 bool take_launch() {
     PortJson launch;
-    if (calls.take_launch == nullptr || !calls.take_launch(launch)) {
+    if (!seat_take_launch(launch)) {
         return false;
     }
     const bool create = lan_text_of(launch, "role") == "create";
@@ -251,19 +247,19 @@ bool take_launch() {
 }  // namespace
 
 bool lan_connected() {
-    return calls.is_connected != nullptr && calls.is_connected();
+    return seat_is_connected();
 }
 bool lan_connecting() {
     return calls.is_connecting != nullptr && calls.is_connecting();
 }
 bool lan_admin() {
-    return calls.is_admin != nullptr && calls.is_admin();
+    return seat_is_admin();
 }
 int32_t lan_own_device() {
-    return calls.device_id != nullptr ? calls.device_id() : 0;
+    return seat_device_id();
 }
 uint64_t lan_now_ms() {
-    return calls.now_ms != nullptr ? calls.now_ms() : ui_clock_ms();
+    return ui_clock_ms();
 }
 
 const std::string& lan_text_of(const PortJson& record, const char* name) {
@@ -302,16 +298,20 @@ const PortLanCalls& lan_calls() {
 LanScreen& lan_screen() {
     return screen;
 }
+std::string& lan_match_start_failure() {
+    return start_failure;
+}
 void lan_screen_reset() {
     lan_server_forget();
-    screen        = LanScreen{};
+    screen = LanScreen{};
+    start_failure.clear();
     console_tab() = kConsoleRoomTab;
     lan_devices_view_reset();
     lan_room_settings_reset();
 }
 
 const PortJson& lan_room_state() {
-    return calls.room_state != nullptr ? calls.room_state() : json_absent();
+    return room_state_json();
 }
 const PortJson* lan_find_device(int32_t id) {
     return find_in("devices", id);
@@ -381,9 +381,7 @@ void lan_layout() {
 
 bool lan_poll() {
     command_line_join();
-    if (calls.poll != nullptr) {
-        calls.poll();
-    }
+    seat_poll();
     ready_by_command_line();
     // The watch's feed, --lan-watch's match and the wait for the room's answer, on every screen. A
     // --lan-copy copy is the room's own and never opens the front end: it stays in the room from the
@@ -396,10 +394,8 @@ bool lan_poll() {
         screen.serverStoppedHere = false;
     }
     screen.linkWasUp = lan_connected();
-    if (calls.take_start_failure != nullptr) {
-        if (const std::string failure = calls.take_start_failure(); !failure.empty()) {
-            lan_toast(translate("The match did not start"), failure);
-        }
+    if (!start_failure.empty()) {
+        lan_toast(translate("The match did not start"), std::exchange(start_failure, {}));
     }
     return take_launch();
 }
@@ -501,9 +497,7 @@ void lan_show_page() {
 void lan_leave_room() {
     // A watch dies with the room: the room is told before the goodbye, no wait runs on for it, and no
     // give-up is told later.
-    if (calls.unwatch != nullptr) {
-        calls.unwatch();
-    }
+    lan_watch_withdrawn.raise({});
     if (calls.leave != nullptr) {
         calls.leave();
     }

@@ -3,9 +3,12 @@
 // launched to the game, and the pieces every view shares: toasts, the ask box, the panel pieces and the
 // lookups in the room's state.
 //
-// The screen talks to its room only through this copy's seat, which the program's start hands in as a
-// table of calls (PortLanCalls): it reads the seat's copy of the room's state, sends room messages and
-// takes the room's launches. Everything runs on the main thread inside the front end's frame.
+// The screen talks to its room only through this copy's seat in the LAN layer below it (port/lan's
+// port_seat.h): it polls the seat, reads the seat's copy of the room's state, sends room messages and takes
+// the room's notices, launches, made matches and follow requests from the seat's own queues. What lies
+// above it (the launch made a game, the watch of a match, the match lobby's set-up screen, the joins and the
+// rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the main
+// thread inside the front end's frame.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "port/base/port_event_list.h"
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan_server.h"
 #include "port/front/port_ui_kit.h"
@@ -46,30 +50,12 @@ struct LanRoomPicture {
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
-    bool (*is_connected)()                     = nullptr;
-    bool (*is_admin)()                         = nullptr;
-    int32_t (*device_id)()                     = nullptr;
-    const PortJson& (*room_state)()            = nullptr;
-    void (*poll)()                             = nullptr;
-    void (*send)(const std::string& json)      = nullptr;
-    std::vector<std::string> (*take_notices)() = nullptr;
-    bool (*take_launch)(PortJson& launch)      = nullptr;
-    int32_t (*take_made_match)()               = nullptr;
-    // The match the room last asked this copy to follow (its "follow" message), moved out; 0 for none.
-    int32_t (*take_follow_request)() = nullptr;
-    // A failure the seat met while starting a room match, moved out; empty for none.
-    std::string (*take_start_failure)() = nullptr;
     // The launch turned into this copy's network game; false when it could not be set up.
     bool (*start_match)(const PortJson& launch) = nullptr;
     // A half-made network game of a failed launch dropped.
     void (*drop_network_game)() = nullptr;
-    // The milliseconds of the tick clock.
-    uint64_t (*now_ms)() = nullptr;
     // The room's pictures of its matches' games that the seat keeps, oldest first.
     std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
-    // One frame of the match lobby (view 2): the set-up screen in its room form, prepared while
-    // matchHookInstalled is clear, with its exchange with the room, its keys and its layout.
-    void (*match_lobby)() = nullptr;
     // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
     // hello sent; false when nothing answered within the seat's 2000 ms.
     bool (*connect)(const std::string& address, int32_t port, const std::string& password,
@@ -77,8 +63,6 @@ struct PortLanCalls {
     void (*leave)()                         = nullptr;
     // Connected and waiting for the room's welcome or refusal.
     bool (*is_connecting)() = nullptr;
-    // The address text through which the seat joined its room.
-    const std::string& (*room_address)() = nullptr;
     // The room's refusal of the last hello: its why, and its fix through the out text.
     std::string (*refusal)(std::string* fix)   = nullptr;
     std::vector<LanFoundRoom> (*rooms_found)() = nullptr;
@@ -92,16 +76,21 @@ struct PortLanCalls {
     std::string lan_copy;
     // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
     std::string data_option;
-    // The seat's watch of a room match: asked for by the match's number and name (the seat sends the
-    // request), withdrawn (the seat tells the room), its state (0 none, 1 asked, 2 the feed's beginning
-    // came, 3 its game plays), one pass over the feed blocks the room sent, and what came written as a
-    // replay and started as the next game (false when it could not be; the watch is then withdrawn).
-    void (*watch)(int32_t match, const std::string& name) = nullptr;
-    void (*unwatch)()                                     = nullptr;
-    int32_t (*watch_state)()                              = nullptr;
-    void (*watch_pass)()                                  = nullptr;
-    bool (*start_watched)()                               = nullptr;
+    // The seat's watch of a room match: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its
+    // game plays), and what came written as a replay and started as the next game (false when it could not
+    // be; the watch is then withdrawn). What the screen asks of the watch it tells through its events
+    // (port_front_lan_watch.h).
+    int32_t (*watch_state)() = nullptr;
+    bool (*start_watched)()  = nullptr;
 };
+// The screen's frame reached its match lobby (view 2): the set-up screen in its room form lays out this
+// frame, prepared while matchHookInstalled is clear, with its exchange with the room, its keys and its
+// layout; the ask box and the toasts then show over it. Places, in the order they hear: setup, the game
+// set-up screens' room form (placed by the program's start).
+struct LanMatchLobbyFrameReached {};
+enum class LanMatchLobbyFrameReachedPlace { setup, count };
+extern EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
 
@@ -196,6 +185,11 @@ struct LanScreen {
 };
 // The one record (it lives for the whole run, across games).
 LanScreen& lan_screen();
+// Why the last match the room launched could not start here or left its lobby, in words for the player (a
+// game mode this copy has not installed, the chat room's closing); empty for none. The program's start
+// writes it as it meets the failure and empties it as a match starts; the poll shows it once as a toast and
+// empties it, and a start without the front end takes it for its log (take_room_match_failure).
+std::string& lan_match_start_failure();
 // lan_screen_reset: the record as at the program's start (tests).
 void lan_screen_reset();
 
@@ -219,8 +213,9 @@ void lan_show_page();
 void lan_leave_room();
 
 // --- what every view reads of the seat and of the room's state, and how it writes its texts
-// The seat's answers through the call table: not connected, no admin, device 0 while a call is missing;
-// the clock falls back to the kit's.
+// The seat's own answers: connected and welcomed, its admin flag and its device number in the room; the
+// connecting one through the call table (false while it is missing).
+// The screen's milliseconds are the UI kit's clock (ui_clock_ms), the one its caret and double click read.
 bool     lan_connected();
 bool     lan_connecting();
 bool     lan_admin();

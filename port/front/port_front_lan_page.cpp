@@ -336,9 +336,7 @@ void lan_join_by_address() {
 void lan_join_room(const LanFoundRoom& room, const std::string& password) {
     LanScreen& screen = lan_screen();
     if (lan_admin()) {
-        if (calls().send != nullptr) {
-            calls().send("{\"t\":\"stop\"}");
-        }
+        lan_room_send("{\"t\":\"stop\"}");
         screen.serverStoppedHere = true;
     }
     leave();

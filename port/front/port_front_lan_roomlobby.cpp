@@ -12,6 +12,7 @@
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -165,9 +166,8 @@ std::string lan_room_lobby_title() {
 }
 
 std::string lan_room_lobby_subtitle() {
-    const std::string address =
-        lan_calls().room_address != nullptr ? lan_calls().room_address() : std::string();
-    const int32_t n = static_cast<int32_t>(lan_room_people().size());
+    const std::string& address = seat_room_address();
+    const int32_t      n       = static_cast<int32_t>(lan_room_people().size());
     return translate_format("Hosted on {0}", {lan_text_of(lan_room_state(), "machine")}) + kLanJoiner +
            address + kLanJoiner +
            translate_plural("{0} device in the room", "{0} devices in the room", n, {std::to_string(n)});

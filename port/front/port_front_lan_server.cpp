@@ -244,10 +244,7 @@ void lan_stop_room_server(bool after) {
     if (!lan_admin()) {
         return;
     }
-    const PortLanCalls& c = lan_calls();
-    if (c.send != nullptr) {
-        c.send(after ? "{\"t\":\"stop\",\"when\":\"after\"}" : "{\"t\":\"stop\"}");
-    }
+    lan_room_send(after ? "{\"t\":\"stop\",\"when\":\"after\"}" : "{\"t\":\"stop\"}");
     lan_screen().serverStoppedHere = true;
     if (after) {
         lan_toast(translate("The server stops after the last match"),

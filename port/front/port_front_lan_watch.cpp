@@ -6,6 +6,11 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_seat.h"
+
+constinit EventList<LanWatchAsked, LanWatchAskedPlace>         lan_watch_asked;
+constinit EventList<LanWatchWithdrawn, LanWatchWithdrawnPlace> lan_watch_withdrawn;
+constinit EventList<LanWatchPolled, LanWatchPolledPlace>       lan_watch_polled;
 
 namespace {
 
@@ -39,10 +44,11 @@ void watch_by_command_line() {
 // The room's follow request: once no watch runs, the match the room asks this copy to show is watched
 // when it may be; a request for one that may not be watched now is dropped, not kept for later.
 void watch_by_follow_request() {
-    if (lan_calls().take_follow_request == nullptr || !lan_connected() || watch_state() != kLanWatchNone) {
+    if (!lan_connected() || watch_state() != kLanWatchNone) {
         return;
     }
-    const int32_t number = lan_calls().take_follow_request();
+    const int32_t number = seat_followed_match();
+    seat_clear_follow();
     if (number <= 0) {
         return;
     }
@@ -99,11 +105,8 @@ std::string lan_watch_match(int32_t number) {
     if (std::string refusal = lan_watch_refusal(*match); !refusal.empty()) {
         return refusal;
     }
-    if (lan_calls().watch == nullptr) {
-        return "this program has no seat to watch through";
-    }
     const std::string name = lan_text_of(*match, "name");
-    lan_calls().watch(number, name);
+    lan_watch_asked.raise({number, &name});
     lan_screen().watchAskedAt = lan_now_ms();
     front_log("lan: asked to watch match %d", number);
     lan_toast(translate_format("Watching {0}", {name}),
@@ -115,16 +118,14 @@ std::string lan_watch_match(int32_t number) {
 void lan_watch_poll() {
     // A watch whose game plays is the game's: its feed is taken as the game steps, and its end after the
     // game comes from the program's start.
-    if (lan_calls().watch_pass != nullptr && (lan_watch_requested() || lan_watch_feed_came())) {
-        lan_calls().watch_pass();
+    if (lan_watch_requested() || lan_watch_feed_came()) {
+        lan_watch_polled.raise({});
     }
     watch_by_command_line();
     watch_by_follow_request();
     if (lan_watch_requested() && lan_now_ms() - lan_screen().watchAskedAt > kLanWatchWaitMs) {
         // Withdrawn at the room too, so that it sends no feed to a copy that stopped waiting for one.
-        if (lan_calls().unwatch != nullptr) {
-            lan_calls().unwatch();
-        }
+        lan_watch_withdrawn.raise({});
         lan_toast(translate("The Match Did Not Come"),
                   translate("The room sent nothing of it. It may have ended."));
     }

@@ -8,7 +8,25 @@
 #include <cstdint>
 #include <string>
 
+#include "port/base/port_event_list.h"
 #include "port/base/port_json.h"
+
+// What the screen asked of the seat's watch of a room match, which sits above it (port/seat): a match asked
+// for by its number and name (the watch sends the request), the watch withdrawn (it tells the room), and a
+// poll of the screen that came while a watch waits for its feed or takes it (one pass over the feed blocks
+// the room sent). Each list has one place, watch: the seat's watch, placed by the program's start.
+struct LanWatchAsked {
+    int32_t            match = 0;
+    const std::string* name  = nullptr;
+};
+enum class LanWatchAskedPlace { watch, count };
+extern EventList<LanWatchAsked, LanWatchAskedPlace> lan_watch_asked;
+struct LanWatchWithdrawn {};
+enum class LanWatchWithdrawnPlace { watch, count };
+extern EventList<LanWatchWithdrawn, LanWatchWithdrawnPlace> lan_watch_withdrawn;
+struct LanWatchPolled {};
+enum class LanWatchPolledPlace { watch, count };
+extern EventList<LanWatchPolled, LanWatchPolledPlace> lan_watch_polled;
 
 // A request the room has not answered within this long is withdrawn.
 inline constexpr uint64_t kLanWatchWaitMs = 15000;

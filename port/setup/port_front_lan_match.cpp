@@ -22,11 +22,11 @@ constexpr int32_t kLobbySpeed = 6;
 LanMatchState state;
 
 bool admin() {
-    return lan_calls().is_admin != nullptr && lan_calls().is_admin();
+    return lan_admin();
 }
 
 const PortJson* own_device() {
-    return lan_find_device(lan_calls().device_id != nullptr ? lan_calls().device_id() : 0);
+    return lan_find_device(lan_own_device());
 }
 
 bool own_device_ready() {
@@ -39,9 +39,7 @@ bool own_device_ready() {
 }
 
 void send(const std::string& text) {
-    if (lan_calls().send != nullptr) {
-        lan_calls().send(text);
-    }
+    lan_room_send(text);
 }
 
 // R and the header button: the console for the room's admin, the room lobby for a guest.

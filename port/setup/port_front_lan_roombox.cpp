@@ -176,11 +176,10 @@ void chat_input() {
 }  // namespace
 
 const PortJson* lan_room_box_match() {
-    const PortLanCalls& calls = lan_calls();
-    if (calls.is_admin != nullptr && calls.is_admin()) {
+    if (lan_admin()) {
         return lan_find_match(lan_screen().shownMatch);
     }
-    const PortJson* device = lan_find_device(calls.device_id != nullptr ? calls.device_id() : 0);
+    const PortJson* device = lan_find_device(lan_own_device());
     return device != nullptr ? lan_find_match(json_int32_or(json_member(*device, "match"), 0)) : nullptr;
 }
 

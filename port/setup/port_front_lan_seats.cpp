@@ -19,7 +19,7 @@ std::string text_of(const PortJson& record, const char* name) {
 }
 
 int32_t own_device() {
-    return lan_calls().device_id != nullptr ? lan_calls().device_id() : 0;
+    return lan_own_device();
 }
 
 }  // namespace

@@ -42,13 +42,11 @@ void append_png(void* context, void* data, int size) {
 }
 
 void send(const std::string& text) {
-    if (lan_calls().send != nullptr) {
-        lan_calls().send(text);
-    }
+    lan_room_send(text);
 }
 
 int32_t own_device() {
-    return lan_calls().device_id != nullptr ? lan_calls().device_id() : 0;
+    return lan_own_device();
 }
 
 std::string text_of(const PortJson& record, const char* name) {

@@ -3,9 +3,9 @@
 #include "engine/base/game_flags.h"
 #include "engine/menus/glue.h"
 #include "engine/net/net_glue.h"
-#include "platform/clock.h"
 #include "port/base/port_launch_record.h"
 #include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
 #include "port/seat/port_lanwatch.h"
@@ -47,23 +47,8 @@ std::vector<LanRoomPicture> room_pictures() {
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.is_connected        = &seat_is_connected;
-    calls.is_admin            = &seat_is_admin;
-    calls.device_id           = &seat_device_id;
-    calls.room_state          = &room_state_json;
-    calls.poll                = &seat_poll;
-    calls.send                = &seat_send_json;
-    calls.take_notices        = &seat_take_notices;
-    calls.take_launch         = &seat_take_launch;
-    calls.take_made_match     = &seat_take_made_match;
-    calls.take_follow_request = [] {
-        const int32_t match = seat_followed_match();
-        seat_clear_follow();
-        return match;
-    };
-    calls.take_start_failure = &take_room_match_failure;
-    calls.start_match        = &apply_room_launch;
-    calls.drop_network_game  = [] {
+    calls.start_match       = &apply_room_launch;
+    calls.drop_network_game = [] {
         quit_network_provider();
         multiplayer_game = false;
     };
@@ -73,13 +58,10 @@ void install_lan_hooks() {
         return seat_connect(address, port, password, key);
     };
     calls.leave         = &seat_leave;
-    calls.match_lobby   = &lan_match_lobby_frame;
     calls.is_connecting = &seat_is_waiting;
-    calls.room_address  = &seat_room_address;
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
     calls.data_option   = o.data;
-    calls.now_ms        = [] { return plat::tick_count_ms(); };
     calls.room_pictures = &room_pictures;
     calls.join          = o.join;
     calls.race          = o.race;
@@ -87,10 +69,17 @@ void install_lan_hooks() {
     calls.lan_ready     = o.lan_ready;
     calls.lan_watch     = o.lan_watch;
     calls.lan_copy      = o.lan_copy;
-    calls.watch         = &watch_room_match;
-    calls.unwatch       = &unwatch_room_match;
     calls.watch_state   = [] { return room_watch().state; };
-    calls.watch_pass    = &watch_receive_feed;
     calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
+        watch_room_match(asked.match, *asked.name);
+    });
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch,
+                               [](const LanWatchWithdrawn&, void*) { unwatch_room_match(); });
+    lan_watch_polled.listen(LanWatchPolledPlace::watch,
+                            [](const LanWatchPolled&, void*) { watch_receive_feed(); });
+    lan_match_lobby_frame_reached.listen(
+        LanMatchLobbyFrameReachedPlace::setup,
+        [](const LanMatchLobbyFrameReached&, void*) { lan_match_lobby_frame(); });
 }

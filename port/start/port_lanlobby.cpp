@@ -13,13 +13,13 @@
 #include "engine/base/program_state.h"
 #include "engine/dialogs/game_menu.h"
 #include "engine/game/gametype.h"
-#include "engine/net/fd_user.h"
 #include "engine/menus/gluChat.h"
 #include "engine/menus/gluMain.h"
 #include "engine/menus/gluMap.h"
 #include "engine/menus/glue.h"
 #include "engine/menus/room_match_menus.h"
 #include "engine/net/PlayerResults.h"
+#include "engine/net/fd_user.h"
 #include "engine/net/game_settings.h"
 #include "engine/net/net_events.h"
 #include "engine/net/net_glue.h"
@@ -42,6 +42,7 @@
 #include "port/data/port_players.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_lan.h"
 #include "port/front/port_motion.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
@@ -67,7 +68,6 @@ PortSeatMatch match_state;
 // The record of the match being played, uploaded to the room; every launch starts a new one, also when
 // another room gives its match the number of one played before.
 PortFeedUpload feed_upload;
-std::string    failure_text;
 
 // A race the engine knows for a seat: 0, 1 or 2 as sent; anything else (3, a text, 1.5) plays a random one.
 int32_t launch_race(const PortJson& value) {
@@ -176,7 +176,7 @@ bool apply_room_launch(const PortJson& launch) {
     const std::string settings = json_string_or(json_member(launch, "modeSettings"), "");
     const int32_t     seed     = json_int32_or(json_member(launch, "modeSeed"), 0);
     if (!mode.empty() && find_mode(mode) == nullptr) {
-        failure_text = translate_format(
+        lan_match_start_failure() = translate_format(
             "This match is played in a game mode this copy has not installed ({0}).", {mode});
         log_printf(kLobbyLog, "the match's mode %s is not installed here", mode.c_str());
         return false;
@@ -262,7 +262,7 @@ bool apply_room_launch(const PortJson& launch) {
     seat_set_match_made(true);
     room_match_menus.driven     = true;
     room_match_menus.just_ended = false;
-    failure_text.clear();
+    lan_match_start_failure().clear();
     if (gpu_presenter_active()) {
         motion_request();
     }
@@ -274,7 +274,7 @@ bool room_match_running() {
 }
 
 std::string take_room_match_failure() {
-    return std::exchange(failure_text, {});
+    return std::exchange(lan_match_start_failure(), {});
 }
 
 const PortSeatMatch& room_match() {
@@ -505,7 +505,7 @@ bool room_match_chat_closed(const char* text) {
         }
     }
     log_printf(kLobbyLog, "the chat room closed: %s", kept.c_str());
-    failure_text = std::move(kept);
+    lan_match_start_failure() = std::move(kept);
     return true;
 }
 

@@ -29,6 +29,7 @@ namespace {
 
 using test_support::drawn;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -53,10 +54,10 @@ protected:
         lan_join_card_reset();
         lan_load_history_reset();
         lan_room_settings_reset();
-        console_tab()      = kConsoleRoomTab;
-        lan_seat.connected = true;
-        lan_seat.admin     = true;
-        lan_seat.device    = 1;
+        console_tab() = kConsoleRoomTab;
+        lan_room.set_connected(true);
+        lan_room.set_admin(true);
+        lan_room.set_device(1);
         ASSERT_TRUE(test_support::start_waiting_room_server(temp_.path())) << lan_seat.log;
         lan_show_console();
     }
@@ -122,7 +123,7 @@ TEST_F(LanConsoleSide, TheCardsCodeCarriesOnlyAnAddressOfThisNetworksPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
-        lan_seat.state = room_json(c.room);
+        lan_room.set_state(room_json(c.room));
         settle();
         EXPECT_EQ(lan_room_address(), std::string("http://") + c.written);
         EXPECT_TRUE(drew(c.written));
@@ -135,7 +136,7 @@ TEST_F(LanConsoleSide, TheCardsCodeCarriesOnlyAnAddressOfThisNetworksPage) {
 }
 
 TEST_F(LanConsoleSide, OnlyANewAddressMakesANewSymbolAndThePasswordNeverEntersIt) {
-    lan_seat.state = room_json(R"({"address":"192.168.1.20","password":true,"passwordText":"a-b-1"})");
+    lan_room.set_state(room_json(R"({"address":"192.168.1.20","password":true,"passwordText":"a-b-1"})"));
     settle();
     ASSERT_EQ(lan_join_card_state().encodes, 1);
     const std::vector<std::vector<bool>> first = lan_join_card_state().rows;
@@ -155,7 +156,7 @@ TEST_F(LanConsoleSide, OnlyANewAddressMakesANewSymbolAndThePasswordNeverEntersIt
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.room);
-        lan_seat.state = room_json(s.room);
+        lan_room.set_state(room_json(s.room));
         for (int i = 0; i < 5; ++i) {
             frames_.frame();
         }
@@ -184,10 +185,10 @@ TEST_F(LanConsoleSide, ThePasswordRowHidesEveryPasswordBehindTenBullets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
-        lan_seat.state                                   = room_json(c.room);
+        lan_room.set_state(room_json(c.room));
         lan_screen().consoleFlags[kConsolePasswordShown] = c.shown;
         settle();
-        EXPECT_EQ(lan_join_password_text(lan_seat.state, c.shown), c.text);
+        EXPECT_EQ(lan_join_password_text(lan_room_state(), c.shown), c.text);
         EXPECT_TRUE(drew(c.text));
         EXPECT_TRUE(drew(c.shown ? "Hide" : "Show"));
         const PortLayoutBox card  = frames_.box("lnjoincard");
@@ -202,12 +203,12 @@ TEST_F(LanConsoleSide, ThePasswordRowHidesEveryPasswordBehindTenBullets) {
         frames_.key(27);
         frames_.frame();
         EXPECT_FALSE(lan_screen().askOpen);
-        EXPECT_TRUE(lan_seat.sent.empty());
+        EXPECT_TRUE(lan_room.sent().empty());
     }
 }
 
 TEST_F(LanConsoleSide, NewAsksAndItsFirstAnswerAsksTheRoomAndShowsTheNewPassword) {
-    lan_seat.state = room_json(R"({"address":"10.0.0.5","password":true,"passwordText":"ox-1"})");
+    lan_room.set_state(room_json(R"({"address":"10.0.0.5","password":true,"passwordText":"ox-1"})"));
     settle();
     frames_.click("lnpwnew");
     ASSERT_TRUE(lan_screen().askOpen);
@@ -219,25 +220,25 @@ TEST_F(LanConsoleSide, NewAsksAndItsFirstAnswerAsksTheRoomAndShowsTheNewPassword
     EXPECT_EQ(lan_screen().askButtons[1].label, "Cancel");
     frames_.key('N');
     frames_.frame();
-    EXPECT_EQ(lan_seat.sent, std::vector<std::string>{R"({"t":"password"})"});
+    EXPECT_EQ(lan_room.sent(), std::vector<std::string>{R"({"t":"password"})"});
     EXPECT_TRUE(lan_screen().consoleFlags[kConsolePasswordShown]);
-    lan_seat.state = room_json(R"({"address":"10.0.0.5","password":true,"passwordText":"fern-mill-12"})");
+    lan_room.set_state(room_json(R"({"address":"10.0.0.5","password":true,"passwordText":"fern-mill-12"})"));
     frames_.frame();
     EXPECT_TRUE(drew("fern-mill-12"));
     EXPECT_EQ(lan_join_card_state().encodes, 1);
     // Not live (no welcome as admin): New is disabled, Show still works.
-    lan_seat.admin = false;
+    lan_room.set_admin(false);
     settle();
     EXPECT_TRUE(drew("The server is stopped: this address answers again once it starts."));
     frames_.click("lnpwnew");
     EXPECT_FALSE(lan_screen().askOpen);
     frames_.click("lnpwshow");
     EXPECT_TRUE(drew("••••••••••"));
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
 }
 
 TEST_F(LanConsoleSide, EnteringTheConsoleHidesThePasswordAgain) {
-    lan_seat.state = room_json(R"({"password":true,"passwordText":"ox-1"})");
+    lan_room.set_state(room_json(R"({"password":true,"passwordText":"ox-1"})"));
     settle();
     frames_.click("lnpwshow");
     EXPECT_TRUE(drew("ox-1"));
@@ -249,7 +250,7 @@ TEST_F(LanConsoleSide, EnteringTheConsoleHidesThePasswordAgain) {
 }
 
 TEST_F(LanConsoleSide, ThePainterCentresTheSymbolInAQuietZoneWithoutGaps) {
-    lan_seat.state = room_json(R"({"address":"192.168.1.20"})");
+    lan_room.set_state(room_json(R"({"address":"192.168.1.20"})"));
     settle();
     const PortLayoutBox box   = frames_.box("lnjoinqr");
     int32_t             count = 0;
@@ -298,7 +299,7 @@ TEST_F(LanConsoleSide, TheLoadPanelShowsTheRoomsFiguresAndClampsOnlyItsMeters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.room);
-        lan_seat.state = room_json(c.room);
+        lan_room.set_state(room_json(c.room));
         settle();
         EXPECT_TRUE(drew(c.cpu));
         EXPECT_TRUE(drew(c.memory));
@@ -312,26 +313,32 @@ TEST_F(LanConsoleSide, TheLoadPanelShowsTheRoomsFiguresAndClampsOnlyItsMeters) {
     }
 }
 
+// A room's number past the range of a double reads as an infinity, of either sign.
 TEST_F(LanConsoleSide, AFigureThatIsNoFiniteNumberReadsAsNothing) {
-    lan_seat.state = room_json(R"({"load":{"cpu":1,"mem":1,"memTotal":1}})");
-    for (PortJsonMember& member : lan_seat.state.members[0].value.members) {
-        member.value.number = member.name == "cpu" ? NAN : INFINITY;
-    }
-    settle();
-    const LanLoadFigures figures = lan_load_figures();
-    EXPECT_EQ(figures.cpuPercent, 0);
-    EXPECT_EQ(figures.memory, 0);
-    EXPECT_EQ(figures.memoryAll, 0);
-    EXPECT_TRUE(drew("0%"));
-    EXPECT_TRUE(drew("0.0 of 0 GB"));
-    for (const test_support::DrawnText& text : test_support::frame_texts()) {
-        EXPECT_EQ(text.text.find("nan"), std::string::npos) << text.text;
-        EXPECT_EQ(text.text.find("inf"), std::string::npos) << text.text;
+    const char* const rooms[] = {
+        R"({"t":"room","load":{"cpu":1e999,"mem":-1e999,"memTotal":1e999}})",
+        R"({"t":"room","load":{"cpu":-1e999,"mem":1e999,"memTotal":-1e999}})",
+    };
+    for (const char* room : rooms) {
+        SCOPED_TRACE(room);
+        lan_room.say(room);
+        ASSERT_FALSE(std::isfinite(lan_number_of(json_member(lan_room_state(), "load"), "cpu")));
+        settle();
+        const LanLoadFigures figures = lan_load_figures();
+        EXPECT_EQ(figures.cpuPercent, 0);
+        EXPECT_EQ(figures.memory, 0);
+        EXPECT_EQ(figures.memoryAll, 0);
+        EXPECT_TRUE(drew("0%"));
+        EXPECT_TRUE(drew("0.0 of 0 GB"));
+        for (const test_support::DrawnText& text : test_support::frame_texts()) {
+            EXPECT_EQ(text.text.find("nan"), std::string::npos) << text.text;
+            EXPECT_EQ(text.text.find("inf"), std::string::npos) << text.text;
+        }
     }
 }
 
 TEST_F(LanConsoleSide, TheChartSamplesOncePerSecondOfFramesOnlyWhileLive) {
-    lan_seat.state = room_json(R"({"load":{"cpu":400}})");
+    lan_room.set_state(room_json(R"({"load":{"cpu":400}})"));
     // Frames 300 ms apart: a sample in the first, then in every fourth.
     std::vector<size_t> sizes;
     for (int i = 0; i < 9; ++i) {
@@ -342,7 +349,7 @@ TEST_F(LanConsoleSide, TheChartSamplesOncePerSecondOfFramesOnlyWhileLive) {
     EXPECT_EQ(sizes, (std::vector<size_t>{1, 1, 1, 1, 2, 2, 2, 2, 3}));
     EXPECT_EQ(lan_load_history().loads, (std::vector<float>{40, 40, 40}));
     // Not live: nothing added, the rows dimmed, the last figures still shown.
-    lan_seat.admin = false;
+    lan_room.set_admin(false);
     for (int i = 0; i < 5; ++i) {
         lan_seat.now += 1000;
         frames_.frame();
@@ -351,9 +358,9 @@ TEST_F(LanConsoleSide, TheChartSamplesOncePerSecondOfFramesOnlyWhileLive) {
     EXPECT_TRUE(drew("40%"));
     EXPECT_EQ(drawn("40%").rgb, 0x39506Du);
     // Live again, a second apart: the chart keeps its last thirty, oldest dropped first.
-    lan_seat.admin = true;
+    lan_room.set_admin(true);
     for (int i = 0; i < 40; ++i) {
-        lan_seat.state = room_json(R"({"load":{"cpu":)" + std::to_string(i * 10) + "}}");
+        lan_room.set_state(room_json(R"({"load":{"cpu":)" + std::to_string(i * 10) + "}}"));
         lan_seat.now += 1000;
         frames_.frame();
     }
@@ -412,7 +419,7 @@ TEST_F(LanConsoleSide, TheRackGroupsDevicesByMatchThenTheRoomThenTheRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.state = room_json(c.room);
+        lan_room.set_state(room_json(c.room));
         settle();
         EXPECT_EQ(rack_groups_shown(), c.groups);
         ASSERT_TRUE(frames_.shown("lnrackwrap"));
@@ -430,7 +437,7 @@ TEST_F(LanConsoleSide, TheRackGroupsDevicesByMatchThenTheRoomThenTheRefused) {
     }
     // The refused device's reason is red in its row's Doing column.
     EXPECT_EQ(drawn("Too old").rgb, 0u);  // the last case has no refused device
-    lan_seat.state = room_json(cases[2].room);
+    lan_room.set_state(room_json(cases[2].room));
     settle();
     EXPECT_EQ(drawn("Too old").rgb, kRefusedRed);
     EXPECT_EQ(drawn("Wrong password").rgb, kRefusedRed);
@@ -457,7 +464,7 @@ TEST_F(LanConsoleSide, RowsThatDoNotFitAreCutAtTheRacksBottomAndAClickOpensACard
         devices += R"(,{"id":)" + std::to_string(i) + R"(,"name":"P)" + std::to_string(i) +
                    R"(","state":"joined","route":"stream"})";
     }
-    lan_seat.state = room_json(R"({"devices":[)" + devices + "]}");
+    lan_room.set_state(room_json(R"({"devices":[)" + devices + "]}"));
     settle();
     const PortLayoutBox wrap     = frames_.box("lnrackwrap");
     const PortLayoutBox floor    = frames_.box("lnpanel");
@@ -484,7 +491,7 @@ TEST_F(LanConsoleSide, RowsThatDoNotFitAreCutAtTheRacksBottomAndAClickOpensACard
     frames_.click("lnrack", 2);
     EXPECT_EQ(lan_console_card_device(), 4);
     EXPECT_TRUE(frames_.shown("lndev"));
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
 }
 
 }  // namespace

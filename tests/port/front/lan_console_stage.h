@@ -55,9 +55,9 @@ protected:
         calls.room_pictures = [] { return stage_pictures; };
         start_lan_screen(calls);
         front_open_dropdown().clear();
-        lan_seat.connected = true;
-        lan_seat.admin     = true;
-        lan_seat.device    = 1;
+        lan_room.set_connected(true);
+        lan_room.set_admin(true);
+        lan_room.set_device(1);
         ASSERT_TRUE(start_waiting_room_server(temp_.path())) << lan_seat.log;
         lan_show_console();
     }
@@ -70,7 +70,7 @@ protected:
     // The room's state in place, the direction chosen, and two frames: the second places what the first
     // measured.
     void show(const std::string& room, ConsoleDirection dir = kConsoleFloor) {
-        lan_seat.state = room_json(room);
+        lan_room.set_state(room_json(room));
         // The console takes the room's stored settings once; a state without any leaves the copy's own.
         lan_screen().consoleFlags[kConsoleSynced] = true;
         lan_room_settings().dir                   = dir;
@@ -80,7 +80,7 @@ protected:
     // The messages of that type the seat was sent, in order.
     std::vector<std::string> sent_of(const std::string& type) const {
         std::vector<std::string> out;
-        for (const std::string& json : lan_seat.sent) {
+        for (const std::string& json : lan_room.sent()) {
             if (json.find("\"t\":\"" + type + "\"") != std::string::npos) {
                 out.push_back(json);
             }

@@ -27,6 +27,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -54,7 +55,7 @@ PortJson room_of(const std::string& text) {
 // The room's stop messages among what the seat was sent, in order.
 std::vector<std::string> stops_sent() {
     std::vector<std::string> stops;
-    std::copy_if(lan_seat.sent.begin(), lan_seat.sent.end(), std::back_inserter(stops),
+    std::copy_if(lan_room.sent().begin(), lan_room.sent().end(), std::back_inserter(stops),
                  [](const std::string& json) { return json.find(R"("t":"stop")") != std::string::npos; });
     return stops;
 }
@@ -102,9 +103,9 @@ protected:
         lan_set_server_program(program);
         lan_screen().takeBackTried = true;
         front_open_dropdown().clear();
-        lan_seat.connected = true;
-        lan_seat.admin     = true;
-        lan_seat.device    = 1;
+        lan_room.set_connected(true);
+        lan_room.set_admin(true);
+        lan_room.set_device(1);
         run_server(true);
         lan_show_console();
     }
@@ -178,7 +179,7 @@ TEST_F(LanConsoleTest, TheStopQuestionCountsTheLiveMatchesAndThePeopleInThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        lan_seat.state = room_json(c.state);
+        lan_room.set_state(room_json(c.state));
         settle();
         frames_.key('S');
         const LanScreen& screen = lan_screen();
@@ -223,8 +224,8 @@ TEST_F(LanConsoleTest, TheStatusLineAndTheDevicesTabReadTheRoomState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run_server(c.running);
-        lan_seat.admin = c.admin;
-        lan_seat.state = room_json(c.state);
+        lan_room.set_admin(c.admin);
+        lan_room.set_state(room_json(c.state));
         EXPECT_EQ(lan_console_status_text(), c.status);
         EXPECT_EQ(lan_console_tab_label(kConsoleDevicesTab), c.devices_tab);
         settle();
@@ -232,15 +233,15 @@ TEST_F(LanConsoleTest, TheStatusLineAndTheDevicesTabReadTheRoomState) {
         EXPECT_EQ(lan_console_live(), c.running && c.admin);
     }
     run_server(true);
-    lan_seat.admin = true;
-    lan_seat.state = room_json(kBusyRoom);
+    lan_room.set_admin(true);
+    lan_room.set_state(room_json(kBusyRoom));
     EXPECT_EQ(lan_console_address_text(), "host · 10.0.0.5 · games on 6112, found on 6111, the page on 7117");
-    lan_seat.state = room_json("{}");
+    lan_room.set_state(room_json("{}"));
     EXPECT_EQ(lan_console_address_text(), " ·  · games on 0, found on -1, the page on 0");
 }
 
 TEST_F(LanConsoleTest, KeysAndTabsPickTheTabsButTheTournamentOnlyShowsItsTooltip) {
-    lan_seat.state = room_json(kBusyRoom);
+    lan_room.set_state(room_json(kBusyRoom));
     settle();
     struct Step {
         int32_t key;
@@ -263,12 +264,12 @@ TEST_F(LanConsoleTest, KeysAndTabsPickTheTabsButTheTournamentOnlyShowsItsTooltip
     // B and Escape go back to the page.
     frames_.key('B');
     EXPECT_EQ(lan_screen().view, kLanPage);
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
 }
 
 TEST_F(LanConsoleTest, WhileTheNameIsTypedTheConsoleKeysTypeIntoIt) {
-    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
-    console_tab()  = kConsoleSettingsTab;
+    lan_room.set_state(room_of(R"({"settings":{"name":"Den","fp":"FP"}})"));
+    console_tab() = kConsoleSettingsTab;
     settle();
     frames_.click("lnsetname");
     ASSERT_TRUE(lan_settings_editing_name());
@@ -280,7 +281,7 @@ TEST_F(LanConsoleTest, WhileTheNameIsTypedTheConsoleKeysTypeIntoIt) {
     EXPECT_EQ(console_tab(), kConsoleSettingsTab);
     EXPECT_FALSE(lan_screen().askOpen);
     EXPECT_EQ(lan_room_settings().typedName, "DenS2");
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     // Escape drops the typing; Enter takes a new name and sends it once.
     frames_.key(kEscape);
     EXPECT_FALSE(lan_settings_editing_name());
@@ -290,17 +291,17 @@ TEST_F(LanConsoleTest, WhileTheNameIsTypedTheConsoleKeysTypeIntoIt) {
     frames_.type("!");
     frames_.key(kEnter);
     EXPECT_EQ(lan_room_settings().name, "Den!");
-    ASSERT_EQ(lan_seat.sent.size(), 1u);
-    EXPECT_NE(lan_seat.sent[0].find(R"(\"name\":\"Den!\")"), std::string::npos);
+    ASSERT_EQ(lan_room.sent().size(), 1u);
+    EXPECT_NE(lan_room.sent()[0].find(R"(\"name\":\"Den!\")"), std::string::npos);
     // An unchanged or emptied name sends nothing.
     for (int backspaces : {0, 4}) {
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         frames_.click("lnsetname");
         for (int i = 0; i < backspaces; ++i) {
             frames_.key(8);
         }
         frames_.key(kEnter);
-        EXPECT_TRUE(lan_seat.sent.empty()) << backspaces;
+        EXPECT_TRUE(lan_room.sent().empty()) << backspaces;
         EXPECT_EQ(lan_room_settings().name, "Den!");
     }
 }
@@ -324,16 +325,16 @@ TEST_F(LanConsoleTest, TheAnswersOfTheConsolesQuestions) {
         {"other", 'Y', {}, false},
     };
     // The match asked about is still being played when the answer comes.
-    lan_seat.state = room_json(R"({"matches":[{"id":12,"state":"live"}]})");
+    lan_room.set_state(room_json(R"({"matches":[{"id":12,"state":"live"}]})"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.id) + " " + char(c.key));
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         lan_screen().consoleFlags[kConsolePasswordShown] = false;
         lan_ask(c.id, "T", "", {{'Y', "Yes", ""}, {'N', "No", ""}, {'C', "Cancel", ""}});
         frames_.frame();
         frames_.key(c.key != 0 ? c.key : kEscape);
         frames_.frame();
-        EXPECT_EQ(lan_seat.sent, c.sent);
+        EXPECT_EQ(lan_room.sent(), c.sent);
         EXPECT_EQ(lan_screen().consoleFlags[kConsolePasswordShown], c.password_shown);
     }
 }
@@ -349,7 +350,7 @@ TEST_F(LanConsoleTest, TheServerKeyAndButtonStartAStoppedServerAndAskBeforeStopp
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         run_server(false);
-        lan_seat.admin = false;
+        lan_room.set_admin(false);
         settle();
         EXPECT_TRUE(frames_.shown("lnstopped"));
         if (way.key != 0) {
@@ -363,7 +364,7 @@ TEST_F(LanConsoleTest, TheServerKeyAndButtonStartAStoppedServerAndAskBeforeStopp
         EXPECT_FALSE(lan_screen().askOpen);
     }
     // Running, with the console the room's admin: the button asks first, and the answer stops the room.
-    lan_seat.admin = true;
+    lan_room.set_admin(true);
     settle();
     frames_.click("lnhserver");
     EXPECT_TRUE(lan_screen().askOpen);
@@ -418,22 +419,22 @@ TEST_F(LanConsoleTest, NewAndOpenMatchKeysFollowTheRoomsLobbies) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.sent.clear();
-        lan_seat.admin          = c.admin;
-        lan_seat.state          = room_json(c.state);
+        lan_room.sent().clear();
+        lan_room.set_admin(c.admin);
+        lan_room.set_state(room_json(c.state));
         lan_screen().view       = kLanConsole;
         lan_screen().shownMatch = -1;
         ui_frame_input().keys   = {c.key};
         lan_keys();
         ui_frame_input().keys.clear();
-        EXPECT_EQ(lan_seat.sent, c.sent);
+        EXPECT_EQ(lan_room.sent(), c.sent);
         EXPECT_EQ(lan_screen().view, c.view);
         EXPECT_EQ(lan_screen().shownMatch, c.shown);
     }
 }
 
 TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
-    lan_seat.state = room_json(kBusyRoom);
+    lan_room.set_state(room_json(kBusyRoom));
     struct Case {
         const char* name;
         int32_t     tab;
@@ -451,8 +452,8 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        console_tab()  = c.tab;
-        lan_seat.admin = c.admin;
+        console_tab() = c.tab;
+        lan_room.set_admin(c.admin);
         settle();
         EXPECT_TRUE(frames_.shown(c.main));
         EXPECT_EQ(frames_.shown("lnhdir"), c.direction_tabs);
@@ -469,31 +470,31 @@ TEST_F(LanConsoleTest, EachTabPlacesItsSections) {
 }
 
 TEST_F(LanConsoleTest, TheDirectionIsSentOnlyWhenItChangesAndItsViewShowsAtOnce) {
-    lan_seat.state = room_of(R"({"settings":{"dir":"wall","fp":"FP"}})");
+    lan_room.set_state(room_of(R"({"settings":{"dir":"wall","fp":"FP"}})"));
     settle();
     EXPECT_EQ(lan_room_settings().dir, kConsoleWall);
     EXPECT_TRUE(frames_.shown("lnwall"));
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     frames_.click("lnhdirs", kConsoleWall);
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     // The release frame takes the click and lays out the rack in that same frame.
     const PortLayoutBox rack = frames_.box("lnhdirs", kConsoleRack);
     frames_.frame(rack.x + rack.w / 2, rack.y + rack.h / 2, true, false);
     frames_.frame(rack.x + rack.w / 2, rack.y + rack.h / 2, false, true);
     EXPECT_TRUE(frames_.shown("lnrackwrap"));
     EXPECT_FALSE(frames_.shown("lnwall"));
-    ASSERT_EQ(lan_seat.sent.size(), 1u);
-    EXPECT_NE(lan_seat.sent[0].find(R"(\"dir\":\"rack\")"), std::string::npos);
+    ASSERT_EQ(lan_room.sent().size(), 1u);
+    EXPECT_NE(lan_room.sent()[0].find(R"(\"dir\":\"rack\")"), std::string::npos);
     frames_.frame();
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
 }
 
 TEST_F(LanConsoleTest, AnOpenCardOfADeviceThatLeftIsClearedInItsFirstMissingFrame) {
-    lan_seat.state            = room_json(kBusyRoom);
+    lan_room.set_state(room_json(kBusyRoom));
     lan_console_card_device() = 3;
     settle();
     EXPECT_TRUE(frames_.shown("lndev"));
-    lan_seat.state = room_json(R"({"devices":[{"id":1,"state":"joined","admin":true}]})");
+    lan_room.set_state(room_json(R"({"devices":[{"id":1,"state":"joined","admin":true}]})"));
     frames_.frame();
     EXPECT_EQ(lan_console_card_device(), 0);
     EXPECT_FALSE(frames_.shown("lndev"));
@@ -502,8 +503,8 @@ TEST_F(LanConsoleTest, AnOpenCardOfADeviceThatLeftIsClearedInItsFirstMissingFram
 TEST_F(LanConsoleTest, TheSettingsTextAndItsMessage) {
     EXPECT_EQ(lan_settings_raw(), starting_raw());
     lan_send_settings();
-    ASSERT_EQ(lan_seat.sent.size(), 1u);
-    EXPECT_EQ(lan_seat.sent[0],
+    ASSERT_EQ(lan_room.sent().size(), 1u);
+    EXPECT_EQ(lan_room.sent()[0],
               own_fp(R"({"t":"settings","raw":"{\"name\":\"\",\"password\":true,\"dir\":\"floor\",)"
                      R"(\"delay\":\"10 s\",\"watch\":\"Anyone in the room\",\"browserFiles\":\"Offer\",)"
                      R"(\"fp\":\"FP\"}"})"));
@@ -511,8 +512,8 @@ TEST_F(LanConsoleTest, TheSettingsTextAndItsMessage) {
     lan_room_settings().name = R"(a"b\c)";
     EXPECT_NE(lan_settings_raw().find(R"("name":"a\"b\\c")"), std::string::npos);
     lan_send_settings();
-    EXPECT_NE(lan_seat.sent[1].find(R"(\"name\":\"a\\\"b\\\\c\")"), std::string::npos);
-    PortJson message = room_json(lan_seat.sent[1]);
+    EXPECT_NE(lan_room.sent()[1].find(R"(\"name\":\"a\\\"b\\\\c\")"), std::string::npos);
+    PortJson message = room_json(lan_room.sent()[1]);
     PortJson raw     = room_json(json_member(message, "raw").text);
     EXPECT_EQ(json_member(raw, "name").text, R"(a"b\c)");
 }
@@ -546,8 +547,8 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lan_room_settings_reset();
-        lan_seat.sent.clear();
-        lan_seat.state = room_of(c.state);
+        lan_room.sent().clear();
+        lan_room.set_state(room_of(c.state));
         lan_show_console();
         settle();
         const LanRoomSettings& s = lan_room_settings();
@@ -556,8 +557,8 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
         EXPECT_EQ(s.dir, c.dir);
         EXPECT_EQ(s.delay, c.delay);
         EXPECT_EQ(s.browserFiles, c.browser_files);
-        EXPECT_EQ(lan_seat.sent.size(), c.sent);
-        for (const std::string& sent : lan_seat.sent) {
+        EXPECT_EQ(lan_room.sent().size(), c.sent);
+        for (const std::string& sent : lan_room.sent()) {
             // what goes back is valid JSON all through
             PortJson message = room_json(sent);
             room_json(json_member(message, "raw").text);
@@ -565,10 +566,10 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
     }
     // A copy that found no settings takes them when they come; once taken, a new room state's settings are
     // not read until the view is entered again.
-    lan_seat.state = room_of(R"({"settings":{"name":"First","fp":"FP"}})");
+    lan_room.set_state(room_of(R"({"settings":{"name":"First","fp":"FP"}})"));
     frames_.frame();
     EXPECT_EQ(lan_room_settings().name, "First");
-    lan_seat.state = room_of(R"({"settings":{"name":"Later","fp":"FP"}})");
+    lan_room.set_state(room_of(R"({"settings":{"name":"Later","fp":"FP"}})"));
     frames_.frame();
     EXPECT_EQ(lan_room_settings().name, "First");
     lan_show_console();
@@ -577,9 +578,9 @@ TEST_F(LanConsoleTest, TheRoomsStoredSettingsAreTakenOncePerEntry) {
 }
 
 TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
-    lan_seat.state = room_of(R"({"address":"10.0.0.5","port":6112,
-        "settings":{"name":"Den","browserFiles":"Sometimes","fp":"FP"}})");
-    console_tab()  = kConsoleSettingsTab;
+    lan_room.set_state(room_of(R"({"address":"10.0.0.5","port":6112,
+        "settings":{"name":"Den","browserFiles":"Sometimes","fp":"FP"}})"));
+    console_tab() = kConsoleSettingsTab;
     settle();
     struct Step {
         const char* name;
@@ -604,7 +605,7 @@ TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.name) + " " + std::to_string(s.index) + " " +
                      std::to_string(s.item_index));
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         frames_.click(s.name, s.index);
         if (s.item != nullptr) {
             frames_.frame();
@@ -612,10 +613,10 @@ TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
         }
         frames_.frame();
         if (s.sent == nullptr) {
-            EXPECT_TRUE(lan_seat.sent.empty());
+            EXPECT_TRUE(lan_room.sent().empty());
         } else {
-            ASSERT_EQ(lan_seat.sent.size(), 1u);
-            const PortJson message = room_json(lan_seat.sent[0]);
+            ASSERT_EQ(lan_room.sent().size(), 1u);
+            const PortJson message = room_json(lan_room.sent()[0]);
             EXPECT_NE(json_member(message, "raw").text.find(s.sent), std::string::npos);
         }
         EXPECT_TRUE(front_open_dropdown().empty());
@@ -632,8 +633,8 @@ TEST_F(LanConsoleTest, TheFormsChoicesSendOnlyWhatChanged) {
 // A slow frame may gather the last letters typed and the Enter after them: the name taken holds them all,
 // sent once, and the editing ends.
 TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
-    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
-    console_tab()  = kConsoleSettingsTab;
+    lan_room.set_state(room_of(R"({"settings":{"name":"Den","fp":"FP"}})"));
+    console_tab() = kConsoleSettingsTab;
     settle();
     struct Case {
         std::vector<int32_t> keys;
@@ -648,7 +649,7 @@ TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lan_room_settings().name = "Den";
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         frames_.click("lnsetname");
         ASSERT_TRUE(lan_settings_editing_name());
         PortUiInput& in = ui_frame_input();
@@ -666,19 +667,19 @@ TEST_F(LanConsoleTest, EnterInTheFrameOfTheLastLettersTakesThemWithTheName) {
         EXPECT_FALSE(lan_settings_editing_name());
         EXPECT_EQ(lan_room_settings().name, c.name);
         if (std::string(c.name) == "Den") {
-            EXPECT_TRUE(lan_seat.sent.empty());
+            EXPECT_TRUE(lan_room.sent().empty());
         } else {
-            ASSERT_EQ(lan_seat.sent.size(), 1u);
-            EXPECT_NE(lan_seat.sent[0].find(std::string(R"(\"name\":\")") + c.name + R"(\")"),
+            ASSERT_EQ(lan_room.sent().size(), 1u);
+            EXPECT_NE(lan_room.sent()[0].find(std::string(R"(\"name\":\")") + c.name + R"(\")"),
                       std::string::npos)
-                << lan_seat.sent[0];
+                << lan_room.sent()[0];
         }
     }
 }
 
 TEST_F(LanConsoleTest, TheNameKeepsThirtyBytesOfWholeCharactersAndAClickStartsItAgain) {
-    lan_seat.state = room_of(R"({"settings":{"name":"Den","fp":"FP"}})");
-    console_tab()  = kConsoleSettingsTab;
+    lan_room.set_state(room_of(R"({"settings":{"name":"Den","fp":"FP"}})"));
+    console_tab() = kConsoleSettingsTab;
     settle();
     frames_.click("lnsetname");
     frames_.type("x");

@@ -23,6 +23,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -53,9 +54,9 @@ protected:
     void SetUp() override {
         test_support::start_lan_screen();
         front_open_dropdown().clear();
-        lan_seat.connected = true;
-        lan_seat.admin     = true;
-        lan_seat.device    = 1;
+        lan_room.set_connected(true);
+        lan_room.set_admin(true);
+        lan_room.set_device(1);
         ASSERT_TRUE(test_support::start_waiting_room_server(temp_.path()));
         lan_show_console();
         console_tab() = kConsoleDevicesTab;
@@ -66,7 +67,7 @@ protected:
         set_ui_click_clock(nullptr);
         test_support::put_away_lan_screen();
     }
-    void room(const std::string& text) { lan_seat.state = room_json(text); }
+    void room(const std::string& text) { lan_room.set_state(room_json(text)); }
     // Two frames: the second places what the first measured.
     void settle() {
         frames_.frame();
@@ -431,11 +432,11 @@ TEST_F(LanDevicesTest, TheTablesKeysMoveOpenAndRemoveAndLeaveTheEndsToTheConsole
     EXPECT_EQ(view.selectedDevice, 1);
     EXPECT_FALSE(table_key(kDown)) << "Down on the last";
     EXPECT_TRUE(table_key('R')) << "R on the admin is taken";
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     EXPECT_TRUE(lan_screen().toasts.empty());
     EXPECT_TRUE(table_key(kUp));
     EXPECT_TRUE(table_key('R'));
-    ASSERT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"remove","dev":3})"}));
+    ASSERT_EQ(lan_room.sent(), (std::vector<std::string>{R"({"t":"remove","dev":3})"}));
     ASSERT_EQ(lan_screen().toasts.size(), 1u);
     EXPECT_EQ(lan_screen().toasts[0].title, "Bo left the room");
     EXPECT_EQ(lan_screen().toasts[0].text, "They can join again with the password.");
@@ -449,7 +450,7 @@ TEST_F(LanDevicesTest, TheTablesKeysMoveOpenAndRemoveAndLeaveTheEndsToTheConsole
     EXPECT_FALSE(table_key(kDown));
     EXPECT_FALSE(table_key(kUp));
     EXPECT_TRUE(table_key('R')) << "R on a device that is gone is taken and sends nothing";
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
 }
 
 TEST_F(LanDevicesTest, TheSearchFieldTakesEveryKeyWhileTypedIn) {
@@ -611,7 +612,7 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         room(std::string("{") + c.watching + rest);
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         lan_seat.watch_state = 0;
         lan_screen().toasts.clear();
         lan_devices_view().cardDevice = 0;
@@ -628,7 +629,7 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
         } else {
             frames_.key('W');
         }
-        EXPECT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"watch","match":7})"}));
+        EXPECT_EQ(lan_room.sent(), (std::vector<std::string>{R"({"t":"watch","match":7})"}));
         EXPECT_EQ(lan_seat.watched_name, "Evening");
         ASSERT_FALSE(lan_screen().toasts.empty());
         EXPECT_EQ(lan_screen().toasts.back().title, "Watching Evening");
@@ -637,7 +638,7 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
         EXPECT_EQ(actions_of(*lan_find_device(2))[0], "Watch Their Game (off: A match is on its way.)");
         if (way != "pane") {
             frames_.key('W');
-            EXPECT_EQ(lan_seat.sent.size(), 1u);
+            EXPECT_EQ(lan_room.sent().size(), 1u);
             EXPECT_EQ(lan_devices_view().cardDevice, 2);
         }
     }
@@ -649,12 +650,12 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
     room(starting);
     EXPECT_EQ(actions_of(*lan_find_device(2))[0],
               "Watch Their Game (off: Only a match being played can be watched.)");
-    lan_seat.sent.clear();
+    lan_room.sent().clear();
     lan_open_device_card(2);
     settle();
     frames_.key('W');
     frames_.click("lncardbtn", 0);
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
 }
 
 TEST_F(LanDevicesTest, TonightShowsTheDevicesFirstEightEntries) {
@@ -704,7 +705,7 @@ TEST_F(LanDevicesTest, TheCardInThePaneFollowsTheSelectionAndItsRemoveButtonToas
         EXPECT_LE(b.x + b.w, pane.x + pane.w) << i;
     }
     frames_.click("lnpanebtn", 3);
-    ASSERT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"remove","dev":2})"}));
+    ASSERT_EQ(lan_room.sent(), (std::vector<std::string>{R"({"t":"remove","dev":2})"}));
     ASSERT_EQ(lan_screen().toasts.size(), 1u);
     EXPECT_EQ(lan_screen().toasts[0].title, "Ann left the room");
     EXPECT_EQ(lan_screen().toasts[0].text, "Their seat leaves the game.");
@@ -744,7 +745,7 @@ TEST_F(LanDevicesTest, TheModalCardClosesByScrimCloseEscapeAndCAndTakesEveryOthe
         EXPECT_EQ(lan_devices_view().cardDevice == 0, c.closes);
         EXPECT_EQ(frames_.shown("lndev"), !c.closes);
         EXPECT_EQ(console_tab(), kConsoleDevicesTab);
-        EXPECT_TRUE(lan_seat.sent.empty());
+        EXPECT_TRUE(lan_room.sent().empty());
         lan_devices_view().cardDevice = 0;
     }
 }
@@ -769,7 +770,7 @@ TEST_F(LanDevicesTest, RemovingFromTheModalCard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         lan_screen().toasts.clear();
         lan_open_device_card(c.device);
         settle();
@@ -780,12 +781,12 @@ TEST_F(LanDevicesTest, RemovingFromTheModalCard) {
             frames_.click("lncardbtn", static_cast<uint32_t>(last));
         }
         if (c.sent == nullptr) {
-            EXPECT_TRUE(lan_seat.sent.empty());
+            EXPECT_TRUE(lan_room.sent().empty());
             EXPECT_EQ(lan_devices_view().cardDevice, c.device) << "the card stays open";
             lan_devices_view().cardDevice = 0;
             continue;
         }
-        EXPECT_EQ(lan_seat.sent, (std::vector<std::string>{c.sent}));
+        EXPECT_EQ(lan_room.sent(), (std::vector<std::string>{c.sent}));
         ASSERT_EQ(lan_screen().toasts.size(), 1u);
         EXPECT_EQ(lan_screen().toasts[0].text, c.detail);
         EXPECT_EQ(lan_devices_view().cardDevice, 0);
@@ -798,7 +799,7 @@ TEST_F(LanDevicesTest, ACardWhoseDeviceLeftClosesBeforeAnyOfItsKeysAct) {
     settle();
     room(R"({"devices":[{"id":1,"name":"Host","admin":true,"state":"joined"}]})");
     frames_.key('R');
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     EXPECT_EQ(lan_devices_view().cardDevice, 0);
     EXPECT_FALSE(frames_.shown("lndev"));
 }

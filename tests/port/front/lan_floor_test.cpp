@@ -18,6 +18,7 @@ namespace {
 
 using test_support::drawn;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 
 constexpr int32_t kEscape = 27;
@@ -262,7 +263,7 @@ TEST_F(LanFloor, ACardsClicksSendTheRoomItsRequestOrOpenWhatTheyShow) {
     // A disabled New Match sends nothing.
     lan_show_console();
     show(room(match(4, "Dusk", "lobby", kAnnBob)));
-    lan_seat.sent.clear();
+    lan_room.sent().clear();
     frames_.click("lnnewmatch");
     EXPECT_TRUE(sent_of("newmatch").empty());
     EXPECT_EQ(lan_screen().view, kLanConsole);
@@ -310,9 +311,9 @@ TEST(LanFloorRecords, TheSlowestPlayerIsTheLongestRoundTripTiesKeepingTheEarlier
     };
     for (const SlowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.state = test_support::room_json(
+        lan_room.set_state(test_support::room_json(
             R"({"devices":[{"id":2,"name":"Ann","rtt":60},{"id":3,"name":"Bob","rtt":61},
-                {"id":6,"name":"Ann too","rtt":60},{"id":7,"name":"Dee"}]})");
+                {"id":6,"name":"Ann too","rtt":60},{"id":7,"name":"Dee"}]})"));
         const PortJson         m    = test_support::room_json(match(1, "M", "live", c.seats));
         const LanSlowestPlayer slow = lan_match_slowest_player(m);
         EXPECT_EQ(slow.rtt, c.rtt);
@@ -360,7 +361,7 @@ TEST_F(LanWatchEnd, WatchIsEnabledOnlyForALiveMatchWithNoRequestWaitingAndSaysWh
             EXPECT_EQ(frames_.tip.title, "Watch this match");
             EXPECT_EQ(frames_.tip.text, c.tip) << card;
         }
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         frames_.click("lnwatch", 1);
         const bool may = std::string(c.state) == "live" && !c.asked;
         EXPECT_EQ(sent_of("watch").size(), may ? 1u : 0u);
@@ -384,7 +385,7 @@ TEST_F(LanWatchEnd, EndAsksAndOnlyEndTheMatchSendsTheMatchsNumber) {
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
         show(room(match(2, "Eve", "live", kAnnBob) + "," + match(21, "Fen", "starting", kAnnBob)));
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         frames_.click("lnend", 1);
         ASSERT_TRUE(lan_screen().askOpen);
         EXPECT_EQ(lan_screen().askId, "end:21");
@@ -414,11 +415,11 @@ TEST_F(LanWatchEnd, AnEndAnsweredAfterTheMatchWentSendsNothingAndAMissingIdIsZer
     // The match ends, or is dropped, while the question is open: the late answer sends nothing.
     for (const std::string& later : {room(match(2, "Eve", "ended", kAnnBob)), room("")}) {
         SCOPED_TRACE(later);
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         show(room(match(2, "Eve", "live", kAnnBob)));
         frames_.click("lnend", 0);
         ASSERT_TRUE(lan_screen().askOpen);
-        lan_seat.state = test_support::room_json(later);
+        lan_room.set_state(test_support::room_json(later));
         frames_.frame();
         frames_.key('E');
         frames_.frame();

@@ -14,6 +14,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -28,7 +29,7 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
     lan_seat.now += 16;
     if (frames_drawn == 10) {
         screen_at_launch = front_current_screen();
-        lan_seat.launches.push_back(room_json(R"({"t":"launch","role":"join","match":1})"));
+        lan_room.say(R"({"t":"launch","role":"join","match":1})");
     }
     return frames_drawn < 2000;
 }
@@ -52,9 +53,9 @@ TEST_F(LanFrontLoop, ACopyJoinedFromTheCommandLineOpensTheScreenAndItsLaunchEnds
     PortLanCalls options;
     options.join = "127.0.0.1:6200";
     test_support::start_lan_screen(options);
-    lan_seat.connected = true;
-    lan_seat.device    = 2;
-    lan_seat.state     = room_json(R"({"devices":[{"id":2,"state":"joined"}]})");
+    lan_room.set_connected(true);
+    lan_room.set_device(2);
+    lan_room.set_state(room_json(R"({"devices":[{"id":2,"state":"joined"}]})"));
     front_set_screen(kFrontHome);
     EXPECT_EQ(front_frame_loop(1280, 720, 60), kFrontExitRoomMatch);
     EXPECT_EQ(screen_at_launch, static_cast<uint32_t>(kFrontMultiplayer));
@@ -70,7 +71,7 @@ TEST_F(LanFrontLoop, ACopyJoinedFromTheCommandLineOpensTheScreenAndItsLaunchEnds
 
 TEST_F(LanFrontLoop, ALaunchWhileHomeShowsStillStartsTheMatch) {
     test_support::start_lan_screen();
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     front_set_screen(kFrontHome);
     EXPECT_EQ(front_frame_loop(1280, 720, 60), kFrontExitRoomMatch);
     EXPECT_EQ(screen_at_launch, static_cast<uint32_t>(kFrontHome));

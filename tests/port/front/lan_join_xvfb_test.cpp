@@ -39,7 +39,7 @@ namespace {
 PortLayoutBox console_box(int w, int h, const PortJson& room, const char* name) {
     const test_support::Laid laid = test_support::screen_laid_out(w, h, room,
                                                                   [] {
-                                                                      test_support::lan_seat.admin = true;
+                                                                      test_support::lan_room.set_admin(true);
                                                                       lan_show_console();
                                                                   },
                                                                   {{name, 0}});

@@ -54,8 +54,8 @@ inline Laid screen_laid_out(int w, int h, const PortJson& state, const std::func
                             const std::vector<LaidElement>& elements) {
     test_support::TestDataFolder data;
     test_support::start_lan_screen();
-    test_support::lan_seat.connected = true;
-    EXPECT_TRUE(json_parse(json_write(state), test_support::lan_seat.state));
+    test_support::lan_room.set_connected(true);
+    test_support::lan_room.set_state(state);
     show();
     test_support::lay_out_twice(w, h, [] { lan_layout(); });
     Laid laid;

@@ -113,8 +113,8 @@ inline Laid room_lobby_laid_out(int w, int h, const PortJson& state, int32_t dev
     return screen_laid_out(
         w, h, state,
         [device] {
-            test_support::lan_seat.device = device;
-            lan_screen().view             = kLanRoomLobby;
+            test_support::lan_room.set_device(device);
+            lan_screen().view = kLanRoomLobby;
         },
         elements);
 }
@@ -128,7 +128,7 @@ inline Laid console_laid_out(int w, int h, const PortJson& state, ConsoleDirecti
     const LanRoomSettings    kept = lan_room_settings();
     const int32_t            tab  = console_tab();
     const auto               show = [&] {
-        test_support::lan_seat.admin = true;
+        test_support::lan_room.set_admin(true);
         EXPECT_TRUE(test_support::start_waiting_room_server(server.path()));
         lan_show_console();
         console_tab()                             = kConsoleRoomTab;

@@ -21,6 +21,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -396,8 +397,8 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.connected = false;
-        lan_screen().view  = kLanPage;
+        lan_room.set_connected(false);
+        lan_screen().view = kLanPage;
         lan_screen().toasts.clear();
         join         = FakeJoin{};
         join.answers = c.outcome != kNoAnswer;
@@ -413,8 +414,8 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
             lan_seat.now += c.wait;
         }
         if (c.outcome == kWelcome) {
-            lan_seat.connected = true;
-            join.connecting    = false;
+            lan_room.set_connected(true);
+            join.connecting = false;
         } else if (c.outcome == kRefusal) {
             join.why        = "The password is wrong.";
             join.fix        = "Ask the host for it.";
@@ -430,9 +431,9 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
         EXPECT_EQ(join.leaves, c.outcome == kWelcome || c.outcome == kNoAnswer ? 1 : 2);
     }
     // The refusal stays in the header until the next join.
-    lan_seat.connected = false;
-    lan_screen().view  = kLanPage;
-    join               = FakeJoin{};
+    lan_room.set_connected(false);
+    lan_screen().view = kLanPage;
+    join              = FakeJoin{};
     lan_join_room(room, "");
     join.why        = "The password is wrong.";
     join.fix        = "Ask the host for it.";
@@ -485,7 +486,7 @@ TEST_F(LanPageTest, TheHostCardStartsTheServerOnceAndThenOnlyOpensTheConsole) {
     EXPECT_EQ(lan_screen().view, kLanConsole);
     EXPECT_EQ(lan_screen().serverProcess.pid, pid);
     // The running server keeps the console in view 1 even while a seat connection is up.
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanConsole);
 }

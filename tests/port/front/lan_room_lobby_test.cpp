@@ -21,16 +21,13 @@ namespace {
 using test_support::drawn;
 using test_support::drawn_size;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
 constexpr int32_t kEscape = 27;
 
-int32_t            leaves = 0;
-const std::string& room_address() {
-    static const std::string address = "127.0.0.1:6112";
-    return address;
-}
+int32_t leaves = 0;
 
 class LobbyFrames : public test_support::KitFrames {
 protected:
@@ -46,18 +43,17 @@ class LanRoomLobby : public ::testing::Test {
 protected:
     void SetUp() override {
         PortLanCalls options;
-        options.leave        = [] { ++leaves; };
-        options.room_address = &room_address;
+        options.leave = [] { ++leaves; };
         test_support::start_lan_screen(options);
-        leaves             = 0;
-        lan_seat.connected = true;
-        lan_seat.device    = 2;
+        leaves = 0;
+        lan_room.set_connected(true);
+        lan_room.set_device(2);
     }
     void TearDown() override { test_support::put_away_lan_screen(); }
     // The guest in the room lobby over this room state, two frames laid out (the second places what the
     // first measured).
     void show(const std::string& room) {
-        lan_seat.state = room_json(room);
+        lan_room.set_state(room_json(room));
         lan_open();
         ASSERT_EQ(lan_screen().view, kLanRoomLobby);
         frames_.frame();
@@ -81,21 +77,21 @@ TEST_F(LanRoomLobby, TheHeaderAndThePeopleReadTheRoomsDevices) {
          R"({"name":"Den","machine":"hall-pc","devices":[{"id":1,"admin":true,"state":"joined","name":"Host"},
              {"id":2,"name":"Tamsin","state":"joined"}]})",
          "Den",
-         "Hosted on hall-pc \xc2\xb7 127.0.0.1:6112 \xc2\xb7 1 device in the room",
+         "Hosted on hall-pc \xc2\xb7 127.0.0.1 \xc2\xb7 1 device in the room",
          {"Tamsin (you)"},
          {"Host"}},
         {"a room without a name or machine; a refused device is counted but not listed",
          R"({"devices":[{"id":2,"name":"Tamsin","state":"joined"},{"id":5,"name":"Odo","state":"refused",
              "why":"Another version."},{"id":6,"name":"Pell","state":"lobby","match":1}]})",
          "The room",
-         "Hosted on  \xc2\xb7 127.0.0.1:6112 \xc2\xb7 3 devices in the room",
+         "Hosted on  \xc2\xb7 127.0.0.1 \xc2\xb7 3 devices in the room",
          {"Tamsin (you)", "Pell"},
          {"Odo"}},
         {"of two devices named Ann only this copy's is marked, by its number",
          R"({"name":"Den","machine":"m","devices":[{"id":7,"name":"Ann","state":"joined"},
              {"id":2,"name":"Ann","state":"joined"}]})",
          "Den",
-         "Hosted on m \xc2\xb7 127.0.0.1:6112 \xc2\xb7 2 devices in the room",
+         "Hosted on m \xc2\xb7 127.0.0.1 \xc2\xb7 2 devices in the room",
          {"Ann", "Ann (you)"},
          {"Ann (you) (you)"}},
     };
@@ -223,13 +219,13 @@ TEST_F(LanRoomLobby, TheWaysOutAndIntoTheMatchLobby) {
         }
         EXPECT_EQ(lan_screen().view, c.view);
         EXPECT_EQ(leaves, c.leaves);
-        lan_seat.connected = true;
+        lan_room.set_connected(true);
     }
 }
 
 TEST_F(LanRoomLobby, ACopyNoLongerInTheRoomGoesBackToThePage) {
     show(R"({"devices":[{"id":2,"name":"Tamsin","state":"joined"}]})");
-    lan_seat.connected = false;
+    lan_room.set_connected(false);
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanPage);
     EXPECT_EQ(leaves, 0) << "nothing sent: the room is gone already";

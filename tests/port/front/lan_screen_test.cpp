@@ -15,6 +15,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -55,7 +56,7 @@ protected:
 };
 
 bool sent(const std::string& json) {
-    for (const std::string& s : lan_seat.sent) {
+    for (const std::string& s : lan_room.sent()) {
         if (s == json) {
             return true;
         }
@@ -68,9 +69,9 @@ TEST_F(LanScreenTest, ARoomStateWithoutItsArraysFindsNothingAndNoViewMoves) {
     for (const char* text :
          {"{}", R"({"devices":{"id":3},"matches":"none"})", R"({"devices":[3,"x",null]})"}) {
         SCOPED_TRACE(text);
-        lan_seat.state     = room_json(text);
-        lan_seat.connected = true;
-        lan_seat.device    = 3;
+        lan_room.set_state(room_json(text));
+        lan_room.set_connected(true);
+        lan_room.set_device(3);
         lan_open();
         EXPECT_EQ(lan_screen().view, kLanRoomLobby);
         EXPECT_EQ(lan_find_device(3), nullptr);
@@ -81,8 +82,8 @@ TEST_F(LanScreenTest, ARoomStateWithoutItsArraysFindsNothingAndNoViewMoves) {
         EXPECT_TRUE(frames_.shown("lnpanel"));
     }
     // The console in view 2 waits for a match the room has not listed.
-    lan_seat.admin = true;
-    lan_seat.state = room_json("{}");
+    lan_room.set_admin(true);
+    lan_room.set_state(room_json("{}"));
     lan_show_match(7);
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanMatchLobby);
@@ -90,11 +91,11 @@ TEST_F(LanScreenTest, ARoomStateWithoutItsArraysFindsNothingAndNoViewMoves) {
 }
 
 TEST_F(LanScreenTest, TheConsoleWaitsInTheMatchLobbyUntilTheRoomNamesTheMatch) {
-    lan_seat.connected = true;
-    lan_seat.admin     = true;
-    lan_seat.device    = 1;
-    lan_seat.state     = room_json(R"({"devices":[{"id":1,"admin":true,"state":"joined"}],
-                                   "matches":[{"id":4,"state":"playing","map":"x.scm"}]})");
+    lan_room.set_connected(true);
+    lan_room.set_admin(true);
+    lan_room.set_device(1);
+    lan_room.set_state(room_json(R"({"devices":[{"id":1,"admin":true,"state":"joined"}],
+                                   "matches":[{"id":4,"state":"playing","map":"x.scm"}]})"));
     lan_show_match(0);
     for (int i = 0; i < 3; ++i) {
         frames_.frame();
@@ -103,12 +104,12 @@ TEST_F(LanScreenTest, TheConsoleWaitsInTheMatchLobbyUntilTheRoomNamesTheMatch) {
     }
     EXPECT_EQ(lan_panel_id(), std::string("skpanel"));
     // "made" names match 5, still in its lobby: the view stays; once it plays, the console shows.
-    lan_seat.made  = 5;
-    lan_seat.state = room_json(R"({"matches":[{"id":5,"state":"lobby","map":"x.scm"}]})");
+    lan_room.say(R"({"t":"made","match":5})");
+    lan_room.set_state(room_json(R"({"matches":[{"id":5,"state":"lobby","map":"x.scm"}]})"));
     frames_.frame();
     EXPECT_EQ(lan_screen().shownMatch, 5);
     EXPECT_EQ(lan_screen().view, kLanMatchLobby);
-    lan_seat.state = room_json(R"({"matches":[{"id":5,"state":"playing","map":"x.scm"}]})");
+    lan_room.set_state(room_json(R"({"matches":[{"id":5,"state":"playing","map":"x.scm"}]})"));
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanConsole);
     EXPECT_EQ(lan_panel_id(), std::string("lnpanel"));
@@ -147,10 +148,10 @@ TEST_F(LanScreenTest, TheViewsFollowTheRoomAsTheTableSays) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test_support::start_lan_screen();
-        lan_seat.connected              = true;
-        lan_seat.admin                  = c.admin;
-        lan_seat.device                 = 2;
-        lan_seat.state                  = room_json(c.state);
+        lan_room.set_connected(true);
+        lan_room.set_admin(c.admin);
+        lan_room.set_device(2);
+        lan_room.set_state(room_json(c.state));
         lan_screen().view               = c.from;
         lan_screen().shownMatch         = c.shown;
         lan_screen().hostMatchStartDone = true;
@@ -176,8 +177,8 @@ TEST_F(LanScreenTest, OpeningPicksTheViewByWhatThisCopyIsInTheRoom) {
     };
     for (const Case& c : cases) {
         test_support::start_lan_screen();
-        lan_seat.connected  = c.connected;
-        lan_seat.admin      = c.admin;
+        lan_room.set_connected(c.connected);
+        lan_room.set_admin(c.admin);
         lan_screen().result = kLanResultHome;
         lan_open();
         EXPECT_EQ(lan_screen().view, c.view);
@@ -233,9 +234,9 @@ TEST_F(LanScreenTest, TheAskBoxAnswersOnceByKeyOrScrimThenMinusOne) {
 }
 
 TEST_F(LanScreenTest, TheMatchViewForcesTheStartWhenTheNotReadyAskIsAnsweredYes) {
-    lan_seat.connected = true;
-    lan_seat.admin     = true;
-    lan_seat.state     = room_json(R"({"matches":[{"id":9,"state":"lobby","map":"a.scm"}]})");
+    lan_room.set_connected(true);
+    lan_room.set_admin(true);
+    lan_room.set_state(room_json(R"({"matches":[{"id":9,"state":"lobby","map":"a.scm"}]})"));
     lan_show_match(9);
     lan_ask("notready", "Not everyone is ready", "", {{'W', "Wait", ""}, {'S', "Start anyway", ""}});
     frames_.frame();
@@ -244,12 +245,12 @@ TEST_F(LanScreenTest, TheMatchViewForcesTheStartWhenTheNotReadyAskIsAnsweredYes)
     frames_.frame();
     EXPECT_TRUE(sent(R"({"t":"start","match":9,"force":true})"));
     // Another ask id answered by its second button sends nothing.
-    lan_seat.sent.clear();
+    lan_room.sent().clear();
     lan_ask("other", "T", "", {{'W', "Wait", ""}, {'S', "Start anyway", ""}});
     ui_frame_input().keys = {'S'};
     frames_.frame();
     frames_.frame();
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
 }
 
 TEST_F(LanScreenTest, ThreeToastsAtMostEachGoneSixSecondsAfterItWasRaised) {
@@ -284,7 +285,7 @@ TEST_F(LanScreenTest, ARoomsLongTextIsCutOnAWholeCharacterBeforeItShows) {
     while (error.size() < 100'000) {
         error += "\u2014";
     }
-    lan_seat.notices = {error};
+    lan_room.say(R"({"t":"error","text":)" + json_quote(error) + "}");
     lan_poll();
     ASSERT_EQ(lan_screen().toasts.size(), 1u);
     EXPECT_EQ(lan_screen().toasts[0].title.size(), 510u);
@@ -298,23 +299,24 @@ TEST_F(LanScreenTest, ARoomsLongTextIsCutOnAWholeCharacterBeforeItShows) {
 }
 
 TEST_F(LanScreenTest, TheRoomsNoticesBecomeToastsAndAClosingThisCopyAskedForSaysSo) {
-    lan_seat.notices = {"The host removed you from the room."};
+    lan_room.say(R"({"t":"removed"})");
     lan_poll();
     ASSERT_EQ(lan_screen().toasts.size(), 1u);
     EXPECT_EQ(lan_screen().toasts[0].title, "The host removed you from the room.");
     EXPECT_TRUE(lan_screen().toasts[0].text.empty());
     lan_screen().serverStoppedHere = true;
-    lan_seat.notices               = {"The room has closed."};
+    lan_room.say(R"({"t":"closed"})");
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The server stopped");
     EXPECT_EQ(lan_screen().toasts.back().text, "Nobody can join until it starts again.");
     // A connected seat clears the flag: the next closing reads as the room's own.
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     lan_poll();
-    lan_seat.notices = {"The room has closed."};
+    lan_room.say(R"({"t":"closed"})");
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The room has closed.");
-    lan_seat.failure = "The map is missing.";
+    // The program's start writes why, as it does for a launch it could not start.
+    lan_match_start_failure() = "The map is missing.";
     lan_poll();
     EXPECT_EQ(lan_screen().toasts.back().title, "The match did not start");
     EXPECT_EQ(lan_screen().toasts.back().text, "The map is missing.");
@@ -330,27 +332,27 @@ TEST_F(LanScreenTest, AServerStoppedFromTheConsoleSaysSoWhenItsRoomClosesLater) 
     } cases[] = {{false, R"({"t":"stop"})"}, {true, R"({"t":"stop","when":"after"})"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        lan_seat.connected = true;
-        lan_seat.admin     = true;
+        lan_room.set_connected(true);
+        lan_room.set_admin(true);
         lan_poll();
         lan_stop_room_server(c.after);
-        ASSERT_FALSE(lan_seat.sent.empty());
-        EXPECT_EQ(lan_seat.sent.back(), c.asked);
+        ASSERT_FALSE(lan_room.sent().empty());
+        EXPECT_EQ(lan_room.sent().back(), c.asked);
         for (int i = 0; i < 5; ++i) {
             lan_poll();  // the room plays out its last match meanwhile
         }
-        lan_seat.notices = {"The room has closed."};
+        lan_room.say(R"({"t":"closed"})");
         lan_poll();
         EXPECT_EQ(lan_screen().toasts.back().title, "The server stopped");
-        lan_seat.connected = false;
-        lan_seat.admin     = false;
+        lan_room.set_connected(false);
+        lan_room.set_admin(false);
         lan_poll();
-        lan_seat.connected = true;
+        lan_room.set_connected(true);
         lan_poll();
-        lan_seat.notices = {"The room has closed."};
+        lan_room.say(R"({"t":"closed"})");
         lan_poll();
         EXPECT_EQ(lan_screen().toasts.back().title, "The room has closed.");
-        lan_seat.connected = false;
+        lan_room.set_connected(false);
         lan_poll();
     }
 }
@@ -369,12 +371,12 @@ TEST_F(LanScreenTest, TheCommandLineHandicapIsSnappedAndTheRaceQuoted) {
         options.race      = "vel\"kar";
         options.handicaps = option;
         test_support::start_lan_screen(options);
-        lan_seat.connected = true;
+        lan_room.set_connected(true);
         lan_poll();
         lan_poll();
-        ASSERT_EQ(lan_seat.sent.size(), 2u);
-        EXPECT_EQ(lan_seat.sent[0], R"({"t":"race","race":"vel\"kar"})");
-        EXPECT_EQ(lan_seat.sent[1], json);
+        ASSERT_EQ(lan_room.sent().size(), 2u);
+        EXPECT_EQ(lan_room.sent()[0], R"({"t":"race","race":"vel\"kar"})");
+        EXPECT_EQ(lan_room.sent()[1], json);
     }
 }
 
@@ -395,21 +397,27 @@ TEST_F(LanScreenTest, TheCommandLineJoinOpensTheScreenOnceOnlyWhenTheRoomAnswere
         PortLanCalls options;
         options.join = c.join;
         test_support::start_lan_screen(options);
-        lan_seat.connected = c.connected;
+        lan_room.set_connected(c.connected);
         EXPECT_FALSE(lan_joined_by_command_line());
+        // The seat's polls are counted where they end (the room's end polls it too, outside this count).
+        static int32_t polls = 0;
+        polls                = 0;
+        const EventList<SeatPolled, SeatPolledPlace>::Listener before =
+            seat_polled.listen(SeatPolledPlace::stream, [](const SeatPolled&, void*) { ++polls; });
         lan_poll();
         lan_poll();
+        seat_polled.listen(SeatPolledPlace::stream, before);
         EXPECT_NE(lan_seat.log.find(c.line), std::string::npos) << lan_seat.log;
         EXPECT_EQ(lan_joined_by_command_line(), c.opens);
         EXPECT_FALSE(lan_joined_by_command_line());
-        EXPECT_TRUE(lan_seat.sent.empty());
-        EXPECT_EQ(lan_seat.polls, 2);
+        EXPECT_TRUE(lan_room.sent().empty());
+        EXPECT_EQ(polls, 2);
     }
     // The front end opened the screen at its start, before the first poll: home never pulls it back.
     PortLanCalls options;
     options.join = "127.0.0.1";
     test_support::start_lan_screen(options);
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     ASSERT_TRUE(lan_should_reopen());
     lan_open();
     lan_poll();
@@ -420,39 +428,39 @@ TEST_F(LanScreenTest, LanReadySaysReadyWhileItsDeviceWaitsInALobbyEveryTwoSecond
     PortLanCalls options;
     options.lan_ready = true;
     test_support::start_lan_screen(options);
-    lan_seat.connected = true;
-    lan_seat.device    = 4;
-    lan_seat.state     = room_json(R"({"devices":[{"id":4,"state":"joined"}]})");
+    lan_room.set_connected(true);
+    lan_room.set_device(4);
+    lan_room.set_state(room_json(R"({"devices":[{"id":4,"state":"joined"}]})"));
     lan_poll();
-    EXPECT_TRUE(lan_seat.sent.empty());
-    lan_seat.state = room_json(R"({"devices":[{"id":4,"state":"lobby","ready":false}]})");
+    EXPECT_TRUE(lan_room.sent().empty());
+    lan_room.set_state(room_json(R"({"devices":[{"id":4,"state":"lobby","ready":false}]})"));
     lan_poll();
     lan_poll();
-    EXPECT_EQ(lan_seat.sent, std::vector<std::string>{R"({"t":"ready","on":true})"});
+    EXPECT_EQ(lan_room.sent(), std::vector<std::string>{R"({"t":"ready","on":true})"});
     lan_seat.now += 2000;
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
     lan_seat.now += 1;
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.size(), 2u);
+    EXPECT_EQ(lan_room.sent().size(), 2u);
     lan_seat.now += 5000;
-    lan_seat.state = room_json(R"({"devices":[{"id":4,"state":"lobby","ready":true}]})");
+    lan_room.set_state(room_json(R"({"devices":[{"id":4,"state":"lobby","ready":true}]})"));
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.size(), 2u);
+    EXPECT_EQ(lan_room.sent().size(), 2u);
 }
 
 TEST_F(LanScreenTest, ALaunchStartsTheMatchOnAnyScreenAndAFailureDropsIt) {
     // No layout runs here at all: the poll alone takes the launch, as on the home screen.
-    lan_seat.connected = true;
-    lan_seat.launches.push_back(room_json(R"({"t":"launch","role":"join","match":1})"));
-    lan_seat.launches.push_back(room_json(R"({"t":"launch","role":"create","match":2})"));
+    lan_room.set_connected(true);
+    lan_room.say(R"({"t":"launch","role":"join","match":1})");
+    lan_room.say(R"({"t":"launch","role":"create","match":2})");
     EXPECT_TRUE(lan_poll());
     EXPECT_EQ(lan_seat.started, 1);
     EXPECT_NE(lan_seat.log.find("lan: the room launched match 1; this copy joins it"), std::string::npos);
     EXPECT_TRUE(lan_should_reopen());
     // One launch a poll; a launch that cannot be set up here leaves a toast and drops the half-made game.
-    lan_seat.connected = false;
-    lan_seat.start_ok  = false;
+    lan_room.set_connected(false);
+    lan_seat.start_ok = false;
     EXPECT_FALSE(lan_poll());
     EXPECT_EQ(lan_seat.started, 2);
     EXPECT_EQ(lan_seat.dropped, 1);
@@ -466,7 +474,7 @@ TEST_F(LanScreenTest, ALaunchStartsTheMatchOnAnyScreenAndAFailureDropsIt) {
 }
 
 TEST_F(LanScreenTest, LatencyIsSampledOnceASecondAndKeepsThirtyADevice) {
-    lan_seat.state = room_json(R"({"devices":[{"id":1,"rtt":12.5},{"id":2}]})");
+    lan_room.set_state(room_json(R"({"devices":[{"id":1,"rtt":12.5},{"id":2}]})"));
     for (int i = 0; i < 40; ++i) {
         frames_.frame();
         frames_.frame();  // a second frame within the same second adds nothing
@@ -484,22 +492,22 @@ TEST_F(LanScreenTest, EscapeLeavesForHomeAndTheNewMatchIsTheConsolesOnly) {
     EXPECT_EQ(lan_result(), kLanResultHome);
     EXPECT_EQ(lan_result(), 0);
     lan_send_new_match();
-    EXPECT_TRUE(lan_seat.sent.empty());
-    lan_seat.admin = true;
+    EXPECT_TRUE(lan_room.sent().empty());
+    lan_room.set_admin(true);
     lan_send_new_match();
-    EXPECT_EQ(lan_seat.sent, std::vector<std::string>{R"({"t":"newmatch","play":true})"});
+    EXPECT_EQ(lan_room.sent(), std::vector<std::string>{R"({"t":"newmatch","play":true})"});
 }
 
 TEST_F(LanScreenTest, LanhostMatchAsksTheRoomForAMatchOnceTheConsoleIsIn) {
     lan_open_from_environment("lanhost-match");
     EXPECT_EQ(lan_screen().view, kLanConsole);
     frames_.frame();
-    EXPECT_TRUE(lan_seat.sent.empty());
-    lan_seat.connected = true;
-    lan_seat.admin     = true;
+    EXPECT_TRUE(lan_room.sent().empty());
+    lan_room.set_connected(true);
+    lan_room.set_admin(true);
     frames_.frame();
     frames_.frame();
-    EXPECT_EQ(lan_seat.sent, std::vector<std::string>{R"({"t":"newmatch","play":true})"});
+    EXPECT_EQ(lan_room.sent(), std::vector<std::string>{R"({"t":"newmatch","play":true})"});
     EXPECT_EQ(lan_screen().view, kLanMatchLobby);
     EXPECT_EQ(lan_screen().shownMatch, 0);
 }

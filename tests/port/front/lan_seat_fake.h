@@ -1,10 +1,10 @@
-// A seat of a LAN room held in the test: the room state it last got, what it was sent, the notices and
-// launches waiting, and a clock of its own, handed to the multiplayer screen as its call table.
+// The multiplayer screen over this process's own seat in a room of the test's (the room's end of a loopback
+// link, lan_room), with the test's clock and front log, and stand-ins for what the program's start hands the
+// screen from above it: the launch's game and the watch of a match.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,28 +19,20 @@
 #include "port/base/port_json.h"
 #include "port/front/port_front_lan.h"
 #include "port/front/port_front_lan_server.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
+#include "tests/port/lan/lan_room_end.h"
 #include "tests/support/process_signal.h"
 
 namespace test_support {
 
 struct FakeLanSeat {
-    bool                     connected = false;
-    bool                     admin     = false;
-    int32_t                  device    = 0;
-    PortJson                 state;
-    std::vector<std::string> sent;
-    std::vector<std::string> notices;
-    std::deque<PortJson>     launches;
-    int32_t                  made = 0;
-    std::string              failure;
-    bool                     start_ok = true;
-    int32_t                  started  = 0;
-    int32_t                  dropped  = 0;
-    int32_t                  polls    = 0;
-    uint64_t                 now      = 100'000;
-    std::string              log;
+    bool        start_ok = true;
+    int32_t     started  = 0;
+    int32_t     dropped  = 0;
+    uint64_t    now      = 100'000;
+    std::string log;
     // The seat's watch: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its game plays), the
     // match and name asked for, the feed passes taken, and the starts of its game with whether they work.
     int32_t     watch_state = 0;
@@ -51,6 +43,20 @@ struct FakeLanSeat {
     bool        watch_start_ok = true;
 };
 inline FakeLanSeat lan_seat;
+// The room this process's seat sits in for the test: what the room says reaches the real seat over its link,
+// and what the seat sends is read at the room's end.
+// Each step the room's end could not take fails the test.
+class LanTestRoom : public LanRoomEnd {
+public:
+    void set_connected(bool on) { EXPECT_TRUE(LanRoomEnd::set_connected(on)) << failure(); }
+    void set_admin(bool on) { EXPECT_TRUE(LanRoomEnd::set_admin(on)) << failure(); }
+    void set_device(int32_t device) { EXPECT_TRUE(LanRoomEnd::set_device(device)) << failure(); }
+    void set_state(const PortJson& state) { EXPECT_TRUE(LanRoomEnd::set_state(state)) << failure(); }
+    void say(const std::string& message) {
+        EXPECT_TRUE(LanRoomEnd::say(message)) << failure() << ": " << message;
+    }
+};
+inline LanTestRoom lan_room;
 
 inline void note_lan_log(const char* line) {
     lan_seat.log += line;
@@ -68,53 +74,24 @@ inline PortJson room_json(const std::string& text) {
 // The screen as at the program's start over a fresh fake seat, options as given.
 inline void start_lan_screen(PortLanCalls options = {}) {
     lan_seat = FakeLanSeat{};
+    EXPECT_TRUE(lan_room.open()) << "no loopback listener for the room's end";
     lan_screen_reset();
-    options.is_connected = [] { return lan_seat.connected; };
-    options.is_admin     = [] { return lan_seat.admin; };
-    options.device_id    = [] { return lan_seat.device; };
-    options.room_state   = []() -> const PortJson& { return lan_seat.state; };
-    options.poll         = [] { ++lan_seat.polls; };
-    options.send         = [](const std::string& json) { lan_seat.sent.push_back(json); };
-    options.take_notices = [] { return std::exchange(lan_seat.notices, {}); };
-    options.take_launch  = [](PortJson& launch) {
-        if (lan_seat.launches.empty()) {
-            return false;
-        }
-        json_move_assign(launch, lan_seat.launches.front());
-        lan_seat.launches.pop_front();
-        return true;
-    };
-    options.take_made_match    = [] { return std::exchange(lan_seat.made, 0); };
-    options.take_start_failure = [] { return std::exchange(lan_seat.failure, {}); };
-    options.start_match        = [](const PortJson&) {
+    // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
+    // have placed the program's own).
+    lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    options.start_match = [](const PortJson&) {
         ++lan_seat.started;
         return lan_seat.start_ok;
     };
     options.drop_network_game = [] { ++lan_seat.dropped; };
-    options.now_ms            = [] { return lan_seat.now; };
-    // The watch as the seat keeps it: asking sends the request, withdrawing tells the room, and a start
-    // that fails withdraws it too.
-    options.watch = [](int32_t match, const std::string& name) {
-        lan_seat.watch_state  = 1;
-        lan_seat.watched      = match;
-        lan_seat.watched_name = name;
-        lan_seat.sent.push_back("{\"t\":\"watch\",\"match\":" + std::to_string(match) + "}");
-    };
-    options.unwatch = [] {
-        if (lan_seat.watch_state != 0) {
-            lan_seat.sent.push_back(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
-        }
-    };
-    options.watch_state   = [] { return lan_seat.watch_state; };
-    options.watch_pass    = [] { ++lan_seat.watch_passes; };
-    options.start_watched = [] {
+    options.watch_state       = [] { return lan_seat.watch_state; };
+    options.start_watched     = [] {
         ++lan_seat.watch_starts;
         if (lan_seat.watch_state != 2) {
             return false;
         }
         if (!lan_seat.watch_start_ok) {
-            lan_seat.sent.push_back(R"({"t":"unwatch"})");
+            seat_send_json(R"({"t":"unwatch"})");
             lan_seat.watch_state = 0;
             return false;
         }
@@ -122,10 +99,28 @@ inline void start_lan_screen(PortLanCalls options = {}) {
         return true;
     };
     set_lan_calls(options);
+    // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
+    // room, and a start that fails withdraws it too.
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
+        lan_seat.watch_state  = 1;
+        lan_seat.watched      = asked.match;
+        lan_seat.watched_name = *asked.name;
+        seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(asked.match) + "}");
+    });
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, [](const LanWatchWithdrawn&, void*) {
+        if (lan_seat.watch_state != 0) {
+            seat_send_json(R"({"t":"unwatch"})");
+            lan_seat.watch_state = 0;
+        }
+    });
+    lan_watch_polled.listen(LanWatchPolledPlace::watch,
+                            [](const LanWatchPolled&, void*) { ++lan_seat.watch_passes; });
     // A room server the screen starts in a test is a program that ends at once, never a copy of the test
     // program itself; tests of the server put their own stand-ins in its place.
     lan_set_server_program(plat::find_program_on_path("true"));
     set_front_log_listener(&note_lan_log);
+    // The screen reads the kit's clock: the test's own runs only when the test moves it.
+    set_ui_click_clock([] { return lan_seat.now; });
     theme_palette()  = theme_designed_palette();
     ui_frame_input() = {};
     ui_layout_reset();
@@ -157,9 +152,15 @@ inline bool start_waiting_room_server(const std::string& folder) {
 inline void put_away_lan_screen() {
     end_test_room_server();
     lan_set_server_program("");
+    lan_room.close();
+    lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
+    lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);
+    set_ui_click_clock(nullptr);
     ui_frame_input() = {};
     ui_layout_reset();
 }

@@ -25,6 +25,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 
 constexpr int32_t kLimitMs = 20000;
@@ -76,16 +77,10 @@ protected:
         calls.data_option = data_.path();
         test_support::start_lan_screen(calls);
         PortLanCalls real  = lan_calls();
-        real.is_connected  = &seat_is_connected;
-        real.is_admin      = &seat_is_admin;
-        real.device_id     = &seat_device_id;
-        real.room_state    = &room_state_json;
-        real.poll          = &seat_poll;
-        real.send          = &seat_send_json;
         real.connect       = &seat_connect;
         real.leave         = &seat_leave;
         real.is_connecting = &seat_is_waiting;
-        real.now_ms        = [] { return plat::tick_count_ms(); };
+        set_ui_click_clock(nullptr);
         set_lan_calls(real);
         lan_set_server_program(VANTRELL_PROGRAM);
         lan_open();

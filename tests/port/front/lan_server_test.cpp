@@ -27,6 +27,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 
 std::string read_all(const std::string& path) {
@@ -329,10 +330,11 @@ TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSe
     lan_console_upkeep();
     EXPECT_EQ(connects, 2);
     // Welcomed as the console: logged once, and the room's password kept for the next start.
-    lan_seat.connected = lan_seat.admin = true;
-    lan_seat.state                      = test_support::room_json(R"({"passwordText":"swift-otter"})");
+    lan_room.set_admin(true);
+    lan_room.set_connected(true);
+    lan_room.set_state(test_support::room_json(R"({"passwordText":"swift-otter"})"));
     lan_console_upkeep();
-    lan_seat.state = test_support::room_json(R"({"passwordText":""})");
+    lan_room.set_state(test_support::room_json(R"({"passwordText":""})"));
     lan_console_upkeep();
     EXPECT_EQ(lan_screen().roomPassword, "swift-otter");
     EXPECT_EQ(lan_seat.log.find("lan: the console is in its room"),
@@ -343,7 +345,8 @@ TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSe
     test_support::signal_child(static_cast<pid_t>(room), SIGTERM);
     ASSERT_TRUE(within_deadline([] { return !lan_server_running(); }));
     EXPECT_TRUE(has_line(lan_seat.log, "lan: the room's server ended (unknown)"));
-    lan_seat.connected = lan_seat.admin = false;
+    lan_room.set_connected(false);
+    lan_room.set_admin(false);
     lan_seat.now += 10'000;
     lan_console_upkeep();
     EXPECT_EQ(connects, 2);

@@ -52,7 +52,7 @@ Laid settings_laid_out(int w, int h, const PortJson& state, const std::string& o
     const LanRoomSettings    kept = lan_room_settings();
     const int32_t            tab  = console_tab();
     const auto               show = [&] {
-        test_support::lan_seat.admin = true;
+        test_support::lan_room.set_admin(true);
         EXPECT_TRUE(test_support::start_waiting_room_server(server.path()));
         lan_show_console();
         console_tab()                             = kConsoleSettingsTab;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -55,12 +56,12 @@ constexpr const char* kRoom = R"({
 
 TEST_F(LanStatusTest, ThePeopleListLeavesOutOnlyAnAdminSittingInTheRoom) {
     EXPECT_TRUE(lan_room_people().empty());
-    lan_seat.state = room_json(R"({"devices":{"id":1}})");
+    lan_room.set_state(room_json(R"({"devices":{"id":1}})"));
     EXPECT_TRUE(lan_room_people().empty());
-    lan_seat.state =
+    lan_room.set_state(
         room_json(R"({"devices":[{"id":1,"admin":true,"state":"joined"},{"id":2,"state":"joined"},
                                    {"id":3,"admin":true,"state":"lobby"},{"id":4,"admin":true,"state":"playing"},
-                                   {"id":5,"admin":"yes","state":"joined"}]})");
+                                   {"id":5,"admin":"yes","state":"joined"}]})"));
     std::vector<int32_t> ids;
     for (const PortJson* device : lan_room_people()) {
         ids.push_back(json_int32_or(json_member(*device, "id"), -1));
@@ -69,7 +70,7 @@ TEST_F(LanStatusTest, ThePeopleListLeavesOutOnlyAnAdminSittingInTheRoom) {
 }
 
 TEST_F(LanStatusTest, EachDeviceReadsTheFirstCaseThatFitsIt) {
-    lan_seat.state = room_json(kRoom);
+    lan_room.set_state(room_json(kRoom));
     struct Case {
         int32_t     id;
         const char* main;
@@ -107,9 +108,9 @@ TEST_F(LanStatusTest, EachDeviceReadsTheFirstCaseThatFitsIt) {
 }
 
 TEST_F(LanStatusTest, MembersOfTheWrongKindReadAsTheirFallbacks) {
-    lan_seat.state =
+    lan_room.set_state(
         room_json(R"({"devices":[{"id":"1","state":3,"match":"7","ready":"yes","kind":6,"rtt":"30"}],
-                                   "matches":{"id":7}})");
+                                   "matches":{"id":7}})"));
     const PortJson device = room_json(R"({"id":"1","state":"lobby","match":"7","ready":"yes","rtt":"30"})");
     std::string    main, detail;
     lan_device_status_text(device, main, detail);

@@ -253,7 +253,7 @@ TEST_F(LanStopShown, StopWhenTheMatchesEndKeepsNewcomersOutAndStopsTheServerAfte
     // The console with no server of its own and its link to the room gone, as the program has it now.
     const Laid stopped = screen_laid_out(w, h, PortJson{},
                                          [] {
-                                             test_support::lan_seat.connected = false;
+                                             test_support::lan_room.set_connected(false);
                                              lan_show_console();
                                              console_tab() = kConsoleRoomTab;
                                          },

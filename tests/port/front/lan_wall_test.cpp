@@ -17,6 +17,7 @@ namespace {
 
 using test_support::drawn;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::stage_pictures;
 
@@ -104,9 +105,9 @@ TEST_F(LanWall, OnlyLiveMatchesGetAPanelAndTheRestOfTheRoomIncludesTheLobby) {
 }
 
 TEST_F(LanWall, EachSeatTakesItsPictureByNameOrTheUnclaimedOnesByCopyNumber) {
-    const PortJson match                       = test_support::room_json(R"({"id":7,"state":"live","seats":[
+    const PortJson match = test_support::room_json(R"({"id":7,"state":"live","seats":[
         {"owner":"player","name":"Ann","dev":2},{"owner":"computer"},{"owner":"computer"},{"owner":"computer"}]})");
-    lan_seat.state                             = test_support::room_json(room(""));
+    lan_room.set_state(test_support::room_json(room("")));
     const std::vector<LanRoomPicture> pictures = {
         picture(7, 5, "Computer 5", 1, 10), picture(8, 1, "Other match", 2, 20), picture(7, 0, "Ann", 3, 30),
         picture(7, 2, "Computer 2", 4, 40), picture(7, 9, "Ann", 5, 50),

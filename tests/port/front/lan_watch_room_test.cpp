@@ -110,6 +110,7 @@ protected:
         set_lan_calls({});
         lan_screen_reset();
         set_front_log_listener(nullptr);
+        set_ui_click_clock(nullptr);
         ui_frame_input() = {};
         ui_layout_reset();
         room_stop();
@@ -256,10 +257,8 @@ TEST_F(LanWatchRoom, WatchFollowsTheHostsSettingAndItsRequestReachesTheRoom) {
 // Asked for, the match never sends a feed (nobody uploads it): after 15 s of the seat's clock the screen
 // withdraws the request, the room takes this copy off the match's watchers, and the screen says so.
 TEST_F(LanWatchRoom, AMatchWhoseFeedNeverComesIsWithdrawnAtTheRoom) {
-    PortLanCalls calls = lan_calls();
-    seat_clock         = 1'000'000;
-    calls.now_ms       = [] { return seat_clock; };
-    set_lan_calls(calls);
+    seat_clock = 1'000'000;
+    set_ui_click_clock([] { return seat_clock; });
     ASSERT_TRUE(seat_connect("127.0.0.1", port_, kPassword, ""));
     ASSERT_TRUE(frames_until([] { return seat_is_connected() && seat_device_id() > 0; }));
     lan_open();

@@ -20,6 +20,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -42,8 +43,8 @@ class LanWatch : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::start_lan_screen();
-        lan_seat.connected = true;
-        lan_seat.device    = 2;
+        lan_room.set_connected(true);
+        lan_room.set_device(2);
     }
     void        TearDown() override { test_support::put_away_lan_screen(); }
     std::string refusal(int32_t match) {
@@ -53,7 +54,7 @@ protected:
     }
     int32_t sent_count(const std::string& json) const {
         int32_t n = 0;
-        for (const std::string& s : lan_seat.sent) {
+        for (const std::string& s : lan_room.sent()) {
             n += s == json ? 1 : 0;
         }
         return n;
@@ -100,14 +101,14 @@ TEST_F(LanWatch, TheRefusalsInTheirOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.admin = c.admin;
-        lan_seat.state = room_json(room_of(c.watching, c.own_state, 2));
+        lan_room.set_admin(c.admin);
+        lan_room.set_state(room_json(room_of(c.watching, c.own_state, 2)));
         EXPECT_EQ(refusal(c.match), c.refusal);
     }
     // A copy whose own device the room does not list is refused for none of it.
-    lan_seat.admin  = false;
-    lan_seat.device = 9;
-    lan_seat.state  = room_json(room_of("", "playing", 2));
+    lan_room.set_admin(false);
+    lan_room.set_device(9);
+    lan_room.set_state(room_json(room_of("", "playing", 2)));
     EXPECT_EQ(refusal(1), "");
 }
 
@@ -130,10 +131,10 @@ TEST_F(LanWatch, TheDelayOfTheTextsIsTheRoomsWholeSecondsAndTenWhenItIsNoSensibl
         SCOPED_TRACE(c.delay);
         lan_screen_reset();
         lan_seat.watch_state = 0;
-        lan_seat.sent.clear();
-        lan_seat.state = room_json(std::string("{") + c.delay +
-                                   R"("matches":[{"id":1,"name":"Ridge","state":"live"}],
-                                      "devices":[{"id":2,"state":"joined"}]})");
+        lan_room.sent().clear();
+        lan_room.set_state(room_json(std::string("{") + c.delay +
+                                     R"("matches":[{"id":1,"name":"Ridge","state":"live"}],
+                                      "devices":[{"id":2,"state":"joined"}]})"));
         EXPECT_EQ(lan_watch_delay_seconds(), c.seconds);
         const std::string seconds = std::to_string(c.seconds);
         EXPECT_EQ(lan_room_watch_tooltip(*lan_find_match(1)),
@@ -148,7 +149,7 @@ TEST_F(LanWatch, TheDelayOfTheTextsIsTheRoomsWholeSecondsAndTenWhenItIsNoSensibl
 }
 
 TEST_F(LanWatch, WatchSendsTheRequestAndEveryLiveMatchWaitsUntilTheWaitEnds) {
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     lan_open();
     frames_.frame();
     frames_.frame();
@@ -187,7 +188,7 @@ TEST_F(LanWatch, WatchSendsTheRequestAndEveryLiveMatchWaitsUntilTheWaitEnds) {
 }
 
 TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     lan_open();
     lan_watch_match(1);
     ASSERT_TRUE(lan_watch_requested());
@@ -202,17 +203,17 @@ TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
 }
 
 TEST_F(LanWatch, AnUnknownOrRefusedMatchSendsNothingAndShowsNothing) {
-    lan_seat.state = room_json(room_of(R"("watching":false,)", "joined"));
+    lan_room.set_state(room_json(room_of(R"("watching":false,)", "joined")));
     for (int32_t match : {0, 3, 1, 99}) {
         lan_watch_match(match);
     }
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     EXPECT_TRUE(lan_screen().toasts.empty());
     EXPECT_FALSE(lan_watch_requested());
 }
 
 TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame) {
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     lan_open();
     frames_.frame();
     lan_watch_match(1);
@@ -240,10 +241,10 @@ TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame)
     EXPECT_EQ(lan_seat.watch_state, kLanWatchPlaying);
     EXPECT_NE(lan_seat.log.find("lan: the watched match's game starts\n"), std::string::npos);
     // Its end comes back to the screen, even when the room is gone by then.
-    lan_seat.connected = false;
+    lan_room.set_connected(false);
     EXPECT_TRUE(lan_should_reopen());
     EXPECT_FALSE(lan_should_reopen()) << "once";
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     // A game that plays is the game's: the screen neither takes its feed, nor asks again, nor gives it up.
     const int32_t playing = lan_seat.watch_passes;
     lan_seat.now += kLanWatchWaitMs + 1;
@@ -254,7 +255,7 @@ TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame)
 }
 
 TEST_F(LanWatch, AGameThatCannotStartWithdrawsTheWatchAndSaysSo) {
-    lan_seat.state = room_json(room_of(R"("watching":true,)", "joined"));
+    lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     lan_open();
     lan_watch_match(2);
     lan_seat.watch_state    = kLanWatchFeedCame;
@@ -262,9 +263,9 @@ TEST_F(LanWatch, AGameThatCannotStartWithdrawsTheWatchAndSaysSo) {
     EXPECT_FALSE(lan_start_watched_match());
     EXPECT_EQ(lan_seat.watch_state, kLanWatchNone);
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
-    lan_seat.connected = false;
+    lan_room.set_connected(false);
     EXPECT_FALSE(lan_should_reopen()) << "no game was played: nothing to come back from";
-    lan_seat.connected = true;
+    lan_room.set_connected(true);
     ASSERT_FALSE(lan_screen().toasts.empty());
     EXPECT_EQ(lan_screen().toasts.back().title, "The match could not be watched");
     EXPECT_EQ(lan_screen().toasts.back().text,
@@ -280,41 +281,41 @@ TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
     PortLanCalls options;
     options.lan_watch = true;
     test_support::start_lan_screen(options);
-    lan_seat.connected = true;
-    lan_seat.device    = 2;
-    const auto room    = [](const char* matches) {
-        lan_seat.state = room_json(std::string(R"({"watching":true,"matches":[)") + matches +
-                                      R"(],"devices":[{"id":2,"name":"Tamsin","state":"joined"}]})");
+    lan_room.set_connected(true);
+    lan_room.set_device(2);
+    const auto room = [](const char* matches) {
+        lan_room.set_state(room_json(std::string(R"({"watching":true,"matches":[)") + matches +
+                                     R"(],"devices":[{"id":2,"name":"Tamsin","state":"joined"}]})"));
     };
     // Only a lobby: nothing is asked for, and nothing is remembered.
     room(R"({"id":3,"name":"Moor","state":"lobby"})");
     lan_poll();
-    EXPECT_TRUE(lan_seat.sent.empty());
+    EXPECT_TRUE(lan_room.sent().empty());
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 0);
     // Two live matches and the lobby gone live: the first in the room's order, once.
     room(R"({"id":3,"name":"Moor","state":"live"},{"id":1,"name":"Ridge","state":"live"})");
     lan_poll();
     lan_poll();
-    EXPECT_EQ(lan_seat.sent, (std::vector<std::string>{R"({"t":"watch","match":3})"}));
+    EXPECT_EQ(lan_room.sent(), (std::vector<std::string>{R"({"t":"watch","match":3})"}));
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 3);
     // While the feed is on its way, or its game is played, nothing else is asked for.
     lan_seat.watch_state = kLanWatchFeedCame;
     lan_poll();
     lan_seat.watch_state = kLanWatchPlaying;
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
     // Once that watch is over, match 1 is below the last one watched: only a later match is taken.
     lan_seat.watch_state = kLanWatchNone;
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.size(), 1u);
+    EXPECT_EQ(lan_room.sent().size(), 1u);
     room(R"({"id":3,"name":"Moor","state":"ended"},{"id":1,"name":"Ridge","state":"live"},
            {"id":4,"name":"Fen","state":"live"})");
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.back(), R"({"t":"watch","match":4})");
+    EXPECT_EQ(lan_room.sent().back(), R"({"t":"watch","match":4})");
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
     // Without a room, nothing.
     lan_seat.watch_state = kLanWatchNone;
-    lan_seat.connected   = false;
+    lan_room.set_connected(false);
     room(R"({"id":5,"name":"Tor","state":"live"})");
     lan_poll();
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
@@ -324,13 +325,10 @@ TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
 // log line; one that may not (not live, or gone) is dropped, never asked for later; while a watch runs the
 // request waits, for the watch's follower to leave the watched match first.
 TEST_F(LanWatch, TheRoomsFollowRequestWatchesItsMatchOnceNoWatchRuns) {
-    static int32_t requested = 0;
-    PortLanCalls   options;
-    options.take_follow_request = [] { return std::exchange(requested, 0); };
-    test_support::start_lan_screen(options);
-    lan_seat.connected = true;
-    lan_seat.device    = 2;
-    lan_seat.state     = room_json(room_of(R"("watching":true,)", "joined"));
+    test_support::start_lan_screen();
+    lan_room.set_connected(true);
+    lan_room.set_device(2);
+    lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     struct Case {
         int32_t     request;
         int32_t     watch_state;  // the seat's watch as the request comes
@@ -346,31 +344,30 @@ TEST_F(LanWatch, TheRoomsFollowRequestWatchesItsMatchOnceNoWatchRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         lan_seat.log.clear();
         lan_seat.watch_state = c.watch_state;
-        requested            = c.request;
+        lan_room.say("{\"t\":\"follow\",\"match\":" + std::to_string(c.request) + "}");
         lan_poll();
         lan_poll();
-        EXPECT_EQ(lan_seat.sent.empty() ? std::string() : lan_seat.sent.front(), c.sent);
-        EXPECT_EQ(lan_seat.sent.size(), std::string(c.sent).empty() ? 0u : 1u);
+        EXPECT_EQ(lan_room.sent().empty() ? std::string() : lan_room.sent().front(), c.sent);
+        EXPECT_EQ(lan_room.sent().size(), std::string(c.sent).empty() ? 0u : 1u);
         if (*c.log != '\0') {
             EXPECT_NE(lan_seat.log.find(std::string(c.log) + "\n"), std::string::npos) << lan_seat.log;
         }
-        EXPECT_EQ(requested, c.left);
+        EXPECT_EQ(seat_followed_match(), c.left);
     }
     // The waiting request is taken once the watch is over.
     lan_seat.watch_state = 0;
     lan_poll();
-    EXPECT_EQ(lan_seat.sent.back(), R"({"t":"watch","match":1})");
-    EXPECT_EQ(requested, 0);
-    // Without a room nothing is taken.
+    EXPECT_EQ(lan_room.sent().back(), R"({"t":"watch","match":1})");
+    EXPECT_EQ(seat_followed_match(), 0);
+    // Without a room nothing is taken: the room asked, and its link closed before the seat's next poll.
     lan_seat.watch_state = 0;
-    lan_seat.connected   = false;
-    requested            = 2;
+    lan_room.say(R"({"t":"follow","match":2})");
+    lan_room.set_connected(false);
     lan_poll();
-    EXPECT_EQ(requested, 2);
-    requested = 0;
+    EXPECT_EQ(seat_followed_match(), 2);
 }
 
 }  // namespace

@@ -130,14 +130,14 @@ protected:
     }
     // The page's address field, laid out at the window's size over no room.
     PortLayoutBox address_field(int w, int h) {
-        const test_support::Laid laid = test_support::screen_laid_out(w, h, PortJson{},
-                                                                      [] {
-                                                                          test_support::lan_seat.connected =
-                                                                              false;
-                                                                          lan_screen().takeBackTried = true;
-                                                                          lan_open();
-                                                                      },
-                                                                      {{"lnaddr", 0}});
+        const test_support::Laid laid =
+            test_support::screen_laid_out(w, h, PortJson{},
+                                          [] {
+                                              test_support::lan_room.set_connected(false);
+                                              lan_screen().takeBackTried = true;
+                                              lan_open();
+                                          },
+                                          {{"lnaddr", 0}});
         EXPECT_TRUE(laid.found[0]) << laid.all();
         return laid.boxes[0];
     }
@@ -655,7 +655,7 @@ TEST_F(LanShown, TheHostConsolesDevicesTabOpensACardAndRemovesTheCopy) {
     const test_support::Laid laid =
         test_support::screen_laid_out(w, h, room,
                                       [] {
-                                          test_support::lan_seat.admin = true;
+                                          test_support::lan_room.set_admin(true);
                                           lan_show_console();
                                           console_tab() = kConsoleDevicesTab;
                                       },
@@ -1358,20 +1358,15 @@ TEST_F(LanShown, ARoomHostedWithHIsFoundAndJoinedByACopyAcrossAVethPair) {
 
 namespace {
 
-// The room's state the program's screen would lay out, and its device in it, for the layout made here.
-PortJson shown_state;
-int32_t  shown_device = 0;
-
 // The room lobby as the copy lays it out at its window's size, over the room's state as the room's console
-// hears it (the matches and the people are the same for every device): the box of the first match's Watch.
+// hears it (the matches and the people are the same for every device), told this process's own seat by a
+// room's end of the test's as that device: the box of the first match's Watch.
 PortLayoutBox room_watch_box(const PortJson& state, int32_t device, int w, int h) {
-    EXPECT_TRUE(json_parse(json_write(state), shown_state));
-    shown_device = device;
-    PortLanCalls calls;
-    calls.is_connected = [] { return true; };
-    calls.device_id    = [] { return shown_device; };
-    calls.room_state   = []() -> const PortJson& { return shown_state; };
-    set_lan_calls(calls);
+    test_support::LanTestRoom& room = test_support::lan_room;
+    EXPECT_TRUE(room.open());
+    room.set_device(device);
+    room.set_connected(true);
+    room.set_state(state);
     lan_screen_reset();
     lan_screen().view = kLanRoomLobby;
     theme_palette()   = theme_designed_palette();
@@ -1380,7 +1375,7 @@ PortLayoutBox room_watch_box(const PortJson& state, int32_t device, int w, int h
     const PortLayoutElementData data = ui_element_box(ui_id("lnroomwatch", 0));
     EXPECT_TRUE(data.found) << json_write(state);
     ui_layout_reset();
-    set_lan_calls({});
+    room.close();
     lan_screen_reset();
     return data.box;
 }

@@ -34,6 +34,7 @@
 
 namespace {
 
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -44,16 +45,20 @@ protected:
     void SetUp() override {
         SkirmishStage::SetUp();
         PortLanCalls options;
-        options.leave       = [] { ++leaves; };
-        options.match_lobby = &lan_match_lobby_frame;
+        options.leave = [] { ++leaves; };
         test_support::start_lan_screen(options);
+        // The set-up screen's room form hears the screen's frames, as the program's start places it.
+        lan_match_lobby_frame_reached.listen(
+            LanMatchLobbyFrameReachedPlace::setup,
+            [](const LanMatchLobbyFrameReached&, void*) { lan_match_lobby_frame(); });
         set_ui_click_clock(&skirmish_stage::read_fake_ms);
         // well past the echo guard of a choice that was never made
         skirmish_stage::fake_ms = 100'000;
         leaves                  = 0;
-        lan_seat.connected      = true;
+        lan_room.set_connected(true);
     }
     void TearDown() override {
+        lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
         test_support::put_away_lan_screen();
         lan_match_state() = {};
         SkirmishStage::TearDown();
@@ -79,9 +84,9 @@ protected:
     // The host (device 1) in the lobby of match 4 with this room state, the map chosen and the first frame
     // laid out; what that frame sent is forgotten.
     void host_lobby(const std::string& room, const char* map = "(4)Broad.kxm") {
-        lan_seat.admin  = true;
-        lan_seat.device = 1;
-        lan_seat.state  = room_json(room);
+        lan_room.set_admin(true);
+        lan_room.set_device(1);
+        lan_room.set_state(room_json(room));
         lan_show_match(4);
         frame();
         map_browser_choose_named(map);
@@ -89,9 +94,9 @@ protected:
     }
     // A guest (device 2) in the room, its match's lobby shown.
     void guest_lobby(const std::string& room) {
-        lan_seat.admin    = false;
-        lan_seat.device   = 2;
-        lan_seat.state    = room_json(room);
+        lan_room.set_admin(false);
+        lan_room.set_device(2);
+        lan_room.set_state(room_json(room));
         lan_screen().view = kLanRoomLobby;
         frame();
         frame();
@@ -99,9 +104,9 @@ protected:
     }
     PortSetupSlot&           slot(size_t i) { return skirmish_state_mutable().slots.at(i); }
     std::vector<std::string> sent_after(const std::function<void()>& act) {
-        lan_seat.sent.clear();
+        lan_room.sent().clear();
         act();
-        return lan_seat.sent;
+        return lan_room.sent();
     }
     bool toasted(const std::string& title) const {
         for (const LanToast& toast : lan_screen().toasts) {
@@ -138,10 +143,10 @@ TEST_F(LanMatchLobby, StartMatchChecksTheSeatsBeforeItStarts) {
     EXPECT_FALSE(lan_screen().askOpen);
 
     // two other persons not ready: the first in slot order is named; Start Anyway forces the start
-    lan_seat.state = room_json(
+    lan_room.set_state(room_json(
         room_with(R"([{"owner":"player","dev":1},{"owner":"player","dev":3,"name":"Reed","ready":true},)"
                   R"({"owner":"player","dev":5,"name":"Moss"},{"owner":"player","dev":6,"name":"Fern"}])",
-                  R"([{"id":1,"admin":true},{"id":3},{"id":5},{"id":6}])"));
+                  R"([{"id":1,"admin":true},{"id":3},{"id":5},{"id":6}])")));
     slot(2).kind = kSetupSlotOpen;
     frame();
     ASSERT_EQ(slot(2).kind, kSetupSlotPerson);
@@ -303,9 +308,9 @@ TEST_F(LanMatchLobby, AGuestsWayToTheRoomLobbyHoldsUntilItOpensTheLobbyAgain) {
 
         // Back in the room lobby, then out of the match and seated again: the lobby opens by itself.
         c.to_room();
-        lan_seat.state = room_json(room_with(seats, joined));
+        lan_room.set_state(room_json(room_with(seats, joined)));
         frame();
-        lan_seat.state = room_json(room_with(seats, in_lobby));
+        lan_room.set_state(room_json(room_with(seats, in_lobby)));
         frame();
         frame();
         EXPECT_EQ(lan_screen().view, kLanMatchLobby) << c.how;
@@ -358,7 +363,7 @@ TEST_F(LanMatchLobby, TheHostsSetUpGoesToTheRoomAsChanges) {
                   R"({"t":"slot","match":4,"slot":1,"owner":"open"})", R"({"t":"sit","match":4,"slot":1})"}));
 
     // a match the room is starting is never changed
-    lan_seat.state                 = room_json(room_with(seats, R"([{"id":1,"admin":true}])", "starting"));
+    lan_room.set_state(room_json(room_with(seats, R"([{"id":1,"admin":true}])", "starting")));
     skirmish_state_mutable().speed = 5;
     EXPECT_TRUE(sent_after([&] { frame(); }).empty());
 }
@@ -459,10 +464,10 @@ TEST_F(LanMatchLobby, AMapFileThatCouldLeaveTheMapsFolderIsRefused) {
 }
 
 TEST_F(LanMatchLobby, TheRoomsSeatsReadIntoSlots) {
-    lan_seat.device = 2;
-    lan_seat.state  = room_json(
-         R"({"devices":[{"id":1,"admin":true,"kind":"linux","rtt":0.4},{"id":2,"kind":"windows","rtt":12.6},)"
-          R"({"id":3,"kind":"arm","rtt":3}]})");
+    lan_room.set_device(2);
+    lan_room.set_state(room_json(
+        R"({"devices":[{"id":1,"admin":true,"kind":"linux","rtt":0.4},{"id":2,"kind":"windows","rtt":12.6},)"
+        R"({"id":3,"kind":"arm","rtt":3}]})"));
     const std::string ten = R"([{},{},{},{},{},{},{},{},{},{}])";
     struct Case {
         std::string seats;

@@ -19,6 +19,7 @@ namespace {
 
 using test_support::drawn;
 using test_support::drew;
+using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
@@ -32,9 +33,9 @@ class LanRoomBox : public ::testing::Test {
 protected:
     void SetUp() override {
         test_support::start_lan_screen();
-        lan_match_state()  = {};
-        lan_seat.connected = true;
-        lan_seat.device    = 2;
+        lan_match_state() = {};
+        lan_room.set_connected(true);
+        lan_room.set_device(2);
     }
     void TearDown() override {
         lan_match_state() = {};
@@ -42,10 +43,10 @@ protected:
     }
     // A guest in match 4 with this chat; two frames laid out.
     void show(const std::string& chat) {
-        lan_seat.state = room_json(R"({"devices":[{"id":2,"name":"Wren","state":"lobby","match":4}],
+        lan_room.set_state(room_json(R"({"devices":[{"id":2,"name":"Wren","state":"lobby","match":4}],
                                        "matches":[{"id":4,"state":"lobby","seats":[{"owner":"player","dev":2}],
                                                    "chat":)" +
-                                   chat + "}]}");
+                                     chat + "}]}"));
         frames_.frame();
         frames_.frame();
     }

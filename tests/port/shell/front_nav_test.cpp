@@ -425,10 +425,11 @@ TEST_F(FrontNav, PreparedStartsThatCannotStartAnswerTheWaitingRequest) {
 // The multiplayer screen prepared a watched room match (its feed began): the prepared start plays it, and
 // counts no game of the player's; one that cannot start leaves no reveal armed.
 TEST_F(FrontNav, APreparedStartPlaysTheWatchedRoomMatch) {
+    using test_support::lan_room;
     using test_support::lan_seat;
     motion_reset();
     test_support::start_lan_screen();
-    lan_seat.connected   = true;
+    lan_room.set_connected(true);
     lan_seat.watch_state = 2;
     const int32_t games  = profile_read("Wren").games;
     EXPECT_EQ(front_start_prepared(), 1);
