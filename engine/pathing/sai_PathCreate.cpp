@@ -288,6 +288,9 @@ struct ListScratch {
     std::vector<uint16_t> ids;     // kListRoom per region
     std::vector<uint16_t> counts;  // per region; kListRoom + 1 once past the room
     std::vector<uint8_t>  zero;    // per region: region 0 is a neighbour
+    // Per region: whether it is walkable, read once from the records. The pass asks it of every neighbour it
+    // meets; the records are too wide to stay in the cache beside the tile map.
+    std::vector<uint8_t> walkable;
 };
 
 ListScratch lists;
@@ -295,20 +298,40 @@ ListScratch lists;
 constexpr int kNeighborDx[8] = {0, -1, 1, 0, -1, 1, -1, 1};
 constexpr int kNeighborDy[8] = {-1, 0, 0, 1, -1, -1, 1, 1};
 
-// Whether nb is on id's list already (or the list is past its room). The newest entries are looked at first:
-// a region meets the same neighbour along a whole border.
+// Whether nb is on id's list already (or the list is past its room). Only whether it is there counts, not
+// where: the newest entry is tried first (a region meets the same neighbour along a whole border), then the
+// list eight entries at a time (the compiler makes one vector test of them) with the last few one by one.
 inline bool neighbor_known(uint16_t id, uint16_t nb) {
     if (nb == 0) {
         return lists.zero[id] != 0;
     }
-    const uint16_t  count = lists.counts[id];
-    const uint16_t* ids   = &lists.ids[static_cast<size_t>(id) * kListRoom];
-    for (int k = std::min<int>(count, kListRoom) - 1; k >= 0; --k) {
+    const uint16_t count = lists.counts[id];
+    if (count > kListRoom) {
+        return true;
+    }
+    const uint16_t* ids = &lists.ids[static_cast<size_t>(id) * kListRoom];
+    if (count == 0) {
+        return false;
+    }
+    if (ids[count - 1] == nb) {
+        return true;
+    }
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        uint32_t hit = 0;
+        for (int j = 0; j < 8; ++j) {
+            hit |= ids[k + j] == nb ? 1u : 0u;
+        }
+        if (hit != 0) {
+            return true;
+        }
+    }
+    for (; k < count; ++k) {
         if (ids[k] == nb) {
             return true;
         }
     }
-    return count > kListRoom;
+    return false;
 }
 
 // Writes region id's list from the scratch: walkable neighbours first, then blocked ones, each in the order
@@ -340,13 +363,13 @@ bool store_neighbor_list(uint16_t id) {
     const uint16_t* ids      = &lists.ids[static_cast<size_t>(id) * kListRoom];
     size_t          walkable = 0;
     for (int k = 0; k < found; ++k) {
-        if (b.data->regions[ids[k]].kind != kKindInaccessible) {
+        if (lists.walkable[ids[k]] != 0) {
             out[walkable++] = ids[k];
         }
     }
     size_t next = walkable;
     for (int k = 0; k < found; ++k) {
-        if (b.data->regions[ids[k]].kind == kKindInaccessible) {
+        if (lists.walkable[ids[k]] == 0) {
             out[next++] = ids[k];
         }
     }
@@ -373,16 +396,31 @@ inline void add_unknown_neighbor(uint16_t id, uint16_t nb) {
     lists.ids[static_cast<size_t>(id) * kListRoom + count++] = nb;
 }
 
+// The last few neighbours a run of tiles of one region has found on its list. A list only grows while the map
+// is read, so one of these is known without looking at the list again: along a border the same few
+// neighbours come back tile after tile. It starts filled with the run's own id, which is never a neighbour.
+struct RunKnown {
+    uint16_t v[4];
+    explicit RunKnown(uint16_t id) : v{id, id, id, id} {}
+    bool has(uint16_t nb) const {
+        return ((nb ^ v[0]) == 0) | ((nb ^ v[1]) == 0) | ((nb ^ v[2]) == 0) | ((nb ^ v[3]) == 0);
+    }
+    void note(uint16_t nb) {
+        v[3] = v[2];
+        v[2] = v[1];
+        v[1] = v[0];
+        v[0] = nb;
+    }
+};
+
 // The neighbours of one tile of region id, read from its row and the rows above and below (null at the map's
 // top and bottom). A place outside the map reads as the tile's own id, which is passed over like one.
-void gather_tile_neighbors(int32_t tx, uint16_t id, int32_t count, const uint16_t* row, const uint16_t* up,
-                           const uint16_t* down, int32_t ty) {
-    const PathRegion* regions      = b.data->regions;
-    const bool        left         = tx > 0;
-    const bool        right        = tx + 1 < b.width;
-    const bool        own_walkable = regions[id].kind != kKindInaccessible;
-    const uint16_t    around[8]    = {
-              up != nullptr ? up[tx] : id,
+void gather_tile_neighbors(int32_t tx, uint16_t id, bool own_walkable, int32_t count, const uint16_t* row,
+                           const uint16_t* up, const uint16_t* down, int32_t ty, RunKnown& known) {
+    const bool     left      = tx > 0;
+    const bool     right     = tx + 1 < b.width;
+    const uint16_t around[8] = {
+        up != nullptr ? up[tx] : id,
         left ? row[tx - 1] : id,
         right ? row[tx + 1] : id,
         down != nullptr ? down[tx] : id,
@@ -393,15 +431,19 @@ void gather_tile_neighbors(int32_t tx, uint16_t id, int32_t count, const uint16_
     };
     for (int k = 0; k < 8; ++k) {
         uint16_t nb = around[k];
-        if (nb == id || nb >= count || neighbor_known(id, nb)) {
+        if (nb == id || nb >= count || known.has(nb)) {
             continue;
         }
-        bool nb_walkable = regions[nb].kind != kKindInaccessible;
-        if (k >= 4 && own_walkable && nb_walkable &&
+        if (neighbor_known(id, nb)) {
+            known.note(nb);
+            continue;
+        }
+        if (k >= 4 && own_walkable && lists.walkable[nb] != 0 &&
             !corner_passable(tx, ty, kNeighborDx[k], kNeighborDy[k])) {
             continue;
         }
         add_unknown_neighbor(id, nb);
+        known.note(nb);
     }
 }
 
@@ -411,6 +453,10 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
     lists.ids.resize(static_cast<size_t>(count) * kListRoom);
     lists.counts.assign(static_cast<size_t>(count), 0);
     lists.zero.assign(static_cast<size_t>(count), 0);
+    lists.walkable.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        lists.walkable[i] = b.data->regions[i].kind != kKindInaccessible ? 1 : 0;
+    }
     for (int32_t ty = 0; ty < b.height; ++ty) {
         const uint16_t* row   = &tile(0, ty);
         const uint16_t* up    = ty > 0 ? row - b.stride : nullptr;
@@ -428,17 +474,19 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
                 continue;
             }
             tiles[id] += x0 - tx;
-            Rect& r = box[id];
-            r.x0    = std::min(r.x0, tx);
-            r.y0    = std::min(r.y0, ty);
-            r.x1    = std::max(r.x1, x0);
-            r.y1    = std::max(r.y1, ty + 1);
+            Rect& r                 = box[id];
+            r.x0                    = std::min(r.x0, tx);
+            r.y0                    = std::min(r.y0, ty);
+            r.x1                    = std::max(r.x1, x0);
+            r.y1                    = std::max(r.y1, ty + 1);
+            const bool own_walkable = lists.walkable[id] != 0;
+            RunKnown   known(id);
             for (int32_t x = tx; x < x0; ++x) {
                 bool surrounded = inner && x > 0 && x + 1 < b.width && row[x - 1] == id && row[x + 1] == id &&
                                   ((up[x - 1] ^ id) | (up[x] ^ id) | (up[x + 1] ^ id) | (down[x - 1] ^ id) |
                                    (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
                 if (!surrounded) {
-                    gather_tile_neighbors(x, id, count, row, up, down, ty);
+                    gather_tile_neighbors(x, id, own_walkable, count, row, up, down, ty, known);
                 }
             }
         }
