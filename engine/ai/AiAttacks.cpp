@@ -631,9 +631,23 @@ void charge_nearest_enemy(CUnit* unit) {
         if (heads.empty()) {
             return;
         }
-        const size_t start = static_cast<size_t>(game_random(kRandomChargeList)) % heads.size();
-        for (size_t k = 0; k < heads.size() && target == nullptr; ++k) {
-            target = nearest_in_list(unit, heads[(start + k) % heads.size()], armed);
+        // The draw picks the list the search starts in, which breaks ties between enemies as far away;
+        // every enemy's list is searched, so the unit goes for the enemy nearest to it. Searched in one
+        // enemy's list alone, a charge of a game of many sides sent each soldier across the map after
+        // whichever side the draw named, and the armies spread over every far corner while the neighbour
+        // they could finish stood.
+        const size_t start     = static_cast<size_t>(game_random(kRandomChargeList)) % heads.size();
+        int64_t      best_dist = 0;
+        for (size_t k = 0; k < heads.size(); ++k) {
+            CUnit* nearest = nearest_in_list(unit, heads[(start + k) % heads.size()], armed);
+            if (nearest == nullptr) {
+                continue;
+            }
+            const int64_t d = squared_distance(unit, nearest);
+            if (target == nullptr || d < best_dist) {
+                target    = nearest;
+                best_dist = d;
+            }
         }
     }
     if (target == nullptr) {

@@ -94,7 +94,8 @@ void clear_staging_captains(int player);
 void send_army_to_attack(int player, int all);
 
 // charge_nearest_enemy: a unit that reacts to attacks (or is burrowed) leaves the AI and attacks the nearest
-// enemy it can hit in one enemy's unit list (moves to it when it has no weapon).
+// enemy it can hit: of its target's list from the target on when it has one, else of every hostile player's
+// list, the draw naming the list the search starts in (moves to it when it has no weapon).
 void charge_nearest_enemy(CUnit* unit);
 
 // compare_army_strengths: after 360 game seconds, in games where no player follows its scripts closely,

@@ -415,6 +415,37 @@ TEST_F(Attacks, RandomDrawsAreCountedByTheirUseIds) {
     enable_game_random(was_on);
 }
 
+// A charge goes for the enemy nearest to the unit, whichever hostile player's list its draw starts the
+// search in: searched in the drawn list alone, a game of many sides sent each soldier across the map after
+// the drawn side while the neighbour beside it stood. Each draw still counts once.
+TEST_F(Attacks, AChargeGoesForTheNearestEnemyOfEveryHostileSide) {
+    constexpr int kThird      = 3;
+    player_slots[kThird].type = kSlotComputerGame;
+    const bool was_on         = enable_game_random(true);
+    struct Case {
+        int near_owner;
+        int far_owner;
+    };
+    for (const Case c : {Case{kHuman, kThird}, Case{kThird, kHuman}}) {
+        CUnit* far  = unit_at(kSoldier, 1800, 1800, c.far_owner);
+        CUnit* near = unit_at(kSoldier, 760, 640, c.near_owner);
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE("near player " + std::to_string(c.near_owner) + ", seed " + std::to_string(seed));
+            seed_game_random(seed);
+            CUnit* charging = unit_at(kSoldier, 600, 600, 0);
+            assign_soldier(captain_of_unit(charging), charging, true);
+            const int32_t before = get_random_call_count(54);
+            charge_nearest_enemy(charging);
+            EXPECT_EQ(get_random_call_count(54) - before, 1);
+            EXPECT_EQ(charging->order_target_unit, near);
+            EXPECT_EQ(charging->ai, nullptr);
+        }
+        remove_unit(far);
+        remove_unit(near);
+    }
+    enable_game_random(was_on);
+}
+
 // The attack state lives in the saved records and the captains: saved, loaded and saved again it gives the
 // same bytes, and a damaged block is refused without touching the running state.
 TEST_F(Attacks, TheAttackStateRoundTripsInTheSavedChunk) {

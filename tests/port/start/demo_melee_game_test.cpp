@@ -477,7 +477,7 @@ TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComput
     options.map           = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.bench_players = 8;
     options.seed          = 2;
-    options.frame_cap     = 60000;  // it ends at frame 42,843
+    options.frame_cap     = 60000;  // it ends at frame 42,782
     options.after_frame   = [&](uint32_t frame) {
         if (frame < kCharged) {
             return;
@@ -518,7 +518,7 @@ TEST_F(DemoMeleeGame, TheLargeMapsOwnGameOfEightComputersEndsWithOneSideLeft) {
     options.map               = plat::classic_to_native(install_ + "/" + fixture::kGreatMapName);
     options.watcher           = false;
     options.seed              = 5;
-    options.frame_cap         = 90000;  // it ends at frame 45,046
+    options.frame_cap         = 90000;  // it ends at frame 40,417
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
     ASSERT_TRUE(game.ended) << "no side won in " << game.frames << " frames:\n" << game.outcome;
