@@ -63,6 +63,22 @@ bool release_pages(void* start, size_t bytes) {
     return ::munmap(start, bytes) == 0;
 }
 
+void prefer_large_pages(void* start, size_t bytes) {
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    const auto          from       = reinterpret_cast<uintptr_t>(start);
+    const uintptr_t     first      = (from + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t     end        = (from + bytes) & ~(kLargePage - 1);
+    if (bytes == 0 || from > UINTPTR_MAX - bytes || end <= first) {
+        return;
+    }
+    // The collapse (Linux 6.1 on; the C library's header may not name it yet) moves pages already touched,
+    // which the first advice alone leaves small until the system's background pass gets to them.
+    constexpr int kCollapse = 25;
+    void* const   at        = reinterpret_cast<void*>(first);
+    ::madvise(at, end - first, MADV_HUGEPAGE);
+    ::madvise(at, end - first, kCollapse);
+}
+
 bool memory_is_readable(const void* start, size_t bytes) {
     if (bytes == 0) {
         return true;

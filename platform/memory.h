@@ -25,6 +25,12 @@ bool commit_pages(void* start, size_t bytes);
 // Gives a reservation back whole.
 bool release_pages(void* start, size_t bytes);
 
+// Asks the system to back the whole 2 MB pages inside the range with large pages, those already in use too:
+// a table far larger than the caches that is read in no particular order otherwise misses the address cache
+// on nearly every record. Only advice: the bytes stay as they are, and a system that declines changes
+// nothing but the speed.
+void prefer_large_pages(void* start, size_t bytes);
+
 // Makes the system heap keep what is freed for the next blocks instead of handing it back at once: a large
 // tree (a document, a map's tables) that is freed and built again then reuses its pages rather than faulting
 // fresh ones in, which costs more than building the tree. Blocks up to 32 MB come from the heap.

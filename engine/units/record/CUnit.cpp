@@ -4,6 +4,7 @@
 
 #include "base/engine_capacities.h"
 #include "base/state_regions.h"
+#include "platform/memory.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/svc/svc_modes.h"
@@ -58,6 +59,9 @@ void reset_unit_table() {
         const auto at      = reinterpret_cast<uintptr_t>(unit_table.block);
         unit_table.records = reinterpret_cast<CUnit*>((at + kCacheLine - 1) & ~uintptr_t{kCacheLine - 1});
         unit_table.room    = room;
+        // A large game's walks read the records in the lists' order, from all over a table far larger than
+        // the caches: on small pages nearly every record's first touch also missed the address cache.
+        plat::prefer_large_pages(unit_table.records, sizeof(CUnit) * static_cast<size_t>(room));
     }
     CUnit* const base    = unit_table.records + 1;  // the free list's records, linked by the reset rule
     auto         set_one = [base, capacity](int32_t j) {
