@@ -14,13 +14,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/support/process_signal.h"
 
 namespace test_support {
@@ -74,23 +74,16 @@ private:
         static int    next   = static_cast<int>(::getpid() % kCount);
         release_number();
         for (int tried = 0; tried < kCount; ++tried) {
-            const int   number = kFirst + (next++ % kCount);
-            struct stat st {};
-            if (::stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) == 0) {
-                continue;
-            }
-            const std::string lock = "/tmp/.vantrell-test-display-" + std::to_string(number) + ".lock";
-            const int         fd   = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            const int         number = kFirst + (next++ % kCount);
+            const std::string lock   = "/tmp/.vantrell-test-display-" + std::to_string(number) + ".lock";
+            const int         fd     = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
             if (fd < 0) {
                 continue;
             }
-            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-                ::close(fd);
-                continue;
-            }
-            // The socket file is looked for again under the lock: a server of another process may have
-            // made it between the first look and the lock.
-            if (::stat(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), &st) == 0) {
+            // The socket file is looked for under the lock, so that no other test's server can make it
+            // between the look and the start.
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+                plat::path_exists("/tmp/.X11-unix/X" + std::to_string(number))) {
                 ::close(fd);
                 continue;
             }
