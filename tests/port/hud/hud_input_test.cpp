@@ -38,6 +38,7 @@
 #include "port/hud/port_hud_state_json.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
+#include "port/svc/svc_bench.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_tv_mode.h"
 #include "tests/support/menu_stage.h"
@@ -79,7 +80,6 @@ struct Forwarded {
 };
 
 struct World {
-    bool                           bench = false;
     std::vector<Forwarded>         forwarded;
     bool                           message_in_dispatch = false;  // a mouse message read during a dispatch
     int                            message_x = 0, message_y = 0;
@@ -110,23 +110,22 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
     }
 }
 
-int fake_dispatch(DialogEvent* event) {
-    int mx = 0, my = 0;
+// Stands in for the classic dialogs' place among those that hear a forwarded event.
+void record_forwarded(const HudMouseForwarded& forwarded, void*) {
+    const DialogEvent* event = forwarded.event;
+    int                mx = 0, my = 0;
     last_mouse_position(&mx, &my);
     world->forwarded.push_back(
         {event->type, event->x, event->y, mx, my, hud_mouse_record.classic_x, hud_mouse_record.classic_y});
     if (world->message_in_dispatch) {
         set_last_mouse_position(world->message_x, world->message_y);
     }
-    return 1;
 }
 
 PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
-    c.control_box   = fake_control_box;
-    c.dispatch      = fake_dispatch;
-    c.bench_running = [] { return world->bench; };
-    c.show_tip      = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
+    c.control_box = fake_control_box;
+    c.show_tip    = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
         if (content == nullptr) {
             ++world->hides;
             return false;
@@ -188,8 +187,10 @@ protected:
         std::memset(key_state, 0, sizeof key_state);
         last_mouse_position(&kept_mouse_x_, &kept_mouse_y_);
         set_last_mouse_position(0, 0);
-        world                = &world_;
-        hud_input_calls()    = fake_calls();
+        world             = &world_;
+        hud_input_calls() = fake_calls();
+        kept_dispatch_ =
+            hud_mouse_forwarded.listen(HudMouseForwardedPlace::classic_dialogs, &record_forwarded);
         hud_frame_snapshot() = {};
         // A design draws the console of a game in progress.
         kept_state_                             = program_state;
@@ -211,7 +212,8 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls()                       = saved_;
+        hud_input_calls() = saved_;
+        hud_mouse_forwarded.listen(HudMouseForwardedPlace::classic_dialogs, kept_dispatch_);
         hud_frame_snapshot()                    = {};
         screen_bitmap                           = kept_screen_;
         console_dialog_record.hud_design_active = kept_design_active_;
@@ -220,15 +222,16 @@ protected:
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
     }
-    World             world_;
-    PortHudInputCalls saved_;
-    CBitmap           kept_screen_{};
-    int16_t           kept_state_         = 0;
-    bool              kept_design_active_ = false;
-    uint8_t           kept_keys_[256]     = {};
-    int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
-    PortHudLayer      plain_ = layer_with("{}");
-    PortHudLayer      other_ = layer_with("{}");
+    World                                                          world_;
+    PortHudInputCalls                                              saved_;
+    EventList<HudMouseForwarded, HudMouseForwardedPlace>::Listener kept_dispatch_ = nullptr;
+    CBitmap                                                        kept_screen_{};
+    int16_t                                                        kept_state_         = 0;
+    bool                                                           kept_design_active_ = false;
+    uint8_t                                                        kept_keys_[256]     = {};
+    int                                                            kept_mouse_x_ = 0, kept_mouse_y_ = 0;
+    PortHudLayer                                                   plain_ = layer_with("{}");
+    PortHudLayer                                                   other_ = layer_with("{}");
 };
 
 // The same over a unit scene: the game's units and selection, which the HUD's own presses act on.
@@ -483,8 +486,6 @@ class HudInputOverTheMenus : public menu_stage::MenuStage {
 protected:
     void SetUp() override {
         MenuStage::SetUp();
-        saved_calls_                            = hud_input_calls();
-        hud_input_calls().bench_running         = [] { return bench_on; };
         kept_state_                             = program_state;
         kept_design_active_                     = console_dialog_record.hud_design_active;
         program_state                           = 3;
@@ -498,19 +499,16 @@ protected:
         reset_hud_input();
         clear_hud_hits();
         reset_hud_state();
-        bench_on                                = false;
-        hud_input_calls()                       = saved_calls_;
+        bench_run_record                        = {};
         hud_frame_snapshot()                    = {};
         screen_bitmap                           = kept_screen_;
         console_dialog_record.hud_design_active = kept_design_active_;
         program_state                           = kept_state_;
         MenuStage::TearDown();
     }
-    static inline bool bench_on = false;
-    PortHudInputCalls  saved_calls_;
-    CBitmap            kept_screen_{};
-    int16_t            kept_state_         = 0;
-    bool               kept_design_active_ = false;
+    CBitmap kept_screen_{};
+    int16_t kept_state_         = 0;
+    bool    kept_design_active_ = false;
 };
 
 TEST_F(HudInputOverTheMenus, TheMenuSlotDuringABenchmarkPressesTheMenuItself) {
@@ -519,7 +517,7 @@ TEST_F(HudInputOverTheMenus, TheMenuSlotDuringABenchmarkPressesTheMenuItself) {
     EXPECT_TRUE(send(kEventLeftDown, 10, 210)) << "a press on a plain part of the slot";
     EXPECT_FALSE(send(kEventLeftUp, 10, 210));
     EXPECT_EQ(open_modeless_dialog, nullptr) << "outside a benchmark the slot opens nothing by itself";
-    bench_on = true;
+    bench_run_record.game_running = true;  // as a benchmark run's game runs
     EXPECT_TRUE(send(kEventLeftDown, 10, 210));
     EXPECT_FALSE(send(kEventLeftUp, 10, 210));
     ASSERT_NE(open_modeless_dialog, nullptr) << "the game menu opened";
