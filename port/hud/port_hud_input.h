@@ -36,15 +36,15 @@ void note_hud_mouse();
 // record (engine/dialogs/hud_places.h), at the screen's size of the moment; each new hit list does.
 void publish_hud_places();
 
-// What the input code asks of the classic console and the playing design. Filled with the program's own;
-// tests put fakes in their place and give the table back as they found it. The game's figures it reads are
-// the frame's snapshot (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of the frame's hit
-// list (hud_hit_panel_box, port_hud_queries.h), which a test sets. The HUD's buttons it presses through
-// press_hud_button (port_hud_buttons.h) itself; whether a benchmark's game runs it reads from the benchmark's
-// record (port/svc/svc_bench.h).
+// What the input code asks of the classic console. Filled with the program's own; tests put a fake in its
+// place and give the table back as they found it. The game's figures it reads are the frame's snapshot
+// (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of the frame's hit list
+// (hud_hit_panel_box, port_hud_queries.h), which a test sets. The HUD's buttons it presses through
+// press_hud_button (port_hud_buttons.h) itself, its tooltips it shows on the playing design (hud_show_tip,
+// port_hud_queries.h), and whether a benchmark's game runs it reads from the benchmark's record
+// (port/svc/svc_bench.h).
 struct PortHudInputCalls {
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
-    bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
 };
 PortHudInputCalls& hud_input_calls();
 
