@@ -23,6 +23,7 @@
 #include "port/hud/port_hud_state.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
+#include "port/svc/svc_bench.h"
 
 namespace {
 
@@ -352,11 +353,12 @@ bool hud_slot_point(const PortHudHit& hit, double x, double y, int button, bool 
     return true;
 }
 
-int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y) {
-    DialogEvent copy               = event;
-    copy.x                         = static_cast<int16_t>(x);
-    copy.y                         = static_cast<int16_t>(y);
-    const PortHudInputCalls& calls = hud_input_calls();
+EventList<HudMouseForwarded, HudMouseForwardedPlace> hud_mouse_forwarded;
+
+void forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y) {
+    DialogEvent copy = event;
+    copy.x           = static_cast<int16_t>(x);
+    copy.y           = static_cast<int16_t>(y);
     // The engine's mouse position is the one the mouse messages keep: the classic controls see a point of
     // their own for the length of a forwarded event. Putting that point moves no pointer: the one on the
     // screen stays where the player's hand put it.
@@ -366,7 +368,7 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
     set_forwarded_console_dialog(control);
     state().forwarding = true;
     note_hud_mouse();
-    const int result   = calls.dispatch(&copy);
+    hud_mouse_forwarded.raise({&copy});
     state().forwarding = false;
     set_forwarded_console_dialog(nullptr);
     // A mouse message read during the dispatch (a control that runs a loop of its own) left a newer place,
@@ -377,7 +379,6 @@ int forward_hud_event(const DialogEvent& event, DialogControl* control, int x, i
         set_last_mouse_position(mx, my);
     }
     note_hud_mouse();
-    return result;
 }
 
 void end_hud_forward_hover() {
@@ -498,8 +499,7 @@ bool hud_key_held(int virtual_key) {
 namespace {
 
 bool take_hud_input(DialogEvent* event) {
-    InputState&              s     = state();
-    const PortHudInputCalls& calls = hud_input_calls();
+    InputState& s = state();
     if (!hud_design_drawn()) {
         drop_input();
         return false;
@@ -568,7 +568,7 @@ bool take_hud_input(DialogEvent* event) {
             }
             return press;
         }
-        if (hit->slot == kHudSlotMenu && calls.bench_running()) {
+        if (hit->slot == kHudSlotMenu && bench_run_record.game_running) {
             if (type == kEventLeftDown) {
                 press_hud_button(kHudMenu);
             }
@@ -750,8 +750,8 @@ std::string hud_hits_json() {
 
 namespace {
 
-// The classic dialogs tell this folder of a help over the design and that their help was hidden; placed
-// before main.
+// The classic dialogs tell this folder of a help over the design and that their help was hidden, and take
+// the mouse events it feeds their controls; placed before main.
 void show_help_over_hud(const ContextHelpOverHud& help, void*) {
     if (!show_console_tip_on_hud(-1, help.x, help.y, help.title, false, help.key, help.body, nullptr,
                                  nullptr)) {
@@ -763,6 +763,9 @@ void show_help_over_hud(const ContextHelpOverHud& help, void*) {
     (context_help_over_hud.listen(ContextHelpOverHudPlace::hud_tip, &show_help_over_hud),
      context_help_hidden.listen(ContextHelpHiddenPlace::hud_tip,
                                 [](const ContextHelpHidden&, void*) { hide_hud_tip(); }),
+     hud_mouse_forwarded.listen(
+         HudMouseForwardedPlace::classic_dialogs,
+         [](const HudMouseForwarded& forwarded, void*) { hud_dispatch_dialog_event(forwarded.event); }),
      true);
 
 }  // namespace

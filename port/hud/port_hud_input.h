@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "port/base/port_event_list.h"
 #include "port/console/port_console_controls.h"
 #include "port/hud/port_hud_grid.h"
 #include "port/hud/port_hud_queries.h"
@@ -35,16 +36,15 @@ void note_hud_mouse();
 // record (engine/dialogs/hud_places.h), at the screen's size of the moment; each new hit list does.
 void publish_hud_places();
 
-// What the input code asks of the game and the classic console. Filled with the program's own; tests put
-// fakes in their place and give the table back as they found it. The game's figures it reads are the frame's
-// snapshot (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of the frame's hit list
+// What the input code asks of the classic console. Filled with the program's own; tests put a fake in its
+// place and give the table back as they found it. The game's figures it reads are the frame's snapshot
+// (hud_frame_snapshot, port_hud_active.h) and its panels' boxes those of the frame's hit list
 // (hud_hit_panel_box, port_hud_queries.h), which a test sets. The HUD's buttons it presses through
-// press_hud_button (port_hud_buttons.h) itself.
+// press_hud_button (port_hud_buttons.h) itself, its tooltips it shows on the playing design (hud_show_tip,
+// port_hud_queries.h), and whether a benchmark's game runs it reads from the benchmark's record
+// (port/svc/svc_bench.h).
 struct PortHudInputCalls {
     bool (*control_box)(int kind, int index, DialogControl** dialog, ConsoleControlBox* box);
-    int (*dispatch)(DialogEvent* event);
-    bool (*bench_running)();
-    bool (*show_tip)(const PortHudTipContent* content, const PortHudRect* anchor, int panel);  // null: hide
 };
 PortHudInputCalls& hud_input_calls();
 
@@ -92,7 +92,20 @@ int hud_slot_place_at(const PortHudHit& hit, double x, double y);
 // hud_group_box: the groups slot's box under the point (0..9), its local box; -1 for none.
 int hud_group_box(const PortHudHit& hit, double x, double y, PortHudBox* box);
 
-int  forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y);
+// The HUD fed a mouse event to a classic control of the console it draws (forward_hud_event): the event's
+// copy stands at the control's classic point, the engine's mouse stands there too and the console's record
+// names the control's dialog as the one fed, for as long as the places hear it.
+struct HudMouseForwarded {
+    DialogEvent* event = nullptr;
+};
+enum class HudMouseForwardedPlace {
+    classic_dialogs,  // the classic dialogs take it as they take the window's input
+    count
+};
+extern EventList<HudMouseForwarded, HudMouseForwardedPlace> hud_mouse_forwarded;
+
+// forward_hud_event: feeds the event to the control at the screen point (x, y), raising hud_mouse_forwarded.
+void forward_hud_event(const DialogEvent& event, DialogControl* control, int x, int y);
 void end_hud_forward_hover();
 void press_hud_hit(const PortHudHit& hit, double x, double y, bool right);
 void run_hud_action(int action, int argument);

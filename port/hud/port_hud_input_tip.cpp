@@ -13,6 +13,7 @@
 #include "port/front/port_function_keys.h"
 #include "port/hud/port_hud_active.h"
 #include "port/hud/port_hud_input.h"
+#include "port/hud/port_hud_queries.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
 
@@ -296,14 +297,14 @@ bool show_hud_tip_at(int id, const PortHudTipContent& tip, const PortHudHit& hit
         }
     }
     const PortHudRect anchor = {left, top, right - left, bottom - top};
-    const bool        shown  = hud_input_calls().show_tip(&tip, &anchor, hit.panel);
+    const bool        shown  = hud_show_tip(&tip, &anchor, hit.panel);
     shown_id                 = shown ? id : -1;
     return shown;
 }
 
 void hide_hud_tip() {
     shown_id = -1;
-    hud_input_calls().show_tip(nullptr, nullptr, -1);
+    hud_show_tip(nullptr, nullptr, -1);
 }
 
 void hide_shown_hud_tip() {

@@ -23,7 +23,5 @@ bool bench_start_pending_replay() {
     return false;
 }
 
-// NOT_BUILT(28).
-bool bench_is_running() {
-    return false;  // finish_bench_game and bench_run_seed report that benchmark runs are not built
-}
+// NOT_BUILT(28): no benchmark run sets it.
+BenchRunRecord bench_run_record;

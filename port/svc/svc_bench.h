@@ -11,5 +11,10 @@ bool bench_run_seed(uint32_t* seed);
 // bench_start_pending_replay: starts a waiting benchmark replay; none waits while benchmarks are not built.
 bool bench_start_pending_replay();
 
-// bench_is_running: true while a benchmark run's game is running; benchmark runs are not built, so none is.
-bool bench_is_running();
+// What a benchmark run keeps of itself for the game's screens: while its game runs, a press on the HUD's
+// menu slot presses the HUD's menu button itself instead of reaching the classic one. Benchmark runs are not
+// built (finish_bench_game and bench_run_seed report it), so no run sets it and no game runs as one.
+struct BenchRunRecord {
+    bool game_running = false;
+};
+extern BenchRunRecord bench_run_record;

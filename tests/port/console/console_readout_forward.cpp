@@ -5,10 +5,10 @@
 
 namespace readout_forward {
 
-int forward_move(DialogControl* dialog, int x, int y) {
+void forward_move(DialogControl* dialog, int x, int y) {
     DialogEvent move{};
     move.type = kEventMouseMove;
-    return forward_hud_event(move, dialog, x, y);
+    forward_hud_event(move, dialog, x, y);
 }
 
 }  // namespace readout_forward

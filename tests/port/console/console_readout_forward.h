@@ -7,6 +7,6 @@ struct DialogControl;
 namespace readout_forward {
 
 // forward_move: a mouse move to the screen point (x, y) fed to the dialog as the HUD feeds it.
-int forward_move(DialogControl* dialog, int x, int y);
+void forward_move(DialogControl* dialog, int x, int y);
 
 }  // namespace readout_forward

@@ -1,8 +1,8 @@
 // The mouse over a drawn HUD design, on synthetic hit lists and a fake classic console: which hit a point
 // finds, what reaches the classic controls and where, the capture of a minimap drag, the presses of groups,
-// stats pages and the menu during a benchmark, the tooltips' ids and texts, the classic help shown on the
-// HUD and its popup placed beside a panel, and the selection slot's grid over a unit scene's selection and
-// its readout area.
+// stats pages and the menu during a benchmark, the tooltips' ids and texts as a playing design's painter
+// is given them, the classic help shown on the HUD and its popup placed beside a panel, and the selection
+// slot's grid over a unit scene's selection and its readout area.
 #include "port/hud/port_hud_input.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,10 @@
 #include "port/hud/port_hud_state_json.h"
 #include "port/hud/port_hud_stats_view.h"
 #include "port/hud/port_hud_vocab.h"
+#include "port/svc/svc_bench.h"
 #include "port/svc/svc_control.h"
 #include "port/view/port_tv_mode.h"
+#include "tests/port/hud/hud_active_stage.h"
 #include "tests/support/menu_stage.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/queued_commands.h"
@@ -79,14 +81,9 @@ struct Forwarded {
 };
 
 struct World {
-    bool                           bench = false;
-    std::vector<Forwarded>         forwarded;
-    bool                           message_in_dispatch = false;  // a mouse message read during a dispatch
-    int                            message_x = 0, message_y = 0;
-    std::vector<PortHudTipContent> tips;
-    std::vector<PortHudRect>       anchors;
-    int                            hides        = 0;
-    bool                           decline_tips = false;  // the design shows no tooltips
+    std::vector<Forwarded> forwarded;
+    bool                   message_in_dispatch = false;  // a mouse message read during a dispatch
+    int                    message_x = 0, message_y = 0;
 };
 World* world = nullptr;
 
@@ -110,34 +107,21 @@ bool fake_control_box(int kind, int index, DialogControl** dialog, ConsoleContro
     }
 }
 
-int fake_dispatch(DialogEvent* event) {
-    int mx = 0, my = 0;
+// Stands in for the classic dialogs' place among those that hear a forwarded event.
+void record_forwarded(const HudMouseForwarded& forwarded, void*) {
+    const DialogEvent* event = forwarded.event;
+    int                mx = 0, my = 0;
     last_mouse_position(&mx, &my);
     world->forwarded.push_back(
         {event->type, event->x, event->y, mx, my, hud_mouse_record.classic_x, hud_mouse_record.classic_y});
     if (world->message_in_dispatch) {
         set_last_mouse_position(world->message_x, world->message_y);
     }
-    return 1;
 }
 
 PortHudInputCalls fake_calls() {
     PortHudInputCalls c;
-    c.control_box   = fake_control_box;
-    c.dispatch      = fake_dispatch;
-    c.bench_running = [] { return world->bench; };
-    c.show_tip      = [](const PortHudTipContent* content, const PortHudRect* anchor, int) {
-        if (content == nullptr) {
-            ++world->hides;
-            return false;
-        }
-        if (world->decline_tips) {
-            return false;
-        }
-        world->tips.push_back(*content);
-        world->anchors.push_back(*anchor);
-        return true;
-    };
+    c.control_box = fake_control_box;
     return c;
 }
 
@@ -180,16 +164,23 @@ bool send(int type, int x, int y) {
     return hud_handle_input(&event);
 }
 
-class HudInput : public testing::Test {
+// The input's world over a test's base: the fake console, the classic dialogs' place among those that hear
+// a forwarded event taken by the test's recorder, no key held, and a design drawing the console of a game
+// in progress over a screen of 1920 x 1080 pixels.
+template <class Base>
+class InputOver : public Base {
 protected:
     void SetUp() override {
+        Base::SetUp();
         saved_ = hud_input_calls();
         std::memcpy(kept_keys_, key_state, sizeof kept_keys_);
         std::memset(key_state, 0, sizeof key_state);
         last_mouse_position(&kept_mouse_x_, &kept_mouse_y_);
         set_last_mouse_position(0, 0);
-        world                = &world_;
-        hud_input_calls()    = fake_calls();
+        world             = &world_;
+        hud_input_calls() = fake_calls();
+        kept_dispatch_ =
+            hud_mouse_forwarded.listen(HudMouseForwardedPlace::classic_dialogs, &record_forwarded);
         hud_frame_snapshot() = {};
         // A design draws the console of a game in progress.
         kept_state_                             = program_state;
@@ -211,7 +202,8 @@ protected:
         reset_stats_views();
         reset_hud_state();
         set_selection_maximum(12);
-        hud_input_calls()                       = saved_;
+        hud_input_calls() = saved_;
+        hud_mouse_forwarded.listen(HudMouseForwardedPlace::classic_dialogs, kept_dispatch_);
         hud_frame_snapshot()                    = {};
         screen_bitmap                           = kept_screen_;
         console_dialog_record.hud_design_active = kept_design_active_;
@@ -219,23 +211,32 @@ protected:
         std::memcpy(key_state, kept_keys_, sizeof kept_keys_);
         set_last_mouse_position(kept_mouse_x_, kept_mouse_y_);
         world = nullptr;
+        Base::TearDown();
     }
-    World             world_;
-    PortHudInputCalls saved_;
-    CBitmap           kept_screen_{};
-    int16_t           kept_state_         = 0;
-    bool              kept_design_active_ = false;
-    uint8_t           kept_keys_[256]     = {};
-    int               kept_mouse_x_ = 0, kept_mouse_y_ = 0;
-    PortHudLayer      plain_ = layer_with("{}");
-    PortHudLayer      other_ = layer_with("{}");
+    World                                                          world_;
+    PortHudInputCalls                                              saved_;
+    EventList<HudMouseForwarded, HudMouseForwardedPlace>::Listener kept_dispatch_ = nullptr;
+    CBitmap                                                        kept_screen_{};
+    int16_t                                                        kept_state_         = 0;
+    bool                                                           kept_design_active_ = false;
+    uint8_t                                                        kept_keys_[256]     = {};
+    int                                                            kept_mouse_x_ = 0, kept_mouse_y_ = 0;
+    PortHudLayer                                                   plain_ = layer_with("{}");
+    PortHudLayer                                                   other_ = layer_with("{}");
+};
+
+// A unit scene, made before the test's base: its data folder is then the one a design's settings store in
+// the base puts in its place for the test's length.
+struct SceneFirst {
+    unit_scene::Scene scene_;
 };
 
 // The same over a unit scene: the game's units and selection, which the HUD's own presses act on.
-class HudInputOnAScene : public HudInput {
+template <class Base>
+class OnAScene : protected SceneFirst, public Base {
 protected:
     void SetUp() override {
-        HudInput::SetUp();
+        Base::SetUp();
         scene_.start();
         selection_stage::start_selections();
         kept_replay_ = replay_playing;
@@ -248,16 +249,38 @@ protected:
         console_update_selection();
         empty_turn_buffer();
         selection_stage::end_selections();
-        HudInput::TearDown();
+        Base::TearDown();
     }
     // Selects the units locally without sending them, and lets the console take its copy.
     static void select(std::vector<CUnit*> units) {
         select_units(static_cast<int>(units.size()), units.data(), false, false);
         console_update_selection();
     }
-    unit_scene::Scene scene_;
-    bool              kept_replay_ = false;
+    bool kept_replay_ = false;
 };
+
+// A design that plays, with the style's ready-made tooltip, whose painter shows the tooltips the input asks
+// for: the design's bar (panel 0) and side column (panel 1) anchor them.
+class TipDesignStage : public hud_test::ActiveDesignStage {
+protected:
+    void SetUp() override {
+        ActiveDesignStage::SetUp();
+        hud_test::write_text(design_folder("tips") + "style.json",
+                             R"({"kind":"hud-style","version":1,"tooltip":{}})");
+        choose_design("tips", hud_test::active_layout(), {{"tooltips", "on"}});
+        ASSERT_TRUE(set_up_console()) << first_error();
+        record_hud_game_start();
+        ASSERT_NE(frame(), nullptr) << "the painter is given the screen";
+        ASSERT_GE(design().painter.tooltipPanel, 0) << "the style's tooltip joins the layout";
+    }
+    // The playing design's painter, with the tooltip it was last given.
+    PortHudPainter& painter() { return design().painter; }
+};
+
+using HudInput             = InputOver<testing::Test>;
+using HudInputOnAScene     = OnAScene<HudInput>;
+using HudInputTips         = InputOver<TipDesignStage>;
+using HudInputTipsOnAScene = OnAScene<HudInputTips>;
 
 // What a left click's press did to the game: the follow button follows the selected unit, the stats
 // actions show their views; "" for nothing.
@@ -483,8 +506,6 @@ class HudInputOverTheMenus : public menu_stage::MenuStage {
 protected:
     void SetUp() override {
         MenuStage::SetUp();
-        saved_calls_                            = hud_input_calls();
-        hud_input_calls().bench_running         = [] { return bench_on; };
         kept_state_                             = program_state;
         kept_design_active_                     = console_dialog_record.hud_design_active;
         program_state                           = 3;
@@ -498,19 +519,16 @@ protected:
         reset_hud_input();
         clear_hud_hits();
         reset_hud_state();
-        bench_on                                = false;
-        hud_input_calls()                       = saved_calls_;
+        bench_run_record                        = {};
         hud_frame_snapshot()                    = {};
         screen_bitmap                           = kept_screen_;
         console_dialog_record.hud_design_active = kept_design_active_;
         program_state                           = kept_state_;
         MenuStage::TearDown();
     }
-    static inline bool bench_on = false;
-    PortHudInputCalls  saved_calls_;
-    CBitmap            kept_screen_{};
-    int16_t            kept_state_         = 0;
-    bool               kept_design_active_ = false;
+    CBitmap kept_screen_{};
+    int16_t kept_state_         = 0;
+    bool    kept_design_active_ = false;
 };
 
 TEST_F(HudInputOverTheMenus, TheMenuSlotDuringABenchmarkPressesTheMenuItself) {
@@ -519,7 +537,7 @@ TEST_F(HudInputOverTheMenus, TheMenuSlotDuringABenchmarkPressesTheMenuItself) {
     EXPECT_TRUE(send(kEventLeftDown, 10, 210)) << "a press on a plain part of the slot";
     EXPECT_FALSE(send(kEventLeftUp, 10, 210));
     EXPECT_EQ(open_modeless_dialog, nullptr) << "outside a benchmark the slot opens nothing by itself";
-    bench_on = true;
+    bench_run_record.game_running = true;  // as a benchmark run's game runs
     EXPECT_TRUE(send(kEventLeftDown, 10, 210));
     EXPECT_FALSE(send(kEventLeftUp, 10, 210));
     ASSERT_NE(open_modeless_dialog, nullptr) << "the game menu opened";
@@ -632,40 +650,45 @@ TEST_F(HudInput, TheHitsAsJsonParseAndTheirBoxesMatchTheHits) {
     EXPECT_EQ(hud_hits_json(), "\"hits\":[]");
 }
 
-TEST_F(HudInput, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
+TEST_F(HudInputTips, TooltipsAreRebuiltOnlyWhenTheirIdChanges) {
     PortHudLayer army = layer_with("{}");
     set_hud_hits({box_hit(0, 0, 500, 50, kHudSlotGroups, -1, 0, &plain_),
                   box_hit(0, 100, 80, 80, kHudSlotArmy, -1, 1, &army)},
                  1920);
     send(kEventMouseMove, 10, 10);
-    send(kEventMouseMove, 40, 20);
-    ASSERT_EQ(world_.tips.size(), 1u) << "moving within the first group box keeps its tooltip";
     EXPECT_EQ(hud_tip_shown_id(), 101);
-    EXPECT_NEAR(world_.anchors[0].w, 50, 1e-9) << "the group box, not the whole slot";
+    EXPECT_TRUE(painter().tooltipVisible);
+    EXPECT_EQ(painter().tipAnchorPanel, 0);
+    EXPECT_NEAR(painter().tipAnchor.w, 50, 1e-9) << "the group box, not the whole slot";
+    painter().tip.title = "";  // a rebuilt tooltip would be given its title again
+    send(kEventMouseMove, 40, 20);
+    EXPECT_EQ(painter().tip.title, "") << "moving within the first group box keeps its tooltip";
+    EXPECT_EQ(hud_tip_shown_id(), 101);
     send(kEventMouseMove, 120, 20);
-    ASSERT_EQ(world_.tips.size(), 2u);
     EXPECT_EQ(hud_tip_shown_id(), 103);
-    EXPECT_EQ(world_.tips[1].title, "Control Group 3");
-    EXPECT_EQ(world_.tips[1].key, "3");
-    EXPECT_EQ(world_.tips[1].lines.size(), 2u);
+    EXPECT_EQ(painter().tip.title, "Control Group 3");
+    EXPECT_EQ(painter().tip.key, "3");
+    EXPECT_EQ(painter().tip.lines.size(), 2u);
 
     // The army slot with a tooltip text of its layer: that text is the title, the army's line stays.
     std::vector<PortHudHit> hits = hud_hits();
     hits[1].tooltip              = "Everyone Out";
     set_hud_hits(hits, 1920);
     send(kEventMouseMove, 20, 120);
-    ASSERT_EQ(world_.tips.size(), 3u);
     EXPECT_EQ(hud_tip_shown_id(), kHudActionArmy);
-    EXPECT_EQ(world_.tips[2].title, "Everyone Out");
-    EXPECT_EQ(world_.tips[2].lines, std::vector<std::string>{"Selects every unit of yours that fights."});
+    EXPECT_EQ(painter().tipAnchorPanel, 1);
+    EXPECT_EQ(painter().tip.title, "Everyone Out");
+    EXPECT_EQ(painter().tip.lines, std::vector<std::string>{"Selects every unit of yours that fights."});
     // Off the HUD the tooltip goes.
     send(kEventMouseMove, 1500, 900);
     EXPECT_EQ(hud_tip_shown_id(), -1);
+    EXPECT_FALSE(painter().tooltipWanted);
+    painter().tooltipWanted = true;  // a second hide would take it down again
     send(kEventMouseMove, 1600, 900);
-    EXPECT_EQ(world_.hides, 1) << "hidden once, not again on each move";
+    EXPECT_TRUE(painter().tooltipWanted) << "hidden once, not again on each move";
 }
 
-TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApostrophe) {
+TEST_F(HudInputTips, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApostrophe) {
     hud_frame_snapshot().in_game      = 1;
     hud_frame_snapshot().replay       = 1;
     hud_frame_snapshot().player_count = 2;
@@ -695,12 +718,11 @@ TEST_F(HudInput, APlayersVisionEyeInAReplayNamesThePlayerWithTheTypographicApost
         ASSERT_GT(row->square.w, 1);
         send(kEventMouseMove, int(row->square.x + row->square.w / 2), int(row->square.y + row->square.h / 2));
         EXPECT_EQ(hud_tip_shown_id(), c.id);
-        ASSERT_FALSE(world_.tips.empty());
-        EXPECT_EQ(world_.tips.back().title, c.title);
+        EXPECT_EQ(painter().tip.title, c.title);
     }
 }
 
-TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
+TEST_F(HudInputTips, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920);
     hud_frame_snapshot().minerals    = 40;
     hud_frame_snapshot().gas         = 0;
@@ -712,8 +734,8 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
                                         "\x03"
                                         "Attack\nmore",
                                         true, "A", "First\n\nSecond", costs, nullptr));
-    ASSERT_EQ(world_.tips.size(), 1u);
-    const PortHudTipContent& tip = world_.tips[0];
+    EXPECT_TRUE(painter().tooltipVisible);
+    const PortHudTipContent& tip = painter().tip;
     EXPECT_EQ(tip.title, "Attack");
     EXPECT_EQ(tip.mark, 0);
     EXPECT_EQ(tip.key, "A");
@@ -726,7 +748,7 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
     EXPECT_FALSE(tip.lacking[2]) << "6 of 10 supply";
     EXPECT_EQ(hud_tip_shown_id(), -1) << "the next move over the HUD builds its own tooltip";
     // The box is button 1's area in the slot: column 1 of nine, inset by 6 %.
-    EXPECT_NEAR(world_.anchors[0].x, 1000 + 60 + 3.6, 1e-6);
+    EXPECT_NEAR(painter().tipAnchor.x, 1000 + 60 + 3.6, 1e-6);
 
     const struct {
         const char* title;
@@ -757,29 +779,30 @@ TEST_F(HudInput, AClassicHelpShowsOnTheHudWithItsHotkeyAndCosts) {
 
 // The classic dialogs' help over the card the design draws reaches the HUD's tooltip through the hit list's
 // places; a design that shows no tooltips hands it back to the classic box, placed beside the card's panel.
-TEST_F(HudInput, AClassicHelpOverTheDesignIsItsTooltipOrTheClassicBoxBesideItsPanel) {
+TEST_F(HudInputTips, AClassicHelpOverTheDesignIsItsTooltipOrTheClassicBoxBesideItsPanel) {
     context_help_init();
     set_hud_hits({box_hit(1000, 900, 540, 60, kHudSlotCard, -1, 0, &plain_)}, 1920, {{900, 800, 700, 280}});
     show_context_help(500 + 46 + 5, 360 + 5, "Attack (A)\nStrike a target");
-    EXPECT_EQ(world_.tips.size(), 1u);
-    const PortHudTipContent tip = world_.tips.empty() ? PortHudTipContent() : world_.tips[0];
+    EXPECT_TRUE(painter().tooltipVisible);
+    const PortHudTipContent tip = painter().tip;
     EXPECT_EQ(tip.title, "Attack");
     EXPECT_EQ(tip.key, "A");
     EXPECT_EQ(tip.lines, std::vector<std::string>{"Strike a target"});
     EXPECT_FALSE(context_help_shown()) << "the classic box stays hidden";
 
-    world_.decline_tips = true;
+    painter().tip.title = "";     // a tooltip shown would be given its title again
+    design().tooltipsOn = false;  // as the settings turn the design's tooltips off
     show_context_help(500 + 18, 360 + 18, "Attack (A)");
-    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_EQ(painter().tip.title, "");
     EXPECT_TRUE(context_help_shown());
     EXPECT_EQ(context_help_rect().x, 1030) << "at button 0's column, as a popup by the panel";
 
     // A new hit list without the card leaves no place: the classic box at the point.
     context_help_hide();
-    world_.decline_tips = false;
+    design().tooltipsOn = true;
     set_hud_hits({box_hit(0, 0, 100, 100, -1, kHudActionMenu, 0, &plain_)}, 1920);
     show_context_help(500 + 18, 360 + 18, "Attack (A)");
-    EXPECT_EQ(world_.tips.size(), 1u);
+    EXPECT_EQ(painter().tip.title, "");
     EXPECT_TRUE(context_help_shown());
     EXPECT_EQ(context_help_rect().x, 500 + 18);
     context_help_hide();
@@ -814,7 +837,7 @@ TEST_F(HudInput, APopupByAPanelAtTheTopEdgeGoesToTheRoomierSide) {
 // The selection slot over the game's own selection on a unit scene: the console's copy of the local
 // selection lays out the grid, and a cell chooses its unit as the classic status panel does, which becomes
 // the local selection and goes out as a command.
-TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
+TEST_F(HudInputTipsOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     set_selection_maximum(250);
     std::vector<CUnit*> units;
     for (int i = 0; i < 30; ++i) {
@@ -856,7 +879,7 @@ TEST_F(HudInputOnAScene, TheSelectionGridPagesSelectsAndShowsItsUnits) {
     replay_playing = false;
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventMouseMove));
     EXPECT_EQ(hud_tip_shown_id(), 1000 + first + 1);
-    EXPECT_NEAR(world_.anchors.back().x, g.x + g.cell_width, 1e-9);
+    EXPECT_NEAR(painter().tipAnchor.x, g.x + g.cell_width, 1e-9);
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventRightDown)) << "other buttons are taken";
     EXPECT_EQ(local_selection_count(), 30);
     EXPECT_TRUE(press_selection_slot(hit, cx, cy, kEventLeftDown));

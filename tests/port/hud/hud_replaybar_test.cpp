@@ -74,18 +74,11 @@ int64_t share_of_replay(double share) {
 
 class HudReplayBar : public hud_replay_game::HudReplayGame {
 protected:
-    void SetUp() override {
-        HudReplayGame::SetUp();
-        saved_input_         = hud_input_calls();
-        PortHudInputCalls& c = hud_input_calls();
-        c.show_tip           = [](const PortHudTipContent*, const PortHudRect*, int) { return true; };
-    }
     void TearDown() override {
         test_support::menu_over_game_on = false;
         set_replay_seeking(false);
         reset_hud_input();
         clear_hud_hits();
-        hud_input_calls() = saved_input_;
         HudReplayGame::TearDown();
     }
     // Runs `check` at frame 300 of the played-back game, over the screen the game set up, with a design
@@ -104,8 +97,7 @@ protected:
     // The "replay.seek" events the HUD recorded since the count began; the bar records no other kind.
     int seek_events() const { return static_cast<int>(hud_event_counter() - events_from_); }
 
-    uint32_t          events_from_ = 0;
-    PortHudInputCalls saved_input_;
+    uint32_t events_from_ = 0;
 };
 
 TEST(HudReplayBarSpeed, ASecondIsTheFramesOfTheSpeedsFrameTime) {
