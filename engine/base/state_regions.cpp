@@ -42,6 +42,11 @@ TrackedBlocks& tracked() {
 
 constinit std::atomic<bool>       list_stale{true};
 constinit std::atomic<void (*)()> snapshot_drop{nullptr};
+// How many blocks the map holds, stored under its lock. Every free of the program passes untrack_state_block,
+// most while no game state block lives (a tool's run, the menus, the reading of the start's files), and
+// those are turned away on this count without taking the lock. A tracked block's count was stored before
+// its pointer reached whoever frees it, so that free always sees a count above zero.
+constinit std::atomic<size_t> tracked_count{0};
 
 bool append_region(const PortStateRegion& region) {
     if (region.start == nullptr || region.room == 0) {
@@ -204,11 +209,12 @@ void track_state_block(void* block, uint64_t size, const char* tag, int32_t line
     TrackedBlocks&              t = tracked();
     std::lock_guard<std::mutex> hold(t.lock);
     t.blocks[block] = size;
+    tracked_count.store(t.blocks.size(), std::memory_order_release);
     list_stale.store(true, std::memory_order_release);
 }
 
 void untrack_state_block(void* block) {
-    if (block == nullptr) {
+    if (block == nullptr || tracked_count.load(std::memory_order_acquire) == 0) {
         return;
     }
     {
@@ -217,6 +223,7 @@ void untrack_state_block(void* block) {
         if (t.blocks.erase(block) == 0) {
             return;
         }
+        tracked_count.store(t.blocks.size(), std::memory_order_release);
         list_stale.store(true, std::memory_order_release);
     }
     // Outside the lock: whatever the drop does may allocate, and the allocator calls back in here.

@@ -245,6 +245,12 @@ TEST(StateRegions, ATrackedBlockMadeResizedAndFreedRebuildsTheList) {
     ASSERT_NE(last_span_at(block), nullptr);
     EXPECT_EQ(last_span_at(block)->length, 5000u);
 
+    // While a tracked block lives, a free of another block looks it up and finds nothing to drop.
+    void* beside = kovel_alloc(128, "lbox.cpp", 8, 0);
+    kovel_free(beside, "lbox.cpp", 8, 0);
+    EXPECT_FALSE(state_region_list_stale());
+    EXPECT_EQ(tracked_state_block_size(block), 5000u);
+
     // Shrunk in place: the new size; moved: the new block alone.
     ASSERT_EQ(kovel_realloc(block, 3000, "sai_ContoursCreate", 2, 0), block);
     EXPECT_TRUE(state_region_list_stale());
