@@ -160,6 +160,7 @@ protected:
         }
         setup_player_slots[0].race = 1;
         setup_player_slots[3].type = kSlotClosed;
+        saved_name_                = network_player_name;
         set_local_player_name("Mirelle");
         ASSERT_EQ(create_network_game(&game_settings), 1);
         dialog_idle_hook = &glue_idle_check_return;
@@ -167,8 +168,10 @@ protected:
     }
     void TearDown() override {
         set_chat_room_latency_source(nullptr);
+        stop_game_countdown();
         shutdown_network(0);
         reset_lobby();
+        set_local_player_name(saved_name_.c_str());
         set_game_creator(false);
         set_map_path(saved_map_, false);
         std::memcpy(setup_player_slots, saved_setup_, sizeof saved_setup_);
@@ -184,6 +187,7 @@ protected:
     PlayerSlot   saved_slots_[kClassicPlayerSlots];
     PlayerSlot   saved_setup_[kClassicPlayerSlots];
     std::string  room_map_;
+    std::string  saved_name_;
     char         saved_map_[kMapPathRoom] = {};
     GameSettings saved_settings_{};
     uint32_t     saved_local_ = 0;
