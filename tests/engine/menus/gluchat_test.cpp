@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,11 +87,23 @@ std::vector<std::string> menu_items(int row) {
     return out;
 }
 
-// A step that waits for the room with the host seated by its own join request on the lobby's first turn;
+// The lobby takes its turns on the real clock: a step that waits on it rests a little on each pass that finds
+// it not there yet (the stage's pass limit is the deadline).
+Step once_lobby(std::function<bool()> done) {
+    return [done](DialogControl*) {
+        if (done()) {
+            return true;
+        }
+        plat::sleep_ms(2);
+        return false;
+    };
+}
+
+// A step that waits for the room with the host seated by its own join request on the lobby's first turns;
 // then Tobin, another copy's player, sits in slot 1 as his join would seat him.
 Step in_room(bool with_tobin = true) {
-    return [with_tobin](DialogControl* d) {
-        if (!on_screen(3, 11)(d) || player_slots[0].type != kSlotHumanOccupied) {
+    return once_lobby([with_tobin] {
+        if (!on_screen(3, 11)(nullptr) || player_slots[0].type != kSlotHumanOccupied) {
             return false;
         }
         if (with_tobin) {
@@ -98,16 +111,12 @@ Step in_room(bool with_tobin = true) {
         }
         chat_room_fill_rows();
         return true;
-    };
+    });
 }
 
-// A step for the end of a script that lets the lobby run until the room closes: the lobby takes its turns
-// on the real clock, so each pass rests a little (the stage's pass limit is the deadline).
+// A step for the end of a script that lets the lobby run until the room closes.
 Step until_closed() {
-    return [](DialogControl*) {
-        plat::sleep_ms(2);
-        return false;
-    };
+    return once_lobby([] { return false; });
 }
 
 bool ends_with(const std::string& line, const std::string& tail) {
@@ -360,7 +369,7 @@ TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {
         press(9),
         type("Ford held"),
         press(9),
-        [](DialogControl*) { return !lines().empty() && lines().back() == "Mirelle: Ford held"; },
+        once_lobby([] { return !lines().empty() && lines().back() == "Mirelle: Ford held"; }),
         check([] {
             const std::vector<std::string> all = lines();
             ASSERT_GE(all.size(), 2u);
