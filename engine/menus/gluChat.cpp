@@ -136,10 +136,6 @@ uint32_t provider_latency(uint32_t network_id) {
 }
 ChatLatencySource latency_source = &provider_latency;
 
-const ChatRoomNetwork  kNetworkLayer{&begin_network_game, &poll_game_start, &leave_network_game,
-                                    &send_lobby_chat};
-const ChatRoomNetwork* network = &kNetworkLayer;
-
 DialogControl* control(int id) {
     return chat.dialog != nullptr ? dialog_find_control(chat.dialog, id) : nullptr;
 }
@@ -602,7 +598,7 @@ void chat_room_poll(DialogControl* dialog) {
     if (!chat.polling) {
         return;
     }
-    const int answer = network->poll();
+    const int answer = poll_game_start();
     if (answer == 75) {
         chat_room_fill_rows();
     } else if (answer == kLobbyGameStarts) {
@@ -614,7 +610,7 @@ void chat_room_poll(DialogControl* dialog) {
     }
     if (chat.leave_text != 0) {
         const int text = chat.leave_text;
-        network->leave(kLeaveQuit);
+        leave_network_game(kLeaveQuit);
         close_preview();
         dialog->dialog.update = nullptr;
         chat.polling          = false;
@@ -737,7 +733,7 @@ void press_start() {
 void press_leave(int16_t result) {
     if (result == kChatLeft) {
         control_disable(control(kLeaveButton));
-        network->leave(kLeaveQuit);
+        leave_network_game(kLeaveQuit);
     }
     lobby_abandon();
     close_with(result);
@@ -750,7 +746,7 @@ void press_send() {
     }
     char line[kLongestOwnLine + 1];
     std::snprintf(line, sizeof line, "%s", edit->text);
-    network->send(line);
+    send_lobby_chat(line);
     edit_box_set_text(edit, "");
     control_invalidate(edit);
 }
@@ -1099,10 +1095,6 @@ void unregister_from_network() {
 
 // --- the interface ---------------------------------------------------------------------------------------
 
-void set_chat_room_network(const ChatRoomNetwork* n) {
-    network = n != nullptr ? n : &kNetworkLayer;
-}
-
 void set_chat_room_latency_source(ChatLatencySource source) {
     latency_source = source != nullptr ? source : &provider_latency;
 }
@@ -1439,7 +1431,7 @@ int chat_room_callback(DialogControl* dialog, DialogEvent* event) {
                 update_password_controls();
                 glue_dialog_activate(dialog);
                 register_with_network();
-                if (network->begin() != 0) {
+                if (begin_network_game() != 0) {
                     chat.polling          = true;
                     dialog->dialog.update = &chat_room_poll;
                     chat_room_fill_rows();

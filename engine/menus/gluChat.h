@@ -110,16 +110,6 @@ int                chat_room_download(int player);
 // The leave reason's glue string once set, 0 when none.
 int chat_room_leave_text();
 
-// The network layer as the chat room uses it: begin_network_game, poll_game_start, leave_network_game and
-// send_lobby_chat by default; tests give a scripted one (null restores the default).
-struct ChatRoomNetwork {
-    int (*begin)();
-    int (*poll)();
-    void (*leave)(int reason);
-    void (*send)(const char* line);
-};
-void set_chat_room_network(const ChatRoomNetwork* network);
-
 // set_chat_room_latency_source: where the rows' latencies come from (the provider's player capabilities by
 // default; tests give their own, null restores the default).
 using ChatLatencySource = uint32_t (*)(uint32_t network_id);

@@ -1,9 +1,10 @@
-// The chat room over a scripted network layer: the rows it shows for the slots and what the host may do
-// with them, the message list's limit and wrapping, the countdown, pending changes that the lobby does not
-// confirm, and the ways the room closes.
+// The chat room of a host over the lobby of a single-machine game: the rows it shows for the slots and what
+// the host may do with them, the message list's limit and wrapping, the countdown, pending changes that the
+// lobby does not confirm, and the ways the room closes.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,10 @@
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lobby.h"
+#include "engine/net/net_local_provider.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
+#include "platform/clock.h"
 #include "port/front/port_chat_filter.h"
 #include "tests/engine/menus/glue_stage.h"
 #include "tests/support/chat_words.h"
@@ -34,36 +37,11 @@ namespace {
 
 using namespace glue_stage;
 
-struct Scripted {
-    int                      begin_result = 1;
-    int                      poll_answer  = 0;
-    int                      polls        = 0;
-    std::vector<int>         leaves;
-    std::vector<std::string> sent;
-    uint32_t                 latency[8] = {};
-};
-Scripted net;
-
-int scripted_begin() {
-    return net.begin_result;
-}
-int scripted_poll() {
-    ++net.polls;
-    if (net.poll_answer == kLobbyGameStarts) {
-        program_state = 1;
-    }
-    return net.poll_answer;
-}
-void scripted_leave(int reason) {
-    net.leaves.push_back(reason);
-}
-void scripted_send(const char* line) {
-    net.sent.emplace_back(line);
-}
+// The providers' latencies of the players, as the rows read them.
+uint32_t player_latency[8] = {};
 uint32_t scripted_latency(uint32_t id) {
-    return id < 8 ? net.latency[id] : 0;
+    return id < 8 ? player_latency[id] : 0;
 }
-const ChatRoomNetwork kScripted{&scripted_begin, &scripted_poll, &scripted_leave, &scripted_send};
 
 void seat(int slot, uint8_t type, const char* name, int network_id, uint8_t race = 0) {
     PlayerSlot& p = player_slots[slot];
@@ -109,6 +87,42 @@ std::vector<std::string> menu_items(int row) {
     return out;
 }
 
+// The lobby takes its turns on the real clock: a step that waits on it rests a little on each pass that finds
+// it not there yet (the stage's pass limit is the deadline).
+Step once_lobby(std::function<bool()> done) {
+    return [done](DialogControl*) {
+        if (done()) {
+            return true;
+        }
+        plat::sleep_ms(2);
+        return false;
+    };
+}
+
+// A step that waits for the room with the host seated by its own join request on the lobby's first turns;
+// then Tobin, another copy's player, sits in slot 1 as his join would seat him.
+Step in_room(bool with_tobin = true) {
+    return once_lobby([with_tobin] {
+        if (!on_screen(3, 11)(nullptr) || player_slots[0].type != kSlotHumanOccupied) {
+            return false;
+        }
+        if (with_tobin) {
+            seat(1, kSlotHumanOccupied, "Tobin", 1, 2);
+        }
+        chat_room_fill_rows();
+        return true;
+    });
+}
+
+// A step for the end of a script that lets the lobby run until the room closes.
+Step until_closed() {
+    return once_lobby([] { return false; });
+}
+
+bool ends_with(const std::string& line, const std::string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 class ChatRoom : public GlueStage {
 protected:
     void SetUp() override {
@@ -118,8 +132,7 @@ protected:
         saved_local_    = local_network_id;
         saved_slot_     = local_player_slot;
         saved_turn_     = turn_counter;
-        net             = Scripted{};
-        set_chat_room_network(&kScripted);
+        std::memset(player_latency, 0, sizeof player_latency);
         set_chat_room_latency_source(&scripted_latency);
         game_settings            = {};
         game_settings.places     = 4;
@@ -138,14 +151,39 @@ protected:
         local_player_slot = 0;
         local_network_id  = 0;
         turn_counter      = 100;
-        set_game_creator(true);
+        fixture::ScenarioPlan plan;
+        plan.width  = 16;
+        plan.height = 16;
+        plan.era    = 1;
+        plan.tiles.assign(16 * 16, 0);
+        std::string error;
+        room_map_ = tmp_.path() + "/fordmeet.kxm";
+        ASSERT_TRUE(fixture::write_map_archive(room_map_, fixture::write_scenario(plan), {}, &error))
+            << error;
+        std::snprintf(saved_map_, sizeof saved_map_, "%s", get_map_path(1));
+        set_map_path(room_map_.c_str(), false);
+        std::memcpy(saved_setup_, setup_player_slots, sizeof saved_setup_);
+        std::memset(setup_player_slots, 0, sizeof setup_player_slots);
+        for (int s = 0; s < 3; ++s) {
+            setup_player_slots[s].type = kSlotHuman;
+        }
+        setup_player_slots[0].race = 1;
+        setup_player_slots[3].type = kSlotClosed;
+        saved_name_                = network_player_name;
+        set_local_player_name("Mirelle");
+        ASSERT_EQ(create_network_game(&game_settings), 1);
         dialog_idle_hook = &glue_idle_check_return;
         glue_screen      = 3;
     }
     void TearDown() override {
-        set_chat_room_network(nullptr);
         set_chat_room_latency_source(nullptr);
+        stop_game_countdown();
+        shutdown_network(0);
+        reset_lobby();
+        set_local_player_name(saved_name_.c_str());
         set_game_creator(false);
+        set_map_path(saved_map_, false);
+        std::memcpy(setup_player_slots, saved_setup_, sizeof saved_setup_);
         free_lobby_queues();
         std::memcpy(player_slots, saved_slots_, sizeof saved_slots_);
         game_settings     = saved_settings_;
@@ -156,6 +194,10 @@ protected:
     }
 
     PlayerSlot   saved_slots_[kClassicPlayerSlots];
+    PlayerSlot   saved_setup_[kClassicPlayerSlots];
+    std::string  room_map_;
+    std::string  saved_name_;
+    char         saved_map_[kMapPathRoom] = {};
     GameSettings saved_settings_{};
     uint32_t     saved_local_ = 0;
     int32_t      saved_slot_  = 0;
@@ -193,7 +235,7 @@ TEST(ChatRoomMapSize, TheSizeTextIsFormattedWhenItAsksForTheSizesAndACaptionOthe
 
 TEST_F(ChatRoom, RowsFollowTheSlotsAndOnlyTheHostsMenusTakeChoices) {
     script = {
-        on_screen(3, 11),
+        in_room(),
         check([] {
             ASSERT_EQ(chat_room_row_count(), 4);
             const uint8_t kinds[4] = {kRowOwn, kRowHuman, kRowOpen, kRowClosed};
@@ -236,9 +278,8 @@ TEST_F(ChatRoom, RowsFollowTheSlotsAndOnlyTheHostsMenusTakeChoices) {
         press(8),
     };
     glue_chat();
-    EXPECT_EQ(net.leaves, std::vector<int>{3}) << "Leave leaves the network game";
+    EXPECT_FALSE(local_provider_in_game()) << "Leave leaves the network game";
     EXPECT_EQ(glue_screen, 10) << "the local network's way back is the join screen";
-    EXPECT_GT(net.polls, 0);
 }
 
 // Another player's line shows in the list with the Vividset edition's listed words masked; the own line, as
@@ -252,7 +293,7 @@ TEST_F(ChatRoom, AnotherPlayersListedWordsAreMaskedAndTheOwnLineIsNot) {
         start_badnames_loader(true);
         ASSERT_TRUE(test_support::wait_for_badnames());
         script = {
-            on_screen(3, 11),
+            in_room(),
             check([] {
                 list_box_clear(find(11));
                 chat_room_add_message(1, "hold the Blorf ford");
@@ -260,10 +301,6 @@ TEST_F(ChatRoom, AnotherPlayersListedWordsAreMaskedAndTheOwnLineIsNot) {
                 chat_room_add_message(1, "nothing to hide");
                 const std::vector<std::string> all = lines();
                 ASSERT_EQ(all.size(), 3u);
-                const auto ends_with = [](const std::string& line, const std::string& tail) {
-                    return line.size() >= tail.size() &&
-                           line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
-                };
                 EXPECT_TRUE(ends_with(all[0], ": hold the ***** ford")) << all[0];
                 EXPECT_TRUE(ends_with(all[1], ": a blorf of my own")) << all[1];
                 EXPECT_TRUE(ends_with(all[2], ": nothing to hide")) << all[2];
@@ -276,7 +313,7 @@ TEST_F(ChatRoom, AnotherPlayersListedWordsAreMaskedAndTheOwnLineIsNot) {
 
 TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {
     script = {
-        on_screen(3, 11),
+        in_room(),
         check([] {
             for (int i = 1; i <= 65; ++i) {
                 chat_room_add_line(("line " + std::to_string(i)).c_str(), 2);
@@ -319,16 +356,24 @@ TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {
             EXPECT_EQ(lines(), (std::vector<std::string>{"a system line", "another system line"}));
             EXPECT_EQ(list_box_get_item_data(find(11), 0), 20u);
         }),
-        // Send: the typed text goes out and the box is emptied; an empty box sends nothing.
+        // Send: the typed text goes out and the box is emptied; an empty box sends nothing. The lobby hands
+        // every line back to its sender, in the order sent: the line after them shows that the empty box
+        // sent nothing between.
         [](DialogControl*) {
             dialog_set_focus(find(10));
             return true;
         },
         type(" Well met"),
         press(9),
+        check([] { EXPECT_EQ(text_of(10), ""); }),
         press(9),
+        type("Ford held"),
+        press(9),
+        once_lobby([] { return !lines().empty() && lines().back() == "Mirelle: Ford held"; }),
         check([] {
-            EXPECT_EQ(net.sent, std::vector<std::string>{"Well met"}) << "a leading blank is refused";
+            const std::vector<std::string> all = lines();
+            ASSERT_GE(all.size(), 2u);
+            EXPECT_EQ(all[all.size() - 2], "Mirelle: Well met") << "a leading blank is refused";
             EXPECT_EQ(text_of(10), "");
         }),
         press(8),
@@ -338,7 +383,7 @@ TEST_F(ChatRoom, TheMessageListKeepsSixtyFourLinesAndWrapsLongOnesWithIndents) {
 
 TEST_F(ChatRoom, TheCountdownShowsItsSecondsAndLocksTheRoomAsItRuns) {
     script = {
-        on_screen(3, 11),
+        in_room(),
         check([] {
             EXPECT_FALSE(shown(23));
             EXPECT_FALSE(shown(24));
@@ -358,9 +403,10 @@ TEST_F(ChatRoom, TheCountdownShowsItsSecondsAndLocksTheRoomAsItRuns) {
             EXPECT_EQ(text_of(24), "4 " + fixture::glue_text(130));
             lobby_countdown_stop();
             EXPECT_FALSE(shown(24));
-            // The game starts: the poll's answer closes the room.
-            net.poll_answer = kLobbyGameStarts;
         }),
+        // The host starts the game: the lobby's answer that it starts closes the room.
+        press(7),
+        until_closed(),
     };
     glue_chat();
     EXPECT_EQ(program_state, 1) << "the state the lobby poll set stands";
@@ -369,7 +415,7 @@ TEST_F(ChatRoom, TheCountdownShowsItsSecondsAndLocksTheRoomAsItRuns) {
 
 TEST_F(ChatRoom, ARaceChangeShowsAtOnceAndRevertsWhenTheLobbyDoesNotConfirmIt) {
     script = {
-        on_screen(3, 11),
+        in_room(),
         check([] {
             const int before = pending_lobby_messages();
             list_box_select(find(32), 2);  // Aurelic for the own row
@@ -378,8 +424,8 @@ TEST_F(ChatRoom, ARaceChangeShowsAtOnceAndRevertsWhenTheLobbyDoesNotConfirmIt) {
             EXPECT_FALSE(enabled(32)) << "no second choice until the rows are rebuilt";
             chat_room_fill_rows();
             EXPECT_EQ(list_box_get_selection(find(32)), 2) << "shown as chosen while pending";
-            EXPECT_EQ(player_slots[0].race, 1) << "the slot itself waits for the creator";
-            // The deadline passes without the creator's answer: the row shows the slot again.
+            EXPECT_EQ(player_slots[0].race, 1) << "the slot itself waits for the lobby's turn";
+            // The deadline passes before the lobby's answer: the row shows the slot again.
             turn_counter = chat_room_row(0).deadline;
             chat_room_fill_rows();
             EXPECT_FALSE(chat_room_row(0).race_pending);
@@ -397,9 +443,8 @@ TEST_F(ChatRoom, ARaceChangeShowsAtOnceAndRevertsWhenTheLobbyDoesNotConfirmIt) {
 }
 
 TEST_F(ChatRoom, AHostAloneCannotStartAndALeaveReasonClosesTheRoomWithItsText) {
-    seat(1, kSlotHuman, "", -1);
     script = {
-        on_screen(3, 11),
+        in_room(false),
         press(7),
         in_popup(2),
         check([] { EXPECT_EQ(text_of(2), fixture::glue_text(114)); }),
@@ -414,15 +459,17 @@ TEST_F(ChatRoom, AHostAloneCannotStartAndALeaveReasonClosesTheRoomWithItsText) {
         press(1),
     };
     glue_chat();
-    EXPECT_EQ(net.leaves, std::vector<int>{3});
+    EXPECT_FALSE(local_provider_in_game());
     EXPECT_EQ(glue_screen, 10);
 }
 
 TEST_F(ChatRoom, ALobbyThatCannotBeginClosesAtOnce) {
-    net.begin_result = 0;
+    // A joiner's copy that has no id of its own in the game cannot open its lobby.
+    set_game_creator(false);
+    local_network_id = 0;
     glue_chat();
     EXPECT_EQ(glue_screen, 10);
-    EXPECT_EQ(net.polls, 0);
+    EXPECT_EQ(get_lobby_state(), 0) << "no lobby opened";
 }
 
 TEST_F(ChatRoom, LatencyMarksGrowWithTheProvidersLatency) {
@@ -438,9 +485,9 @@ TEST_F(ChatRoom, LatencyMarksGrowWithTheProvidersLatency) {
         EXPECT_EQ(copies, c.copies) << c.latency;
         EXPECT_EQ(frame, c.frame) << c.latency;
     }
-    net.latency[1] = 600;
-    script         = {on_screen(3, 11), [](DialogControl*) { return chat_room_row(1).latency == 600; },
-                      check([] { EXPECT_EQ(chat_room_row(1).latency_bars, 3); }), press(8)};
+    player_latency[1] = 600;
+    script            = {in_room(), [](DialogControl*) { return chat_room_row(1).latency == 600; },
+                         check([] { EXPECT_EQ(chat_room_row(1).latency_bars, 3); }), press(8)};
     glue_chat();
 }
 
@@ -533,7 +580,7 @@ TEST_F(ChatRoomPreview, PointingAtThePreviewShowsTheMapsTerrainInsteadOfTheSetti
     static DialogControl* room      = nullptr;
     static const int      covered[] = {13, 14, 15, 18, 19, 20};
     script                          = {
-                                 on_screen(3, 11),
+                                 in_room(),
                                  // Timer 1 loads the map once it is on this computer.
                                  [](DialogControl*) { return minimap_preview_loaded(); },
                                  check([] {
@@ -577,8 +624,9 @@ TEST_F(ChatRoomPreview, PointingAtThePreviewShowsTheMapsTerrainInsteadOfTheSetti
             }
             point_at(room, area->rect.left + 2, area->rect.top + 2);
             EXPECT_EQ(minimap_panel, nullptr);
-            net.poll_answer = kLobbyGameStarts;
         }),
+                                 press(7),
+                                 until_closed(),
     };
     glue_chat();
     EXPECT_EQ(program_state, 1);
@@ -586,7 +634,7 @@ TEST_F(ChatRoomPreview, PointingAtThePreviewShowsTheMapsTerrainInsteadOfTheSetti
 
 TEST_F(ChatRoomPreview, LeavingTheRoomClosesTheShownPreview) {
     script = {
-        on_screen(3, 11),
+        in_room(false),
         [](DialogControl*) { return minimap_preview_loaded(); },
         check([] {
             DialogControl* area = find(6);
@@ -597,7 +645,7 @@ TEST_F(ChatRoomPreview, LeavingTheRoomClosesTheShownPreview) {
         press(8),
     };
     glue_chat();
-    EXPECT_EQ(net.leaves, std::vector<int>{3});
+    EXPECT_FALSE(local_provider_in_game());
     EXPECT_EQ(minimap_panel, nullptr);
     EXPECT_FALSE(minimap_preview_loaded());
 }
