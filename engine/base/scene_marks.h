@@ -3,8 +3,10 @@
 // its mode, its presenter, its GPU drawing and its recording change, so the terrain view, the tile cache's
 // copy and the fog read them without asking it. As the game view's drawing begins (video/view_draw_events.h
 // GameViewDrawStep `begun`) the recorder notes whether it began a recording of the view and whether the view
-// is as its kept terrain was drawn from, and the view's redraw reads both right after. Nothing here is game
-// state.
+// is as its kept terrain was drawn from, and the view's redraw reads both right after. From these marks and
+// the screen's game-view mask every folder that draws onto the screen, the sprites' blitters included, tells
+// what of its drawing the GPU draws (screen_area_drawn_on_gpu) and leaves it out of its own picture. Nothing
+// here is game state.
 #pragma once
 
 #include "base/screen.h"
@@ -42,3 +44,14 @@ inline bool drawing_onto_screen() {
 inline bool screen_drawing_on_gpu() {
     return scene_marks.recording_on_gpu && drawing_onto_screen();
 }
+
+// screen_area_drawn_on_gpu: whether the GPU draws a drawing onto the screen over its pixels left..right x
+// top..bottom (inclusive, clipped to the screen here), so that the engine leaves it out of its own picture:
+// never while the GPU draws no recording onto the screen; always while the recorder records the zoomed render
+// view (what is drawn into its buffer is the view's) and for a drawing of which nothing lies on the screen;
+// else where the game view's mask (base/screen.h screen_view_mask) holds every pixel of it (without a mask of
+// the screen's width, where it lies above the view's last row). The presenter shows the GPU's pixels only
+// under the view mask and the screen's own everywhere else, so whatever reaches past the game view (the
+// console, the dialogs, a sprite under the console's edge) is drawn by the processor as well. The screen,
+// the sprites' blitters and the scene recorder alike read it.
+bool screen_area_drawn_on_gpu(int64_t left, int64_t top, int64_t right, int64_t bottom);

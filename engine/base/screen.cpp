@@ -8,6 +8,9 @@ CBitmap* current_surface = nullptr;
 uint8_t  drawing_colour  = 0;
 uint8_t  palette_table[kPaletteTableEntries];
 
+int32_t    game_view_height = 400;
+PixelMask* screen_view_mask = nullptr;
+
 namespace {
 
 uint8_t dirty_cells[kDirtyCellsPerRow * kDirtyCellRows];

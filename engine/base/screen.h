@@ -62,3 +62,22 @@ void set_screen_faded_out(bool faded_out);
 // changes; a network error's box waits for one to show in.
 bool screen_shows_dialog();
 void set_screen_shows_dialog(bool shown);
+
+// The game view's height in rows (400 on the classic screen; the width is the screen's). The terrain view
+// sets it as the view is laid out (map/terrain_view.h); what draws onto the screen, whatever its tier, reads
+// where the view ends here.
+extern int32_t game_view_height;
+
+// A mask marks, for every pixel of a rectangle, whether it counts (1) or not (0): the screen pixels that show
+// the game view and those under the console panel's opaque picture. The screen's compositor makes and
+// combines them (video/vidblit.h).
+struct PixelMask {
+    int32_t  width;
+    int32_t  height;
+    uint8_t* bytes;  // width x height, inside the same block
+};
+// screen_view_mask: the game-view mask the compositor built last from the cover shapes (video/vidblit.h
+// rebuild_screen_masks), 1 where the screen shows the game view; none while there are no shapes. It is kept
+// with the screen so that every folder that draws onto it can tell what of its drawing the GPU draws
+// (base/scene_marks.h screen_area_drawn_on_gpu).
+extern PixelMask* screen_view_mask;

@@ -12,6 +12,7 @@
 #include "base/step_times.h"
 #include "game/apply_mutators.h"
 #include "game/colour_cycling_option.h"
+#include "game/game_clock.h"
 #include "game/game_events.h"
 #include "game/game_replay_events.h"
 #include "game/game_rich_bases.h"
@@ -60,9 +61,6 @@ int32_t frame_time_ms[kGameSpeeds] = {kClassicFrameTimeMs[0], kClassicFrameTimeM
                                       kClassicFrameTimeMs[6]};
 int32_t lag_limit_ms[kGameSpeeds]  = {501, 333, 249, 201, 168, 144, 126};
 int32_t frames_per_turn[kGameSpeeds] = {1, 1, 1, 1, 1, 1, 1};
-
-// Constant-initialised: the clock runs at its own pace until the view speeds it up.
-constinit GameClockRecord game_clock_record;
 
 namespace {
 
@@ -146,7 +144,7 @@ namespace {
 void start_loop_schedule() {
     turn_frames_left = 1;
     waiting_for_turn = false;
-    next_frame_due   = game_view_calls.game_clock_ms();
+    next_frame_due   = game_clock_ms();
 }
 
 }  // namespace
@@ -168,17 +166,17 @@ int turn_gate(bool* new_turn) {
         turn_frames_left = 1;
         if (!waiting_for_turn) {
             waiting_for_turn  = true;
-            turn_wait_started = game_view_calls.game_clock_ms();
+            turn_wait_started = game_clock_ms();
         }
         return 0;
     }
     const int speed = speed_index();
     if (waiting_for_turn) {
-        const int32_t waited = game_view_calls.game_clock_ms() - turn_wait_started;
+        const int32_t waited = game_clock_ms() - turn_wait_started;
         if (waited < 100) {
             next_frame_due = ms_after(next_frame_due, pace_ms() / 2);
         } else {
-            next_frame_due = game_view_calls.game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
+            next_frame_due = game_clock_ms() + pace_ms() * frames_per_turn[speed] / 2;
         }
     }
     waiting_for_turn = false;
@@ -246,7 +244,7 @@ void refresh_game_visuals() {
     console_pass_hook();
     game_pass_refreshing.raise({GamePassRefreshing::Stage::panel});
     if ((window_active_hook() || keeps_running_unfocused()) && colour_cycling_option && !game_paused) {
-        const int32_t now = game_view_calls.game_clock_ms();
+        const int32_t now = game_clock_ms();
         // Unsigned: a clock that starts again lower (a new game's) steps at once instead of waiting for it.
         if (static_cast<uint32_t>(now - last_colour_cycle_ms) > 9) {
             last_colour_cycle_ms = now;
@@ -262,7 +260,7 @@ void request_vision_frame() {
 
 bool step_game_frames(bool stop_after_replay_commands) {
     (void)stop_after_replay_commands;
-    const int32_t pass_start = static_cast<int32_t>(game_view_calls.game_clock_ms());
+    const int32_t pass_start = static_cast<int32_t>(game_clock_ms());
     const int32_t deadline   = ms_after(pass_start, kCatchUpDeadlineMs * game_clock_record.speed_factor);
     frame_stop_reason        = kStopRanAll;
     show_rich_announcement();
@@ -309,7 +307,7 @@ bool step_game_frames(bool stop_after_replay_commands) {
             }
         }
         next_frame_due    = ms_after(next_frame_due, pace_ms());
-        const int32_t now = game_view_calls.game_clock_ms();
+        const int32_t now = game_clock_ms();
         // A watch catching up runs its frames back to back, whatever the clock says is due.
         const bool catching_up = replay_playing && replay_feed_hold.catching_up && game_running;
         if (catching_up) {
@@ -357,7 +355,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
     // shown, and the window's messages still pumped.
     game_loop_pass_pumped.raise({});
     const bool    held = game_hold_record.held;
-    const int32_t now  = game_view_calls.game_clock_ms();
+    const int32_t now  = game_clock_ms();
     if (held) {
         // The schedule starts from the release, and a held pass rests as long as a frame would.
         next_frame_due = ms_after(now, pace_ms());
@@ -395,7 +393,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
     const bool drew = !catching_up && (!replay_seek_running() || seek_picture_due()) &&
                       game_screen_calls.redraw_game_screen();
     if (!ran && !drew && !fast_run_hook() && game_running && !catching_up) {
-        const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_view_calls.game_clock_ms()));
+        const int32_t rest = ms_until(next_frame_due, static_cast<int32_t>(game_clock_ms()));
         if (rest > 0 && frame_pacing) {
             game_view_calls.rest_until_next_frame(rest);
         } else if (rest > 0) {
@@ -406,7 +404,7 @@ void game_loop_pass(uint32_t* scroll_tick) {
 
 void game_loop() {
     start_loop_schedule();
-    uint32_t scroll_tick = static_cast<uint32_t>(game_view_calls.game_clock_ms());
+    uint32_t scroll_tick = static_cast<uint32_t>(game_clock_ms());
     while (game_running) {
         game_loop_pass(&scroll_tick);
     }
@@ -416,7 +414,7 @@ int run_headless_frames(int frames) {
     start_loop_schedule();
     int run = 0;
     while (game_running && run < frames) {
-        apply_lag_correction(game_view_calls.game_clock_ms());
+        apply_lag_correction(game_clock_ms());
         const int32_t keep = frames_per_pass;
         frames_per_pass    = frames - run < keep ? frames - run : keep;
         // The count asked for holds during a replay's forward run too.

@@ -45,9 +45,9 @@ extern int32_t frame_time_ms[kGameSpeeds];
 extern int32_t lag_limit_ms[kGameSpeeds];
 extern int32_t frames_per_turn[kGameSpeeds];
 
-// The game clock (game_clock_ms, set_game_clock) and its fast-forward factor are the frame clock's
-// (port/view/port_frame_clock.h), which the loop reads through game_view_calls.h: the catch-up deadline of
-// 2000 real milliseconds is scaled by the factor once.
+// The game clock (game_clock_ms, set_game_clock) and its fast-forward factor are the game's (game_clock.h),
+// which the view's pacing reads too: the catch-up deadline of 2000 real milliseconds is scaled by the factor
+// once.
 
 // frame_pacing: while a window shows the game the loop rests until the next frame is due. Without one
 // nobody watches, and the rest is skipped: the game clock jumps ahead to the frame instead, so the game

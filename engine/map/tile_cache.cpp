@@ -5,7 +5,6 @@
 TileCache tile_cache        = {};
 uint32_t  screen_position_x = 0;
 uint32_t  screen_position_y = 0;
-int32_t   game_view_height  = 400;
 
 uint32_t tile_cache_position(uint32_t x, uint32_t y) {
     if (tile_cache.size == 0) {

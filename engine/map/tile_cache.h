@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "base/screen.h"
 #include "sprites/grp.h"
 
 struct TileCache {
@@ -21,11 +22,10 @@ struct TileCache {
 };
 extern TileCache tile_cache;
 
-// The engine's screen position: the map pixel at the game view's top-left, and the view's height in rows
-// (400 on the classic screen; the width is the screen's).
+// The engine's screen position: the map pixel at the game view's top-left. The view's height in rows is the
+// screen's (base/screen.h game_view_height).
 extern uint32_t screen_position_x;
 extern uint32_t screen_position_y;
-extern int32_t  game_view_height;
 
 // tile_cache_position: where map pixel (x, y) lives in the ring.
 uint32_t tile_cache_position(uint32_t x, uint32_t y);

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "base/scene_calls.h"
+#include "base/scene_marks.h"
 #include "base/screen.h"
+#include "sprites/sprite_draw_events.h"
 #include "world/light_tables.h"
 #include "world/map_state.h"
 
@@ -134,10 +135,23 @@ const uint8_t* shadow_row() {
     return dark == nullptr ? nullptr : dark + 18 * 256;
 }
 
+// offered_to_gpu: the blit is told to whoever records the scene, and answers whether the GPU draws it, so
+// the blitter leaves it out of its own picture: where the frame's rectangle lies against the screen's GPU
+// area. A cloak without brightness levels is never the GPU's.
+bool offered_to_gpu(const GrpFrameBlitting& blit) {
+    grp_frame_blitting.raise(blit);
+    const FrameRect* rect = blit.rect;
+    if (blit.frame == nullptr || rect == nullptr || rect->width <= 0 || rect->height <= 0 ||
+        ((blit.kind & 0xFF) == kSceneCloak && blit.brightness == nullptr)) {
+        return false;
+    }
+    return screen_area_drawn_on_gpu(blit.x, blit.y, int64_t{blit.x} + rect->width - 1,
+                                    int64_t{blit.y} + rect->height - 1);
+}
+
 template <bool Mirrored>
 void blit_remap(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
-    if (scene_calls.record_scene_draw(kSceneRemap + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
-                                      draw_remap, 256, 0)) {
+    if (offered_to_gpu({kSceneRemap + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, draw_remap, 256})) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect, [](uint8_t* at, uint8_t v, int) { *at = draw_remap[v]; });
@@ -146,8 +160,7 @@ void blit_remap(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 template <bool Mirrored>
 void blit_shadow(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t* row = shadow_row();
-    if (scene_calls.record_scene_draw(kSceneShadow + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, row,
-                                      256, 0) ||
+    if (offered_to_gpu({kSceneShadow + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, row, 256}) ||
         row == nullptr) {
         return;
     }
@@ -156,8 +169,7 @@ void blit_shadow(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 
 template <bool Mirrored>
 void blit_blend(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* blend) {
-    if (scene_calls.record_scene_draw(kSceneBlend + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, blend,
-                                      65536, 0) ||
+    if (offered_to_gpu({kSceneBlend + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, blend, 65536}) ||
         blend == nullptr) {
         return;
     }
@@ -167,8 +179,8 @@ void blit_blend(int x, int y, const GrpFrame* frame, const FrameRect* rect, cons
 
 template <bool Mirrored>
 void blit_recolour(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* recolour) {
-    if (scene_calls.record_scene_draw(kSceneRecolour + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
-                                      recolour, 256, 0) ||
+    if (offered_to_gpu(
+            {kSceneRecolour + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, recolour, 256}) ||
         recolour == nullptr) {
         return;
     }
@@ -178,7 +190,8 @@ void blit_recolour(int x, int y, const GrpFrame* frame, const FrameRect* rect, c
 template <bool Mirrored>
 void blit_cloak(int x, int y, const GrpFrame* frame, const FrameRect* rect, int level) {
     const uint8_t* brightness = brightness_levels();
-    if (scene_calls.record_scene_cloak(x, y, frame, rect, draw_remap, brightness, level, Mirrored)) {
+    if (offered_to_gpu({kSceneCloak + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, draw_remap, 256,
+                        brightness, level})) {
         return;
     }
     const int8_t threshold = static_cast<int8_t>(static_cast<uint32_t>(level) & 0xFF);
@@ -194,8 +207,7 @@ template <bool Mirrored>
 void blit_texture(int x, int y, const GrpFrame* frame, const FrameRect* rect, const uint8_t* texture) {
     const uint32_t size =
         rect->width > 0 && rect->height > 0 ? static_cast<uint32_t>(rect->width * rect->height) : 0;
-    if (scene_calls.record_scene_draw(kSceneTexture + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
-                                      texture, size, 0) ||
+    if (offered_to_gpu({kSceneTexture + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, texture, size}) ||
         texture == nullptr) {
         return;
     }
@@ -206,8 +218,8 @@ void blit_texture(int x, int y, const GrpFrame* frame, const FrameRect* rect, co
 template <bool Mirrored>
 void blit_warp(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
     const uint8_t* brightness = brightness_levels();
-    if (scene_calls.record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
-                                      brightness, 256, 0)) {
+    if (offered_to_gpu(
+            {kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, brightness, 256})) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect,
@@ -216,8 +228,7 @@ void blit_warp(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
 
 template <bool Mirrored>
 void blit_shift(int x, int y, const GrpFrame* frame, const FrameRect* rect) {
-    if (scene_calls.record_scene_draw(kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect,
-                                      nullptr, 0, 0)) {
+    if (offered_to_gpu({kSceneDistort + (Mirrored ? kSceneMirrored : 0), x, y, frame, rect, nullptr, 0})) {
         return;
     }
     walk_frame<Mirrored>(x, y, frame, rect, [](uint8_t* at, uint8_t v, int) { distort<Mirrored>(at, v); });

@@ -4,8 +4,9 @@
 // A frame is run-length coded per line (skip, fill, literal). The blitters walk a line's codes once: the
 // left clip and the end of the visible width are handled per code, never per pixel, and the codes of a
 // line's hidden right part are not read. They do not clip against the surface: the caller places the
-// rectangle where it fits. Each draw is first offered to the GPU scene recorder; when the GPU draws it,
-// nothing is written.
+// rectangle where it fits. Each draw is first told as the sprites' event (sprites/sprite_draw_events.h
+// GrpFrameBlitting), which the GPU scene recorder hears; when the GPU draws it (base/scene_marks.h
+// screen_area_drawn_on_gpu), nothing is written.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,7 @@ struct FrameRect {
 // set up; entries 8 to 15 hold the drawn player's colours).
 extern uint8_t draw_remap[256];
 
-// Scene kinds handed to the recorder; the mirrored forms add kSceneMirrored.
+// The blits' kinds as the event tells them; the mirrored forms add kSceneMirrored.
 inline constexpr int kSceneRemap    = 1;
 inline constexpr int kSceneShadow   = 2;
 inline constexpr int kSceneBlend    = 3;

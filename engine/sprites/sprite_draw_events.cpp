@@ -9,3 +9,4 @@ constinit EventList<ImageFrameDrawing, ImageFrameDrawingPlace> image_frame_drawi
 constinit EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
 constinit EventList<LookedImageDrawn, LookedImageDrawnPlace>   looked_image_drawn;
 constinit EventList<LookedSpriteDrawn, LookedSpriteDrawnPlace> looked_sprite_drawn;
+constinit EventList<GrpFrameBlitting, GrpFrameBlittingPlace>   grp_frame_blitting;

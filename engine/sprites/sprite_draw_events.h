@@ -10,6 +10,7 @@
 
 struct CImage;
 struct CSprite;
+struct FrameRect;
 struct GrpFrame;
 
 // A frame's sprites begin to be drawn, or all of them (the deferred status bars included) have been.
@@ -105,3 +106,25 @@ enum class LookedSpriteDrawnPlace {
     count
 };
 extern EventList<LookedSpriteDrawn, LookedSpriteDrawnPlace> looked_sprite_drawn;
+
+// One of the GRP blitters (sprites/grpblit.h) is about to draw a frame onto the current surface: its kind
+// (kSceneRemap to kSceneDistort, plus kSceneMirrored), the surface point, the frame and the part of it, the
+// table the blit reads with its length in bytes (none for a shift), and for a cloak the brightness levels its
+// level is compared with. The blitter then leaves out of its own picture what the GPU draws of it
+// (base/scene_marks.h screen_area_drawn_on_gpu), as the recorder has it in the recording by then.
+struct GrpFrameBlitting {
+    int              kind         = 0;
+    int              x            = 0;
+    int              y            = 0;
+    const GrpFrame*  frame        = nullptr;
+    const FrameRect* rect         = nullptr;
+    const uint8_t*   table        = nullptr;
+    uint32_t         table_length = 0;
+    const uint8_t*   brightness   = nullptr;
+    int              level        = 0;
+};
+enum class GrpFrameBlittingPlace {
+    scene,  // while a recording runs, the scene recorder records the blit for the GPU to draw the same
+    count
+};
+extern EventList<GrpFrameBlitting, GrpFrameBlittingPlace> grp_frame_blitting;

@@ -577,7 +577,6 @@ constexpr int kMaxCoverShapes = 8;
 CoverShape    cover_shapes[kMaxCoverShapes];
 int           cover_shape_count   = 0;
 int           last_cover_shape_id = 0;
-PixelMask*    view_mask           = nullptr;
 PixelMask*    view_frame_mask     = nullptr;
 // The complement of the game-view mask (1 under the shapes' opaque pixels) and its part redrawn in a pass.
 PixelMask* covered_mask       = nullptr;
@@ -814,11 +813,11 @@ void clear_cover_shapes() {
 }
 
 void rebuild_screen_masks() {
-    free_pixel_mask(view_mask);
+    free_pixel_mask(screen_view_mask);
     free_pixel_mask(view_frame_mask);
     free_pixel_mask(covered_mask);
     free_pixel_mask(covered_frame_mask);
-    view_mask          = nullptr;
+    screen_view_mask   = nullptr;
     view_frame_mask    = nullptr;
     covered_mask       = nullptr;
     covered_frame_mask = nullptr;
@@ -828,33 +827,33 @@ void rebuild_screen_masks() {
     if (cover_shape_count == 0) {
         return;
     }
-    view_mask = make_full_mask(screen_bitmap.width, kScreenHeight);
-    for (int i = 0; i < cover_shape_count && view_mask != nullptr; ++i) {
+    screen_view_mask = make_full_mask(screen_bitmap.width, kScreenHeight);
+    for (int i = 0; i < cover_shape_count && screen_view_mask != nullptr; ++i) {
         // The console's own shape covers nothing while the console is hidden (the view takes its rows).
-        PixelMask* next =
-            i == 0 && game_console_calls.is_hidden_console_shape(cover_shapes[i].id)
-                ? clone_pixel_mask(view_mask)
-                : clear_mask_under(view_mask, cover_shapes[i].mask, cover_shapes[i].x, cover_shapes[i].y);
-        free_pixel_mask(view_mask);
-        view_mask = next;
+        PixelMask* next = i == 0 && game_console_calls.is_hidden_console_shape(cover_shapes[i].id)
+                              ? clone_pixel_mask(screen_view_mask)
+                              : clear_mask_under(screen_view_mask, cover_shapes[i].mask, cover_shapes[i].x,
+                                                 cover_shapes[i].y);
+        free_pixel_mask(screen_view_mask);
+        screen_view_mask = next;
     }
-    if (view_mask == nullptr) {
+    if (screen_view_mask == nullptr) {
         return;
     }
-    view_frame_mask                    = clone_pixel_mask(view_mask);
+    view_frame_mask                    = clone_pixel_mask(screen_view_mask);
     std::vector<uint8_t>& covered_rows = screen_cover_record.rows;
-    covered_rows.assign(static_cast<size_t>(view_mask->height), 0);
-    for (int y = 0; y < view_mask->height; ++y) {
-        const uint8_t* row = view_mask->bytes + static_cast<size_t>(y) * view_mask->width;
+    covered_rows.assign(static_cast<size_t>(screen_view_mask->height), 0);
+    for (int y = 0; y < screen_view_mask->height; ++y) {
+        const uint8_t* row = screen_view_mask->bytes + static_cast<size_t>(y) * screen_view_mask->width;
         covered_rows[static_cast<size_t>(y)] =
-            std::memchr(row, 0, static_cast<size_t>(view_mask->width)) != nullptr;
+            std::memchr(row, 0, static_cast<size_t>(screen_view_mask->width)) != nullptr;
     }
-    screen_cover_record.width = view_mask->width;
-    covered_mask              = alloc_pixel_mask(view_mask->width, view_mask->height);
+    screen_cover_record.width = screen_view_mask->width;
+    covered_mask              = alloc_pixel_mask(screen_view_mask->width, screen_view_mask->height);
     if (covered_mask != nullptr) {
-        const size_t bytes = static_cast<size_t>(view_mask->width) * view_mask->height;
+        const size_t bytes = static_cast<size_t>(screen_view_mask->width) * screen_view_mask->height;
         for (size_t i = 0; i < bytes; ++i) {
-            covered_mask->bytes[i] = view_mask->bytes[i] != 0 ? 0 : 1;
+            covered_mask->bytes[i] = screen_view_mask->bytes[i] != 0 ? 0 : 1;
         }
         covered_frame_mask = clone_pixel_mask(covered_mask);
     }
@@ -862,7 +861,7 @@ void rebuild_screen_masks() {
 }
 
 const PixelMask* game_view_mask() {
-    return view_mask;
+    return screen_view_mask;
 }
 
 const PixelMask* frame_mask() {
@@ -881,44 +880,12 @@ bool screen_bitmap_point(const uint8_t* at, int* x, int* y) {
     return true;
 }
 
-bool screen_area_drawn_on_gpu(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    if (!screen_drawing_on_gpu()) {
-        return false;
-    }
-    if (scene_marks.render_view_recorded) {
-        return true;
-    }
-    const int width = screen_bitmap.width;
-    const int rows  = screen_bitmap.height;
-    if (left >= width || top >= rows || right < 0 || bottom < 0) {
-        return true;
-    }
-    const int        l    = static_cast<int>(std::max<int64_t>(left, 0));
-    const int        t    = static_cast<int>(std::max<int64_t>(top, 0));
-    const int        r    = static_cast<int>(std::min<int64_t>(right, width - 1));
-    const int        b    = static_cast<int>(std::min<int64_t>(bottom, rows - 1));
-    const PixelMask* mask = view_mask;
-    if (mask == nullptr || mask->bytes == nullptr || mask->width != width) {
-        return b < game_view_height;
-    }
-    if (b >= mask->height) {
-        return false;
-    }
-    for (int row = t; row <= b; ++row) {
-        const uint8_t* at = mask->bytes + static_cast<size_t>(row) * mask->width + l;
-        if (std::memchr(at, 0, static_cast<size_t>(r - l + 1)) != nullptr) {
-            return false;
-        }
-    }
-    return true;
-}
-
 namespace {
 
 // The frame mask of this pass: the game view's pixels inside the cells redrawn in it (the cover shapes'
 // complement the same way), made before the dirty cells are cleared.
 void refresh_frame_mask() {
-    if (view_mask == nullptr || view_frame_mask == nullptr || !mask_grid.on) {
+    if (screen_view_mask == nullptr || view_frame_mask == nullptr || !mask_grid.on) {
         return;
     }
     std::vector<uint8_t> grid(static_cast<size_t>(mask_grid.blocks_across) * kDirtyCellRows, 0);
@@ -929,7 +896,7 @@ void refresh_frame_mask() {
     }
     free_pixel_mask(view_frame_mask);
     free_pixel_mask(covered_frame_mask);
-    view_frame_mask = filter_mask_by_grid(view_mask, grid.data(), 3);
+    view_frame_mask = filter_mask_by_grid(screen_view_mask, grid.data(), 3);
     // Only the GPU presenter's copy goes through the covered part; SDL's renderer takes the whole screen.
     covered_frame_mask = window_presenters.gpu ? filter_mask_by_grid(covered_mask, grid.data(), 3) : nullptr;
 }

@@ -105,15 +105,8 @@ bool lock_screen_surface(uint8_t** pixels, int* pitch);
 void unlock_screen_surface(const KovelRect* updated);
 
 // --- pixel masks -------------------------------------------------------------------------------------------
-// A mask marks, for every pixel of a rectangle, whether it counts (1) or not (0): the screen pixels that show
-// the game view and those under the console panel's opaque picture. A mask is one block, header and bytes
-// together; every operation that makes one leaves its inputs as they were, and answers none for a missing
-// input or when memory runs out.
-struct PixelMask {
-    int32_t  width;
-    int32_t  height;
-    uint8_t* bytes;  // width x height, inside the same block
-};
+// A mask (base/screen.h PixelMask) is one block, header and bytes together; every operation that makes one
+// leaves its inputs as they were, and answers none for a missing input or when memory runs out.
 
 PixelMask* alloc_pixel_mask(int width, int height);
 void       free_pixel_mask(PixelMask* mask);
@@ -151,17 +144,8 @@ void             clear_cover_shapes();
 void             rebuild_screen_masks();
 const PixelMask* game_view_mask();
 const PixelMask* frame_mask();
-// What of a drawing onto the screen the GPU draws while it draws the recording (base/scene_marks.h), for the
-// drawing and the scene recorder alike. screen_bitmap_point: a pixel's address in the screen's bitmap as its
-// column and row; false outside it.
+// screen_bitmap_point: a pixel's address in the screen's bitmap as its column and row; false outside it. What
+// of a drawing onto the screen the GPU draws is the screen's record in base/scene_marks.h
+// (screen_area_drawn_on_gpu), where the sprites' blitters read it too.
 bool screen_bitmap_point(const uint8_t* at, int* x, int* y);
-// screen_area_drawn_on_gpu: whether the GPU draws a drawing onto the screen over its pixels left..right x
-// top..bottom (inclusive, clipped to the screen here), so that the engine leaves it out of its own picture:
-// never while the GPU draws no recording onto the screen; always while the recorder records the zoomed render
-// view (what is drawn into its buffer is the view's) and for a drawing of which nothing lies on the screen;
-// else where the game view's mask holds every pixel of it (without a mask of the screen's width, where it
-// lies above the view's last row). The presenter shows the GPU's pixels only under the view mask and the
-// screen's own everywhere else, so whatever reaches past the game view (the console, the dialogs, a sprite
-// under the console's edge) is drawn by the processor as well.
-bool screen_area_drawn_on_gpu(int64_t left, int64_t top, int64_t right, int64_t bottom);
 // screen_row_covered: the map's record of the rows the masks' shapes cover (map/screen_cover.h).

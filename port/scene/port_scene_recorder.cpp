@@ -9,13 +9,17 @@
 
 #include "engine/base/scene_marks.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/map_events.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/grp.h"
 #include "engine/sprites/grpblit.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/cacheblit.h"
+#include "engine/video/screen_events.h"
 #include "engine/video/vidblit.h"
+#include "engine/video/view_draw_events.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/formats/port_kovelblit.h"
@@ -1199,3 +1203,99 @@ void bin_scene_prims(const PortScenePrim* prims, uint32_t first, uint32_t end, i
     std::vector<uint32_t> fill(starts->begin(), starts->end() - 1);
     each([&](size_t bin, uint32_t index) { (*list)[fill[bin]++] = index; });
 }
+
+// --- the recorder hears the engine's drawing
+
+namespace {
+
+void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
+    switch (drawing.stage) {
+        case GameViewDrawStep::Stage::terrain_copied:
+            scene_after_terrain();
+            break;
+        case GameViewDrawStep::Stage::sprites_drawn:
+            scene_after_sprites();
+            break;
+        case GameViewDrawStep::Stage::begun:
+            // The view's redraw reads both marks as it goes on: it draws the whole view into a recording
+            // begun, and keeps the recorder's terrain while the view is as it was drawn from.
+            scene_marks.view_recording_begun = begin_scene();
+            scene_marks.view_as_kept_terrain = scene_marks.scene_on_gpu && scene_view_unchanged();
+            break;
+        case GameViewDrawStep::Stage::fog_drawn:
+            break;
+    }
+}
+
+// Placed as the program starts: this file is linked wherever the recorder is used, and the drawing's events
+// are its only way in from the engine.
+[[maybe_unused]] const bool kRecorderHearsTheDrawing =
+    (grp_frame_blitting.listen(GrpFrameBlittingPlace::scene,
+                               [](const GrpFrameBlitting& blit, void*) {
+                                   if ((blit.kind & 0xFF) == kSceneCloak) {
+                                       record_scene_cloak(blit.x, blit.y, blit.frame, blit.rect, blit.table,
+                                                          blit.brightness, blit.level,
+                                                          (blit.kind & kSceneMirrored) != 0);
+                                   } else {
+                                       record_scene_draw(blit.kind, blit.x, blit.y, blit.frame, blit.rect,
+                                                         blit.table, blit.table_length, 0);
+                                   }
+                               }),
+     game_view_draw_step.listen(GameViewDrawStepPlace::scene, follow_view_drawing),
+     game_view_drawn.listen(GameViewDrawnPlace::scene, [](const GameViewDrawn&, void*) { end_scene_view(); }),
+     screen_layers_drawn.listen(ScreenLayersDrawnPlace::scene,
+                                [](const ScreenLayersDrawn& drawn, void*) {
+                                    finish_scene_frame(drawn.mask, drawn.width, drawn.height);
+                                }),
+     tileset_palette_loaded.listen(TilesetPaletteLoadedPlace::scene,
+                                   [](const TilesetPaletteLoaded&, void*) { reset_scene_tileset(); }),
+     image_frame_drawing.listen(ImageFrameDrawingPlace::scene,
+                                [](const ImageFrameDrawing& drawing, void*) {
+                                    if (drawing.stage == ImageFrameDrawing::Stage::begins) {
+                                        set_scene_source(drawing.image_id, drawing.frame, drawing.grp_width,
+                                                         drawing.grp_height);
+                                    } else {
+                                        set_scene_source(-1, 0, 0, 0);
+                                    }
+                                }),
+     view_tile_drawn.listen(ViewTileDrawnPlace::scene,
+                            [](const ViewTileDrawn& drawn, void*) {
+                                record_scene_tile(drawn.tile_word, drawn.column, drawn.row);
+                            }),
+     star_picture_drawn.listen(StarPictureDrawnPlace::scene,
+                               [](const StarPictureDrawn& drawn, void*) {
+                                   record_scene_star_picture(drawn.pixels, drawn.x, drawn.y, drawn.width,
+                                                             drawn.height);
+                               }),
+     bitmap_copied.listen(BitmapCopiedPlace::scene,
+                          [](const BitmapCopied& copied, void*) {
+                              record_scene_bitmap(copied.destination, copied.source, copied.width,
+                                                  copied.height, copied.destination_pitch,
+                                                  copied.source_pitch, copied.table, copied.mode);
+                          }),
+     line_filled.listen(LineFilledPlace::scene,
+                        [](const LineFilled& line, void*) {
+                            record_scene_line(line.first, line.count, line.step, line.colour);
+                        }),
+     font_glyph_drawn.listen(FontGlyphDrawnPlace::scene,
+                             [](const FontGlyphDrawn& glyph, void*) {
+                                 record_scene_glyph(glyph.destination, glyph.runs, glyph.width, glyph.height,
+                                                    glyph.row_skip, glyph.colours);
+                             }),
+     view_fog_shaded.listen(ViewFogShadedPlace::scene,
+                            [](const ViewFogShaded& fog, void*) {
+                                record_scene_fog(fog.light_grid, fog.pitch, fog.size, fog.first_cell,
+                                                 fog.fog_tables, fog.coarse, fog.coarse_pitch, fog.ring_width,
+                                                 fog.ring_height, fog.light_ramp);
+                            }),
+     creep_edge_drawn.listen(CreepEdgeDrawnPlace::scene,
+                             [](const CreepEdgeDrawn& drawn, void*) {
+                                 record_scene_tile_edge(drawn.column, drawn.row, drawn.frame,
+                                                        drawn.edge_index);
+                             }),
+     picture_block_freed.listen(
+         PictureBlockFreedPlace::scene,
+         [](const PictureBlockFreed& freed, void*) { forget_scene_picture(freed.block); }),
+     true);
+
+}  // namespace

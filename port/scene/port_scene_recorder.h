@@ -163,7 +163,9 @@ bool scene_recording();
 
 // --- the hooks of the engine's drawing ------------------------------------------------------------------
 // record_scene_draw: a GRP frame blit of `kind` (1-6, 8; +256 mirrored) at screen (x, y), the rectangle
-// inside the frame, the table it draws through (length bytes, or none) and the kind's parameter.
+// inside the frame, the table it draws through (length bytes, or none) and the kind's parameter. The
+// recorder hears each blit as the sprites' event (engine/sprites/sprite_draw_events.h GrpFrameBlitting) and
+// records it with these.
 bool record_scene_draw(int kind, int x, int y, const GrpFrame* frame, const FrameRect* rect,
                        const uint8_t* table, uint32_t table_length, uint32_t param);
 // record_scene_cloak: kind 5 through draw_remap, with the brightness levels the level is compared with.
@@ -171,7 +173,7 @@ bool record_scene_cloak(int x, int y, const GrpFrame* frame, const FrameRect* re
                         const uint8_t* brightness, int level, bool mirrored);
 // The recorder hears the bitmaps copied, the lines filled and the glyphs drawn as the screen's events
 // (engine/video/screen_events.h), and the engine's drawing leaves out of its own picture what the GPU draws
-// (engine/video/vidblit.h screen_area_drawn_on_gpu); each answers as that does for what it took, false
+// (engine/base/scene_marks.h screen_area_drawn_on_gpu); each answers as that does for what it took, false
 // for what it did not take. A blit of port/formats the recorder takes through the blits' own hook.
 // record_scene_bitmap: raw rows onto the screen (mode 0 copy, 1 copy except 0, 2 table[src x 256 + screen],
 // 3 table[screen x 256 + src]); the rows are copied.

@@ -1,10 +1,9 @@
 // The frame loop's pacing on the main thread: the game clock, the rest between passes, and the frame clock
 // that records when game frames ran, frames were shown and the view scrolled.
 //
-// The game clock is what the game loop schedules its frames by. It reads the performance counter (frame
-// timing on) or the millisecond tick count, and while the trainer's speed factor is above 1 it runs that many
-// times faster than real time, keeping its value when the factor changes. Nothing here feeds game state: a
-// headless recording run puts its own reading in place (set_game_clock in the game loop) and is not paced.
+// The game clock that the game loop schedules its frames by, and the counter under it, are the game's
+// (engine/game/game_clock.h); the rest and the frame clock here read them. Nothing here feeds game state: a
+// headless recording run puts its own reading in place (set_game_clock) and is not paced.
 //
 // The rest sleeps at most 1 ms at a time, on a timer that wakes at once for window input, and keeps a safety
 // margin that follows the measured oversleep: a large oversleep raises the margin at once, and the margin
@@ -14,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/game/game_clock.h"
 #include "port/base/port_loop_switches.h"
 
 // --- the switches: the loop's own (port/base/port_loop_switches.h) -------------------------------------
@@ -21,33 +21,7 @@
 // that change the environment or the settings give the process its state back with it).
 void forget_frame_clock_switches();
 
-// --- the counter ----------------------------------------------------------------------------------------
-// The performance counter the clock and the frame-rate limit read, and its ticks per second. A test puts
-// its own counter in place (null restores the system's); the tick count then follows the same counter.
-using ClockCounterFn = uint64_t (*)();
-void     set_clock_counter(ClockCounterFn counter, uint64_t frequency);
-uint64_t clock_counter();
-uint64_t clock_frequency();
-// counter_to_ms: a counter reading in whole milliseconds, exact for any reading: it divides before it
-// multiplies, as counter x 1000 overflows 64 bits after 213 days on a nanosecond counter.
-uint64_t counter_to_ms(uint64_t counter, uint64_t frequency);
-// clock_reading_ms: the millisecond reading under the game clock: the counter's with frame timing on, else
-// the tick count (truncated to 32 bits).
-uint32_t clock_reading_ms();
-
-// --- the game clock -------------------------------------------------------------------------------------
-// game_clock_ms: the game clock in milliseconds (32-bit, wrapping).
-uint32_t game_clock_ms();
-// set_game_clock: a reading that replaces the whole game clock (the factor included), for tests and headless
-// runs; null gives the clock back. Either way the skipped milliseconds start again from 0.
-using GameClockFn = int32_t (*)();
-void set_game_clock(GameClockFn clock);
-// skip_game_clock: a rest that an unpaced run does not take: the clock jumps ahead by it instead, so the game
-// runs as fast as the machine allows under the same catch-up rules.
-void skip_game_clock(uint32_t ms);
-// set_clock_speed_factor: the trainer's factor, stored as 1 when 0 or below and as 8 above 8.
-void    set_clock_speed_factor(int32_t factor);
-int32_t clock_speed_factor();
+// --- the counter and the game clock: the game's (engine/game/game_clock.h) ------------------------------
 
 // --- the rest -------------------------------------------------------------------------------------------
 // rest_until_next_frame: rests up to 1 ms, never past the next game frame (`ms_to_frame` from now) nor the

@@ -13,7 +13,6 @@
 
 // Constant-initialised: the entries are in place before any code of the game runs, start-up included.
 constinit const GameViewCalls game_view_calls = {
-    .game_clock_ms         = game_clock_ms,
     .rest_until_next_frame = rest_until_next_frame,
     .present_due           = present_due,
 };

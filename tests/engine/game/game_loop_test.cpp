@@ -334,8 +334,7 @@ TEST_F(GameLoop, AnUnpacedPassSkipsItsRestOnTheGameClockAndEachPassStepsTheView)
     frame_pacing = true;
     forget_frame_rate_setting();
     EXPECT_EQ(game_frame_count(), 0u) << "no frame was due";
-    EXPECT_EQ(static_cast<int32_t>(game_view_calls.game_clock_ms()), 10000 + 30)
-        << "the clock stands where the frame is due";
+    EXPECT_EQ(static_cast<int32_t>(game_clock_ms()), 10000 + 30) << "the clock stands where the frame is due";
 }
 
 // A pass's refresh of what is shown tells the screen to step the colour cycling once the game clock moved

@@ -6,7 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/base/scene_marks.h"
 #include "engine/map/light.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/video/vidblit.h"
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
@@ -329,6 +331,102 @@ TEST(GrpBlit, DistortionsWrapAtTheSurfaceSize) {
         EXPECT_EQ(surface.at(2, 0), before[2]);
         std::memcpy(intensity_table, kept, 256);
     }
+}
+
+// Each blit is told before it draws, with its kind, its place and the table it reads, whoever hears; while
+// the GPU draws the recording, what of it lies in the game view the blit leaves as it was, and a blit that
+// reaches below the view's last row, one without a recording and one onto another bitmap the processor draws.
+TEST(GrpBlit, EachBlitIsToldAndLeavesToTheGpuWhatLiesInTheView) {
+    HandFrame            hand;
+    std::vector<uint8_t> blend(65536, 1), recolour(256, 2), texture(30, 3);
+    using Blit = void (*)(int, int, const GrpFrame*, const FrameRect*, const uint8_t*);
+    struct Case {
+        const char*    name;
+        Blit           blit;
+        int            kind;
+        const uint8_t* table;
+    };
+    const Case cases[] = {
+        {"plain",
+         [](int x, int y, const GrpFrame* f, const FrameRect* r, const uint8_t*) {
+             draw_grp_frame(x, y, f, r);
+         },
+         kSceneRemap, draw_remap},
+        {"plain mirrored",
+         [](int x, int y, const GrpFrame* f, const FrameRect* r, const uint8_t*) {
+             draw_grp_frame_flipped(x, y, f, r);
+         },
+         kSceneRemap + kSceneMirrored, draw_remap},
+        {"blend", draw_grp_frame_blend, kSceneBlend, blend.data()},
+        {"recolour mirrored", draw_grp_frame_recolour_flipped, kSceneRecolour + kSceneMirrored,
+         recolour.data()},
+        {"texture", draw_grp_frame_texture, kSceneTexture, texture.data()},
+        {"shift",
+         [](int x, int y, const GrpFrame* f, const FrameRect* r, const uint8_t*) {
+             draw_grp_frame_shift(x, y, f, r);
+         },
+         kSceneDistort, nullptr},
+    };
+    struct Place {
+        const char* name;
+        int         y;
+        bool        recording;
+        bool        onto_screen;
+        bool        left_to_gpu;
+    };
+    const Place places[] = {
+        {"in the view", 2, true, true, true},
+        {"reaching below the view", 14, true, true, false},
+        {"without a recording", 2, false, true, false},
+        {"onto another bitmap", 2, true, false, false},
+    };
+
+    std::vector<GrpFrameBlitting> told;
+    const auto  kept_listener = grp_frame_blitting.listener_at(GrpFrameBlittingPlace::scene);
+    void* const kept_context  = grp_frame_blitting.context_at(GrpFrameBlittingPlace::scene);
+    grp_frame_blitting.listen(
+        GrpFrameBlittingPlace::scene,
+        [](const GrpFrameBlitting& blit, void* into) {
+            static_cast<std::vector<GrpFrameBlitting>*>(into)->push_back(blit);
+        },
+        &told);
+    const CBitmap    kept_screen = screen_bitmap;
+    const SceneMarks kept_marks  = scene_marks;
+    PixelMask* const kept_mask   = screen_view_mask;
+    const int32_t    kept_rows   = game_view_height;
+    screen_view_mask             = nullptr;
+    game_view_height             = 16;
+
+    for (const Case& c : cases) {
+        for (const Place& p : places) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << p.name);
+            const FrameRect r{0, 0, 10, 3};
+            Surface         surface(32, 24);
+            if (p.onto_screen) {
+                screen_bitmap   = surface.bitmap;
+                current_surface = &screen_bitmap;
+            }
+            scene_marks.recording_on_gpu = p.recording;
+            told.clear();
+            const auto before = surface.pixels;
+            c.blit(4, p.y, &hand.frame, &r, c.table);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].kind, c.kind);
+            EXPECT_EQ(told[0].x, 4);
+            EXPECT_EQ(told[0].y, p.y);
+            EXPECT_EQ(told[0].frame, &hand.frame);
+            EXPECT_EQ(told[0].rect, &r);
+            EXPECT_EQ(told[0].table, c.table);
+            EXPECT_EQ(surface.pixels == before, p.left_to_gpu);
+            screen_bitmap = kept_screen;
+        }
+    }
+
+    game_view_height = kept_rows;
+    screen_view_mask = kept_mask;
+    scene_marks      = kept_marks;
+    screen_bitmap    = kept_screen;
+    grp_frame_blitting.listen(GrpFrameBlittingPlace::scene, kept_listener, kept_context);
 }
 
 }  // namespace
