@@ -17,7 +17,7 @@
 #include "dialogs/effects.h"
 #include "map/map_events.h"
 #include "port/base/port_alloc.h"
-#include "port/base/port_locale.h"
+#include "port/data/port_game_locale.h"
 #include "port/formats/port_kovelblit.h"
 #include "port/svc/svc_presenter.h"
 #include "port/window/port_present.h"

@@ -9,18 +9,13 @@
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "platform/little_endian.h"
-#include "port/data/port_kovelfile.h"
 #include "units/record/UnitsDat.h"
 
 namespace {
 
-constexpr size_t   kUnitRecordBytes  = 36;
-constexpr uint16_t kStartLocation    = 214;
-constexpr uint16_t kGeyser           = 188;
-constexpr size_t   kGroupBytes       = 52;
-constexpr size_t   kGroupMegatilesAt = 20;
-constexpr size_t   kMegatileBytes    = 32;  // 16 mini-tile flag words
-constexpr int      kCellsPerTile     = 4;
+constexpr size_t   kUnitRecordBytes = 36;
+constexpr uint16_t kStartLocation   = 214;
+constexpr uint16_t kGeyser          = 188;
 // Entry bit 20 of the valid-property bits: the resource amount at offset 20 holds.
 constexpr uint32_t kAmountValid     = 1u << 20;
 constexpr uint16_t kGeyserAmount    = 5000;
@@ -214,51 +209,9 @@ PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size) {
     return preview;
 }
 
-bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
-    grid->clear();
-    const size_t width = static_cast<size_t>(std::max(preview.width, 0));
-    const size_t tiles = width * static_cast<size_t>(std::max(preview.height, 0));
-    if (tiles == 0 || preview.tiles.size() != tiles) {
-        return false;
-    }
-    const std::string    stem = std::string("Tileset\\") + kTilesetNames[preview.tileset & 7];
-    std::vector<uint8_t> groups, flags;
-    if (!kovel_file_read_whole(stem + ".cv5", &groups) || groups.size() < kGroupBytes ||
-        !kovel_file_read_whole(stem + ".vf4", &flags) || flags.size() < kMegatileBytes) {
-        return false;
-    }
-    const size_t group_count    = groups.size() / kGroupBytes;
-    const size_t megatile_count = flags.size() / kMegatileBytes;
-    const size_t columns        = width * kCellsPerTile;
-    grid->assign(tiles * kCellsPerTile * kCellsPerTile, 0);
-    for (size_t i = 0; i < tiles; ++i) {
-        const uint16_t value = preview.tiles[i];
-        const size_t   group = (value >> 4) & 0x7FF;
-        if (group >= group_count) {
-            continue;
-        }
-        const size_t megatile =
-            plat::read_le16(&groups[group * kGroupBytes + kGroupMegatilesAt + 2 * size_t{value & 0xFu}]) &
-            0x7FFF;
-        if (megatile >= megatile_count) {
-            continue;
-        }
-        const size_t   tx = i % width, ty = i / width;
-        const uint8_t* minis = &flags[megatile * kMegatileBytes];
-        for (size_t r = 0; r < kCellsPerTile; ++r) {
-            uint8_t* cells = grid->data() + (ty * kCellsPerTile + r) * columns + tx * kCellsPerTile;
-            for (size_t c = 0; c < kCellsPerTile; ++c) {
-                cells[c] = static_cast<uint8_t>(plat::read_le16(minis + 2 * (r * kCellsPerTile + c)) & 1);
-            }
-        }
-    }
-    return true;
-}
-
 constinit const ModeMapCalls mode_map_calls = {
     .read_scenario        = read_scenario_beside,
     .current_map_path     = whole_map_path,
     .replay_map           = replay_map,
     .map_preview_from_chk = map_preview_from_chk,
-    .preview_walk_grid    = preview_walk_grid,
 };

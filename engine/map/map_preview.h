@@ -29,7 +29,3 @@ PortMapTerrain map_terrain_from_chk(const uint8_t* bytes, size_t size);
 // and nothing else but the stated size, before any room is made. The units' sizes come from the unit table's
 // extents as they are loaded. The name and picture fields are left as they start.
 PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size);
-// preview_walk_grid: 4 x 4 bytes per tile, row by row, 1 where bit 0 of the mini-tile's flags in the
-// tileset's ".vf4" is set through the tile's ".cv5" entry; a tile whose group or megatile the tileset lacks
-// is not walkable. False when the tileset's files do not read or the preview has no tiles.
-bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid);

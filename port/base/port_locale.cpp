@@ -5,10 +5,7 @@
 
 #include "platform/ascii.h"
 #include "platform/folders.h"
-#include "port/base/port_locale_calls.h"
 #include "port/base/port_settings.h"
-
-constinit EventList<LanguageChosen, LanguageChosenPlace> language_chosen;
 
 namespace {
 
@@ -27,19 +24,16 @@ constexpr KnownLocale kLocales[] = {
     {"zhTW", "繁體中文"},
 };
 
-// The edition has re-recorded speech only in these; any other install speech plays the English files.
-constexpr const char* kSpeechLocales[] = {"deDE", "esES", "frFR", "itIT"};
-
 struct LanguageChoice {
     std::once_flag once;
     std::string    choice        = "install";
     std::string    text_language = "enUS";
 };
 
-struct GameLocales {
-    std::once_flag once;
-    std::string    text   = "enUS";
-    std::string    speech = "enUS";
+// The install's text language as the file layer last found it; empty while none opened.
+struct InstallLanguage {
+    std::mutex  lock;
+    std::string text;
 };
 
 LanguageChoice& language_choice() {
@@ -47,9 +41,9 @@ LanguageChoice& language_choice() {
     return c;
 }
 
-GameLocales& game_locales() {
-    static GameLocales g;
-    return g;
+InstallLanguage& install_language() {
+    static InstallLanguage l;
+    return l;
 }
 
 void decide_language_choice() {
@@ -67,9 +61,10 @@ void decide_language_choice() {
             c.text_language = code;
             return;
         }
-        c.choice = "install";
-        if (locale_calls.casc_available() &&
-            parse_locale_code(locale_calls.casc_install_text_locale(), &code)) {
+        c.choice                            = "install";
+        InstallLanguage&            install = install_language();
+        std::lock_guard<std::mutex> hold(install.lock);
+        if (parse_locale_code(install.text, &code)) {
             c.text_language = code;
         }
     });
@@ -105,6 +100,12 @@ bool parse_locale_code(const std::string& text, std::string* out_code) {
     return false;
 }
 
+void set_install_text_language(const std::string& code) {
+    InstallLanguage&            install = install_language();
+    std::lock_guard<std::mutex> hold(install.lock);
+    install.text = code;
+}
+
 std::string get_language_choice() {
     decide_language_choice();
     return language_choice().choice;
@@ -113,52 +114,6 @@ std::string get_language_choice() {
 std::string get_text_language() {
     decide_language_choice();
     return language_choice().text_language;
-}
-
-void resolve_game_text_locale() {
-    GameLocales& g = game_locales();
-    std::call_once(g.once, [&g] {
-        decide_language_choice();
-        const std::string user     = language_choice().text_language;
-        const bool        vividset = locale_calls.reads_vividset();
-        const bool        storage  = vividset && locale_calls.casc_available();
-        std::string       note;
-        if (user != "enUS") {
-            const std::string probe = "locales\\" + user + "\\Assets\\rez\\stat_txt.json";
-            if (storage && locale_calls.casc_holds_file(probe.c_str())) {
-                g.text = user;
-            } else {
-                note = storage ? ": the install has no text in it"
-                               : ": the game does not read Dunmarrow: Vividset";
-            }
-        }
-        if (storage) {
-            std::string speech;
-            if (parse_locale_code(locale_calls.casc_speech_locale(), &speech)) {
-                for (const char* s : kSpeechLocales) {
-                    if (speech == s) {
-                        g.speech = speech;
-                    }
-                }
-            }
-        }
-        const std::string choice = language_choice().choice;
-        const std::string line   = "chosen " + language_display_name(user) + " (" + choice +
-                                 "), the game's text in " + language_display_name(g.text) + note +
-                                 ", its speech in " + language_display_name(g.speech);
-        const std::string fact = choice + "; game text " + g.text + ", speech " + g.speech;
-        language_chosen.raise({line, fact});
-    });
-}
-
-std::string get_game_text_locale() {
-    resolve_game_text_locale();
-    return game_locales().text;
-}
-
-std::string get_speech_locale() {
-    resolve_game_text_locale();
-    return game_locales().speech;
 }
 
 std::string language_display_name(const std::string& code) {

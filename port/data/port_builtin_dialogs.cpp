@@ -8,6 +8,7 @@
 
 #include "platform/ascii.h"
 #include "port/data/port_edition_links.h"
+#include "port/data/port_game_locale.h"
 #include "port/data/port_stringtable.h"
 
 namespace {

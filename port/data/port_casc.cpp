@@ -16,6 +16,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "port/base/port_locale.h"
 #include "port/data/port_cascstore.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_name_log.h"
@@ -235,6 +236,7 @@ bool open_casc_storage(StorageState& s) {
         if (found[0]) {
             s.folder = found;
         }
+        set_install_text_language("");
         return false;
     }
     s.folder           = found;
@@ -246,10 +248,13 @@ bool open_casc_storage(StorageState& s) {
         data_links::log_startup_step(
             "cindergate", "Dunmarrow from Cindergate in " + masked + " did not open (" + error + ")");
         data_links::note_system_fact("install", "cindergate", masked + ", did not open (" + error + ")");
+        set_install_text_language("");
         return false;
     }
     s.text_locale   = casc_choose_locale(s.folder, " text?");
     s.speech_locale = casc_choose_locale(s.folder, " speech?");
+    // The player's language may follow the install's: the locales read it from their record.
+    set_install_text_language(s.text_locale);
     data_links::log_startup_step("cindergate", "Dunmarrow from Cindergate opened in " + masked +
                                                    ", its text in " + casc_locale_name(s.text_locale) + " (" +
                                                    s.text_locale + "), its speech in " +

@@ -17,6 +17,7 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_data_links.h"
 #include "port/data/port_edition_links.h"
+#include "port/data/port_game_locale.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_string_rows.h"
 

@@ -22,11 +22,9 @@ const PortLogChannel kModsLog = {"vantrell_mods.log", kLogAppend, ""};
 
 constexpr uintmax_t kSettingsFileMax = 64u * 1024u * 1024u;
 
+// The game's mode itself is port_mode_run.h's record; this is what the choice keeps of it beside.
 struct GameMode {
-    PortModeSelection mode;
-    std::string       scripts_folder;
-    int32_t           own_player = -2;  // the player last told of; -2 none yet this game
-    uint8_t           digest[20] = {};
+    int32_t own_player = -2;  // the player last told of; -2 none yet this game
 };
 
 struct Recorded {
@@ -44,18 +42,6 @@ GameMode          game;
 Recorded          recorded;
 std::string       refusal;
 
-std::string answer_id() {
-    return game.mode.id;
-}
-std::string answer_folder() {
-    return game.scripts_folder;
-}
-uint32_t answer_seed() {
-    return game.mode.seed;
-}
-std::string answer_settings() {
-    return game.mode.settings;
-}
 // The map's analysis as the modes' scripts see it, with the grid their walks ask.
 bool answer_analysis(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) {
     if (analyse_map_for_mode(map) == nullptr) {
@@ -65,18 +51,9 @@ bool answer_analysis(const std::string* map, GenerateMap* out, GenerateWalkGrid*
     *grid = mode_map_walk_grid();
     return true;
 }
-void answer_fingerprint(const uint8_t digest[20]) {
-    std::memcpy(game.digest, digest, sizeof game.digest);
-}
-
 const GameModeCalls kCalls = [] {
     GameModeCalls calls;
-    calls.game_mode_id          = answer_id;
-    calls.game_mode_data_folder = answer_folder;
-    calls.mode_seed             = answer_seed;
-    calls.mode_settings_text    = answer_settings;
-    calls.analyse_map_for_mode  = answer_analysis;
-    calls.set_mode_fingerprint  = answer_fingerprint;
+    calls.analyse_map_for_mode = answer_analysis;
     return calls;
 }();
 
@@ -176,7 +153,8 @@ uint32_t read_le32(const uint8_t* p) {
 }
 
 void clear_game_mode() {
-    game = GameMode{};
+    game               = GameMode{};
+    game_mode_record() = GameModeRecord{};
 }
 
 }  // namespace
@@ -316,12 +294,13 @@ bool mode_chosen(bool from_file) {
 
 bool start_mode_for_game(bool from_file, uint32_t rules_word, uint32_t game_seed, std::string* error) {
     clear_game_mode();
-    const bool mode_bit = (rules_word & kRulesModeBit) != 0;
+    GameModeRecord& fixed    = game_mode_record();
+    const bool      mode_bit = (rules_word & kRulesModeBit) != 0;
     if (from_file) {
         if (!recorded.names_a_mode || !mode_bit) {
             return true;
         }
-        game.mode = recorded.mode;
+        fixed.mode = recorded.mode;
     } else {
         const PortModeSelection selection = pending_set ? pending : mode_options();
         pending_set                       = false;
@@ -335,14 +314,14 @@ bool start_mode_for_game(bool from_file, uint32_t rules_word, uint32_t game_seed
                        selection.id.c_str());
             return true;
         }
-        game.mode.id       = mode->id;
-        game.mode.settings = normalize_mode_settings(*mode, selection.settings);
-        game.mode.seed     = selection.seed != 0 ? selection.seed : (game_seed != 0 ? game_seed : 1);
-        if (game.mode.settings.size() > kModeRecordSettingsMax) {
+        fixed.mode.id       = mode->id;
+        fixed.mode.settings = normalize_mode_settings(*mode, selection.settings);
+        fixed.mode.seed     = selection.seed != 0 ? selection.seed : (game_seed != 0 ? game_seed : 1);
+        if (fixed.mode.settings.size() > kModeRecordSettingsMax) {
             char text[256];
             std::snprintf(text, sizeof text,
                           "modes: %.63s's settings take %zu bytes, more than a replay holds (515)",
-                          game.mode.id.c_str(), game.mode.settings.size());
+                          fixed.mode.id.c_str(), fixed.mode.settings.size());
             log_printf(kModsLog, "%s", text);
             clear_game_mode();
             if (error != nullptr) {
@@ -351,38 +330,41 @@ bool start_mode_for_game(bool from_file, uint32_t rules_word, uint32_t game_seed
             return false;
         }
     }
-    if (const PortModeManifest* mode = find_mode(game.mode.id)) {
+    if (const PortModeManifest* mode = find_mode(fixed.mode.id)) {
         const PortModList& list = mod_list();
         if (mode->mod_index >= 0 && static_cast<size_t>(mode->mod_index) < list.mods.size()) {
-            game.scripts_folder = mod_data_folder(list.mods[static_cast<size_t>(mode->mod_index)]);
+            fixed.data_folder = mod_data_folder(list.mods[static_cast<size_t>(mode->mod_index)]);
         }
     }
-    log_printf(kModsLog, "modes: the game plays %s, seed %u, settings %s", game.mode.id.c_str(),
-               game.mode.seed, game.mode.settings.c_str());
+    log_printf(kModsLog, "modes: the game plays %s, seed %u, settings %s", fixed.mode.id.c_str(),
+               fixed.mode.seed, fixed.mode.settings.c_str());
     return true;
 }
 
 const PortModeSelection& fixed_game_mode() {
-    return game.mode;
+    const GameModeRecord& fixed = game_mode_record();
+    return fixed.mode;
 }
 
 std::string mode_scripts_folder() {
-    return game.scripts_folder;
+    const GameModeRecord& fixed = game_mode_record();
+    return fixed.data_folder;
 }
 
 void write_mode_record(uint8_t out[kModeRecordBytes]) {
+    const GameModeRecord& fixed = game_mode_record();
     std::memset(out, 0, kModeRecordBytes);
-    put_text(out, kModeIdBytes + 1, game.mode.id);
-    if (!game.mode.id.empty()) {
-        if (const PortModeManifest* mode = find_mode(game.mode.id)) {
+    put_text(out, kModeIdBytes + 1, fixed.mode.id);
+    if (!fixed.mode.id.empty()) {
+        if (const PortModeManifest* mode = find_mode(fixed.mode.id)) {
             put_text(out + kModeRecordVersionAt, kModeVersionBytes + 1, mode->version);
         }
     }
-    std::memcpy(out + kModeRecordDigestAt, game.digest, sizeof game.digest);
+    std::memcpy(out + kModeRecordDigestAt, fixed.digest, sizeof fixed.digest);
     for (int i = 0; i < 4; ++i) {
-        out[kModeRecordSeedAt + i] = static_cast<uint8_t>(game.mode.seed >> (8 * i));
+        out[kModeRecordSeedAt + i] = static_cast<uint8_t>(fixed.mode.seed >> (8 * i));
     }
-    put_text(out + kModeRecordSettingsAt, kModeRecordSettingsMax + 1, game.mode.settings);
+    put_text(out + kModeRecordSettingsAt, kModeRecordSettingsMax + 1, fixed.mode.settings);
 }
 
 bool is_mode_record_size(size_t size) {
@@ -433,9 +415,10 @@ const char* check_recorded_mode() {
 }
 
 const char* check_recorded_mode_data() {
-    static const uint8_t kZero[20] = {};
-    if (!recorded.names_a_mode || game.mode.id.empty() || std::memcmp(recorded.digest, kZero, 20) == 0 ||
-        std::memcmp(recorded.digest, game.digest, 20) == 0) {
+    const GameModeRecord& fixed     = game_mode_record();
+    static const uint8_t  kZero[20] = {};
+    if (!recorded.names_a_mode || fixed.mode.id.empty() || std::memcmp(recorded.digest, kZero, 20) == 0 ||
+        std::memcmp(recorded.digest, fixed.digest, 20) == 0) {
         return nullptr;
     }
     refusal = "it was played with other data of the game mode " + recorded.mode.id;

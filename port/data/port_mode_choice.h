@@ -1,7 +1,8 @@
 // Which mode a game plays: the three selections (the options', a pending one, and a replay's or saved
 // game's record), the game's mode fixed at each game start, and its 640-byte record in replays and saves.
 //
-// The game's mode answers the calls of port_mode_run.h once start_mode_for_game has run. Everything here runs
+// start_mode_for_game sets the game's mode record of port_mode_run.h; the game's mode answers that header's
+// map analysis once the program has started. Everything here runs
 // on the main thread; the log lines go to the mods log ("vantrell_mods.log").
 #pragma once
 
@@ -10,14 +11,8 @@
 #include <string>
 
 #include "port/base/port_rules.h"
+#include "port/data/port_mode_run.h"
 #include "port/data/port_modes.h"
-
-// A mode chosen for a game: its id, its settings (a JSON object or empty) and its seed (0: the game's seed).
-struct PortModeSelection {
-    std::string id;
-    std::string settings;
-    uint32_t    seed = 0;
-};
 
 // The size of a replay's or saved game's mode record, and its fields' places.
 inline constexpr size_t kModeRecordBytes       = 640;
@@ -90,7 +85,6 @@ int mode_own_player();
 
 // mode_choice_calls: the calls of port_mode_run.h as the game's mode answers them (set at the program's
 // start).
-struct GameModeCalls;
 const GameModeCalls* mode_choice_calls();
 // reset_mode_choice: forgets every selection and the game's mode, as a new run starts (tests).
 void reset_mode_choice();

@@ -1,42 +1,43 @@
 #include "port/data/port_mode_run.h"
 
+#include <cstring>
+
 #include "port/base/port_json.h"
 #include "port/data/port_modchecks.h"
 #include "port/data/port_modes.h"
 
 namespace {
 
-// Until the game modes fill these calls (port_mode_choice.cpp does at start) no game has a mode and no map is
-// analysed for one.
+// Until the game modes fill these calls (port_mode_choice.cpp does at start) no map is analysed for a mode.
 const GameModeCalls* mode_calls = nullptr;
 
 }  // namespace
 
 int32_t (*mode_enemy_slot_call)() = nullptr;
 
+GameModeRecord& game_mode_record() {
+    static GameModeRecord record;
+    return record;
+}
+
 void set_game_mode_calls(const GameModeCalls* calls) {
     mode_calls = calls;
 }
 
 std::string game_mode_id() {
-    return mode_calls != nullptr && mode_calls->game_mode_id != nullptr ? mode_calls->game_mode_id()
-                                                                        : std::string();
+    return game_mode_record().mode.id;
 }
 
 std::string game_mode_data_folder() {
-    return mode_calls != nullptr && mode_calls->game_mode_data_folder != nullptr
-               ? mode_calls->game_mode_data_folder()
-               : std::string();
+    return game_mode_record().data_folder;
 }
 
 uint32_t game_mode_seed() {
-    return mode_calls != nullptr && mode_calls->mode_seed != nullptr ? mode_calls->mode_seed() : 0;
+    return game_mode_record().mode.seed;
 }
 
 std::string game_mode_settings_text() {
-    return mode_calls != nullptr && mode_calls->mode_settings_text != nullptr
-               ? mode_calls->mode_settings_text()
-               : std::string();
+    return game_mode_record().mode.settings;
 }
 
 bool game_mode_plays_a_player() {
@@ -53,9 +54,7 @@ bool analyse_map_for_mode(const std::string* map, GenerateMap* out, GenerateWalk
 }
 
 void set_mode_fingerprint(const uint8_t digest[20]) {
-    if (mode_calls != nullptr && mode_calls->set_mode_fingerprint != nullptr) {
-        mode_calls->set_mode_fingerprint(digest);
-    }
+    std::memcpy(game_mode_record().digest, digest, sizeof game_mode_record().digest);
 }
 
 bool check_generated_records(const PortJson& records, std::string* error) {

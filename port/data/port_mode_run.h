@@ -1,10 +1,11 @@
 // What a game's mode gives the mode's run set-up and the map generate runs, the check of the records a
 // generate makes, and run_map_generate, which rolls a mode's run for a given map.
 //
-// The game's mode (which mode the coming game plays, its data folder, seed and settings, and the analysis of
-// a map for it) belongs to the game modes. They reach this layer through GameModeCalls, which they fill when
-// they start; until they do, every game is one without a mode and no map is analysed. Everything here runs on
-// the main thread.
+// The game's mode (which mode the coming game plays, its data folder, seed and settings) is the record
+// below, which the game modes (port_mode_choice.cpp) set as each game starts and clear for a game without a
+// mode; the run set-up keeps in it the digest of the mode's data the game loaded. The analysis of a map for
+// the mode reaches this layer through GameModeCalls, which the game modes fill when they start; until they
+// do, no map is analysed. Everything here runs on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -12,26 +13,34 @@
 
 #include "port/data/port_generate.h"
 
-// The calls a game's mode answers. A null call answers as for a game without a mode.
+// A mode chosen for a game: its id, its settings (a JSON object or empty) and its seed (0: the game's seed).
+struct PortModeSelection {
+    std::string id;
+    std::string settings;
+    uint32_t    seed = 0;
+};
+
+// The game's mode as fixed at the game's start: the selection (id empty: the game has no mode), the mode's
+// mod folder followed by its data folder, ending with a separator (empty when none), and the digest of the
+// mode's data that this game loaded (zero until the run set-up loads it).
+struct GameModeRecord {
+    PortModeSelection mode;
+    std::string       data_folder;
+    uint8_t           digest[20] = {};
+};
+GameModeRecord& game_mode_record();
+
+// What the game's mode answers of a map. A null call answers as for a game without a mode.
 struct GameModeCalls {
-    // The id of the coming game's mode; empty when it has none.
-    std::string (*game_mode_id)() = nullptr;
-    // The mode's mod folder followed by its data folder, ending with a separator; empty when none.
-    std::string (*game_mode_data_folder)() = nullptr;
-    uint32_t (*mode_seed)()                = nullptr;
-    // The mode settings of this game as JSON text (may be empty).
-    std::string (*mode_settings_text)() = nullptr;
     // The map's analysis for the mode (`map` null: the game's own map) into `out`, with the walk grid it
     // keeps (may be null); false when the map does not read.
     bool (*analyse_map_for_mode)(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid) = nullptr;
-    // Keeps the digest of the mode's data that this game loaded.
-    void (*set_mode_fingerprint)(const uint8_t digest[20]) = nullptr;
 };
 
 // set_game_mode_calls: the calls the modes answer from now on (null: none, every game without a mode). The
 // calls must outlive their use.
 void set_game_mode_calls(const GameModeCalls* calls);
-// The answers of the calls set, or those of a game without a mode.
+// The game's mode record's fields, and the analysis of the calls set.
 std::string game_mode_id();
 std::string game_mode_data_folder();
 uint32_t    game_mode_seed();
@@ -40,6 +49,7 @@ std::string game_mode_settings_text();
 // manifest's enemy player); false without a mode.
 bool game_mode_plays_a_player();
 bool analyse_map_for_mode(const std::string* map, GenerateMap* out, GenerateWalkGrid** grid);
+// set_mode_fingerprint: keeps the digest of the mode's data that this game loaded in the record.
 void set_mode_fingerprint(const uint8_t digest[20]);
 
 // The player the mode plays itself, which the engine's shell reckons from the game's slots; it fills this at

@@ -4,7 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/data/port_kovelfile.h"
+#include "port/data/port_modtileset.h"
 
 namespace {
 
@@ -19,6 +22,11 @@ constexpr int32_t kDiagonal     = 14;
 constexpr int32_t kBuckets      = 15;
 // The side of a cluster cell: two resources of one cluster lie in the same or neighbouring cells.
 constexpr int64_t kClusterCell = 224;
+// The tileset files' records the walk grid reads: a ".cv5" group's megatile words, a ".vf4" megatile's 16
+// mini-tile flag words.
+constexpr size_t kGroupBytes       = 52;
+constexpr size_t kGroupMegatilesAt = 20;
+constexpr size_t kMegatileBytes    = 32;
 
 PortModeMap analysis;
 
@@ -78,6 +86,48 @@ KeptWalkGrid kept_grid;
 
 const PortModeMap& mode_map() {
     return analysis;
+}
+
+bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
+    grid->clear();
+    const size_t width = static_cast<size_t>(std::max(preview.width, 0));
+    const size_t tiles = width * static_cast<size_t>(std::max(preview.height, 0));
+    if (tiles == 0 || preview.tiles.size() != tiles) {
+        return false;
+    }
+    std::vector<uint8_t> groups, flags;
+    if (!kovel_file_read_whole(tileset_file_path(preview.tileset & 7, ".cv5"), &groups) ||
+        groups.size() < kGroupBytes ||
+        !kovel_file_read_whole(tileset_file_path(preview.tileset & 7, ".vf4"), &flags) ||
+        flags.size() < kMegatileBytes) {
+        return false;
+    }
+    const size_t group_count    = groups.size() / kGroupBytes;
+    const size_t megatile_count = flags.size() / kMegatileBytes;
+    const size_t columns        = width * kCellsPerTile;
+    grid->assign(tiles * kCellsPerTile * kCellsPerTile, 0);
+    for (size_t i = 0; i < tiles; ++i) {
+        const uint16_t value = preview.tiles[i];
+        const size_t   group = (value >> 4) & 0x7FF;
+        if (group >= group_count) {
+            continue;
+        }
+        const size_t megatile =
+            plat::read_le16(&groups[group * kGroupBytes + kGroupMegatilesAt + 2 * size_t{value & 0xFu}]) &
+            0x7FFF;
+        if (megatile >= megatile_count) {
+            continue;
+        }
+        const size_t   tx = i % width, ty = i / width;
+        const uint8_t* minis = &flags[megatile * kMegatileBytes];
+        for (size_t r = 0; r < kCellsPerTile; ++r) {
+            uint8_t* cells = grid->data() + (ty * kCellsPerTile + r) * columns + tx * kCellsPerTile;
+            for (size_t c = 0; c < kCellsPerTile; ++c) {
+                cells[c] = static_cast<uint8_t>(plat::read_le16(minis + 2 * (r * kCellsPerTile + c)) & 1);
+            }
+        }
+    }
+    return true;
 }
 
 void reset_mode_map() {
@@ -145,7 +195,7 @@ const PortModeMap* analyse_scenario_for_mode(const std::string& name, const uint
     // 6.
     const size_t cells = static_cast<size_t>(preview.width) * kCellsPerTile *
                          static_cast<size_t>(preview.height) * kCellsPerTile;
-    if (!mode_map_calls.preview_walk_grid(preview, &analysis.walk) || analysis.walk.size() != cells) {
+    if (!preview_walk_grid(preview, &analysis.walk) || analysis.walk.size() != cells) {
         analysis.walk.assign(cells, 1);
         log_printf(kModsLog, "modes: %s's tileset does not read, so every tile is taken as walkable",
                    name.c_str());

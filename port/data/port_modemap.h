@@ -71,6 +71,11 @@ struct PortMapPreview {
 // The most unit entries a preview reads, the largest unit table's room.
 inline constexpr size_t kPreviewUnitEntriesMax = 262144;
 
+// preview_walk_grid: 4 x 4 bytes per tile, row by row, 1 where bit 0 of the mini-tile's flags in the
+// tileset's ".vf4" is set through the tile's ".cv5" entry; a tile whose group or megatile the tileset lacks
+// is not walkable. False when the tileset's files do not read or the preview has no tiles.
+bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid);
+
 // What the analysis needs of the map layer above this folder, which defines the table (engine/map).
 struct ModeMapCalls {
     // The scenario bytes of the map archive at `path`, the current map's own archive set aside for the read
@@ -82,10 +87,6 @@ struct ModeMapCalls {
     bool (*replay_map)(std::vector<uint8_t>* bytes);
     // map_preview_from_chk: the preview of scenario bytes.
     PortMapPreview (*map_preview_from_chk)(const uint8_t* bytes, size_t size);
-    // preview_walk_grid: 4 x 4 cells per tile, 1 where bit 0 of the mini-tile's flags in the tileset's .vf4
-    // is set (through the tile's .cv5 entry); false when the tileset's files do not read or the preview
-    // has no tiles.
-    bool (*preview_walk_grid)(const PortMapPreview& preview, std::vector<uint8_t>* grid);
 };
 extern const ModeMapCalls mode_map_calls;
 

@@ -12,6 +12,7 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_edition_links.h"
+#include "port/data/port_game_locale.h"
 
 namespace {
 

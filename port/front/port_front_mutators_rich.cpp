@@ -144,7 +144,7 @@ const std::vector<PortRichBaseMark>* rich_preview_result(const PortMapPreview* p
         cache.walk.clear();
         cache.map_key = preview->name;
         cache.keyed   = true;
-        cache.ground  = mode_map_calls.preview_walk_grid(*preview, &cache.walk);
+        cache.ground  = preview_walk_grid(*preview, &cache.walk);
     }
     if (!cache.ground) {
         return nullptr;

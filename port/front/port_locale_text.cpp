@@ -9,6 +9,7 @@
 
 #include "port/base/port_locale.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_game_locale.h"
 
 // Each user of the reader keeps its own copy, as the rest of the tree does; the font records it makes are
 // the same structure the others read.

@@ -16,10 +16,10 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/threads.h"
-#include "port/base/port_locale.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
+#include "port/data/port_game_locale.h"
 #include "port/data/port_modlist.h"
 #include "port/data/port_vqm_cache.h"
 #include "port/data/port_vqm_check.h"
@@ -391,6 +391,9 @@ std::optional<int> run_start(int argc, char** argv) {
     check_single_instance("KDunClass");
     begin_startup_log(windows);
     log_startup_step("settings", "%s", settings_status_line().c_str());
+    // The Vividset storage is tried here, before any text is shown (the first-start window's included): its
+    // try tells the locales the install's text language, which the player's language follows unless chosen.
+    casc_available();
 
     const LaunchOptions& o        = get_launch_options();
     InstallKind          kept     = saved_data_kind();

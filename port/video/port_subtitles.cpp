@@ -6,9 +6,9 @@
 
 #include "platform/files.h"
 #include "port/base/port_layer_record.h"
-#include "port/base/port_locale.h"
 #include "port/base/port_settings.h"
 #include "port/data/port_casc.h"
+#include "port/data/port_game_locale.h"
 #include "port/data/port_modlang.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"

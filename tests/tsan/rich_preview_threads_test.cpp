@@ -46,15 +46,14 @@ bool a_job_waits() {
     return latch.changed.wait_for(held, std::chrono::seconds(20), [] { return latch.waiting > 0; });
 }
 
-bool fake_walk(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
+}  // namespace
+
+// The tileset's walk grid and the panel's state, as the program's own files would give them: every cell
+// walkable, with no tileset to read.
+bool preview_walk_grid(const PortMapPreview& preview, std::vector<uint8_t>* grid) {
     grid->assign(size_t(preview.width) * size_t(preview.height) * 16, 1);
     return true;
 }
-
-}  // namespace
-
-// The map layer's calls and the panel's state, as the program's own files would give them.
-const ModeMapCalls mode_map_calls = {nullptr, nullptr, nullptr, nullptr, &fake_walk};
 
 // The front log's lines, kept for the tests; the preview writes them on the main thread only.
 std::vector<std::string> front_lines;

@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "port/base/port_locale.h"
+#include "port/data/port_casc.h"
+#include "port/data/port_game_locale.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_casc.h"
@@ -61,24 +63,31 @@ TEST_F(LocaleInstallTest, DecisionsFollowTheInstall) {
         const char* source;    // VANTRELL_DATA_SOURCE
         const char* speech;    // the install's speech
         bool        german_texts;
+        bool        tried_first;  // the storage tried before the choice, as the start does
         const char* choice;
         const char* user;
         const char* text;
         const char* spoken;
     };
     const Case cases[] = {
-        {"de-DE", "vividset", "frFR", true, "deDE", "deDE", "deDE", "frFR"},
-        {"", "vividset", "jaJP", true, "install", "deDE", "deDE", "enUS"},
-        {"german", "vividset", "deDE", true, "install", "deDE", "deDE", "deDE"},
-        {"frFR", "vividset", "deDE", true, "frFR", "frFR", "enUS", "deDE"},
-        {"deDE", "vividset", "deDE", false, "deDE", "deDE", "enUS", "deDE"},
-        {"deDE", "mpq", "frFR", true, "deDE", "deDE", "enUS", "enUS"},
+        {"de-DE", "vividset", "frFR", true, true, "deDE", "deDE", "deDE", "frFR"},
+        {"", "vividset", "jaJP", true, true, "install", "deDE", "deDE", "enUS"},
+        {"german", "vividset", "deDE", true, true, "install", "deDE", "deDE", "deDE"},
+        {"frFR", "vividset", "deDE", true, true, "frFR", "frFR", "enUS", "deDE"},
+        {"deDE", "vividset", "deDE", false, true, "deDE", "deDE", "enUS", "deDE"},
+        {"deDE", "mpq", "frFR", true, true, "deDE", "deDE", "enUS", "enUS"},
+        // A choice made before the storage was tried knows no install's language: it stays English.
+        {"", "vividset", "deDE", true, false, "install", "enUS", "enUS", "deDE"},
+        {"deDE", "vividset", "frFR", true, false, "deDE", "deDE", "deDE", "frFR"},
     };
     for (const Case& c : cases) {
         test_support::run_in_child([&] {
             write_install(c.speech, c.german_texts);
             plat::set_env("VANTRELL_LANGUAGE", c.language);
             plat::set_env("VANTRELL_DATA_SOURCE", c.source);
+            if (c.tried_first) {
+                EXPECT_TRUE(casc_available());
+            }
             EXPECT_EQ(get_language_choice(), c.choice) << c.language;
             EXPECT_EQ(get_text_language(), c.user) << c.language;
             EXPECT_EQ(get_game_text_locale(), c.text) << c.language << " " << c.source;

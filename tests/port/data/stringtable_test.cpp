@@ -11,6 +11,7 @@
 #include "port/data/port_casc.h"
 #include "port/data/port_datasource.h"
 #include "port/data/port_edition_links.h"
+#include "port/data/port_game_locale.h"
 #include "port/data/port_string_rows.h"
 #include "port/data/port_stringtable.h"
 #include "tests/support/child_process.h"

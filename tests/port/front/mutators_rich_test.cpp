@@ -65,7 +65,7 @@ PortMapPreview map_with_far_bases(const std::string& name, const std::vector<std
 // How many bases the game's own rules let turn rich on the map under the set.
 int32_t rules_count(const PortMapPreview& preview, const PortMutators& set, std::string* message) {
     std::vector<uint8_t> walk;
-    EXPECT_TRUE(mode_map_calls.preview_walk_grid(preview, &walk));
+    EXPECT_TRUE(preview_walk_grid(preview, &walk));
     std::vector<RichStart> starts;
     for (const PortMapStart& s : preview.starts) {
         starts.push_back({s.x, s.y});

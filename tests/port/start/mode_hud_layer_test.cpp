@@ -25,11 +25,8 @@
 
 namespace {
 
-std::string mode_id = "beacon";
-std::string answer_mode_id() {
-    return mode_id;
-}
-const GameModeCalls kModeCalls = {.game_mode_id = answer_mode_id};
+// The game's mode id, in the record the game modes set at a game's start.
+std::string& mode_id = game_mode_record().mode.id;
 
 PortModeHudItem timer(const char* id, int32_t frames, int32_t style = 1, int32_t anchor = 0) {
     PortModeHudItem item;
@@ -98,18 +95,19 @@ class ModeHud : public ::testing::Test {
 protected:
     void SetUp() override {
         clear_mode_hud_items();
-        set_game_mode_calls(&kModeCalls);
-        mode_id       = "beacon";
-        frame_counter = 0;
+        record_before_ = game_mode_record();
+        mode_id        = "beacon";
+        frame_counter  = 0;
     }
     void TearDown() override {
         clear_mode_hud_items();
-        set_game_mode_calls(mode_choice_calls());
-        frame_counter = 0;
+        game_mode_record() = record_before_;
+        frame_counter      = 0;
     }
     std::string mods_log() const { return test_support::read_text(data_ / "vantrell_mods.log"); }
 
     test_support::TestDataFolder data_;
+    GameModeRecord               record_before_;
 };
 
 TEST_F(ModeHud, TheListHoldsSixteenAndSaysOnceWhyAnItemIsLeftOut) {

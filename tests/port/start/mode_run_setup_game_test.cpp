@@ -2,8 +2,9 @@
 // mod, rolls its run for the game's slots and the map's starts, and reads the run's records as a layer of
 // their own; what it brought is put away again. Every refusal leaves the mod data as it was, byte for byte,
 // and keeps the mode's fingerprint empty. The players handed to generate, the enemy the mode plays, the log
-// line that names them, and the generate runs over a given map are checked here too. The game's mode comes
-// from a fake that answers what the game modes will.
+// line that names them, and the generate runs over a given map are checked here too. The game's mode is the
+// record the game modes set at a game's start, set here as they would; the map's analysis comes from a fake
+// that answers what the game modes will.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,24 +44,14 @@
 
 namespace {
 
-// What the fake mode answers; the calls read the one in use.
+// What the fake analysis answers; the call reads the one in use.
 struct FakeMode {
-    std::string                id;
-    std::string                folder;
-    uint32_t                   seed     = 7;
-    std::string                settings = R"({"waves": 5})";
     std::optional<GenerateMap> analysis;
     int                        analysed = 0;  // how often the map was asked for
-    int                        kept     = 0;  // how often a fingerprint was kept
-    uint8_t                    fingerprint[20]{};
 };
 FakeMode* fake = nullptr;
 
 const GameModeCalls kFakeCalls = {
-    .game_mode_id          = [] { return fake->id; },
-    .game_mode_data_folder = [] { return fake->folder; },
-    .mode_seed             = [] { return fake->seed; },
-    .mode_settings_text    = [] { return fake->settings; },
     .analyse_map_for_mode =
         [](const std::string*, GenerateMap* out, GenerateWalkGrid**) {
             ++fake->analysed;
@@ -69,12 +60,13 @@ const GameModeCalls kFakeCalls = {
             }
             return fake->analysis.has_value();
         },
-    .set_mode_fingerprint =
-        [](const uint8_t digest[20]) {
-            ++fake->kept;
-            std::memcpy(fake->fingerprint, digest, 20);
-        },
 };
+
+// The digest of the mode's data the run set-up kept in the game's mode record; twenty zeros while none is.
+std::string kept_digest() {
+    return std::string(reinterpret_cast<const char*>(game_mode_record().digest), 20);
+}
+const std::string kNoDigest(20, '\0');
 
 // The mod data as bytes: every row of the ten tables with its id and values, the counts, the load index, the
 // texts, the races and the roots kept. Rows of file columns hold the address of their interned name, which
@@ -149,8 +141,13 @@ protected:
         mod_before_   = mod_content_applies();
         std::memset(player_slots, 0, sizeof player_slots);
         clear_slot_mod_races();
-        mode_.folder = data_folder_of("demo-mode");
-        ASSERT_FALSE(mode_.folder.empty());
+        record_before_ = game_mode_record();
+        // The game's mode as the game modes would fix it for a game of the demo mode's data.
+        game_               = GameModeRecord{};
+        game_.mode.seed     = 7;
+        game_.mode.settings = R"({"waves": 5})";
+        game_.data_folder   = data_folder_of("demo-mode");
+        ASSERT_FALSE(game_.data_folder.empty());
         fake = &mode_;
         set_game_mode_calls(&kFakeCalls);
     }
@@ -158,7 +155,8 @@ protected:
         put_away_pushed_data();
         // The program's own answers again, which later tests' games start their modes through.
         set_game_mode_calls(mode_choice_calls());
-        fake = nullptr;
+        game_mode_record() = record_before_;
+        fake               = nullptr;
         std::memcpy(player_slots, slots_before_, sizeof player_slots);
         set_current_rules(own_before_, rules_before_, mod_before_);
         clear_slot_mod_races();
@@ -210,21 +208,23 @@ protected:
         return text.find(part) != std::string::npos;
     }
 
-    FakeMode   mode_;
-    PlayerSlot slots_before_[kClassicPlayerSlots]{};
-    uint32_t   rules_before_ = 0;
-    bool       own_before_   = false;
-    bool       mod_before_   = false;
-    size_t     seen_         = 0;
+    FakeMode        mode_;
+    GameModeRecord& game_ = game_mode_record();
+    GameModeRecord  record_before_;
+    PlayerSlot      slots_before_[kClassicPlayerSlots]{};
+    uint32_t        rules_before_ = 0;
+    bool            own_before_   = false;
+    bool            mod_before_   = false;
+    size_t          seen_         = 0;
 };
 
 TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     use_mod("demo-mod");
     two_seats();
     // The demo mode's data under the mode that plays a player itself, as its manifest says.
-    mode_.id     = "enemy-mode";
-    mode_.folder = data_folder_of("enemy-mode");
-    ASSERT_FALSE(mode_.folder.empty());
+    game_.mode.id     = "enemy-mode";
+    game_.data_folder = data_folder_of("enemy-mode");
+    ASSERT_FALSE(game_.data_folder.empty());
     const std::string before  = tables_bytes();
     const size_t      rows    = mod_tables().tables[kModUnits].new_rows.size();
     const uint32_t    loads   = mod_tables().mod_load_index;
@@ -256,14 +256,13 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
     EXPECT_EQ(pushes_live, 1);
     EXPECT_EQ(mode_data_loaded, 1);
     EXPECT_EQ(mod_rules_on, 1);
-    EXPECT_EQ(mode_.kept, 1);
-    EXPECT_NE(std::string(reinterpret_cast<const char*>(mode_.fingerprint), 20), std::string(20, '\0'));
-    EXPECT_EQ(current_mode_looks_file(), mode_.folder + "looks.json");
+    EXPECT_NE(kept_digest(), kNoDigest);
+    EXPECT_EQ(current_mode_looks_file(), game_.data_folder + "looks.json");
     EXPECT_EQ(current_mode_looks_text(), "") << "generate gave no looks";
     EXPECT_EQ(mode_own_player(), 1) << "the mode plays the computer it rolled the run against";
-    mode_.id = "demo-mode";
+    game_.mode.id = "demo-mode";
     EXPECT_EQ(mode_own_player(), -1) << "the demo mode's manifest plays no player itself";
-    mode_.id = "enemy-mode";
+    game_.mode.id = "enemy-mode";
     PortModeHudItem item;
     item.id = "waves";
     upsert_hud_item(item, 0);
@@ -280,7 +279,7 @@ TEST_F(ModeRunSetup, TheModesDataAndItsRunAreReadOverTheModAndPutAwayAfter) {
 TEST_F(ModeRunSetup, AModeThatIsTheLoadedModReadsNoTypesButStillRolls) {
     use_mod("demo-mode");
     two_seats();
-    mode_.id             = "demo-mode";
+    game_.mode.id        = "demo-mode";
     const uint32_t loads = mod_tables().mod_load_index;
     const size_t   rows  = mod_tables().tables[kModUnits].new_rows.size();
     mode_run_setup();
@@ -293,7 +292,7 @@ TEST_F(ModeRunSetup, AModeThatIsTheLoadedModReadsNoTypesButStillRolls) {
 TEST_F(ModeRunSetup, WhatGenerateGivesBesideTheTablesIsReadAsItsOwn) {
     use_mod("demo-mod");
     two_seats();
-    mode_.id = "demo-mode";
+    game_.mode.id = "demo-mode";
     const struct {
         const char* shape;
         int         records;  // the run's own rows
@@ -308,9 +307,9 @@ TEST_F(ModeRunSetup, WhatGenerateGivesBesideTheTablesIsReadAsItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
-        mode_.settings     = std::string(R"({"shape": ")") + c.shape + R"("})";
-        const size_t rows  = mod_tables().tables[kModUnits].new_rows.size();
-        const size_t games = hook_table().games.size();
+        game_.mode.settings = std::string(R"({"shape": ")") + c.shape + R"("})";
+        const size_t rows   = mod_tables().tables[kModUnits].new_rows.size();
+        const size_t games  = hook_table().games.size();
         new_log();
         mode_run_setup();
         const std::string lines = new_log();
@@ -325,9 +324,9 @@ TEST_F(ModeRunSetup, WhatGenerateGivesBesideTheTablesIsReadAsItsOwn) {
 TEST_F(ModeRunSetup, GenerateThatReturnsNothingLoadsTheModesDataAloneWithNoRun) {
     use_mod("demo-mod");
     two_seats();
-    mode_.id        = "demo-mode";
-    mode_.settings  = R"({"shape": "bare"})";
-    const auto rows = mod_tables().tables[kModUnits].new_rows.size();
+    game_.mode.id       = "demo-mode";
+    game_.mode.settings = R"({"shape": "bare"})";
+    const auto rows     = mod_tables().tables[kModUnits].new_rows.size();
     new_log();
     mode_run_setup();
     EXPECT_EQ(scripts_mode_run_text, R"({"waves":3})");
@@ -340,9 +339,9 @@ TEST_F(ModeRunSetup, GenerateThatReturnsNothingLoadsTheModesDataAloneWithNoRun) 
     ASSERT_TRUE(
         plat::write_file_atomic(folder + "types.json", R"({"units": {"quiet_guard": {"base": 0}}})", &error))
         << error;
-    mode_.id       = "quiet";
-    mode_.folder   = folder;
-    mode_.analysed = 0;
+    game_.mode.id     = "quiet";
+    game_.data_folder = folder;
+    mode_.analysed    = 0;
     new_log();
     mode_run_setup();
     const std::string lines = new_log();
@@ -366,36 +365,37 @@ TEST_F(ModeRunSetup, EveryRefusalLeavesTheModDataAsItWasAndNoFingerprint) {
         const char* settings;
         const char* message;
     } cases[] = {
-        {"demo-mode", mode_.folder, R"({"shape": "scout"})",
+        {"demo-mode", game_.data_folder, R"({"shape": "scout"})",
          "modes: demo-mode's data does not load: generate returned the units scout, and a record it makes is "
          "named gen_<something>\n"},
-        {"demo-mode", mode_.folder, R"({"shape": "nothing"})",
+        {"demo-mode", game_.data_folder, R"({"shape": "nothing"})",
          "modes: demo-mode's data does not load: demo_generate returns a table of records, in types.json's "
          "own "
          "shape\n"},
-        {"demo-mode", mode_.folder, R"({"shape": "missing row"})", "ctx.row: no units is named nothing\n"},
+        {"demo-mode", game_.data_folder, R"({"shape": "missing row"})",
+         "ctx.row: no units is named nothing\n"},
         {"absent", missing, "", "modes: absent's data does not load: types.json does not read\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
-        mode_.id                 = c.id;
-        mode_.folder             = c.folder;
-        mode_.settings           = c.settings;
+        game_.mode.id            = c.id;
+        game_.data_folder        = c.folder;
+        game_.mode.settings      = c.settings;
         const std::string before = tables_bytes();
         new_log();
         mode_run_setup();
         const std::string lines = new_log();
         EXPECT_TRUE(has(lines, c.message)) << lines;
         EXPECT_EQ(tables_bytes(), before);
-        EXPECT_EQ(mode_.kept, 0);
+        EXPECT_EQ(kept_digest(), kNoDigest);
         EXPECT_EQ(pushes_live + mode_data_loaded, 0);
         EXPECT_EQ(scripts_mode_run_text, "");
         EXPECT_EQ(current_mode_looks_file(), "");
     }
     // The kept state goes with the refused set-up: a good one after it keeps its own and puts it back.
-    mode_.id                 = "demo-mode";
-    mode_.folder             = data_folder_of("demo-mode");
-    mode_.settings           = "";
+    game_.mode.id            = "demo-mode";
+    game_.data_folder        = data_folder_of("demo-mode");
+    game_.mode.settings      = "";
     const std::string before = tables_bytes();
     mode_run_setup();
     ASSERT_EQ(mode_data_loaded, 1) << new_log();
@@ -413,10 +413,10 @@ TEST_F(ModeRunSetup, ARefusedModeTakesBackTheImagesAndTilesetsItsReadBrought) {
     const size_t      images = mod_tables().tables[kModImages].new_rows.size();
     ASSERT_TRUE(mod_tilesets()[0].holds_anything()) << "the demo mod's own tileset changes stand under it";
     const std::map<int32_t, PortModTileGroup> groups = mod_tilesets()[0].groups;
-    mode_.id                                         = "tiled-mode";
-    mode_.folder                                     = data_folder_of("tiled-mode");
-    mode_.settings                                   = "";
-    ASSERT_FALSE(mode_.folder.empty());
+    game_.mode.id                                    = "tiled-mode";
+    game_.data_folder                                = data_folder_of("tiled-mode");
+    game_.mode.settings                              = "";
+    ASSERT_FALSE(game_.data_folder.empty());
     // What the read brought, seen while the read stands: the generate's refusal comes after it.
     bool                         image_read = false, tileset_read = false;
     int32_t                      image_id = -1;
@@ -449,7 +449,7 @@ TEST_F(ModeRunSetup, ARefusedModeTakesBackTheImagesAndTilesetsItsReadBrought) {
     EXPECT_EQ(program_mod_art_store().state_of(image_id), kModArtNone);
     EXPECT_EQ(mod_tilesets()[0].palette.count(201), 0u);
     EXPECT_EQ(mod_tilesets()[0].groups.size(), groups.size());
-    EXPECT_EQ(mode_.kept, 0);
+    EXPECT_EQ(kept_digest(), kNoDigest);
 }
 
 // A mode that loads its own image and tilesets has them for its game; putting its data away after the game
@@ -485,8 +485,8 @@ TEST_F(ModeRunSetup, AModesImagesAndTilesetsGoWithItsDataAndAPartReadWithTheRefu
                                                 c.tilesets + "}",
                                             &error))
             << error;
-        mode_.id                 = c.loads ? "own-art" : "part-art";
-        mode_.folder             = folder;
+        game_.mode.id            = c.loads ? "own-art" : "part-art";
+        game_.data_folder        = folder;
         const std::string before = tables_bytes();
         new_log();
         mode_run_setup();
@@ -524,9 +524,9 @@ end
 )",
                                         &error))
         << error;
-    mode_.id                 = "posts";
-    mode_.folder             = folder;
-    mode_.settings           = "";
+    game_.mode.id            = "posts";
+    game_.data_folder        = folder;
+    game_.mode.settings      = "";
     const size_t      cards  = mod_tables().cards.cards.size();
     const std::string before = tables_bytes();
     const auto        owners = [] {
@@ -567,8 +567,8 @@ TEST_F(ModeRunSetup, AGameWithoutAModeOrAFolderOrInACampaignLoadsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        mode_.id              = c.id;
-        mode_.folder          = c.folder != nullptr ? c.folder : data_folder_of("demo-mode");
+        game_.mode.id         = c.id;
+        game_.data_folder     = c.folder != nullptr ? c.folder : data_folder_of("demo-mode");
         campaign_mission      = c.mission;
         scripts_mode_run_text = "left over";
         new_log();
@@ -579,7 +579,8 @@ TEST_F(ModeRunSetup, AGameWithoutAModeOrAFolderOrInACampaignLoadsNothing) {
             c.line);
         EXPECT_EQ(tables_bytes(), before);
         EXPECT_EQ(scripts_mode_run_text, "");
-        EXPECT_EQ(mode_.analysed + mode_.kept, 0);
+        EXPECT_EQ(mode_.analysed, 0);
+        EXPECT_EQ(kept_digest(), kNoDigest);
     }
     campaign_mission = 0;
 }
@@ -629,7 +630,7 @@ TEST_F(ModeRunSetup, TheEnemyIsTheFirstComputerOffTheHumansTeam) {
     seat(2, kSlotHumanOccupied, 9, 2);
     seat(11, 0, 0, 0);
     EXPECT_EQ(find_mode_enemy_slot(), -1);
-    mode_.id       = "demo-mode";
+    game_.mode.id  = "demo-mode";
     mode_.analysis = GenerateMap{};
     new_log();
     mode_run_setup();
@@ -685,9 +686,9 @@ TEST_F(ModeRunSetup, ALongEntryIsCutAt95BytesOnACharacter) {
 TEST_F(ModeRunSetup, TheSameSetUpGivesTheSameTablesRunAndLogInEveryRunAndProcess) {
     use_mod("demo-mod");
     two_seats();
-    mode_.id       = "demo-mode";
-    mode_.settings = R"({"waves": 4, "extra_life": 9, "shape": "looks"})";
-    auto set_up    = [&] {
+    game_.mode.id       = "demo-mode";
+    game_.mode.settings = R"({"waves": 4, "extra_life": 9, "shape": "looks"})";
+    auto set_up         = [&] {
         new_log();
         mode_run_setup();
         std::string lines = new_log();
@@ -721,6 +722,7 @@ TEST_F(ModeRunSetup, TheSameSetUpGivesTheSameTablesRunAndLogInEveryRunAndProcess
 TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
     use_mod("demo-mod");
     set_game_mode_calls(nullptr);
+    game_ = GameModeRecord{};
     new_log();
     DemoGameOptions options;
     options.map               = plat::classic_to_native(install_ + "/" + fixture::kDemoMapName);
@@ -737,11 +739,10 @@ TEST_F(ModeRunSetup, AGameOfTheModWithoutAModeRunsTheSetUpAndPlaysAsBefore) {
 
 TEST_F(ModeRunSetup, AGameOfTheModeHasItsRowsScriptsAndRunAndTheNextGameHasNone) {
     use_mod("demo-mod");
-    // The mode that plays a player itself, with the demo mode's data.
-    mode_.id     = "enemy-mode";
-    mode_.folder = data_folder_of("enemy-mode");
-    ASSERT_FALSE(mode_.folder.empty());
-    mode_.settings = R"({"waves": 4, "extra_life": 6})";
+    // The mode that plays a player itself, with the demo mode's data, chosen for the next game: the game's
+    // start fixes it in the game's mode record.
+    ASSERT_FALSE(data_folder_of("enemy-mode").empty());
+    set_pending_mode({"enemy-mode", R"({"waves": 4, "extra_life": 6})", 0});
     GenerateMap map;
     map.starts     = {{96, 160, 3, 5, 0}, {2000, 1800, 62, 56, 1}, {1000, 1000, 31, 31, 2}};
     mode_.analysis = map;
@@ -775,14 +776,14 @@ TEST_F(ModeRunSetup, AGameOfTheModeHasItsRowsScriptsAndRunAndTheNextGameHasNone)
     const std::string lines = new_log();
     EXPECT_TRUE(has(lines, "modes: enemy-mode loaded, ")) << lines;
     ASSERT_FALSE(guards.empty()) << lines;
-    EXPECT_EQ(guard_life, (40 + 6) * 256) << "the mode's guard and the settings' extra life";
+    EXPECT_EQ(guard_life, 40 * 256)
+        << "the mode's guard: extra_life is no setting the mode declares, so the game's start leaves it out";
     EXPECT_EQ(mode_seen, "enemy-mode");
     EXPECT_NE(run_seen.find(R"("waves":4)"), std::string::npos) << run_seen;
     EXPECT_NE(run_seen.find(R"("enemy":)" + std::to_string(own)), std::string::npos)
         << run_seen << " " << own;
 
-    // The next game, without a mode, puts it all away first.
-    mode_.id            = "";
+    // The next game, with no mode chosen, puts it all away first.
     options.after_frame = [&](uint32_t frame) {
         if (frame == 1) {
             guards.clear();
