@@ -5,7 +5,8 @@
 // the demo install's extended map of that size, and in the same run the eight-computer game for as many
 // frames; time_vs_eight_computers is its milliseconds per frame over eight times those of the eight (below 1
 // grows slower than the players). The worker pool is VANTRELL_WORKERS's (run it under taskset on one core
-// with 1, and on eight with 8). No reference program plays these games; compare the figures run to run.
+// with 1, and on eight with 8); its timed run also reports the share of the frame each step takes (as
+// demo_game_bench does). No reference program plays these games; compare the figures run to run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -24,6 +25,7 @@
 namespace {
 
 using bench_support::open_demo_game;
+using bench_support::report_step_shares;
 using bench_support::sample_percentile;
 
 uint64_t steady_us() {
@@ -129,6 +131,7 @@ void BM_SixtyFourComputers1024(benchmark::State& state) {
     sixty_four.melee_computers = 64;
     sixty_four.seed            = 5;
     sixty_four.frame_cap       = static_cast<uint32_t>(state.range(0));
+    sixty_four.time_steps      = state.range(1) != 0;
     eight.watcher              = false;
     eight.seed                 = 5;
     eight.frame_cap            = sixty_four.frame_cap;
@@ -167,8 +170,20 @@ void BM_SixtyFourComputers1024(benchmark::State& state) {
     state.counters["eight_ms_per_frame"] = eight_ms_per_frame;
     state.counters["time_vs_eight_computers"] =
         eight_ms_per_frame > 0 ? ms_per_frame / (8.0 * eight_ms_per_frame) : 0;
+    if (sixty_four.time_steps) {
+        report_step_shares(state, big.result.step_times);
+    }
 }
-// The whole game's length (its end or 43,200 frames), and a short one that the test command runs.
-BENCHMARK(BM_SixtyFourComputers1024)->Arg(43200)->Arg(600)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The whole game's length (its end or 43,200 frames), a short one that the test command runs, and the whole
+// game again with its steps timed for their shares (second argument 1). The timing hashes the state after
+// every frame, as a game that checks every frame does, which the plain game does not: its frames run slower
+// for the hash's passes through the caches, so compare the plain game's times, and the shares among
+// themselves.
+BENCHMARK(BM_SixtyFourComputers1024)
+    ->Args({43200, 0})
+    ->Args({600, 0})
+    ->Args({43200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

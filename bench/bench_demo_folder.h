@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/base/screen.h"
+#include "engine/base/step_times.h"
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "platform/files.h"
@@ -99,6 +100,25 @@ inline double sample_percentile(std::vector<double> values, double p) {
     const size_t at =
         std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
     return values[at];
+}
+
+// report_step_shares: the share of the logic frames and their hashing together each step took, as counters:
+// units (without their path requests), pathing, bullets, the computers, vision, the state hash and the rest.
+inline void report_step_shares(benchmark::State& state, const StepTimes& times) {
+    const uint64_t* ns    = times.ns;
+    const double    total = static_cast<double>(ns[kStepFrame] + ns[kStepStateHash]);
+    if (total <= 0) {
+        return;
+    }
+    const auto     share               = [total](uint64_t part) { return static_cast<double>(part) / total; };
+    const uint64_t in                  = ns[kStepUnits] + ns[kStepBullets] + ns[kStepAi] + ns[kStepVision];
+    state.counters["share_units"]      = share(ns[kStepUnits] - ns[kStepPathing]);
+    state.counters["share_pathing"]    = share(ns[kStepPathing]);
+    state.counters["share_bullets"]    = share(ns[kStepBullets]);
+    state.counters["share_ai"]         = share(ns[kStepAi]);
+    state.counters["share_vision"]     = share(ns[kStepVision]);
+    state.counters["share_state_hash"] = share(ns[kStepStateHash]);
+    state.counters["share_other"]      = share(ns[kStepFrame] > in ? ns[kStepFrame] - in : 0);
 }
 
 }  // namespace bench_support

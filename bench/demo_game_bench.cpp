@@ -23,6 +23,7 @@
 namespace {
 
 using bench_support::open_demo_game;
+using bench_support::report_step_shares;
 using bench_support::sample_percentile;
 
 void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed) {
@@ -68,19 +69,7 @@ void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed)
     state.counters["units_at_peak"] = peak;
     state.counters["winner_slot"]   = last.winner;
     state.counters["ended"]         = last.ended ? 1 : 0;
-    const uint64_t* ns              = last.step_times.ns;
-    const double    total           = static_cast<double>(ns[kStepFrame] + ns[kStepStateHash]);
-    if (total > 0) {
-        const auto     share          = [total](uint64_t part) { return static_cast<double>(part) / total; };
-        const uint64_t in             = ns[kStepUnits] + ns[kStepBullets] + ns[kStepAi] + ns[kStepVision];
-        state.counters["share_units"] = share(ns[kStepUnits] - ns[kStepPathing]);
-        state.counters["share_pathing"]    = share(ns[kStepPathing]);
-        state.counters["share_bullets"]    = share(ns[kStepBullets]);
-        state.counters["share_ai"]         = share(ns[kStepAi]);
-        state.counters["share_vision"]     = share(ns[kStepVision]);
-        state.counters["share_state_hash"] = share(ns[kStepStateHash]);
-        state.counters["share_other"]      = share(ns[kStepFrame] > in ? ns[kStepFrame] - in : 0);
-    }
+    report_step_shares(state, last.step_times);
 }
 
 void BM_DemoGame(benchmark::State& state) {
