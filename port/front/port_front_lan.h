@@ -54,8 +54,6 @@ struct PortLanCalls {
     bool (*start_match)(const PortJson& launch) = nullptr;
     // A half-made network game of a failed launch dropped.
     void (*drop_network_game)() = nullptr;
-    // The room's pictures of its matches' games that the seat keeps, oldest first.
-    std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
     // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
     // hello sent; false when nothing answered within the seat's 2000 ms.
     bool (*connect)(const std::string& address, int32_t port, const std::string& password,

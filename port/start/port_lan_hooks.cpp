@@ -32,16 +32,6 @@ std::vector<LanFoundRoom> rooms_found() {
     return out;
 }
 
-// The seat's pictures as the screen reads them, the bytes left where the seat keeps them.
-std::vector<LanRoomPicture> room_pictures() {
-    std::vector<LanRoomPicture> out;
-    for (const PortMatchPicture& picture : seat_match_pictures()) {
-        out.push_back({picture.match, picture.slot, picture.player, picture.width, picture.height,
-                       picture.rgb.data(), picture.rgb.size(), picture.serial});
-    }
-    return out;
-}
-
 }  // namespace
 
 void install_lan_hooks() {
@@ -62,7 +52,6 @@ void install_lan_hooks() {
     calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
     calls.rooms_found   = &rooms_found;
     calls.data_option   = o.data;
-    calls.room_pictures = &room_pictures;
     calls.join          = o.join;
     calls.race          = o.race;
     calls.handicaps     = o.handicaps;

@@ -55,6 +55,10 @@ public:
     void say(const std::string& message) {
         EXPECT_TRUE(LanRoomEnd::say(message)) << failure() << ": " << message;
     }
+    void show_picture(uint32_t match, uint8_t copy, const std::string& player, uint16_t width,
+                      uint16_t height, const std::vector<uint8_t>& rgb) {
+        EXPECT_TRUE(LanRoomEnd::show_picture(match, copy, player, width, height, rgb)) << failure();
+    }
 };
 inline LanTestRoom lan_room;
 

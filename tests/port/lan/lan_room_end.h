@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "port/base/port_json.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 
@@ -101,6 +102,19 @@ public:
             return false;
         }
         send(message);
+        return answered();
+    }
+    // One of the room's small pictures of a match's game (RGB rows top down), sent as the room sends a
+    // picture block and kept by the seat before this returns.
+    bool show_picture(uint32_t match, uint8_t copy, const std::string& player, uint16_t width,
+                      uint16_t height, const std::vector<uint8_t>& rgb) {
+        if (!link()) {
+            return false;
+        }
+        PortLanWriter block;
+        block.u8(kSeatPictureKind).u32(match).u8(copy).text(player);
+        block.u16(width).u16(height).u32(static_cast<uint32_t>(rgb.size())).bytes(rgb);
+        net_send_frame(link_, kSeatFeedFrame, block.data());
         return answered();
     }
     // What the seat sent since the link opened or the list was last cleared, in order, its hello and its
