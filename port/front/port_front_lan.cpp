@@ -25,6 +25,7 @@
 #include "port/lan/port_seat.h"
 
 constinit EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+constinit EventList<LanMatchLaunched, LanMatchLaunchedPlace>                   lan_match_launched;
 
 namespace {
 
@@ -232,15 +233,13 @@ bool take_launch() {
     const bool create = lan_text_of(launch, "role") == "create";
     front_log("lan: the room launched match %d; %s", json_int32_or(json_member(launch, "match"), 0),
               create ? "this copy makes the game" : "this copy joins it");
-    if (calls.start_match != nullptr && calls.start_match(launch)) {
+    lan_match_launched.raise({&launch});
+    if (seat_match_made()) {
         screen.reopenScreen = true;
         return true;
     }
     front_log("lan: the match could not be %s", create ? "made" : "joined");
     lan_toast(translate("The match could not start here"), "");
-    if (calls.drop_network_game != nullptr) {
-        calls.drop_network_game();
-    }
     return false;
 }
 

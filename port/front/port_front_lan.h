@@ -5,10 +5,11 @@
 //
 // The screen talks to its room only through this copy's seat in the LAN layer below it (port/lan's
 // port_seat.h): it polls the seat, reads the seat's copy of the room's state, sends room messages and takes
-// the room's notices, launches, made matches and follow requests from the seat's own queues. What lies
-// above it (the launch made a game, the watch of a match, the match lobby's set-up screen, the joins and the
-// rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the main
-// thread inside the front end's frame.
+// the room's notices, launches, made matches and follow requests from the seat's own queues. A launch it
+// tells the program's start through its event (LanMatchLaunched) and reads whether its game was made from
+// the seat; what else lies above it (the watch of a match, the match lobby's set-up screen, the joins and
+// the rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the
+// main thread inside the front end's frame.
 #pragma once
 
 #include <cstdint>
@@ -50,10 +51,6 @@ struct LanRoomPicture {
 
 // What the screen needs of the seat and of the command line, filled once at the program's start.
 struct PortLanCalls {
-    // The launch turned into this copy's network game; false when it could not be set up.
-    bool (*start_match)(const PortJson& launch) = nullptr;
-    // A half-made network game of a failed launch dropped.
-    void (*drop_network_game)() = nullptr;
     // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
     // hello sent; false when nothing answered within the seat's 2000 ms.
     bool (*connect)(const std::string& address, int32_t port, const std::string& password,
@@ -88,6 +85,16 @@ struct PortLanCalls {
 struct LanMatchLobbyFrameReached {};
 enum class LanMatchLobbyFrameReachedPlace { setup, count };
 extern EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+
+// The screen's poll took a match the room launched: the program's start reads the launch into the game
+// set-up and makes or joins its network game, the seat's record then saying whether it was made
+// (seat_match_made, cleared as the launch is read), and drops the half-made network game of a launch it
+// cannot set up here. Places, in the order they hear: start (placed by the program's start).
+struct LanMatchLaunched {
+    const PortJson* launch = nullptr;
+};
+enum class LanMatchLaunchedPlace { start, count };
+extern EventList<LanMatchLaunched, LanMatchLaunchedPlace> lan_match_launched;
 
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();

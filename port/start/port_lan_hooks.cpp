@@ -37,11 +37,6 @@ std::vector<LanFoundRoom> rooms_found() {
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.start_match       = &apply_room_launch;
-    calls.drop_network_game = [] {
-        quit_network_provider();
-        multiplayer_game = false;
-    };
     calls.connect = [](const std::string& address, int32_t port, const std::string& password,
                        const std::string& key) {
         seat_take_identity();
@@ -61,6 +56,13 @@ void install_lan_hooks() {
     calls.watch_state   = [] { return room_watch().state; };
     calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched& launched, void*) {
+        if (!apply_room_launch(*launched.launch)) {
+            // The launch may have started the network and made half a game before it failed.
+            quit_network_provider();
+            multiplayer_game = false;
+        }
+    });
     lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
         watch_room_match(asked.match, *asked.name);
     });

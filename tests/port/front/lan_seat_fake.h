@@ -30,7 +30,6 @@ namespace test_support {
 struct FakeLanSeat {
     bool        start_ok = true;
     int32_t     started  = 0;
-    int32_t     dropped  = 0;
     uint64_t    now      = 100'000;
     std::string log;
     // The seat's watch: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its game plays), the
@@ -83,13 +82,8 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
     // have placed the program's own).
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
-    options.start_match = [](const PortJson&) {
-        ++lan_seat.started;
-        return lan_seat.start_ok;
-    };
-    options.drop_network_game = [] { ++lan_seat.dropped; };
-    options.watch_state       = [] { return lan_seat.watch_state; };
-    options.start_watched     = [] {
+    options.watch_state   = [] { return lan_seat.watch_state; };
+    options.start_watched = [] {
         ++lan_seat.watch_starts;
         if (lan_seat.watch_state != 2) {
             return false;
@@ -103,6 +97,12 @@ inline void start_lan_screen(PortLanCalls options = {}) {
         return true;
     };
     set_lan_calls(options);
+    // The launch's game as the program's start makes it: made or not as the test says, in the seat's record.
+    seat_set_match_made(false);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched&, void*) {
+        ++lan_seat.started;
+        seat_set_match_made(lan_seat.start_ok);
+    });
     // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
     // room, and a start that fails withdraws it too.
     lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
@@ -158,6 +158,8 @@ inline void put_away_lan_screen() {
     lan_set_server_program("");
     lan_room.close();
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, nullptr);
+    seat_set_match_made(false);
     lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
     lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
