@@ -7,8 +7,9 @@
 // port_seat.h): it polls the seat, reads the seat's copy of the room's state, sends room messages and takes
 // the room's notices, launches, made matches and follow requests from the seat's own queues. A launch it
 // tells the program's start through its event (LanMatchLaunched) and reads whether its game was made from
-// the seat; what else lies above it (the watch of a match, the match lobby's set-up screen, the joins and
-// the rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the
+// the seat, and the watch of a match it tells through its events and reads from its record
+// (port_front_lan_watch.h); the joins and the rooms found the program's start hands in as a table of calls
+// (PortLanCalls). Everything runs on the
 // main thread inside the front end's frame.
 #pragma once
 
@@ -71,12 +72,6 @@ struct PortLanCalls {
     std::string lan_copy;
     // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
     std::string data_option;
-    // The seat's watch of a room match: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its
-    // game plays), and what came written as a replay and started as the next game (false when it could not
-    // be; the watch is then withdrawn). What the screen asks of the watch it tells through its events
-    // (port_front_lan_watch.h).
-    int32_t (*watch_state)() = nullptr;
-    bool (*start_watched)()  = nullptr;
 };
 // The screen's frame reached its match lobby (view 2): the set-up screen in its room form lays out this
 // frame, prepared while matchHookInstalled is clear, with its exchange with the room, its keys and its

@@ -53,8 +53,6 @@ void install_lan_hooks() {
     calls.lan_ready     = o.lan_ready;
     calls.lan_watch     = o.lan_watch;
     calls.lan_copy      = o.lan_copy;
-    calls.watch_state   = [] { return room_watch().state; };
-    calls.start_watched = &watch_start_replay;
     set_lan_calls(calls);
     lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched& launched, void*) {
         if (!apply_room_launch(*launched.launch)) {
@@ -68,6 +66,8 @@ void install_lan_hooks() {
     });
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch,
                                [](const LanWatchWithdrawn&, void*) { unwatch_room_match(); });
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch,
+                                     [](const LanWatchedGameStarting&, void*) { watch_start_replay(); });
     lan_watch_polled.listen(LanWatchPolledPlace::watch,
                             [](const LanWatchPolled&, void*) { watch_receive_feed(); });
     lan_match_lobby_frame_reached.listen(

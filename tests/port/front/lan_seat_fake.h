@@ -32,10 +32,9 @@ struct FakeLanSeat {
     int32_t     started  = 0;
     uint64_t    now      = 100'000;
     std::string log;
-    // The seat's watch: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its game plays), the
-    // match and name asked for, the feed passes taken, and the starts of its game with whether they work.
-    int32_t     watch_state = 0;
-    int32_t     watched     = 0;
+    // The seat's watch (its state in the screen's watch record): the match and name asked for, the feed
+    // passes taken, and the starts of its game with whether they work.
+    int32_t     watched = 0;
     std::string watched_name;
     int32_t     watch_passes   = 0;
     int32_t     watch_starts   = 0;
@@ -82,20 +81,6 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
     // have placed the program's own).
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
-    options.watch_state   = [] { return lan_seat.watch_state; };
-    options.start_watched = [] {
-        ++lan_seat.watch_starts;
-        if (lan_seat.watch_state != 2) {
-            return false;
-        }
-        if (!lan_seat.watch_start_ok) {
-            seat_send_json(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
-            return false;
-        }
-        lan_seat.watch_state = 3;
-        return true;
-    };
     set_lan_calls(options);
     // The launch's game as the program's start makes it: made or not as the test says, in the seat's record.
     seat_set_match_made(false);
@@ -105,16 +90,30 @@ inline void start_lan_screen(PortLanCalls options = {}) {
     });
     // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
     // room, and a start that fails withdraws it too.
+    lan_watch_record() = {};
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch,
+                                     [](const LanWatchedGameStarting&, void*) {
+                                         ++lan_seat.watch_starts;
+                                         if (lan_watch_record().state != kLanWatchFeedCame) {
+                                             return;
+                                         }
+                                         if (!lan_seat.watch_start_ok) {
+                                             seat_send_json(R"({"t":"unwatch"})");
+                                             lan_watch_record().state = kLanWatchNone;
+                                             return;
+                                         }
+                                         lan_watch_record().state = kLanWatchPlaying;
+                                     });
     lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
-        lan_seat.watch_state  = 1;
-        lan_seat.watched      = asked.match;
-        lan_seat.watched_name = *asked.name;
+        lan_watch_record().state = kLanWatchAsked;
+        lan_seat.watched         = asked.match;
+        lan_seat.watched_name    = *asked.name;
         seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(asked.match) + "}");
     });
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, [](const LanWatchWithdrawn&, void*) {
-        if (lan_seat.watch_state != 0) {
+        if (lan_watch_record().state != kLanWatchNone) {
             seat_send_json(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
+            lan_watch_record().state = kLanWatchNone;
         }
     });
     lan_watch_polled.listen(LanWatchPolledPlace::watch,
@@ -163,6 +162,8 @@ inline void put_away_lan_screen() {
     lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
     lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch, nullptr);
+    lan_watch_record() = {};
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);
