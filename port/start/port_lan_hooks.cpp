@@ -37,22 +37,14 @@ std::vector<LanFoundRoom> rooms_found() {
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.connect = [](const std::string& address, int32_t port, const std::string& password,
-                       const std::string& key) {
-        seat_take_identity();
-        return seat_connect(address, port, password, key);
-    };
-    calls.leave         = &seat_leave;
-    calls.is_connecting = &seat_is_waiting;
-    calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
-    calls.rooms_found   = &rooms_found;
-    calls.data_option   = o.data;
-    calls.join          = o.join;
-    calls.race          = o.race;
-    calls.handicaps     = o.handicaps;
-    calls.lan_ready     = o.lan_ready;
-    calls.lan_watch     = o.lan_watch;
-    calls.lan_copy      = o.lan_copy;
+    calls.rooms_found = &rooms_found;
+    calls.data_option = o.data;
+    calls.join        = o.join;
+    calls.race        = o.race;
+    calls.handicaps   = o.handicaps;
+    calls.lan_ready   = o.lan_ready;
+    calls.lan_watch   = o.lan_watch;
+    calls.lan_copy    = o.lan_copy;
     set_lan_calls(calls);
     lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched& launched, void*) {
         if (!apply_room_launch(*launched.launch)) {

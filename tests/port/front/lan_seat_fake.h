@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "tests/port/lan/lan_room_end.h"
+#include "tests/port/lan/lan_test_support.h"
 #include "tests/support/process_signal.h"
 
 namespace test_support {
@@ -53,12 +55,22 @@ public:
     void say(const std::string& message) {
         EXPECT_TRUE(LanRoomEnd::say(message)) << failure() << ": " << message;
     }
+    void take_join() { EXPECT_TRUE(LanRoomEnd::take_join()) << failure(); }
+    void refuse(const std::string& why, const std::string& fix) {
+        EXPECT_TRUE(LanRoomEnd::refuse(why, fix)) << failure();
+    }
     void show_picture(uint32_t match, uint8_t copy, const std::string& player, uint16_t width,
                       uint16_t height, const std::vector<uint8_t>& rgb) {
         EXPECT_TRUE(LanRoomEnd::show_picture(match, copy, player, width, height, rgb)) << failure();
     }
 };
 inline LanTestRoom lan_room;
+
+// The LAN port a join of port 0 reaches while the screen is up, unless the test chose its own: one nothing
+// listens on, so that the console's own joins and a typed address without a port find no room of another
+// program on this machine; the port the test began with is put back after.
+inline std::string lan_port_before;
+inline bool        lan_port_was_set = false;
 
 inline void note_lan_log(const char* line) {
     lan_seat.log += line;
@@ -77,6 +89,12 @@ inline PortJson room_json(const std::string& text) {
 inline void start_lan_screen(PortLanCalls options = {}) {
     lan_seat = FakeLanSeat{};
     EXPECT_TRUE(lan_room.open()) << "no loopback listener for the room's end";
+    const char* port_before = std::getenv("VANTRELL_LAN_PORT");
+    lan_port_was_set        = port_before != nullptr;
+    lan_port_before         = port_before != nullptr ? port_before : "";
+    if (!lan_port_was_set) {
+        ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_test::free_port()).c_str(), 1);
+    }
     lan_screen_reset();
     // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
     // have placed the program's own).
@@ -156,6 +174,11 @@ inline void put_away_lan_screen() {
     end_test_room_server();
     lan_set_server_program("");
     lan_room.close();
+    if (lan_port_was_set) {
+        ::setenv("VANTRELL_LAN_PORT", lan_port_before.c_str(), 1);
+    } else {
+        ::unsetenv("VANTRELL_LAN_PORT");
+    }
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
     lan_match_launched.listen(LanMatchLaunchedPlace::start, nullptr);
     seat_set_match_made(false);

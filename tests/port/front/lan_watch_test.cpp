@@ -194,6 +194,7 @@ TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
     ASSERT_TRUE(lan_watch_requested());
     lan_leave_room();
     EXPECT_FALSE(lan_watch_requested());
+    EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1) << "the room is told before the goodbye";
     lan_seat.now += kLanWatchWaitMs + 1;
     frames_.frame();
