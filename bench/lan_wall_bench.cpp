@@ -1,8 +1,10 @@
 // The host console's wall over a room of 4 live matches of 8 player seats, with 64 room pictures of
-// 192 x 108 that all change every frame: one layout pass of the wall (its panels, 32 tiles and their
-// pictures copied into the cache's cells, the changed pages handed to the atlas), as the console lays it out
-// every frame. The goal is under 2 ms a pass with at most 4 page uploads; the reference is the shell's
-// 300-element test screen laid out by the kit alone, timed beside it (time_vs_kit).
+// 192 x 108 that the seat keeps: one layout pass of the wall (its panels, 32 tiles and their pictures
+// copied into the cache's cells, the changed pages handed to the atlas), as the console lays it out every
+// frame. The 32 tiles' keys outnumber the cache's 24 cells, so every pass copies every tile's picture, as
+// a busy evening whose pictures all change does. The goal is under 2 ms a pass with at most 4 page uploads;
+// the reference is the shell's 300-element test screen laid out by the kit alone, timed beside it
+// (time_vs_kit).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,7 +29,6 @@ constexpr int32_t kMatches = 4, kSeats = 8, kPicturesPerMatch = 16;
 PortJson                          room;
 std::vector<std::string>          names;
 std::vector<std::vector<uint8_t>> pixels;
-std::vector<LanRoomPicture>       pictures;
 
 void make_room() {
     std::string devices;
@@ -57,24 +58,23 @@ void make_room() {
                                 static_cast<uint8_t>(c * 9));
         }
     }
-    pictures.clear();
+}
+
+// The room's pictures sent by the room's end, as a room sends them, and kept by this process's seat.
+bool show_pictures(test_support::LanRoomEnd& room_end) {
     for (int32_t m = 0; m < kMatches; ++m) {
         for (int32_t c = 0; c < kPicturesPerMatch; ++c) {
             const size_t k = static_cast<size_t>(m * kPicturesPerMatch + c);
-            pictures.push_back({static_cast<uint32_t>(m + 1), c, names[k], kLanPictureWidth,
-                                kLanPictureHeight, pixels[k].data(), pixels[k].size(), 0});
+            if (!room_end.show_picture(static_cast<uint32_t>(m + 1), static_cast<uint8_t>(c), names[k],
+                                       kLanPictureWidth, kLanPictureHeight, pixels[k])) {
+                return false;
+            }
         }
     }
+    return true;
 }
 
-int64_t stamp = 0;
-
 void wall_pass() {
-    // Every picture is new this frame, as the room's pictures of a busy evening are.
-    ++stamp;
-    for (LanRoomPicture& picture : pictures) {
-        picture.stamp = stamp;
-    }
     ui_frame_stores_reset();
     ui_draw_begin(kW, kH);
     ui_begin_frame(0, 0, false);
@@ -91,13 +91,10 @@ void BM_WallLayout(benchmark::State& state) {
     make_room();
     // The room's state reaches this process's seat as a room's message, as the screen reads it.
     test_support::LanRoomEnd room_end;
-    if (!room_end.open() || !room_end.set_state(room)) {
+    if (!room_end.open() || !room_end.set_state(room) || !show_pictures(room_end)) {
         state.SkipWithError(room_end.failure().c_str());
         return;
     }
-    PortLanCalls calls;
-    calls.room_pictures = [] { return pictures; };
-    set_lan_calls(calls);
     theme_palette() = theme_designed_palette();
     lan_picture_cache().reset();
     wall_pass();  // the glyphs made before timing
@@ -118,7 +115,6 @@ void BM_WallLayout(benchmark::State& state) {
     state.counters["pass_ms"] = pass_seconds * 1000.0;
     state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(passes);
     bench_support::report_time(state, times, "kit");
-    set_lan_calls({});
     room_end.close();
     lan_picture_cache().reset();
     lan_screen_reset();

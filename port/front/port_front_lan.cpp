@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/net/game_settings.h"
 #include "port/base/port_cp949.h"
 #include "port/base/port_front_log.h"
+#include "port/base/port_launch_record.h"
 #include "port/base/port_rules.h"
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
@@ -19,12 +21,14 @@
 #include "port/front/port_front_lan_watch.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_map_preview.h"
+#include "port/front/port_profiles.h"
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "port/front/port_ui_widgets.h"
 #include "port/lan/port_seat.h"
 
 constinit EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+constinit EventList<LanMatchLaunched, LanMatchLaunchedPlace>                   lan_match_launched;
 
 namespace {
 
@@ -232,15 +236,13 @@ bool take_launch() {
     const bool create = lan_text_of(launch, "role") == "create";
     front_log("lan: the room launched match %d; %s", json_int32_or(json_member(launch, "match"), 0),
               create ? "this copy makes the game" : "this copy joins it");
-    if (calls.start_match != nullptr && calls.start_match(launch)) {
+    lan_match_launched.raise({&launch});
+    if (seat_match_made()) {
         screen.reopenScreen = true;
         return true;
     }
     front_log("lan: the match could not be %s", create ? "made" : "joined");
     lan_toast(translate("The match could not start here"), "");
-    if (calls.drop_network_game != nullptr) {
-        calls.drop_network_game();
-    }
     return false;
 }
 
@@ -250,7 +252,25 @@ bool lan_connected() {
     return seat_is_connected();
 }
 bool lan_connecting() {
-    return calls.is_connecting != nullptr && calls.is_connecting();
+    return seat_is_waiting();
+}
+
+void seat_take_identity() {
+    const LaunchOptions& o = get_launch_options();
+    PortSeatIdentity     identity;
+    identity.lan_name          = o.lan_name;
+    identity.profile_name      = current_profile_name();
+    identity.local_player_name = local_player_name;
+    identity.lan_copy          = o.lan_copy;
+    identity.lan_stream        = o.lan_stream;
+    identity.lan_tab           = o.lan_tab;
+    seat_set_identity(identity);
+}
+
+bool lan_seat_join(const std::string& address, int32_t port, const std::string& password,
+                   const std::string& key) {
+    seat_take_identity();
+    return seat_connect(address, port, password, key);
 }
 bool lan_admin() {
     return seat_is_admin();
@@ -498,9 +518,7 @@ void lan_leave_room() {
     // A watch dies with the room: the room is told before the goodbye, no wait runs on for it, and no
     // give-up is told later.
     lan_watch_withdrawn.raise({});
-    if (calls.leave != nullptr) {
-        calls.leave();
-    }
+    seat_leave();
     lan_show_page();
     screen.matchHookInstalled = false;
     lan_toast(translate("You left the room"), "");

@@ -5,10 +5,12 @@
 //
 // The screen talks to its room only through this copy's seat in the LAN layer below it (port/lan's
 // port_seat.h): it polls the seat, reads the seat's copy of the room's state, sends room messages and takes
-// the room's notices, launches, made matches and follow requests from the seat's own queues. What lies
-// above it (the launch made a game, the watch of a match, the match lobby's set-up screen, the joins and the
-// rooms found) the program's start hands in as a table of calls (PortLanCalls). Everything runs on the main
-// thread inside the front end's frame.
+// the room's notices, launches, made matches and follow requests from the seat's own queues. A launch it
+// tells the program's start through its event (LanMatchLaunched) and reads whether its game was made from
+// the seat, and the watch of a match it tells through its events and reads from its record
+// (port_front_lan_watch.h); the rooms found the program's start hands in as a table of calls
+// (PortLanCalls). Everything runs on the
+// main thread inside the front end's frame.
 #pragma once
 
 #include <cstdint>
@@ -48,23 +50,9 @@ struct LanRoomPicture {
     int64_t          stamp  = 0;
 };
 
-// What the screen needs of the seat and of the command line, filled once at the program's start.
+// What the screen needs of the finder and of the command line, filled once at the program's start.
 struct PortLanCalls {
-    // The launch turned into this copy's network game; false when it could not be set up.
-    bool (*start_match)(const PortJson& launch) = nullptr;
-    // A half-made network game of a failed launch dropped.
-    void (*drop_network_game)() = nullptr;
-    // The room's pictures of its matches' games that the seat keeps, oldest first.
-    std::vector<LanRoomPicture> (*room_pictures)() = nullptr;
-    // A connection to the room at a dotted address (port 0: the LAN port) with a password and a key, the
-    // hello sent; false when nothing answered within the seat's 2000 ms.
-    bool (*connect)(const std::string& address, int32_t port, const std::string& password,
-                    const std::string& key) = nullptr;
-    void (*leave)()                         = nullptr;
-    // Connected and waiting for the room's welcome or refusal.
-    bool (*is_connecting)() = nullptr;
-    // The room's refusal of the last hello: its why, and its fix through the out text.
-    std::string (*refusal)(std::string* fix)   = nullptr;
+    // The rooms the seat's finder heard, judged against this copy.
     std::vector<LanFoundRoom> (*rooms_found)() = nullptr;
     // The command line's room options: --join's text (the program's start made that connection before the
     // front end opened), --race, --handicaps, --lan-ready, --lan-watch and --lan-copy.
@@ -76,12 +64,6 @@ struct PortLanCalls {
     std::string lan_copy;
     // --data's folder as given (empty: the default one), handed on to a room server this copy starts.
     std::string data_option;
-    // The seat's watch of a room match: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its
-    // game plays), and what came written as a replay and started as the next game (false when it could not
-    // be; the watch is then withdrawn). What the screen asks of the watch it tells through its events
-    // (port_front_lan_watch.h).
-    int32_t (*watch_state)() = nullptr;
-    bool (*start_watched)()  = nullptr;
 };
 // The screen's frame reached its match lobby (view 2): the set-up screen in its room form lays out this
 // frame, prepared while matchHookInstalled is clear, with its exchange with the room, its keys and its
@@ -90,6 +72,25 @@ struct PortLanCalls {
 struct LanMatchLobbyFrameReached {};
 enum class LanMatchLobbyFrameReachedPlace { setup, count };
 extern EventList<LanMatchLobbyFrameReached, LanMatchLobbyFrameReachedPlace> lan_match_lobby_frame_reached;
+
+// The screen's poll took a match the room launched: the program's start reads the launch into the game
+// set-up and makes or joins its network game, the seat's record then saying whether it was made
+// (seat_match_made, cleared as the launch is read), and drops the half-made network game of a launch it
+// cannot set up here. Places, in the order they hear: start (placed by the program's start).
+struct LanMatchLaunched {
+    const PortJson* launch = nullptr;
+};
+enum class LanMatchLaunchedPlace { start, count };
+extern EventList<LanMatchLaunched, LanMatchLaunchedPlace> lan_match_launched;
+
+// seat_take_identity: the seat's identity as this copy is now: the name the options give, the profile's, the
+// local player's, and what kind of seat the options make it. Taken before every join, so that a copy joined
+// from the page is named as one joined from the command line.
+void seat_take_identity();
+// lan_seat_join: the identity taken and a connection to the room at a dotted address (port 0: the LAN port)
+// with a password and a key, the hello sent; false when nothing answered within the seat's 2000 ms.
+bool lan_seat_join(const std::string& address, int32_t port, const std::string& password,
+                   const std::string& key);
 
 void                set_lan_calls(const PortLanCalls& calls);
 const PortLanCalls& lan_calls();
@@ -213,8 +214,8 @@ void lan_show_page();
 void lan_leave_room();
 
 // --- what every view reads of the seat and of the room's state, and how it writes its texts
-// The seat's own answers: connected and welcomed, its admin flag and its device number in the room; the
-// connecting one through the call table (false while it is missing).
+// The seat's own answers: connected and welcomed, connected and waiting for the room's welcome or refusal,
+// its admin flag and its device number in the room.
 // The screen's milliseconds are the UI kit's clock (ui_clock_ms), the one its caret and double click read.
 bool     lan_connected();
 bool     lan_connecting();

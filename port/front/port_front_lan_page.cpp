@@ -35,9 +35,7 @@ const PortLanCalls& calls() {
     return lan_calls();
 }
 void leave() {
-    if (calls().leave != nullptr) {
-        calls().leave();
-    }
+    seat_leave();
 }
 
 PortColour text_colour() {
@@ -344,7 +342,7 @@ void lan_join_room(const LanFoundRoom& room, const std::string& password) {
     screen.lastRefusalFix.clear();
     screen.joiningName   = room_name(room);
     screen.joinStartedAt = lan_now_ms();
-    const bool made = calls().connect != nullptr && calls().connect(room.address, room.port, password, "");
+    const bool made      = lan_seat_join(room.address, room.port, password, "");
     if (!made) {
         lan_toast(translate_format("Nothing answers at {0}", {room.address}),
                   translate("A room is joined on port 6112, and found on 6111."));
@@ -359,7 +357,7 @@ void lan_follow_join() {
         return;
     }
     std::string       fix;
-    std::string       why  = calls().refusal != nullptr ? calls().refusal(&fix) : std::string();
+    const std::string why  = seat_refusal(&fix);
     const std::string name = screen.joiningName;
     if (lan_connected()) {
         lan_toast(translate_format("In {0}", {name}), "");

@@ -20,6 +20,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_front_lan.h"
 #include "port/lan/port_link.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ void lan_start_room_server() {
         return;
     }
     const PortLanCalls& c = lan_calls();
-    if (lan_connected() && !lan_admin() && c.leave != nullptr) {
-        c.leave();
+    if (lan_connected() && !lan_admin()) {
+        seat_leave();
     }
     if (lan_take_back_server()) {
         lan_toast(translate("Your room is still open"), translate("This console is back in it."));
@@ -263,13 +264,12 @@ void lan_console_upkeep() {
     if (!lan_server_running() || screen.roomKey.empty()) {
         return;
     }
-    const PortLanCalls& c = lan_calls();
-    const uint64_t      t = lan_now_ms();
-    if (!lan_connected() && !lan_connecting() && c.connect != nullptr &&
+    const uint64_t t = lan_now_ms();
+    if (!lan_connected() && !lan_connecting() &&
         (screen.lastConsoleConnectAt == 0 || t - screen.lastConsoleConnectAt > kLanConsoleRetryMs)) {
         screen.lastConsoleConnectAt = t;
         // The room listens where VANTRELL_LAN_BIND puts it, which need not be loopback.
-        c.connect(format_ipv4(lan_own_listener_address()), 0, "", screen.roomKey);
+        lan_seat_join(format_ipv4(lan_own_listener_address()), 0, "", screen.roomKey);
     }
     if (!lan_admin()) {
         return;

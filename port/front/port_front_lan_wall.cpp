@@ -10,6 +10,7 @@
 #include "port/front/port_front_lan_watchend.h"
 #include "port/front/port_frontlobby.h"
 #include "port/front/port_ui_kit.h"
+#include "port/lan/port_seat.h"
 
 namespace {
 
@@ -18,6 +19,17 @@ constexpr uint32_t kLogGreen    = 0x7BD88F;
 constexpr uint32_t kWallButtons = 100;
 constexpr uint32_t kWallChips   = 200;
 constexpr size_t   kPageBytes   = size_t(kLanPageWidth) * kLanPageHeight * 4;
+
+// The seat's pictures as the wall reads them, the bytes left where the seat keeps them and its serial as
+// the stamp: a picture the seat took in anew is copied again, one it kept is not.
+std::vector<LanRoomPicture> seat_pictures() {
+    std::vector<LanRoomPicture> out;
+    for (const PortMatchPicture& picture : seat_match_pictures()) {
+        out.push_back({picture.match, picture.slot, picture.player, picture.width, picture.height,
+                       picture.rgb.data(), picture.rgb.size(), picture.serial});
+    }
+    return out;
+}
 
 void tile(const std::vector<LanRoomPicture>& pictures, const PortJson& match, int32_t seat_index,
           int32_t& deviceless, uint32_t& counter) {
@@ -255,9 +267,8 @@ std::vector<const PortJson*> lan_wall_people() {
 }
 
 void lan_console_wall(float x, float y, float w, float h) {
-    const std::vector<LanRoomPicture> pictures =
-        lan_calls().room_pictures != nullptr ? lan_calls().room_pictures() : std::vector<LanRoomPicture>{};
-    PortUiElement wall;
+    const std::vector<LanRoomPicture> pictures = seat_pictures();
+    PortUiElement                     wall;
     ui_place_box(wall, "lnwall", x, y, w, h);
     wall.layout.direction = kUiTopToBottom;
     wall.layout.childGap  = ui_gap_px(12);

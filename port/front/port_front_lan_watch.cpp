@@ -8,9 +8,15 @@
 #include "port/front/port_ui_kit.h"
 #include "port/lan/port_seat.h"
 
-constinit EventList<LanWatchAsked, LanWatchAskedPlace>         lan_watch_asked;
-constinit EventList<LanWatchWithdrawn, LanWatchWithdrawnPlace> lan_watch_withdrawn;
-constinit EventList<LanWatchPolled, LanWatchPolledPlace>       lan_watch_polled;
+constinit EventList<LanWatchAsked, LanWatchAskedPlace>                   lan_watch_asked;
+constinit EventList<LanWatchWithdrawn, LanWatchWithdrawnPlace>           lan_watch_withdrawn;
+constinit EventList<LanWatchPolled, LanWatchPolledPlace>                 lan_watch_polled;
+constinit EventList<LanWatchedGameStarting, LanWatchedGameStartingPlace> lan_watched_game_starting;
+
+LanWatchRecord& lan_watch_record() {
+    static LanWatchRecord record;
+    return record;
+}
 
 namespace {
 
@@ -19,7 +25,7 @@ const PortJson* own_device() {
 }
 
 int32_t watch_state() {
-    return lan_calls().watch_state != nullptr ? lan_calls().watch_state() : kLanWatchNone;
+    return lan_watch_record().state;
 }
 
 // --lan-watch: the first match above the last one it watched that may be watched now; one a poll. A match
@@ -138,10 +144,11 @@ void lan_watch_follow() {
 }
 
 bool lan_start_watched_match() {
-    if (!lan_watch_feed_came() || lan_calls().start_watched == nullptr) {
+    if (!lan_watch_feed_came()) {
         return false;
     }
-    if (lan_calls().start_watched()) {
+    lan_watched_game_starting.raise({});
+    if (watch_state() == kLanWatchPlaying) {
         front_log("lan: the watched match's game starts");
         // The watch's end, however it comes, brings the player back here: the room lobby, or the page when
         // the room was lost meanwhile.

@@ -33,11 +33,25 @@ inline constexpr uint64_t kLanWatchWaitMs = 15000;
 // The room's "delay" that texts show when it is no number, or no sensible one.
 inline constexpr int32_t kLanWatchDelayFallback = 10;
 inline constexpr double  kLanWatchDelayMost     = 3600;
-// The seat's watch states as the screen reads them (PortLanCalls' watch_state).
+// The seat's watch states as the screen reads them (LanWatchRecord).
 inline constexpr int32_t kLanWatchNone     = 0;
 inline constexpr int32_t kLanWatchAsked    = 1;
 inline constexpr int32_t kLanWatchFeedCame = 2;
 inline constexpr int32_t kLanWatchPlaying  = 3;
+
+// The seat's watch of a room match as the screen reads it: its state (none, asked, the feed's beginning
+// came, its game plays), which the watch (port/seat) writes here each time it changes.
+struct LanWatchRecord {
+    int32_t state = kLanWatchNone;
+};
+LanWatchRecord& lan_watch_record();
+
+// The front end starts what the screen prepared while the watched match's feed has begun: the watch writes
+// what came as a replay and starts it as the next game, its record then saying that its game plays, or
+// withdraws itself when it could not be. One place, watch: the seat's watch, placed by the program's start.
+struct LanWatchedGameStarting {};
+enum class LanWatchedGameStartingPlace { watch, count };
+extern EventList<LanWatchedGameStarting, LanWatchedGameStartingPlace> lan_watched_game_starting;
 
 // lan_watch_refusal: the translated reason why this copy cannot watch the match now; empty when it can.
 std::string lan_watch_refusal(const PortJson& match);

@@ -26,6 +26,7 @@
 #include "port/base/port_translation.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_fonts.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_seat.h"
 #include "port/lan/port_seat_feed.h"
@@ -53,6 +54,14 @@ uint64_t (*watch_clock)() = nullptr;
 
 uint64_t watch_now() {
     return watch_clock != nullptr ? watch_clock() : plat::tick_count_ms();
+}
+
+static_assert(kWatchAsked == kLanWatchAsked && kWatchFeedArriving == kLanWatchFeedCame &&
+              kWatchPlaying == kLanWatchPlaying);
+// The watch's state, written too where the multiplayer screen reads it.
+void set_watch_state(int32_t state) {
+    watch.state              = state;
+    lan_watch_record().state = state;
 }
 
 uint32_t frame_ms_or_default(uint32_t ms) {
@@ -143,7 +152,7 @@ void take_fight(PortLanReader& r) {
 
 void begin_watch(int32_t match, const std::string& title, bool host_copy) {
     watch_record_init(watch);
-    watch.state     = kWatchAsked;
+    set_watch_state(kWatchAsked);
     watch.match     = match;
     watch.title     = title;
     watch.host_copy = host_copy;
@@ -175,6 +184,9 @@ void set_watch_clock(uint64_t (*clock)()) {
 void watch_record_init(PortRoomWatch& record) {
     record = PortRoomWatch{};
     set_room_match_watched(false);
+    if (&record == &watch) {
+        lan_watch_record().state = kLanWatchNone;
+    }
 }
 
 const PortRoomWatch& room_watch() {
@@ -232,7 +244,7 @@ bool watch_read_beginning(const std::vector<uint8_t>& body) {
     watch.extension   = std::move(extension);
     watch.magic       = magic;
     watch.replay_path = folder + "watching.rep";
-    watch.state       = kWatchFeedArriving;
+    set_watch_state(kWatchFeedArriving);
     log_printf(kFeedLog, "match %d: watching, %u s behind", watch.match, seconds);
     return true;
 }
@@ -304,7 +316,7 @@ bool watch_start_replay() {
         return false;
     }
     set_state_start();
-    watch.state         = kWatchPlaying;
+    set_watch_state(kWatchPlaying);
     watch.unwatch_after = true;
     start_catching_up();
     if (watch.ended) {

@@ -13,7 +13,7 @@
 #include "port/base/port_front_log.h"
 #include "port/base/port_json.h"
 #include "port/base/port_launch_record.h"
-#include "port/front/port_profiles.h"
+#include "port/front/port_front_lan.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_rooms_found.h"
 #include "port/lan/port_seat.h"
@@ -230,18 +230,6 @@ bool parse_join_target(const std::string& value, std::string& address, int32_t& 
     }
     port = std::stoi(digits);
     return port <= 65535;
-}
-
-void seat_take_identity() {
-    const LaunchOptions& o = get_launch_options();
-    PortSeatIdentity     identity;
-    identity.lan_name          = o.lan_name;
-    identity.profile_name      = current_profile_name();
-    identity.local_player_name = local_player_name;
-    identity.lan_copy          = o.lan_copy;
-    identity.lan_stream        = o.lan_stream;
-    identity.lan_tab           = o.lan_tab;
-    seat_set_identity(identity);
 }
 
 void start_join_from_options() {

@@ -13,10 +13,6 @@
 // when the value has another form.
 bool parse_join_target(const std::string& value, std::string& address, int32_t& port);
 
-// The seat's identity as this copy is now: the name the options give, the profile's, the local player's,
-// and what kind of seat the options make it. Taken before every join, so that a copy joined from the page
-// is named as one joined from the command line.
-void seat_take_identity();
 // Connects when the launch options ask for a room; does nothing otherwise. A --join of another form ends
 // the start with an error.
 void start_join_from_options();

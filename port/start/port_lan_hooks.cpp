@@ -32,51 +32,34 @@ std::vector<LanFoundRoom> rooms_found() {
     return out;
 }
 
-// The seat's pictures as the screen reads them, the bytes left where the seat keeps them.
-std::vector<LanRoomPicture> room_pictures() {
-    std::vector<LanRoomPicture> out;
-    for (const PortMatchPicture& picture : seat_match_pictures()) {
-        out.push_back({picture.match, picture.slot, picture.player, picture.width, picture.height,
-                       picture.rgb.data(), picture.rgb.size(), picture.serial});
-    }
-    return out;
-}
-
 }  // namespace
 
 void install_lan_hooks() {
     const LaunchOptions& o = get_launch_options();
     PortLanCalls         calls;
-    calls.start_match       = &apply_room_launch;
-    calls.drop_network_game = [] {
-        quit_network_provider();
-        multiplayer_game = false;
-    };
-    calls.connect = [](const std::string& address, int32_t port, const std::string& password,
-                       const std::string& key) {
-        seat_take_identity();
-        return seat_connect(address, port, password, key);
-    };
-    calls.leave         = &seat_leave;
-    calls.is_connecting = &seat_is_waiting;
-    calls.refusal       = [](std::string* fix) { return seat_refusal(fix); };
-    calls.rooms_found   = &rooms_found;
-    calls.data_option   = o.data;
-    calls.room_pictures = &room_pictures;
-    calls.join          = o.join;
-    calls.race          = o.race;
-    calls.handicaps     = o.handicaps;
-    calls.lan_ready     = o.lan_ready;
-    calls.lan_watch     = o.lan_watch;
-    calls.lan_copy      = o.lan_copy;
-    calls.watch_state   = [] { return room_watch().state; };
-    calls.start_watched = &watch_start_replay;
+    calls.rooms_found = &rooms_found;
+    calls.data_option = o.data;
+    calls.join        = o.join;
+    calls.race        = o.race;
+    calls.handicaps   = o.handicaps;
+    calls.lan_ready   = o.lan_ready;
+    calls.lan_watch   = o.lan_watch;
+    calls.lan_copy    = o.lan_copy;
     set_lan_calls(calls);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched& launched, void*) {
+        if (!apply_room_launch(*launched.launch)) {
+            // The launch may have started the network and made half a game before it failed.
+            quit_network_provider();
+            multiplayer_game = false;
+        }
+    });
     lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
         watch_room_match(asked.match, *asked.name);
     });
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch,
                                [](const LanWatchWithdrawn&, void*) { unwatch_room_match(); });
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch,
+                                     [](const LanWatchedGameStarting&, void*) { watch_start_replay(); });
     lan_watch_polled.listen(LanWatchPolledPlace::watch,
                             [](const LanWatchPolled&, void*) { watch_receive_feed(); });
     lan_match_lobby_frame_reached.listen(

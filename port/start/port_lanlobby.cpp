@@ -171,6 +171,8 @@ std::string launch_participants_text(const std::vector<std::string>& names, int3
 bool apply_room_launch(const PortJson& launch) {
     match_state = PortSeatMatch{};
     feed_upload = PortFeedUpload{};
+    // No match runs here until this launch's game is made or joined.
+    seat_set_match_made(false);
 
     const std::string mode     = json_string_or(json_member(launch, "mode"), "");
     const std::string settings = json_string_or(json_member(launch, "modeSettings"), "");

@@ -44,16 +44,10 @@ protected:
     }
 };
 
-// The pictures the fake seat keeps, handed to the screen as the seat's would be.
-inline std::vector<LanRoomPicture> stage_pictures;
-
 class ConsoleStage : public ::testing::Test {
 protected:
     void SetUp() override {
-        stage_pictures.clear();
-        PortLanCalls calls;
-        calls.room_pictures = [] { return stage_pictures; };
-        start_lan_screen(calls);
+        start_lan_screen();
         front_open_dropdown().clear();
         lan_room.set_connected(true);
         lan_room.set_admin(true);
@@ -62,7 +56,6 @@ protected:
         lan_show_console();
     }
     void TearDown() override {
-        stage_pictures.clear();
         front_open_dropdown().clear();
         front_tooltip_request() = {};
         put_away_lan_screen();

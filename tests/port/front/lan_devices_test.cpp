@@ -613,7 +613,7 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
         SCOPED_TRACE(c.name);
         room(std::string("{") + c.watching + rest);
         lan_room.sent().clear();
-        lan_seat.watch_state = 0;
+        lan_watch_record().state = 0;
         lan_screen().toasts.clear();
         lan_devices_view().cardDevice = 0;
         const std::string way         = c.way;
@@ -643,7 +643,7 @@ TEST_F(LanDevicesTest, TheCardsWatchAsksForTheDevicesLiveMatchAndStaysOpen) {
         }
     }
     lan_devices_view().cardDevice = 0;
-    lan_seat.watch_state          = 0;
+    lan_watch_record().state      = 0;
     // A match that is no longer played: the action is off with the room lobby's reason.
     std::string starting = kCardRoom;
     starting.replace(starting.find(R"("state":"live")"), 14, R"("state":"ended")");

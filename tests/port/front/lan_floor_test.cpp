@@ -353,7 +353,7 @@ TEST_F(LanWatchEnd, WatchIsEnabledOnlyForALiveMatchWithNoRequestWaitingAndSaysWh
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.name);
-        lan_seat.watch_state      = c.asked ? kLanWatchAsked : kLanWatchNone;
+        lan_watch_record().state  = c.asked ? kLanWatchAsked : kLanWatchNone;
         lan_room_settings().delay = c.delay;
         show(room(match(2, "Eve", c.state, kAnnBob) + "," + match(3, "Fen", c.state, kAnnBob)));
         for (uint32_t card = 0; card < 2; ++card) {
@@ -365,7 +365,7 @@ TEST_F(LanWatchEnd, WatchIsEnabledOnlyForALiveMatchWithNoRequestWaitingAndSaysWh
         frames_.click("lnwatch", 1);
         const bool may = std::string(c.state) == "live" && !c.asked;
         EXPECT_EQ(sent_of("watch").size(), may ? 1u : 0u);
-        lan_seat.watch_state = kLanWatchNone;
+        lan_watch_record().state = kLanWatchNone;
     }
 }
 

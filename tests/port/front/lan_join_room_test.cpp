@@ -271,7 +271,7 @@ protected:
 TEST_F(LanJoinRoom, AJoinFromThePageGoesByThePlayersName) {
     const std::string kept = local_player_name;
     std::snprintf(local_player_name, sizeof local_player_name, "%s", "Moss");
-    ASSERT_TRUE(lan_calls().connect("127.0.0.1", port_, "not-the-password", ""));
+    ASSERT_TRUE(lan_seat_join("127.0.0.1", port_, "not-the-password", ""));
     std::snprintf(local_player_name, sizeof local_player_name, "%s", kept.c_str());
     EXPECT_EQ(seat_player_name(), "Moss");
     ASSERT_TRUE(lan_test::poll_until(

@@ -1,11 +1,14 @@
-// The multiplayer page in process over a fake seat and clock fed recorded discovery answers: the rooms
-// listed with their verdicts, choosing and joining one, the address row and the password box, the join
-// followed to its welcome, refusal or give-up, the page's keys and its words.
+// The multiplayer page in process over this process's seat, which joins rooms' ends on loopback, with the
+// test's clock and the rooms the finder is handed: the rooms listed with their verdicts, choosing and joining
+// one, the address row and the password box, the join followed to its welcome, refusal or give-up, the
+// page's keys and its words.
 #include "port/base/port_version.h"
 #include "port/front/port_front_lan_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +18,7 @@
 #include "port/front/port_front_campaign.h"
 #include "port/front/port_front_lan_server.h"
 #include "tests/port/front/lan_seat_fake.h"
+#include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/kit_frames.h"
 #include "tests/support/temp_folder.h"
@@ -28,30 +32,30 @@ using test_support::room_json;
 constexpr int32_t kEscape = 27;
 constexpr int32_t kEnter  = 13;
 
-// What the page asked of the seat, and what the seat answers.
-struct FakeJoin {
+// The rooms the finder heard, as the page is handed them.
+struct FakeFinder {
     std::vector<LanFoundRoom> rooms;
-    std::vector<std::string>  connects;  // "address:port password key"
-    bool                      answers    = true;
-    bool                      connecting = false;
-    std::string               why;
-    std::string               fix;
-    int32_t                   leaves = 0;
 };
-FakeJoin join;
+FakeFinder finder;
 
+// A room heard at that address, at the port of the screen's room's end unless the test moves it.
 LanFoundRoom found(const std::string& address, const std::string& document, bool can_join,
                    const std::string& status = "Plays here", const std::string& reason = "",
                    const std::string& fix = "") {
     LanFoundRoom room;
     room.address = address;
-    room.port    = 6112;
+    room.port    = lan_room.port();
     room.room    = room_json(document);
     room.canJoin = can_join;
     room.status  = status;
     room.reason  = reason;
     room.fix     = fix;
     return room;
+}
+
+// An address and port as the page's log names a join.
+std::string at(const std::string& address, int32_t port) {
+    return address + ":" + std::to_string(port);
 }
 
 class LanFrames : public test_support::KitFrames {
@@ -66,53 +70,69 @@ protected:
 class LanPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        join = FakeJoin{};
+        finder = FakeFinder{};
         PortLanCalls options;
-        options.connect = [](const std::string& address, int32_t port, const std::string& password,
-                             const std::string& key) {
-            join.connects.push_back(address + ":" + std::to_string(port) + " " + password + " " + key);
-            join.connecting = join.answers;
-            return join.answers;
-        };
-        options.leave = [] {
-            ++join.leaves;
-            join.connecting = false;
-        };
-        options.is_connecting = [] { return join.connecting; };
-        options.refusal       = [](std::string* fix) {
-            *fix = join.fix;
-            return join.why;
-        };
-        options.rooms_found = [] { return join.rooms; };
+        options.rooms_found = [] { return finder.rooms; };
         test_support::start_lan_screen(options);
+        EXPECT_TRUE(other_room_.open() && third_room_.open()) << "no loopback listeners for the other rooms";
         lan_screen().takeBackTried = true;
         lan_open();
         frames_.frame();
     }
-    void            TearDown() override { test_support::put_away_lan_screen(); }
+    void TearDown() override {
+        other_room_.close();
+        third_room_.close();
+        test_support::put_away_lan_screen();
+    }
     const LanToast& last_toast() {
         EXPECT_FALSE(lan_screen().toasts.empty());
         static const LanToast none;
         return lan_screen().toasts.empty() ? none : lan_screen().toasts.back();
     }
+    // The joins the page made since the last call, each "address:port" as its log tells it.
+    std::vector<std::string> take_joins() {
+        std::vector<std::string> out;
+        const std::string        marker = "lan: joining ";
+        for (size_t from = lan_seat.log.find(marker); from != std::string::npos;
+             from        = lan_seat.log.find(marker, from + 1)) {
+            const std::string line = lan_seat.log.substr(from, lan_seat.log.find('\n', from) - from);
+            out.push_back(line.substr(line.rfind(" at ") + 4));
+        }
+        lan_seat.log.clear();
+        return out;
+    }
+    // The password the seat's hello carried to that room's end, which takes the join; the seat then waits
+    // for the room's answer.
+    static std::string password_heard(test_support::LanTestRoom& room) {
+        room.take_join();
+        return json_string_or(json_member(room_json(room.hello()), "password"), "(no hello)");
+    }
+    // A join of port 0 reaches the screen's room's end.
+    static void lan_port_is_the_rooms() {
+        ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_room.port()).c_str(), 1);
+    }
     test_support::TestDataFolder data_;
     test_support::TempFolder     temp_;
     LanFrames                    frames_;
+    // Two more rooms that answer on this machine, each at a port of its own.
+    test_support::LanTestRoom other_room_;
+    test_support::LanTestRoom third_room_;
 };
 
 TEST_F(LanPageTest, EachRoomIsListedWithItsVerdictAndItsJoinDoesWhatTheRoomAsks) {
-    join.rooms = {
-        found("10.77.0.2",
+    finder.rooms = {
+        found("127.0.0.1",
               R"({"name":"Ridge","machine":"hall-pc","version":"Vantrell-v0.7.3-beta","game":"Dunmarrow",
                   "people":1,"matches":2,"password":true})",
               true),
-        found("10.77.0.3",
+        found("127.0.0.3",
               R"({"name":"Old","machine":"attic","version":"Vantrell-v0.6.0","people":3,"matches":1})", false,
               "Another version", "It plays Vantrell 0.6.0.", "Install the same version."),
-        found("10.77.0.4", R"({"machine":"den","version":"Vantrell-v0.7.3-beta","people":0,"matches":0,
+        found("127.0.0.1", R"({"machine":"den","version":"Vantrell-v0.7.3-beta","people":0,"matches":0,
                   "password":false})",
               true),
     };
+    finder.rooms[2].port = other_room_.port();
     frames_.frame();
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(frames_.shown("lnroom", i)) << i;
@@ -123,19 +143,19 @@ TEST_F(LanPageTest, EachRoomIsListedWithItsVerdictAndItsJoinDoesWhatTheRoomAsks)
         const char* detail;
         const char* counts;
     } lines[] = {
-        {0, "hall-pc · 10.77.0.2 · Vantrell 0.7.3-beta · Dunmarrow",
+        {0, "hall-pc · 127.0.0.1 · Vantrell 0.7.3-beta · Dunmarrow",
          "1 device in the room · 2 matches running · asks for a password"},
-        {1, "attic · 10.77.0.3 · Vantrell 0.6.0 · Ashen Rim", "3 devices in the room · 1 match running"},
-        {2, "den · 10.77.0.4 · Vantrell 0.7.3-beta · Ashen Rim", "0 devices in the room · 0 matches running"},
+        {1, "attic · 127.0.0.3 · Vantrell 0.6.0 · Ashen Rim", "3 devices in the room · 1 match running"},
+        {2, "den · 127.0.0.1 · Vantrell 0.7.3-beta · Ashen Rim", "0 devices in the room · 0 matches running"},
     };
     for (const auto& l : lines) {
         SCOPED_TRACE(l.index);
-        EXPECT_EQ(lan_room_detail_line(join.rooms[l.index]), l.detail);
-        EXPECT_EQ(lan_room_count_line(join.rooms[l.index]), l.counts);
+        EXPECT_EQ(lan_room_detail_line(finder.rooms[l.index]), l.detail);
+        EXPECT_EQ(lan_room_count_line(finder.rooms[l.index]), l.counts);
     }
     // Another version: its Join is disabled.
     frames_.click("lnroomjoin", 1);
-    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(take_joins().empty());
     EXPECT_TRUE(lan_screen().passwordRoomName.empty());
     // A password: the box, and nothing is joined yet; J's own letter is not typed into it.
     ui_frame_input().typed = "j";
@@ -143,71 +163,79 @@ TEST_F(LanPageTest, EachRoomIsListedWithItsVerdictAndItsJoinDoesWhatTheRoomAsks)
     EXPECT_EQ(lan_screen().passwordRoomName, "Ridge");
     EXPECT_EQ(lan_screen().typedPassword, "");
     EXPECT_TRUE(frames_.shown("lnpw"));
-    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(take_joins().empty());
     frames_.type("otter");
     frames_.click("lnpwjoin");
-    EXPECT_EQ(join.connects, std::vector<std::string>{"10.77.0.2:6112 otter "});
+    EXPECT_EQ(take_joins(), std::vector<std::string>{at("127.0.0.1", lan_room.port())});
+    EXPECT_EQ(password_heard(lan_room), "otter");
     EXPECT_FALSE(frames_.shown("lnpw"));
     EXPECT_EQ(lan_screen().joiningName, "Ridge");
     EXPECT_EQ(lan_page_subtitle(), "Joining Ridge…");
-    // No password: joined at once, named by its address when it has no name.
-    join.connecting = false;
-    join.connects.clear();
-    lan_screen().joiningName.clear();
+    // No password: joined at once, named by its address when it has no name; the room waited on is left.
     frames_.click("lnroomjoin", 2);
-    EXPECT_EQ(join.connects, std::vector<std::string>{"10.77.0.4:6112  "});
+    EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
+    EXPECT_EQ(take_joins(), std::vector<std::string>{at("127.0.0.1", other_room_.port())});
+    EXPECT_EQ(password_heard(other_room_), "");
     EXPECT_TRUE(lan_screen().passwordRoomName.empty());
-    EXPECT_EQ(lan_screen().joiningName, "10.77.0.4");
+    EXPECT_EQ(lan_screen().joiningName, "127.0.0.1");
 }
 
 TEST_F(LanPageTest, JChoosesTheFirstJoinableRoomAndDoesNothingWithoutOne) {
     const struct {
         const char*               name;
         std::vector<LanFoundRoom> rooms;
-        std::vector<std::string>  connects;
+        bool                      joins;  // the room that answers, B
     } cases[] = {
-        {"none found", {}, {}},
-        {"none joinable", {found("10.0.0.1", R"({"name":"A"})", false, "Needs a mod")}, {}},
+        {"none found", {}, false},
+        {"none joinable", {found("127.0.0.2", R"({"name":"A"})", false, "Needs a mod")}, false},
         {"the first of two",
-         {found("10.0.0.1", R"({"name":"A"})", false, "Needs a mod"),
-          found("10.0.0.2", R"({"name":"B"})", true), found("10.0.0.3", R"({"name":"C"})", true)},
-         {"10.0.0.2:6112  "}},
+         {found("127.0.0.2", R"({"name":"A"})", false, "Needs a mod"),
+          found("127.0.0.1", R"({"name":"B"})", true), found("127.0.0.3", R"({"name":"C"})", true)},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        join.connects.clear();
-        join.connecting = false;
-        lan_screen().joiningName.clear();
-        join.rooms = c.rooms;
+        const std::vector<std::string> joins =
+            c.joins ? std::vector<std::string>{at("127.0.0.1", lan_room.port())} : std::vector<std::string>{};
+        finder.rooms = c.rooms;
         frames_.frame();
+        take_joins();
         frames_.key('J');
-        EXPECT_EQ(join.connects, c.connects);
+        EXPECT_EQ(take_joins(), joins);
         EXPECT_EQ(lan_screen().view, kLanPage);
-        // The join card's click does the same.
-        join.connects.clear();
-        join.connecting = false;
-        lan_screen().joiningName.clear();
+        if (c.joins) {
+            lan_room.take_join();
+        }
+        // The join card's click does the same, leaving the room it waited on first.
         frames_.click("lnmpcard", 1);
-        EXPECT_EQ(join.connects, c.connects);
+        EXPECT_EQ(take_joins(), joins);
+        if (c.joins) {
+            EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
+            lan_room.take_join();
+            lan_room.set_connected(false);
+        }
     }
 }
 
 TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
-    join.rooms = {found("10.77.0.2", R"({"name":"Ridge"})", true)};
+    lan_port_is_the_rooms();
+    finder.rooms = {found("127.0.0.2", R"({"name":"Ridge"})", true)};
     frames_.frame();
+    const std::string other = std::to_string(other_room_.port());
     const struct {
-        const char* typed;
-        const char* toast;    // empty: the box opens
-        const char* connect;  // after Enter in the box with the password "pw"
+        std::string                typed;
+        const char*                toast;  // empty: the box opens
+        std::string                join;   // after Enter in the box with the password "pw"
+        test_support::LanTestRoom* room;   // the room's end it reaches
     } cases[] = {
-        {"300.1.1.1", "That is not an address", ""},  {"192.168.", "That is not an address", ""},
-        {"127.0.0.1:", "", "127.0.0.1:0 pw "},        {"127.0.0.1", "", "127.0.0.1:0 pw "},
-        {"127.0.0.1:7000", "", "127.0.0.1:7000 pw "},
+        {"300.1.1.1", "That is not an address", "", nullptr},
+        {"192.168.", "That is not an address", "", nullptr},
+        {"127.0.0.1:", "", "127.0.0.1:0", &lan_room},
+        {"127.0.0.1", "", "127.0.0.1:0", &lan_room},
+        {"127.0.0.1:" + other, "", "127.0.0.1:" + other, &other_room_},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        join.connects.clear();
-        join.connecting = false;
         lan_screen().joiningName.clear();
         lan_screen().toasts.clear();
         lan_screen().typedAddress = c.typed;
@@ -220,6 +248,7 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
             EXPECT_EQ(last_toast().title, c.toast);
             EXPECT_EQ(last_toast().text, "An address on this network is four numbers, like 192.168.1.20.");
             EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+            EXPECT_TRUE(take_joins().empty());
             continue;
         }
         EXPECT_EQ(lan_screen().passwordRoomName, "127.0.0.1");
@@ -227,18 +256,19 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
         frames_.type("p");
         ui_frame_input().typed = "w";
         frames_.key(kEnter);
-        EXPECT_EQ(join.connects, std::vector<std::string>{c.connect});
+        EXPECT_EQ(take_joins(), std::vector<std::string>{c.join});
+        EXPECT_EQ(password_heard(*c.room), "pw");
         EXPECT_EQ(lan_screen().joiningName, "127.0.0.1");
+        c.room->set_connected(false);
     }
     // Escape closes the box without a join; a click elsewhere lets go of the address field.
-    join.connects.clear();
     lan_screen().typedAddress = "10.1.1.1";
     frames_.frame();
     frames_.click("lnaddrjoin");
     EXPECT_EQ(lan_screen().passwordRoomName, "10.1.1.1");
     frames_.key(kEscape);
     EXPECT_TRUE(lan_screen().passwordRoomName.empty());
-    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(take_joins().empty());
     EXPECT_EQ(lan_screen().result, 0);
     frames_.click("lnaddr");
     frames_.click_at(5, 5);
@@ -249,49 +279,63 @@ TEST_F(LanPageTest, ATypedAddressIsCheckedThenJoinedThroughThePasswordBox) {
 // for no password, through its own box when it does; another port, or a room this copy cannot join, is the
 // address's own join through the box.
 TEST_F(LanPageTest, ATypedAddressOfAListedRoomJoinsThatRoomAtItsPort) {
-    LanFoundRoom moor = found("10.77.0.5", R"({"name":"Moor","password":true})", true);
-    moor.port         = 7000;
-    join.rooms        = {found("10.77.0.2", R"({"name":"Ridge"})", true), moor,
-                         found("10.77.0.3", R"({"name":"Old"})", false, "Another version")};
+    LanFoundRoom moor         = found("127.0.0.1", R"({"name":"Moor","password":true})", true);
+    moor.port                 = other_room_.port();
+    LanFoundRoom old          = found("127.0.0.1", R"({"name":"Old"})", false, "Another version");
+    old.port                  = third_room_.port();
+    finder.rooms              = {found("127.0.0.1", R"({"name":"Ridge"})", true), moor, old};
+    const std::string ridge   = std::to_string(lan_room.port());
+    const std::string nothing = std::to_string(lan_test::free_port());
     const struct {
-        const char* typed;
-        const char* box;      // the password box's name; empty: none opens
-        const char* connect;  // after Enter in the box with the password "pw"
-        const char* joining;
+        std::string                typed;
+        const char*                box;  // the password box's name; empty: none opens
+        std::string                join;
+        test_support::LanTestRoom* room;      // the room's end it reaches; none: nothing answers there
+        const char*                password;  // typed in the box, and heard by the room
+        const char*                joining;   // a failed join through the box is followed under its name
     } cases[] = {
-        {"10.77.0.2", "", "10.77.0.2:6112  ", "Ridge"},
-        {"10.77.0.2:6112", "", "10.77.0.2:6112  ", "Ridge"},
-        {"10.77.0.2:7001", "10.77.0.2", "10.77.0.2:7001 pw ", "10.77.0.2"},
-        {"10.77.0.5:7000", "Moor", "10.77.0.5:7000 pw ", "Moor"},
-        {"10.77.0.3", "10.77.0.3", "10.77.0.3:0 pw ", "10.77.0.3"},
+        {"127.0.0.1", "", "127.0.0.1:" + ridge, &lan_room, "", "Ridge"},
+        {"127.0.0.1:" + ridge, "", "127.0.0.1:" + ridge, &lan_room, "", "Ridge"},
+        {"127.0.0.1:" + nothing, "127.0.0.1", "127.0.0.1:" + nothing, nullptr, "pw", "127.0.0.1"},
+        {"127.0.0.1:" + std::to_string(moor.port), "Moor", "127.0.0.1:" + std::to_string(moor.port),
+         &other_room_, "pw", "Moor"},
+        {"127.0.0.1:" + std::to_string(old.port), "127.0.0.1", "127.0.0.1:" + std::to_string(old.port),
+         &third_room_, "pw", "127.0.0.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        join.connects.clear();
-        join.connecting = false;
         lan_screen().joiningName.clear();
         lan_screen().typedAddress = c.typed;
         frames_.frame();
+        take_joins();
         frames_.click("lnaddrjoin");
         const size_t asked = lan_seat.log.find("lan: asks password: Join " + std::string(c.box) + "\n");
         EXPECT_EQ(lan_screen().passwordRoomName, c.box);
         EXPECT_EQ(frames_.shown("lnpw"), *c.box != '\0');
         EXPECT_EQ(asked != std::string::npos, *c.box != '\0') << lan_seat.log;
-        lan_seat.log.clear();
         if (*c.box != '\0') {
-            EXPECT_TRUE(join.connects.empty());
-            frames_.type("pw");
+            EXPECT_TRUE(take_joins().empty());
+            frames_.type(c.password);
             frames_.key(kEnter);
         }
-        EXPECT_EQ(join.connects, std::vector<std::string>{c.connect});
+        EXPECT_EQ(take_joins(), std::vector<std::string>{c.join});
         EXPECT_EQ(lan_screen().joiningName, c.joining);
         EXPECT_TRUE(lan_screen().passwordRoomName.empty());
+        if (c.room != nullptr) {
+            EXPECT_EQ(password_heard(*c.room), c.password);
+            c.room->set_connected(false);
+        } else {
+            EXPECT_TRUE(
+                std::any_of(lan_screen().toasts.begin(), lan_screen().toasts.end(),
+                            [](const LanToast& t) { return t.title == "Nothing answers at 127.0.0.1"; }));
+        }
     }
 }
 
 // The address field starts with the network's first numbers, which a player takes back to type another;
 // a mistyped letter of the password is taken back the same way before the join.
 TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {
+    lan_port_is_the_rooms();
     const int32_t kBackspace = 8;
     ASSERT_EQ(lan_screen().typedAddress, "192.168.");
     // A click on the field and the typing after it, gathered by one slow frame, are the field's.
@@ -314,50 +358,53 @@ TEST_F(LanPageTest, BackspaceTakesBackLettersOfTheAddressAndOfThePassword) {
         frames_.key(kBackspace);
     }
     EXPECT_EQ(lan_screen().typedAddress, "");
-    frames_.type("10.0.0.99");
+    frames_.type("127.0.0.19");
     frames_.key(kBackspace);
-    EXPECT_EQ(lan_screen().typedAddress, "10.0.0.9");
+    EXPECT_EQ(lan_screen().typedAddress, "127.0.0.1");
     frames_.key(kEnter);
-    ASSERT_EQ(lan_screen().passwordRoomName, "10.0.0.9");
+    ASSERT_EQ(lan_screen().passwordRoomName, "127.0.0.1");
     frames_.type("pwx");
     frames_.key(kBackspace);
     EXPECT_EQ(lan_screen().typedPassword, "pw");
+    take_joins();
     frames_.key(kEnter);
-    EXPECT_EQ(join.connects, std::vector<std::string>{"10.0.0.9:0 pw "});
+    EXPECT_EQ(take_joins(), std::vector<std::string>{"127.0.0.1:0"});
+    EXPECT_EQ(password_heard(lan_room), "pw");
     // Away from the fields a Backspace is no letter to take back, and the page stays.
     frames_.key(kBackspace);
-    EXPECT_EQ(lan_screen().typedAddress, "10.0.0.9");
+    EXPECT_EQ(lan_screen().typedAddress, "127.0.0.1");
     EXPECT_EQ(lan_screen().result, 0);
 }
 
 // One Enter answers one field: the Enter of the frame that opens the password box was pressed before there
 // was a box to type into, and joins nothing.
 TEST_F(LanPageTest, TheEnterOfTheFrameThatOpensThePasswordBoxJoinsNothing) {
-    join.rooms = {found("10.77.0.2", R"({"name":"Ridge","password":true})", true)};
+    finder.rooms = {found("127.0.0.1", R"({"name":"Ridge","password":true})", true)};
     frames_.frame();
+    take_joins();
     ui_press_key('J');
     ui_press_key(kEnter);
     frames_.frame();
     EXPECT_EQ(lan_screen().passwordRoomName, "Ridge");
     EXPECT_TRUE(frames_.shown("lnpw"));
-    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(take_joins().empty());
     frames_.key(kEscape);
     // The address field's Enter opens the box of its address, which waits for its own Enter.
-    lan_screen().typedAddress = "10.1.1.1";
+    lan_screen().typedAddress = "127.0.0.2";
     frames_.frame();
     frames_.click("lnaddr");
     frames_.key(kEnter);
-    EXPECT_EQ(lan_screen().passwordRoomName, "10.1.1.1");
+    EXPECT_EQ(lan_screen().passwordRoomName, "127.0.0.2");
     EXPECT_TRUE(frames_.shown("lnpw"));
-    EXPECT_TRUE(join.connects.empty());
+    EXPECT_TRUE(take_joins().empty());
     frames_.type("pw");
     frames_.key(kEnter);
-    EXPECT_EQ(join.connects, std::vector<std::string>{"10.1.1.1:0 pw "});
+    EXPECT_EQ(take_joins(), std::vector<std::string>{"127.0.0.2:0"});
 }
 
 TEST_F(LanPageTest, TheTypedTextsKeepToTheirBytesOnWholeCharacters) {
     // With no room found the address row still shows: it reaches rooms discovery does not.
-    ASSERT_TRUE(join.rooms.empty());
+    ASSERT_TRUE(finder.rooms.empty());
     const std::string long_text = "192.168.1.1" + std::string(10, 'x') + "éééééééééééééééééééééééééééééé";
     lan_screen().typedAddress.clear();
     frames_.click("lnaddr");
@@ -376,7 +423,7 @@ TEST_F(LanPageTest, TheTypedTextsKeepToTheirBytesOnWholeCharacters) {
 }
 
 TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
-    const LanFoundRoom room = found("10.77.0.2", R"({"name":"Ridge"})", true);
+    const LanFoundRoom room = found("127.0.0.1", R"({"name":"Ridge"})", true);
     enum Outcome { kWelcome, kRefusal, kSilent, kDropped, kNoAnswer };
     const struct {
         const char* name;
@@ -392,7 +439,7 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
          kLanPage},
         {"the connection dropped", kDropped, 10, "Nothing answers in Ridge", "The room may have stopped.",
          kLanPage},
-        {"no connection", kNoAnswer, 0, "Nothing answers at 10.77.0.2",
+        {"no connection", kNoAnswer, 0, "Nothing answers at 127.0.0.2",
          "A room is joined on port 6112, and found on 6111.", kLanPage},
     };
     for (const auto& c : cases) {
@@ -400,9 +447,14 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
         lan_room.set_connected(false);
         lan_screen().view = kLanPage;
         lan_screen().toasts.clear();
-        join         = FakeJoin{};
-        join.answers = c.outcome != kNoAnswer;
-        lan_join_room(room, "");
+        LanFoundRoom joined = room;
+        if (c.outcome == kNoAnswer) {
+            joined.address = "127.0.0.2";
+        }
+        lan_join_room(joined, "");
+        if (c.outcome != kNoAnswer) {
+            lan_room.take_join();
+        }
         frames_.frame();
         if (c.outcome == kSilent) {
             lan_seat.now += 8000;
@@ -415,34 +467,32 @@ TEST_F(LanPageTest, AJoinIsFollowedToItsWelcomeRefusalOrGiveUp) {
         }
         if (c.outcome == kWelcome) {
             lan_room.set_connected(true);
-            join.connecting = false;
         } else if (c.outcome == kRefusal) {
-            join.why        = "The password is wrong.";
-            join.fix        = "Ask the host for it.";
-            join.connecting = false;
+            lan_room.refuse("The password is wrong.", "Ask the host for it.");
         } else if (c.outcome == kDropped) {
-            join.connecting = false;
+            lan_room.set_connected(false);
         }
         frames_.frame();
         EXPECT_TRUE(lan_screen().joiningName.empty());
         EXPECT_EQ(last_toast().title, c.toast_title);
         EXPECT_EQ(last_toast().text, c.toast_text);
         EXPECT_EQ(lan_screen().view, c.view);
-        EXPECT_EQ(join.leaves, c.outcome == kWelcome || c.outcome == kNoAnswer ? 1 : 2);
+        EXPECT_EQ(seat_is_connected(), c.outcome == kWelcome);
+        EXPECT_FALSE(seat_is_waiting());
+        if (c.outcome == kSilent) {
+            EXPECT_TRUE(lan_room.heard_goodbye())
+                << "the page gave the silent room up: " << lan_room.failure();
+        }
     }
     // The refusal stays in the header until the next join.
     lan_room.set_connected(false);
     lan_screen().view = kLanPage;
-    join              = FakeJoin{};
     lan_join_room(room, "");
-    join.why        = "The password is wrong.";
-    join.fix        = "Ask the host for it.";
-    join.connecting = false;
+    lan_room.take_join();
+    lan_room.refuse("The password is wrong.", "Ask the host for it.");
     frames_.frame();
     frames_.frame();
     EXPECT_EQ(lan_page_subtitle(), "Couldn’t join: The password is wrong. Ask the host for it.");
-    join.why.clear();
-    join.connecting = true;
     lan_join_room(room, "");
     EXPECT_EQ(lan_page_subtitle(), "Joining Ridge…");
 }
@@ -459,9 +509,9 @@ TEST_F(LanPageTest, TheJoinCardCountsTheRoomsAndTheJoinableOnes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        join.rooms.clear();
+        finder.rooms.clear();
         for (size_t i = 0; i < c.joinable.size(); ++i) {
-            join.rooms.push_back(found("10.0.0." + std::to_string(i + 1), "{}", c.joinable[i]));
+            finder.rooms.push_back(found("10.0.0." + std::to_string(i + 1), "{}", c.joinable[i]));
         }
         frames_.frame();
         EXPECT_EQ(lan_join_card_status(), c.status);

@@ -27,8 +27,6 @@ using test_support::room_json;
 
 constexpr int32_t kEscape = 27;
 
-int32_t leaves = 0;
-
 class LobbyFrames : public test_support::KitFrames {
 protected:
     bool offer_keys() override {
@@ -42,10 +40,7 @@ protected:
 class LanRoomLobby : public ::testing::Test {
 protected:
     void SetUp() override {
-        PortLanCalls options;
-        options.leave = [] { ++leaves; };
-        test_support::start_lan_screen(options);
-        leaves = 0;
+        test_support::start_lan_screen();
         lan_room.set_connected(true);
         lan_room.set_device(2);
     }
@@ -177,10 +172,11 @@ TEST_F(LanRoomLobby, AJoinedGuestCannotOpenTheLobbyButLeavesWithB) {
     EXPECT_TRUE(drew("The host seats you in a match; its lobby opens then.")) << "the disabled tab's tooltip";
     frames_.key('L');
     EXPECT_EQ(lan_screen().view, kLanRoomLobby) << "L does nothing";
-    EXPECT_EQ(leaves, 0);
+    EXPECT_TRUE(seat_is_connected()) << "L does not leave";
     frames_.key('B');
     EXPECT_EQ(lan_screen().view, kLanPage);
-    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(seat_is_connected());
+    EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
     ASSERT_FALSE(lan_screen().toasts.empty());
     EXPECT_EQ(lan_screen().toasts.back().title, "You left the room");
     EXPECT_EQ(lan_screen().toasts.back().text, "");
@@ -193,17 +189,16 @@ TEST_F(LanRoomLobby, TheWaysOutAndIntoTheMatchLobby) {
         const char* element;
         int32_t     key;
         int32_t     view;
-        int32_t     leaves;
+        bool        leaves;  // the seat says goodbye to the room
     };
     const Case cases[] = {
-        {"the tab opens the match lobby", true, "lnroomlobby", 0, kLanMatchLobby, 0},
-        {"L opens the match lobby", false, nullptr, 'L', kLanMatchLobby, 0},
-        {"Leave Room", true, "lnleave", 0, kLanPage, 1},
-        {"Escape leaves", false, nullptr, kEscape, kLanPage, 1},
+        {"the tab opens the match lobby", true, "lnroomlobby", 0, kLanMatchLobby, false},
+        {"L opens the match lobby", false, nullptr, 'L', kLanMatchLobby, false},
+        {"Leave Room", true, "lnleave", 0, kLanPage, true},
+        {"Escape leaves", false, nullptr, kEscape, kLanPage, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        leaves = 0;
         // Seated in a match's lobby whose map is not chosen yet: the shell leaves the view alone.
         show(R"({"devices":[{"id":2,"name":"Tamsin","state":"lobby","match":1}],
                  "matches":[{"id":1,"name":"Ridge","state":"lobby","map":""}]})");
@@ -218,7 +213,10 @@ TEST_F(LanRoomLobby, TheWaysOutAndIntoTheMatchLobby) {
             ui_frame_input().keys.clear();
         }
         EXPECT_EQ(lan_screen().view, c.view);
-        EXPECT_EQ(leaves, c.leaves);
+        EXPECT_EQ(seat_is_connected(), !c.leaves);
+        if (c.leaves) {
+            EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
+        }
         lan_room.set_connected(true);
     }
 }
@@ -228,7 +226,7 @@ TEST_F(LanRoomLobby, ACopyNoLongerInTheRoomGoesBackToThePage) {
     lan_room.set_connected(false);
     frames_.frame();
     EXPECT_EQ(lan_screen().view, kLanPage);
-    EXPECT_EQ(leaves, 0) << "nothing sent: the room is gone already";
+    EXPECT_FALSE(seat_is_connected() || seat_is_waiting()) << "the room is gone already: nothing to leave";
     EXPECT_TRUE(lan_screen().toasts.empty());
 }
 

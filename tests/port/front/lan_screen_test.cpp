@@ -456,6 +456,7 @@ TEST_F(LanScreenTest, ALaunchStartsTheMatchOnAnyScreenAndAFailureDropsIt) {
     lan_room.say(R"({"t":"launch","role":"create","match":2})");
     EXPECT_TRUE(lan_poll());
     EXPECT_EQ(lan_seat.started, 1);
+    EXPECT_TRUE(seat_match_made());
     EXPECT_NE(lan_seat.log.find("lan: the room launched match 1; this copy joins it"), std::string::npos);
     EXPECT_TRUE(lan_should_reopen());
     // One launch a poll; a launch that cannot be set up here leaves a toast and drops the half-made game.
@@ -463,7 +464,7 @@ TEST_F(LanScreenTest, ALaunchStartsTheMatchOnAnyScreenAndAFailureDropsIt) {
     lan_seat.start_ok = false;
     EXPECT_FALSE(lan_poll());
     EXPECT_EQ(lan_seat.started, 2);
-    EXPECT_EQ(lan_seat.dropped, 1);
+    EXPECT_FALSE(seat_match_made()) << "the seat plays no match the start could not make";
     EXPECT_NE(lan_seat.log.find("lan: the room launched match 2; this copy makes the game"),
               std::string::npos);
     EXPECT_NE(lan_seat.log.find("lan: the match could not be made"), std::string::npos);

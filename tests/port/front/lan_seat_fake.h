@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "port/front/port_theme.h"
 #include "port/front/port_ui_kit.h"
 #include "tests/port/lan/lan_room_end.h"
+#include "tests/port/lan/lan_test_support.h"
 #include "tests/support/process_signal.h"
 
 namespace test_support {
@@ -30,13 +32,11 @@ namespace test_support {
 struct FakeLanSeat {
     bool        start_ok = true;
     int32_t     started  = 0;
-    int32_t     dropped  = 0;
     uint64_t    now      = 100'000;
     std::string log;
-    // The seat's watch: its state (0 none, 1 asked, 2 the feed's beginning came, 3 its game plays), the
-    // match and name asked for, the feed passes taken, and the starts of its game with whether they work.
-    int32_t     watch_state = 0;
-    int32_t     watched     = 0;
+    // The seat's watch (its state in the screen's watch record): the match and name asked for, the feed
+    // passes taken, and the starts of its game with whether they work.
+    int32_t     watched = 0;
     std::string watched_name;
     int32_t     watch_passes   = 0;
     int32_t     watch_starts   = 0;
@@ -55,8 +55,22 @@ public:
     void say(const std::string& message) {
         EXPECT_TRUE(LanRoomEnd::say(message)) << failure() << ": " << message;
     }
+    void take_join() { EXPECT_TRUE(LanRoomEnd::take_join()) << failure(); }
+    void refuse(const std::string& why, const std::string& fix) {
+        EXPECT_TRUE(LanRoomEnd::refuse(why, fix)) << failure();
+    }
+    void show_picture(uint32_t match, uint8_t copy, const std::string& player, uint16_t width,
+                      uint16_t height, const std::vector<uint8_t>& rgb) {
+        EXPECT_TRUE(LanRoomEnd::show_picture(match, copy, player, width, height, rgb)) << failure();
+    }
 };
 inline LanTestRoom lan_room;
+
+// The LAN port a join of port 0 reaches while the screen is up, unless the test chose its own: one nothing
+// listens on, so that the console's own joins and a typed address without a port find no room of another
+// program on this machine; the port the test began with is put back after.
+inline std::string lan_port_before;
+inline bool        lan_port_was_set = false;
 
 inline void note_lan_log(const char* line) {
     lan_seat.log += line;
@@ -75,42 +89,49 @@ inline PortJson room_json(const std::string& text) {
 inline void start_lan_screen(PortLanCalls options = {}) {
     lan_seat = FakeLanSeat{};
     EXPECT_TRUE(lan_room.open()) << "no loopback listener for the room's end";
+    const char* port_before = std::getenv("VANTRELL_LAN_PORT");
+    lan_port_was_set        = port_before != nullptr;
+    lan_port_before         = port_before != nullptr ? port_before : "";
+    if (!lan_port_was_set) {
+        ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_test::free_port()).c_str(), 1);
+    }
     lan_screen_reset();
     // No set-up screen hears the match lobby's frames unless the test places it (a room test before may
     // have placed the program's own).
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
-    options.start_match = [](const PortJson&) {
-        ++lan_seat.started;
-        return lan_seat.start_ok;
-    };
-    options.drop_network_game = [] { ++lan_seat.dropped; };
-    options.watch_state       = [] { return lan_seat.watch_state; };
-    options.start_watched     = [] {
-        ++lan_seat.watch_starts;
-        if (lan_seat.watch_state != 2) {
-            return false;
-        }
-        if (!lan_seat.watch_start_ok) {
-            seat_send_json(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
-            return false;
-        }
-        lan_seat.watch_state = 3;
-        return true;
-    };
     set_lan_calls(options);
+    // The launch's game as the program's start makes it: made or not as the test says, in the seat's record.
+    seat_set_match_made(false);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, [](const LanMatchLaunched&, void*) {
+        ++lan_seat.started;
+        seat_set_match_made(lan_seat.start_ok);
+    });
     // The watch as the seat keeps it: asking sends the request through the seat, withdrawing tells the
     // room, and a start that fails withdraws it too.
+    lan_watch_record() = {};
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch,
+                                     [](const LanWatchedGameStarting&, void*) {
+                                         ++lan_seat.watch_starts;
+                                         if (lan_watch_record().state != kLanWatchFeedCame) {
+                                             return;
+                                         }
+                                         if (!lan_seat.watch_start_ok) {
+                                             seat_send_json(R"({"t":"unwatch"})");
+                                             lan_watch_record().state = kLanWatchNone;
+                                             return;
+                                         }
+                                         lan_watch_record().state = kLanWatchPlaying;
+                                     });
     lan_watch_asked.listen(LanWatchAskedPlace::watch, [](const LanWatchAsked& asked, void*) {
-        lan_seat.watch_state  = 1;
-        lan_seat.watched      = asked.match;
-        lan_seat.watched_name = *asked.name;
+        lan_watch_record().state = kLanWatchAsked;
+        lan_seat.watched         = asked.match;
+        lan_seat.watched_name    = *asked.name;
         seat_send_json("{\"t\":\"watch\",\"match\":" + std::to_string(asked.match) + "}");
     });
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, [](const LanWatchWithdrawn&, void*) {
-        if (lan_seat.watch_state != 0) {
+        if (lan_watch_record().state != kLanWatchNone) {
             seat_send_json(R"({"t":"unwatch"})");
-            lan_seat.watch_state = 0;
+            lan_watch_record().state = kLanWatchNone;
         }
     });
     lan_watch_polled.listen(LanWatchPolledPlace::watch,
@@ -153,10 +174,19 @@ inline void put_away_lan_screen() {
     end_test_room_server();
     lan_set_server_program("");
     lan_room.close();
+    if (lan_port_was_set) {
+        ::setenv("VANTRELL_LAN_PORT", lan_port_before.c_str(), 1);
+    } else {
+        ::unsetenv("VANTRELL_LAN_PORT");
+    }
     lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, nullptr);
+    seat_set_match_made(false);
     lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
     lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
     lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
+    lan_watched_game_starting.listen(LanWatchedGameStartingPlace::watch, nullptr);
+    lan_watch_record() = {};
     set_lan_calls({});
     lan_screen_reset();
     set_front_log_listener(nullptr);

@@ -76,12 +76,7 @@ protected:
         PortLanCalls calls;
         calls.data_option = data_.path();
         test_support::start_lan_screen(calls);
-        PortLanCalls real  = lan_calls();
-        real.connect       = &seat_connect;
-        real.leave         = &seat_leave;
-        real.is_connecting = &seat_is_waiting;
         set_ui_click_clock(nullptr);
-        set_lan_calls(real);
         lan_set_server_program(VANTRELL_PROGRAM);
         lan_open();
     }

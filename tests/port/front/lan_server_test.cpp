@@ -63,22 +63,10 @@ bool has_line(const std::string& log, const std::string& line) {
     return log.find(line + "\n") != std::string::npos;
 }
 
-int32_t                  connects = 0;
-std::vector<std::string> connect_keys;
-
 class LanServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PortLanCalls options;
-        options.connect = [](const std::string& address, int32_t port, const std::string& password,
-                             const std::string& key) {
-            ++connects;
-            connect_keys.push_back(address + ":" + std::to_string(port) + " " + password + " " + key);
-            return false;
-        };
-        connects = 0;
-        connect_keys.clear();
-        test_support::start_lan_screen(options);
+        test_support::start_lan_screen();
         lan_screen().takeBackTried = true;
         ::unsetenv("VANTRELL_LAN_KEY");
     }
@@ -316,19 +304,27 @@ TEST_F(LanTakeBackTest, OnlyARunningProcessOfThisVeryProgramIsTakenBack) {
 TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSeenByItsPidfd) {
     const uint32_t room = start(own_);
     claim("{\"pid\":" + std::to_string(room) + ",\"key\":\"roomkey\"}");
+    ::setenv("VANTRELL_LAN_PORT", std::to_string(lan_room.port()).c_str(), 1);
     lan_screen().takeBackTried = false;
     lan_console_upkeep();
     ASSERT_FALSE(lan_screen().toasts.empty());
     EXPECT_EQ(lan_screen().toasts.back().title, "Your room is still open");
     EXPECT_TRUE(has_line(lan_seat.log, "lan: took back the room's server, process " + std::to_string(room)));
-    // The console connects with the room's key, no more often than every 500 ms.
-    EXPECT_EQ(connect_keys, std::vector<std::string>{"127.0.0.1:0  roomkey"});
+    // The console joins its room (at the LAN port, here the room's end) with the room's key, no more often
+    // than every 500 ms.
+    lan_room.take_join();
+    EXPECT_EQ(json_string_or(json_member(test_support::room_json(lan_room.hello()), "key"), ""), "roomkey");
+    const uint64_t first = lan_screen().lastConsoleConnectAt;
+    EXPECT_EQ(first, lan_seat.now);
+    lan_room.set_connected(false);
     lan_seat.now += 500;
     lan_console_upkeep();
-    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(lan_screen().lastConsoleConnectAt, first);
     lan_seat.now += 1;
     lan_console_upkeep();
-    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(lan_screen().lastConsoleConnectAt, first + 501);
+    lan_room.take_join();
+    EXPECT_EQ(json_string_or(json_member(test_support::room_json(lan_room.hello()), "key"), ""), "roomkey");
     // Welcomed as the console: logged once, and the room's password kept for the next start.
     lan_room.set_admin(true);
     lan_room.set_connected(true);
@@ -340,7 +336,7 @@ TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSe
     EXPECT_EQ(lan_seat.log.find("lan: the console is in its room"),
               lan_seat.log.rfind("lan: the console is in its room"));
     EXPECT_NE(lan_seat.log.find("lan: the console is in its room"), std::string::npos);
-    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(lan_screen().lastConsoleConnectAt, first + 501);
     // Its end, though it is not this copy's child.
     test_support::signal_child(static_cast<pid_t>(room), SIGTERM);
     ASSERT_TRUE(within_deadline([] { return !lan_server_running(); }));
@@ -349,7 +345,7 @@ TEST_F(LanTakeBackTest, ATakenBackRoomIsTheConsolesAtTheFirstLayoutAndItsEndIsSe
     lan_room.set_admin(false);
     lan_seat.now += 10'000;
     lan_console_upkeep();
-    EXPECT_EQ(connects, 2);
+    EXPECT_EQ(lan_screen().lastConsoleConnectAt, first + 501) << "no server runs: the console joins nothing";
 }
 
 TEST(LanRandomHex, GivesTwoLowerCaseHexCharactersForEachFreshByte) {

@@ -1,6 +1,7 @@
-// The host console's wall and tonight's log over a fake seat fed recorded room states and pictures: which
-// matches get a panel, which picture each seat's tile shows, the picture cells' round-robin hand-out and
-// their pages' uploads, the rest of the room's chips, and the log's entries, ages and colours.
+// The host console's wall and tonight's log over this process's seat, fed room states and pictures by the
+// room's end: which matches get a panel, which picture each seat's tile shows, the picture cells'
+// round-robin hand-out and their pages' uploads, the rest of the room's chips, and the log's entries, ages
+// and colours.
 #include "port/front/port_front_lan_wall.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ using test_support::drawn;
 using test_support::drew;
 using test_support::lan_room;
 using test_support::lan_seat;
-using test_support::stage_pictures;
 
 // The pixel bytes of the pictures the tests hand the screen; they live as long as the seat's would.
 std::vector<std::vector<uint8_t>> picture_bytes;
@@ -30,6 +30,15 @@ LanRoomPicture picture(uint32_t match, int32_t copy, const char* name, int64_t s
     picture_bytes.emplace_back(size_t(width) * height * 3, shade);
     const std::vector<uint8_t>& bytes = picture_bytes.back();
     return {match, copy, name, width, height, bytes.data(), bytes.size(), stamp};
+}
+
+// The pictures sent by the room's end in their order, each kept by the seat as a room's picture is.
+void show_pictures(const std::vector<LanRoomPicture>& pictures) {
+    for (const LanRoomPicture& p : pictures) {
+        lan_room.show_picture(p.match, static_cast<uint8_t>(p.copy), std::string(p.name),
+                              static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height),
+                              std::vector<uint8_t>(p.rgb, p.rgb + p.size));
+    }
 }
 
 // The cache's page byte of a cell's first pixel, red channel.
@@ -142,7 +151,7 @@ TEST_F(LanWall, EachSeatTakesItsPictureByNameOrTheUnclaimedOnesByCopyNumber) {
     // On the wall: two computers show their pictures, the third the host's copy's text as its "copy" says.
     for (const char* in : {"false", "true"}) {
         SCOPED_TRACE(in);
-        stage_pictures = pictures;
+        show_pictures(pictures);
         show(
             room(
                 R"({"id":7,"name":"Eve","state":"live","copy":{"in":)" + std::string(in) +
@@ -223,7 +232,7 @@ TEST_F(LanWall, APageIsUploadedOnlyInAFrameInWhichOneOfItsCellsChanged) {
     }
     lan_picture_cache().upload();
     pictures.push_back(picture(8, 0, "C", 3, 30));
-    stage_pictures    = pictures;
+    show_pictures(pictures);
     const auto writes = [] {
         std::vector<uint64_t> out;
         for (int32_t k = 0; k < kLanPicturePages; ++k) {
@@ -249,7 +258,7 @@ TEST_F(LanWall, APageIsUploadedOnlyInAFrameInWhichOneOfItsCellsChanged) {
     frames_.frame();
     EXPECT_EQ(writes(), before);
     // One stamp changed: only its page goes up.
-    stage_pictures[2] = picture(8, 0, "C", 4, 31);
+    show_pictures({picture(8, 0, "C", 4, 31)});
     frames_.frame();
     after = writes();
     EXPECT_EQ(after[0], before[0]);

@@ -130,7 +130,7 @@ TEST_F(LanWatch, TheDelayOfTheTextsIsTheRoomsWholeSecondsAndTenWhenItIsNoSensibl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.delay);
         lan_screen_reset();
-        lan_seat.watch_state = 0;
+        lan_watch_record().state = 0;
         lan_room.sent().clear();
         lan_room.set_state(room_json(std::string("{") + c.delay +
                                      R"("matches":[{"id":1,"name":"Ridge","state":"live"}],
@@ -194,6 +194,7 @@ TEST_F(LanWatch, LeavingTheRoomDropsTheRequestWithoutAGiveUpLater) {
     ASSERT_TRUE(lan_watch_requested());
     lan_leave_room();
     EXPECT_FALSE(lan_watch_requested());
+    EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1) << "the room is told before the goodbye";
     lan_seat.now += kLanWatchWaitMs + 1;
     frames_.frame();
@@ -229,7 +230,7 @@ TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame)
     EXPECT_FALSE(lan_start_watched_match()) << "no feed came: nothing to start";
     EXPECT_EQ(lan_seat.watch_starts, 0);
     // The feed's beginning came: the screen's result starts the prepared game, whatever view shows.
-    lan_seat.watch_state = kLanWatchFeedCame;
+    lan_watch_record().state = kLanWatchFeedCame;
     frames_.frame();
     EXPECT_EQ(lan_result(), kLanResultPrepared);
     EXPECT_EQ(lan_result(), 0) << "read once";
@@ -238,7 +239,7 @@ TEST_F(LanWatch, WhenTheFeedComesTheScreenAsksTheFrontEndToStartThePreparedGame)
     // The front end's start of what was prepared plays the feed's game.
     EXPECT_TRUE(lan_start_watched_match());
     EXPECT_EQ(lan_seat.watch_starts, 1);
-    EXPECT_EQ(lan_seat.watch_state, kLanWatchPlaying);
+    EXPECT_EQ(lan_watch_record().state, kLanWatchPlaying);
     EXPECT_NE(lan_seat.log.find("lan: the watched match's game starts\n"), std::string::npos);
     // Its end comes back to the screen, even when the room is gone by then.
     lan_room.set_connected(false);
@@ -258,10 +259,10 @@ TEST_F(LanWatch, AGameThatCannotStartWithdrawsTheWatchAndSaysSo) {
     lan_room.set_state(room_json(room_of(R"("watching":true,)", "joined")));
     lan_open();
     lan_watch_match(2);
-    lan_seat.watch_state    = kLanWatchFeedCame;
-    lan_seat.watch_start_ok = false;
+    lan_watch_record().state = kLanWatchFeedCame;
+    lan_seat.watch_start_ok  = false;
     EXPECT_FALSE(lan_start_watched_match());
-    EXPECT_EQ(lan_seat.watch_state, kLanWatchNone);
+    EXPECT_EQ(lan_watch_record().state, kLanWatchNone);
     EXPECT_EQ(sent_count(R"({"t":"unwatch"})"), 1);
     lan_room.set_connected(false);
     EXPECT_FALSE(lan_should_reopen()) << "no game was played: nothing to come back from";
@@ -299,13 +300,13 @@ TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
     EXPECT_EQ(lan_room.sent(), (std::vector<std::string>{R"({"t":"watch","match":3})"}));
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 3);
     // While the feed is on its way, or its game is played, nothing else is asked for.
-    lan_seat.watch_state = kLanWatchFeedCame;
+    lan_watch_record().state = kLanWatchFeedCame;
     lan_poll();
-    lan_seat.watch_state = kLanWatchPlaying;
+    lan_watch_record().state = kLanWatchPlaying;
     lan_poll();
     EXPECT_EQ(lan_room.sent().size(), 1u);
     // Once that watch is over, match 1 is below the last one watched: only a later match is taken.
-    lan_seat.watch_state = kLanWatchNone;
+    lan_watch_record().state = kLanWatchNone;
     lan_poll();
     EXPECT_EQ(lan_room.sent().size(), 1u);
     room(R"({"id":3,"name":"Moor","state":"ended"},{"id":1,"name":"Ridge","state":"live"},
@@ -314,7 +315,7 @@ TEST_F(LanWatch, TheCommandLinesWatchTakesTheNextMatchItMayWatch) {
     EXPECT_EQ(lan_room.sent().back(), R"({"t":"watch","match":4})");
     EXPECT_EQ(lan_screen().lastAutoWatchedMatch, 4);
     // Without a room, nothing.
-    lan_seat.watch_state = kLanWatchNone;
+    lan_watch_record().state = kLanWatchNone;
     lan_room.set_connected(false);
     room(R"({"id":5,"name":"Tor","state":"live"})");
     lan_poll();
@@ -346,7 +347,7 @@ TEST_F(LanWatch, TheRoomsFollowRequestWatchesItsMatchOnceNoWatchRuns) {
         SCOPED_TRACE(c.request);
         lan_room.sent().clear();
         lan_seat.log.clear();
-        lan_seat.watch_state = c.watch_state;
+        lan_watch_record().state = c.watch_state;
         lan_room.say("{\"t\":\"follow\",\"match\":" + std::to_string(c.request) + "}");
         lan_poll();
         lan_poll();
@@ -358,12 +359,12 @@ TEST_F(LanWatch, TheRoomsFollowRequestWatchesItsMatchOnceNoWatchRuns) {
         EXPECT_EQ(seat_followed_match(), c.left);
     }
     // The waiting request is taken once the watch is over.
-    lan_seat.watch_state = 0;
+    lan_watch_record().state = 0;
     lan_poll();
     EXPECT_EQ(lan_room.sent().back(), R"({"t":"watch","match":1})");
     EXPECT_EQ(seat_followed_match(), 0);
     // Without a room nothing is taken: the room asked, and its link closed before the seat's next poll.
-    lan_seat.watch_state = 0;
+    lan_watch_record().state = 0;
     lan_room.say(R"({"t":"follow","match":2})");
     lan_room.set_connected(false);
     lan_poll();

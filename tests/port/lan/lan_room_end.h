@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "port/base/port_json.h"
+#include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
 
@@ -52,6 +53,7 @@ public:
         admin_            = false;
         device_           = 0;
         state_message_.clear();
+        hello_.clear();
         sent_.clear();
         failure_.clear();
     }
@@ -62,7 +64,7 @@ public:
         if (!on) {
             return drop();
         }
-        const bool fresh = link_ < 0;
+        const bool fresh = link_ < 0 || !seat_in_room();
         if (!link() || !welcome()) {
             return false;
         }
@@ -103,6 +105,79 @@ public:
         send(message);
         return answered();
     }
+    // One of the room's small pictures of a match's game (RGB rows top down), sent as the room sends a
+    // picture block and kept by the seat before this returns.
+    bool show_picture(uint32_t match, uint8_t copy, const std::string& player, uint16_t width,
+                      uint16_t height, const std::vector<uint8_t>& rgb) {
+        if (!link()) {
+            return false;
+        }
+        PortLanWriter block;
+        block.u8(kSeatPictureKind).u32(match).u8(copy).text(player);
+        block.u16(width).u16(height).u32(static_cast<uint32_t>(rgb.size())).bytes(rgb);
+        net_send_frame(link_, kSeatFeedFrame, block.data());
+        return answered();
+    }
+    // The link a join of the seat's own opened to this room's end, accepted and its hello read (hello()),
+    // the room saying nothing yet: the seat waits for its welcome or refusal.
+    bool take_join() {
+        if (link_ >= 0 || listener_ < 0) {
+            failure_ = "no join to take: a link is up already or no listener";
+            return false;
+        }
+        return accept_and_read_hello();
+    }
+    const std::string& hello() const { return hello_; }
+    // The room's refusal of the seat's hello, after which the room closes the link as a room does.
+    bool refuse(const std::string& why, const std::string& fix) {
+        if (link_ < 0) {
+            failure_ = "no link to refuse on";
+            return false;
+        }
+        send(R"({"t":"refused","why":)" + json_quote(why) + R"(,"fix":)" + json_quote(fix) + "}");
+        const uint64_t until = plat::tick_count_ms() + kAnswerMs;
+        while (seat_is_waiting()) {
+            if (plat::tick_count_ms() > until) {
+                failure_ = "the seat did not take the refusal";
+                return false;
+            }
+            seat_poll();
+            net_wait(1);
+        }
+        net_close(link_);
+        link_ = -1;
+        return true;
+    }
+    // The seat's goodbye read at the room's end, whose side of the link then goes too; false when the link
+    // closed or the wait ran out without one.
+    bool heard_goodbye() {
+        if (link_ < 0) {
+            failure_ = "no link to hear a goodbye on";
+            return false;
+        }
+        const uint64_t until = plat::tick_count_ms() + kAnswerMs;
+        bool           heard = false;
+        for (;;) {
+            net_poll();
+            std::string text;
+            while (read(text)) {
+                heard = heard || text == R"({"t":"leave"})";
+                if (!heard) {
+                    sent_.push_back(std::move(text));
+                }
+            }
+            if (heard || !net_is_open(link_) || plat::tick_count_ms() > until) {
+                break;
+            }
+            net_wait(1);
+        }
+        net_close(link_);
+        link_ = -1;
+        if (!heard) {
+            failure_ = "the seat said no goodbye";
+        }
+        return heard;
+    }
     // What the seat sent since the link opened or the list was last cleared, in order, its hello and its
     // answers to the markers left out.
     std::vector<std::string>& sent() {
@@ -112,17 +187,33 @@ public:
         return sent_;
     }
     bool               linked() const { return link_ >= 0; }
+    uint16_t           port() const { return port_; }
     const std::string& failure() const { return failure_; }
 
 private:
+    bool seat_in_room() const { return seat_is_connected() || seat_is_waiting(); }
     bool link() {
-        if (link_ >= 0) {
+        if (link_ >= 0 && seat_in_room()) {
             return true;
+        }
+        if (link_ >= 0) {
+            // The seat left since (the screen left the room, or started a room of its own): what it sent
+            // before is kept, the room's side of the link goes, and the seat joins afresh.
+            net_poll();
+            std::string text;
+            while (read(text)) {
+                sent_.push_back(std::move(text));
+            }
+            net_close(link_);
+            link_ = -1;
         }
         if (listener_ < 0 || !seat_connect("127.0.0.1", port_, "", "")) {
             failure_ = "the seat did not connect to the room's end";
             return false;
         }
+        return accept_and_read_hello();
+    }
+    bool accept_and_read_hello() {
         const uint64_t until = plat::tick_count_ms() + kAnswerMs;
         while ((link_ = net_accept(listener_)) < 0) {
             if (plat::tick_count_ms() > until) {
@@ -133,8 +224,8 @@ private:
             net_wait(1);
         }
         // The seat's hello is the link's first frame.
-        std::string hello;
-        while (!read(hello)) {
+        hello_.clear();
+        while (!read(hello_)) {
             if (plat::tick_count_ms() > until) {
                 failure_ = "the seat sent no hello";
                 return false;
@@ -205,6 +296,7 @@ private:
     bool                     admin_    = false;
     int32_t                  device_   = 0;
     std::string              state_message_;
+    std::string              hello_;
     std::vector<std::string> sent_;
     std::string              failure_;
 };

@@ -32,6 +32,7 @@
 #include "port/base/port_settings.h"
 #include "port/data/port_kovelfile.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/lan/port_lan_bytes.h"
 #include "port/lan/port_link.h"
 #include "port/lan/port_seat.h"
@@ -207,6 +208,7 @@ TEST_F(SeatWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsA
         room_.feed(commands(0, 3, {}));
         ASSERT_TRUE(receive_until([] { return room_watch().newest_frame == 3; }));
         EXPECT_EQ(room_watch().state, c.state);
+        EXPECT_EQ(lan_watch_record().state, c.state) << "the multiplayer screen reads the same state";
         EXPECT_EQ(room_watch().delay_frames, c.delay_frames);
         EXPECT_EQ(room_watch().frame_ms, c.frame_ms);
         if (c.state == kWatchFeedArriving) {
@@ -224,6 +226,7 @@ TEST_F(SeatWatch, AskingSendsWatchAndABeginningSetsTheDelayInWholeFramesOrKeepsA
         }
         unwatch_room_match();
         EXPECT_EQ(room_watch().state, 0);
+        EXPECT_EQ(lan_watch_record().state, kLanWatchNone);
         EXPECT_EQ(room_.heard(), std::vector<std::string>{R"({"t":"unwatch"})"});
     }
 }
@@ -379,6 +382,7 @@ protected:
     // Starts the watched game from the replay the watch wrote, its loop on the clock.
     static void start_watched_game(decltype(&fight_game::still_clock) clock) {
         ASSERT_TRUE(watch_start_replay()) << direct_start_refusal();
+        ASSERT_EQ(lan_watch_record().state, kLanWatchPlaying) << "the screen reads that its game plays";
         enable_game_random(true);
         ASSERT_EQ(start_game(), 1);
         enable_game_random(false);

@@ -38,15 +38,11 @@ using test_support::lan_room;
 using test_support::lan_seat;
 using test_support::room_json;
 
-int32_t leaves = 0;
-
 class LanMatchLobby : public skirmish_stage::SkirmishStage {
 protected:
     void SetUp() override {
         SkirmishStage::SetUp();
-        PortLanCalls options;
-        options.leave = [] { ++leaves; };
-        test_support::start_lan_screen(options);
+        test_support::start_lan_screen();
         // The set-up screen's room form hears the screen's frames, as the program's start places it.
         lan_match_lobby_frame_reached.listen(
             LanMatchLobbyFrameReachedPlace::setup,
@@ -54,7 +50,6 @@ protected:
         set_ui_click_clock(&skirmish_stage::read_fake_ms);
         // well past the echo guard of a choice that was never made
         skirmish_stage::fake_ms = 100'000;
-        leaves                  = 0;
         lan_room.set_connected(true);
     }
     void TearDown() override {
@@ -196,7 +191,7 @@ TEST_F(LanMatchLobby, TheChatLineHoldsTheKeysAndSendsValidJson) {
                     key('G');
                     key('B');
                 }).empty());
-    EXPECT_EQ(leaves, 0);
+    EXPECT_TRUE(seat_is_connected()) << "B of the chat line leaves nothing";
     // Enter on an empty line sends nothing and lets the keys go
     EXPECT_TRUE(sent_after([&] { key(13); }).empty());
     EXPECT_FALSE(lan_match_state().chatFocus);
@@ -261,7 +256,8 @@ TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
                           R"([{"id":1,"admin":true},{"id":2,"match":4,"state":"lobby"}])"));
     ASSERT_EQ(skirmish_state().page, 1);
     key('B');
-    EXPECT_EQ(leaves, 1);
+    EXPECT_FALSE(seat_is_connected());
+    EXPECT_TRUE(lan_room.heard_goodbye()) << lan_room.failure();
     EXPECT_EQ(lan_screen().view, kLanPage);
     EXPECT_TRUE(toasted("You left the room"));
 
@@ -271,7 +267,7 @@ TEST_F(LanMatchLobby, BLeavesAGuestsRoomAndTakesTheHostBackAPage) {
     EXPECT_EQ(lan_screen().view, kLanMatchLobby);
     key('B');
     EXPECT_EQ(lan_screen().view, kLanConsole) << "and the map page to the console";
-    EXPECT_EQ(leaves, 1) << "the host stays in its room";
+    EXPECT_TRUE(seat_is_connected()) << "the host stays in its room";
 }
 
 // R or the header button takes a guest still seated in the lobby to the room lobby, where it stays frame
@@ -298,7 +294,7 @@ TEST_F(LanMatchLobby, AGuestsWayToTheRoomLobbyHoldsUntilItOpensTheLobbyAgain) {
         }
         EXPECT_EQ(lan_screen().view, kLanRoomLobby) << c.how;
         EXPECT_TRUE(shown("lnroomlobby")) << c.how << ": the room lobby is what is drawn";
-        EXPECT_EQ(leaves, 0) << c.how << ": the guest stays in the room";
+        EXPECT_TRUE(seat_is_connected()) << c.how << ": the guest stays in the room";
 
         c.to_lobby();
         frame();

@@ -42,6 +42,8 @@
 #include "port/data/port_mutators.h"
 #include "port/data/port_players.h"
 #include "port/front/port_draw_list.h"
+#include "port/front/port_front_lan.h"
+#include "port/front/port_front_lan_watch.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_ui_gpu.h"
 #include "port/lan/port_lan_bytes.h"
@@ -51,6 +53,7 @@
 #include "port/start/port_demo_game.h"
 #include "port/start/port_game_overlay.h"
 #include "port/start/port_join.h"
+#include "port/start/port_lan_hooks.h"
 #include "port/start/port_lanlobby.h"
 #include "tests/port/lan/lan_test_support.h"
 #include "tests/support/data_folder.h"
@@ -473,6 +476,44 @@ TEST_F(SeatLaunch, ALaunchThatCannotStartHereSaysWhyAndStartsNothing) {
         EXPECT_EQ(take_room_match_failure(), "") << "taken once, by the --join step";
         EXPECT_FALSE(lan_in_game());
     }
+}
+
+// The multiplayer screen tells the start of a launch it took: the start reads it, and a launch that cannot
+// start here leaves no half-made network game and no match made in the seat's record, whatever an earlier
+// match left there.
+TEST_F(SeatLaunch, ALaunchTheScreenTookThatCannotStartHereDropsItsHalfMadeNetworkGame) {
+    install_lan_hooks();
+    const struct {
+        const char* what;
+        const char* launch;
+    } cases[] = {
+        {"no map file from the room", R"({"t":"launch","role":"create"})"},
+        {"a join of a game the relay does not list",
+         R"({"t":"launch","role":"join","game":99,"port":1,"name":"Fen Crossing"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TestDataFolder data;
+        PortJson                     launch;
+        ASSERT_TRUE(json_parse(c.launch, launch));
+        // Read alone, the launch leaves the network game it began.
+        netapi_reset();
+        EXPECT_FALSE(apply_room_launch(launch));
+        EXPECT_TRUE(multiplayer_game) << "the launch failed before it began a network game";
+        quit_network_provider();
+        multiplayer_game = false;
+        seat_set_match_made(true);
+        lan_match_launched.raise({&launch});
+        EXPECT_FALSE(multiplayer_game);
+        EXPECT_FALSE(seat_match_made());
+        EXPECT_FALSE(room_match_running());
+    }
+    set_lan_calls({});
+    lan_match_launched.listen(LanMatchLaunchedPlace::start, nullptr);
+    lan_match_lobby_frame_reached.listen(LanMatchLobbyFrameReachedPlace::setup, nullptr);
+    lan_watch_asked.listen(LanWatchAskedPlace::watch, nullptr);
+    lan_watch_withdrawn.listen(LanWatchWithdrawnPlace::watch, nullptr);
+    lan_watch_polled.listen(LanWatchPolledPlace::watch, nullptr);
 }
 
 TEST_F(SeatLaunch, AMatchMadeHereOpensItsLobbyAtTheMainMenuAndLeavingTheLobbyEndsIt) {
