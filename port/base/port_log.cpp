@@ -72,10 +72,14 @@ void PortLogFiles::write_line(const PortLogChannel& channel, std::string_view te
     }
     log_line_written.raise({log_ring_line(channel, text).c_str()});
 
-    const std::string_view      prefix = channel.prefix ? channel.prefix : "";
+    const std::string_view prefix = channel.prefix ? channel.prefix : "";
+    const std::string      path   = path_of_(channel.file);
+    if (path.empty()) {
+        return;  // no folder to write to yet: the line reached the ring only
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     if (channel.mode == kLogAppend) {
-        std::FILE* file = std::fopen(path_of_(channel.file).c_str(), "ab");
+        std::FILE* file = std::fopen(path.c_str(), "ab");
         if (file == nullptr) {
             return;
         }
@@ -90,7 +94,7 @@ void PortLogFiles::write_line(const PortLogChannel& channel, std::string_view te
     auto found = fresh_files_.find(channel.file);
     if (found == fresh_files_.end()) {
         // Entered also when the open fails: such a channel stays silent for the run and is not retried.
-        std::FILE* opened = std::fopen(path_of_(channel.file).c_str(), "wb");
+        std::FILE* opened = std::fopen(path.c_str(), "wb");
         found             = fresh_files_.emplace(channel.file, opened).first;
     }
     if (found->second) {
@@ -101,7 +105,11 @@ void PortLogFiles::write_line(const PortLogChannel& channel, std::string_view te
 
 PortLogFiles& program_log_files() {
     // Never destroyed: threads may log until the process ends, and the fresh files stay open until then.
-    static PortLogFiles* files = new PortLogFiles([](std::string_view name) { return data_path(name); });
+    // A part run without the program's start (a test's, a benchmark's) has no data folder: its lines stay in
+    // the ring rather than landing in whatever folder it runs from. A channel is opened once the folder is
+    // set.
+    static PortLogFiles* files = new PortLogFiles(
+        [](std::string_view name) { return get_data_folder().empty() ? std::string() : data_path(name); });
     return *files;
 }
 

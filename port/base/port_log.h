@@ -37,7 +37,8 @@ struct PortLogChannel {
 // The log files of one folder: the mutex and the open fresh-mode files shared by every channel.
 class PortLogFiles {
 public:
-    // path_of turns a channel's file name into the path to write.
+    // path_of turns a channel's file name into the path to write; an empty path writes nothing, and a fresh
+    // channel is opened at its first line with a path.
     explicit PortLogFiles(std::function<std::string(std::string_view)> path_of);
     ~PortLogFiles();
 
