@@ -49,6 +49,21 @@ constexpr int kOrderBeingTakenB = 150;
 // The secondary order a new completed town hall of the swarm race takes beside its AI order.
 constexpr int kHallSecondaryOrder = 102;
 
+// The guards a shelter (125) and the fourth tower (124) of a town get a post for. The post asks its
+// producers for the type until a guard comes, so it is placed only where the type is of the building's
+// race: a game whose data gives the shelter to a race that does not make that type (the Velkar of the
+// demo's data build the shelter, and nothing of theirs makes type 5) had the post's request come back to
+// the top of the request heap at every wait, where no producer could serve it and the town's own requests
+// waited under it.
+constexpr int kShelterGuardType = 5;
+constexpr int kTowerGuardType   = 1;
+
+// same_race_group: the two types share one of the race groups (swarm, human, psionic).
+bool same_race_group(int a, int b) {
+    constexpr uint8_t kRaces = kGroupSwarm | kGroupHuman | kGroupPsionic;
+    return (units_dat.group_flags[a] & units_dat.group_flags[b] & kRaces) != 0;
+}
+
 // A town the player founds after its first marks a narrower base area.
 constexpr int kBaseAreaFirstTown   = 5;
 constexpr int kBaseAreaFurtherTown = 2;
@@ -1032,9 +1047,13 @@ void ai_building_placed(CUnit* worker, CUnit* building) {
     town_add_unit(town, building);
     const int player = town->player;
     if (building->unit_type == 125 && game_seconds() > 60) {
-        add_guard_post(player, 5, building->position_x, building->position_y);
+        if (same_race_group(kShelterGuardType, building->unit_type)) {
+            add_guard_post(player, kShelterGuardType, building->position_x, building->position_y);
+        }
     } else if (building->unit_type == 124 && town_unit_count(town, 124, false) >= 4) {
-        add_guard_post(player, 1, building->position_x, building->position_y);
+        if (same_race_group(kTowerGuardType, building->unit_type)) {
+            add_guard_post(player, kTowerGuardType, building->position_x, building->position_y);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/unit_notice_events.h"
+#include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/economy/CUnitResearch.h"
@@ -197,19 +198,20 @@ bool return_cargo(CUnit* worker) {
     return true;
 }
 
-// Repairs of the human race's workers: the first unfinished building of the town without a repairer in a
-// clear region, else the completed one missing the most whole hit points.
+// Repairs of the human race's workers: of the town's buildings without a repairer in a clear region that
+// the repair order can mend, the one missing the most whole hit points. Only such a building: a worker
+// sent to one the order cannot mend (unfinished, or of a type that is no machine, as every building of the
+// demo's data is) was back at its idle order in the same frame and sent there again at its next step, so
+// that a human town with a damaged building had its workers stand by the hall instead of mining: in the
+// eight computers' game of Reed Marches 12 of a Velkar town's 15 workers stood so while its fields still
+// held 6,000 minerals.
 bool repair_town_buildings(AiTown* town, CUnit* worker) {
     CUnit*  choice = nullptr;
     int32_t gap    = 0;
     for (AiBuildingLink* b = town->first_building; b != nullptr; b = next_building(b)) {
         CUnit* u = b->unit;
-        if (u == nullptr || u->being_healed != 0 || !unit_region_is_clear(u)) {
+        if (u == nullptr || u->being_healed != 0 || !unit_region_is_clear(u) || !unit_may_repair(worker, u)) {
             continue;
-        }
-        if (!is_completed(u)) {
-            choice = u;
-            break;
         }
         const int32_t full    = unit_max_hit_points(u) >> 8;
         const int32_t missing = full - ((u->hit_points + 255) >> 8);

@@ -490,6 +490,10 @@ bool close_to(const CUnit* u, const CUnit* t) {
 
 }  // namespace
 
+bool unit_may_repair(const CUnit* worker, const CUnit* target) {
+    return may_repair(worker, target) && unit_type_race(target->unit_type) == 1;
+}
+
 void order_repair(CUnit* u) {
     CUnit* t = u->order_target_unit;
     if (!may_repair(u, t)) {

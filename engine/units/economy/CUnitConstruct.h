@@ -35,5 +35,9 @@ void cancel_building_work(CUnit* building);
 void order_place_building(CUnit* unit);      // 30
 void order_construct_building(CUnit* unit);  // 33
 void order_repair(CUnit* unit);              // 34
-void order_building_stages(CUnit* unit);     // 44
-void order_builder_cleanup(CUnit* unit);     // 150
+// unit_may_repair: the repair order of `worker` on `target` would go on; false where it ends at once (the
+// target is whole, unfinished, frozen, carried, not a machine, not of the human race, or a moving unit
+// another worker of a computer's is not meant for).
+bool unit_may_repair(const CUnit* worker, const CUnit* target);
+void order_building_stages(CUnit* unit);  // 44
+void order_builder_cleanup(CUnit* unit);  // 150

@@ -11,6 +11,7 @@
 #include "engine/net/net_slots.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
+#include "engine/units/economy/CUnitConstruct.h"
 #include "engine/units/economy/CUnitProduction.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
@@ -117,6 +118,45 @@ TEST_F(AiRepairAndSlots, ADamagedMachineGoesToTheTownsWorkerToBeMended) {
     alone->hit_points = units_dat.hit_points[kTank] / 2;
     idle_step(alone);
     EXPECT_NE(alone->order_id, kOrderApproachUnit);
+}
+
+// A human town's worker is sent to mend a damaged building of its town only where the repair order can go
+// on: a building that is no machine, or one still unfinished, ends that order at once, and a worker sent
+// there again at each step would stand by the hall for good instead of mining.
+TEST_F(AiRepairAndSlots, ATownsWorkerIsSentToMendOnlyABuildingItsRepairCanMend) {
+    constexpr int kOrderRepair = 34;
+    struct Case {
+        const char* what;
+        bool        machine;
+        bool        finished;
+        bool        sent;
+    } cases[] = {
+        {"a damaged machine", true, true, true},
+        {"a damaged building that is no machine", false, true, false},
+        {"an unfinished machine", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        units_dat.flags[production_scene::kBarracks] =
+            kTypeBuilding | kTypeProducesUnits | (c.machine ? kTypeMechanical : 0u);
+        CUnit* barracks = production_scene::put(production_scene::kBarracks, 800, 480, 0);
+        ASSERT_NE(barracks, nullptr);
+        if (unit_building_link(barracks) == nullptr) {
+            town_add_unit(town_, barracks);
+        }
+        ASSERT_NE(unit_building_link(barracks), nullptr);
+        barracks->hit_points = units_dat.hit_points[production_scene::kBarracks] / 2;
+        if (!c.finished) {
+            barracks->status &= ~kUnitCompleted;
+        }
+        EXPECT_EQ(unit_may_repair(worker_, barracks), c.sent);
+        unit_worker_link(worker_)->countdown = 0;
+        worker_ai_step(worker_);
+        EXPECT_EQ(worker_->order_id == kOrderRepair && worker_->order_target_unit == barracks, c.sent)
+            << "order " << worker_->order_id;
+    }
 }
 
 // A damaged transport (type 11) without cargo goes to the town's worker as its special ability.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ai/AiGuards.h"
 #include "engine/ai/AiPools.h"
 #include "engine/ai/AiRequests.h"
 #include "engine/ai/AiScript.h"
@@ -275,6 +276,49 @@ TEST_F(AiTownsTest, TasksAreAddedInOrderForComputerSlotsOnly) {
     AiTown* human        = new_town(0, 100, 100);
     add_town_task(human, kTownTaskUnit, 1, kWorker, 80, false);
     EXPECT_EQ(town_task_count(human->tasks[0]), 0) << "a town of a slot that is not a computer's";
+}
+
+// A shelter (125) a town's worker places after the game's first minute gets an empty post for a guard of
+// type 5 when that type is of the shelter's race; where the game's data gives type 5 to another race or to
+// none, the post would ask for a unit no producer of the player makes, again and again, so none is made.
+TEST_F(AiTownsTest, AShelterGetsAGuardPostOnlyForATypeOfItsOwnRace) {
+    constexpr int kShelter      = 125;
+    constexpr int kShelterGuard = 5;
+    struct Case {
+        const char* what;
+        uint8_t     guard_group;
+        int         posts;
+    } cases[] = {
+        {"a guard of the shelter's race", kGroupHuman, 1},
+        {"a guard of another race", kGroupSwarm, 0},
+        {"a guard of no race", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        init_guards();
+        clone_type(kBarracks, kShelter);
+        units_dat.group_flags[kShelter]      = kGroupHuman | kGroupBuilding;
+        units_dat.group_flags[kShelterGuard] = c.guard_group;
+        elapsed_game_seconds                 = 61;
+        const std::vector<CUnit*> units      = base(640, 480, 1);
+        AiTown*                   town       = found_town_at(0, 640, 480, 0);
+        ASSERT_NE(town, nullptr);
+        CUnit* shelter = put(kShelter, 1000, 480);
+        ai_building_placed(units[1], shelter);
+        EXPECT_EQ(unit_town(shelter), town);
+        int posts = 0;
+        for (const AiGuard* g = first_guard(0); g != nullptr; g = next_guard(g)) {
+            if (g->type == kShelterGuard) {
+                ++posts;
+                EXPECT_EQ(g->unit, nullptr);
+                EXPECT_EQ(g->home_x, shelter->position_x);
+                EXPECT_EQ(g->home_y, shelter->position_y);
+            }
+        }
+        EXPECT_EQ(posts, c.posts);
+    }
 }
 
 // Made and placed units join the town of whoever made or placed them; a unit that becomes another keeps

@@ -429,31 +429,47 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
     constexpr uint32_t kLastStage  = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kGrace      = 960;       // a worker begun before it may still come out
     constexpr uint32_t kCap        = kLastStage + 5 * 960;
-    int                workers[8]  = {};
     int                soldiers[8] = {};
     std::string        trained;  // the first worker trained in the last stage
     int                soldiers_made = 0;
-    DemoGameOptions    options;
+    // The computers' units of the frame before and their types: a worker trained is one that was not a
+    // worker then and no building either (a Skor worker whose building is given up comes back out of it).
+    std::vector<std::pair<const CUnit*, int>> before;
+    DemoGameOptions                           options;
     options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.watcher     = false;
     options.seed        = 2;
     options.frame_cap   = kCap;
     options.after_frame = [&](uint32_t frame) {
+        std::vector<std::pair<const CUnit*, int>> now;
+        for (int slot = 0; frame >= kLastStage + kGrace && slot < 8; ++slot) {
+            for (const CUnit* u = first_player_unit(slot); u != nullptr; u = u->player_next) {
+                now.emplace_back(u, u->unit_type);
+            }
+        }
+        std::sort(now.begin(), now.end());
         for (int slot = 0; slot < 8; ++slot) {
             const auto& race = fixture::demo_race(player_slots[slot].race);
-            const int   w    = static_cast<int>(player_unit_count(race.worker, slot));
             const int   s    = static_cast<int>(player_unit_count(race.soldier, slot));
             if (frame > kLastStage + kGrace) {
-                if (w > workers[slot] && trained.empty()) {
-                    trained = "player " + std::to_string(slot + 1) + " went from " +
-                              std::to_string(workers[slot]) + " to " + std::to_string(w) +
-                              " workers at frame " + std::to_string(frame);
+                for (const auto& [u, type] : now) {
+                    if (u->owner != slot || type != race.worker || !trained.empty()) {
+                        continue;
+                    }
+                    const auto was = std::lower_bound(before.begin(), before.end(), std::pair{u, 0});
+                    const bool new_worker =
+                        was == before.end() || was->first != u ||
+                        (was->second != race.worker && (units_dat.flags[was->second] & kTypeBuilding) == 0);
+                    if (new_worker) {
+                        trained = "player " + std::to_string(slot + 1) + " trained a worker at frame " +
+                                  std::to_string(frame);
+                    }
                 }
                 soldiers_made += s > soldiers[slot] ? s - soldiers[slot] : 0;
             }
-            workers[slot]  = w;
             soldiers[slot] = s;
         }
+        before = std::move(now);
     };
     const DemoGameResult game = play_demo_game(options);
     ASSERT_TRUE(game.ready) << game.error;
@@ -467,7 +483,8 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
 // (they carry no weapon), left the fields for good and could not be trained again, so no gas came in after
 // minute 35; with seed 5 the last three sides held minerals but could pay for no soldier, and the game
 // never ended. Now the workers stay home while anything else of theirs can fight, and the game ends. Seed
-// 2: since the later waves set off, seed 5's game ends before the last stage.
+// 4: since the later waves set off, seed 5's game ends before the last stage, and since the human race's
+// workers mine beside a damaged building, so does seed 2's.
 TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComputerGameEnds) {
     constexpr uint32_t kLastStage = 35 * 960;  // the melee scripts' last stage begins at 35 game minutes
     constexpr uint32_t kCharged   = kLastStage + 2 * 600;  // two of its charges have gone
@@ -476,8 +493,8 @@ TEST_F(DemoMeleeGame, TheLastStagesChargesLeaveTheWorkersMiningAndTheEightComput
     DemoGameOptions    options;
     options.map           = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
     options.bench_players = 8;
-    options.seed          = 2;
-    options.frame_cap     = 60000;  // it ends at frame 42,782
+    options.seed          = 4;
+    options.frame_cap     = 60000;  // it ends at frame 50,161
     options.after_frame   = [&](uint32_t frame) {
         if (frame < kCharged) {
             return;
