@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -15,6 +16,14 @@
 namespace plat {
 
 namespace {
+
+// Held while a running record is read to signal its child, and while it is cleared: a record cleared under
+// it has its child reaped only after, so a signal sent under it reaches that child (alive, or a zombie whose
+// id nobody else can have), never a process that took the id over.
+std::mutex& running_mutex() {
+    static std::mutex m;
+    return m;
+}
 
 std::string trimmed(std::string s) {
     size_t a = s.find_first_not_of(" \t\r\n\"'");
@@ -100,7 +109,8 @@ std::optional<std::string> run_program_output(const std::vector<std::string>& ar
 }
 
 bool end_running_program(std::atomic<int>& running) {
-    const int pid = running.load();
+    std::lock_guard<std::mutex> hold(running_mutex());
+    const int                   pid = running.load();
     return pid > 0 && ::kill(pid, SIGTERM) == 0;
 }
 
@@ -149,9 +159,14 @@ std::optional<std::string> run_program_output(const std::vector<std::string>& ar
         }
     }
     ::close(fds[0]);
-    // Cleared before the child is reaped, so that an end asked for from another thread never reaches a
+    // The child is waited for without reaping it and cleared from the record under the lock an end asked
+    // for from another thread holds, and only then reaped: that end reaches this child or none, never a
     // process that has taken over the number.
     if (running != nullptr) {
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        std::lock_guard<std::mutex> hold(running_mutex());
         running->store(0);
     }
     int status = 0;

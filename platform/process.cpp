@@ -94,13 +94,21 @@ bool process_is_running(uint32_t pid) {
     if (pid == 0) {
         return false;
     }
-    // Our own child that ended stays a zombie until reaped; reap it here so that it counts as ended.
-    int status = 0;
-    ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG);
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
         return false;
     }
     return !is_zombie(pid);
+}
+
+bool reap_ended_child(uint32_t pid) {
+    if (pid == 0) {
+        return true;
+    }
+    int   status = 0;
+    pid_t done   = 0;
+    while ((done = ::waitpid(static_cast<pid_t>(pid), &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    return done != 0;
 }
 
 bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms) {
@@ -266,8 +274,15 @@ int32_t start_process_group(const std::vector<std::string>& arguments,
 
 namespace {
 
-// Whether the child has exited, leaving it unreaped: while it is a zombie its id, and so its process
-// group's, cannot be taken by another process, which keeps the group's SIGKILL on its own.
+// Whether the id is a child of this process not reaped yet (running, or exited and a zombie): while it is
+// one, its id, and so its process group's, cannot be taken by another process, which keeps a signal to
+// either on its own.
+bool unreaped_child(int32_t pid) {
+    siginfo_t info{};
+    return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// Whether the child has exited, leaving it unreaped.
 bool exited_unreaped(int32_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
@@ -279,17 +294,22 @@ bool exited_unreaped(int32_t pid) {
 void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms) {
     std::vector<int32_t> live;
     for (int32_t pid : children) {
-        if (pid > 0) {
+        if (unreaped_child(pid)) {
             ::kill(-pid, SIGTERM);
             live.push_back(pid);
         }
     }
     const uint64_t until = tick_count_ms() + grace_ms;
-    while (std::any_of(live.begin(), live.end(), [](int32_t pid) { return !exited_unreaped(pid); }) &&
+    while (std::any_of(live.begin(), live.end(),
+                       [](int32_t pid) { return unreaped_child(pid) && !exited_unreaped(pid); }) &&
            tick_count_ms() < until) {
         sleep_ms(5);
     }
     for (int32_t pid : live) {
+        // Asked again: another thread's waitpid may have reaped it while the group had its grace.
+        if (!unreaped_child(pid)) {
+            continue;
+        }
         ::kill(-pid, SIGKILL);
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

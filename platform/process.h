@@ -18,10 +18,17 @@ const std::vector<std::string>& process_arguments();
 // between double quotes.
 std::string process_command_line();
 
-// True while a process with that id exists (a zombie counts as ended).
+// True while a process with that id exists (a zombie counts as ended). It never reaps: a child of this
+// process stays a zombie, its id its own, until its owner reaps it (reap_ended_child, or its own waitpid),
+// so that an owner that still means to signal it by id never reaches a process that took the id over.
 bool process_is_running(uint32_t pid);
 
-// Waits up to timeout_ms for the process to end; true when it has ended (or never existed).
+// For the owner of a child of this process: true once the child has ended, reaping it then (its id is free
+// for the system to give away after this call, so the owner forgets it), or when the id is no unreaped
+// child of this process at all; false while it runs.
+bool reap_ended_child(uint32_t pid);
+
+// Waits up to timeout_ms for the process to end; true when it has ended (or never existed). It never reaps.
 bool wait_for_process_exit(uint32_t pid, uint32_t timeout_ms);
 
 // Starts a program with the given arguments (the program's path first), without waiting for it. The named
@@ -59,7 +66,9 @@ int32_t start_process_group(const std::vector<std::string>& arguments,
 
 // Ends the process groups of the given children (ids start_process_group gave, not reaped yet): SIGTERM
 // to each group, up to grace_ms for all their leaders to exit, then SIGKILL to every group (its stragglers
-// go too, the leader exited or not) and each leader reaped. A 0 in the list is passed over.
+// go too, the leader exited or not) and each leader reaped. A 0 in the list is passed over, and so is an id
+// that is no unreaped child of this process (reaped elsewhere already): its id may be another process's
+// now, and the group of that id another's, so neither signal goes to it.
 void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms);
 
 // The process's environment as "NAME=value" entries, in the order the system keeps them.

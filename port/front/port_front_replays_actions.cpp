@@ -271,8 +271,9 @@ void replays_show_in_folder() {
     }
     // The file manager's own call selects the file in its folder; the URI's percent forms keep every byte
     // of the path out of the call's text syntax. Without gdbus the desktop's opener shows the folder.
+    // The openers are this list's children: it reaps those that ended, and forgets their ids with that.
     started_openers.erase(std::remove_if(started_openers.begin(), started_openers.end(),
-                                         [](uint32_t pid) { return !plat::process_is_running(pid); }),
+                                         [](uint32_t pid) { return plat::reap_ended_child(pid); }),
                           started_openers.end());
     const std::string gdbus = plat::find_program_on_path("gdbus");
     uint32_t          pid   = 0;

@@ -13,12 +13,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 
+#include "tests/support/stranger_group.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -225,6 +227,67 @@ TEST(EndProcessGroups, TheLeaderIsReapedAndWhatItStartedEndsWhetherItObeysSigter
         // Not this process's child: its reparented zombie goes when its new parent reaps it.
         EXPECT_TRUE(plat::wait_for_process_exit(grandchild, 20000)) << c.name;
     }
+}
+
+// An id this process no longer holds as a child (reaped by some other waitpid) may be the id of another
+// process, and of the group it leads, by the time it is used: the calls given such an id leave that
+// process and its group alone.
+TEST(ProcessIds, AnIdReapedElsewhereAndTakenByAnotherGroupLeaderIsLeftAlone) {
+    const struct {
+        const char*                      name;
+        std::function<bool(int32_t pid)> call;  // true when the call gave what it should
+    } cases[] = {
+        {"ending its group",
+         [](int32_t pid) {
+             plat::end_process_groups({pid}, 100);
+             return true;
+         }},
+        {"asking whether it runs", [](int32_t pid) { return plat::process_is_running(pid); }},
+        // Not a child of this process: nothing of it is this process's to wait for.
+        {"reaping it if it ended", [](int32_t pid) { return plat::reap_ended_child(pid); }},
+    };
+    for (const auto& c : cases) {
+        const test_support::StrangerGroup stranger;
+        ASSERT_TRUE(stranger.started()) << c.name;
+        EXPECT_TRUE(c.call(stranger.leader())) << c.name;
+        EXPECT_TRUE(stranger.untouched()) << c.name;
+    }
+}
+
+// Asking whether a child runs, or waiting for it to end, never reaps it: its owner, who may still mean to
+// signal it by id, reaps it and reads its status.
+TEST(ProcessIds, AnEndedChildIsLeftToItsOwnerToReap) {
+    const std::string sh = plat::find_program_on_path("sh");
+    ASSERT_FALSE(sh.empty());
+    const struct {
+        const char*                       name;
+        std::function<bool(uint32_t pid)> ended;
+    } cases[] = {
+        {"asking whether it runs", [](uint32_t pid) { return !plat::process_is_running(pid); }},
+        {"waiting for it to end", [](uint32_t pid) { return plat::wait_for_process_exit(pid, 20000); }},
+    };
+    for (const auto& c : cases) {
+        const uint32_t pid = plat::start_process({sh, "-c", "exit 7"});
+        ASSERT_GT(pid, 0u) << c.name;
+        const uint64_t until = plat::tick_count_ms() + 20000;
+        while (!c.ended(pid) && plat::tick_count_ms() < until) {
+            plat::sleep_ms(5);
+        }
+        ASSERT_FALSE(plat::process_is_running(pid)) << c.name;
+        int status = 0;
+        ASSERT_EQ(::waitpid(static_cast<pid_t>(pid), &status, WNOHANG), static_cast<pid_t>(pid)) << c.name;
+        EXPECT_EQ(plat::exit_code_of_wait_status(status), 7) << c.name;
+    }
+    // The owner's own call reaps it once it ended, and only then.
+    const uint32_t pid = plat::start_process({sh, "-c", "exec sleep 1000"});
+    ASSERT_GT(pid, 0u);
+    EXPECT_FALSE(plat::reap_ended_child(pid));
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);  // still this process's unreaped child
+    const uint64_t until = plat::tick_count_ms() + 20000;
+    while (!plat::reap_ended_child(pid) && plat::tick_count_ms() < until) {
+        plat::sleep_ms(5);
+    }
+    EXPECT_TRUE(reaped(static_cast<int32_t>(pid)));
 }
 
 }  // namespace

@@ -153,20 +153,27 @@ protected:
         ShownProgramTest::TearDown();
         if (hosted_room_.pid > 0) {
             const uint64_t until = plat::tick_count_ms() + 15000;
+            // An ended room counts as ended while a zombie: it is reaped (ours only when this process took
+            // the orphan) after its group's SIGKILL, so that its id, and its group's, stay its own till then.
             while (test_support::is_running(hosted_room_) && plat::tick_count_ms() < until) {
-                ::waitpid(hosted_room_.pid, nullptr, WNOHANG);
                 plat::sleep_ms(20);  // the poll's interval, not a wait for the room
             }
             test_support::signal_marked_group(hosted_room_, SIGKILL);
             test_support::signal_marked(hosted_room_, SIGKILL);
+            if (test_support::signal_child(hosted_room_.pid, 0) == 0) {
+                ::waitpid(hosted_room_.pid, nullptr, 0);
+            }
         }
         // A copy the room started for the match from the test's folders goes too.
         const std::string mine = tmp_.path();
         for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
             const pid_t pid = std::atoi(entry.name.c_str());
+            // Marked before its command line is read: the kill reaches the process that line was read
+            // from, never one that took its id over after it ended.
+            const test_support::ProcessMark mark = test_support::mark_process(pid);
             if (pid > 0 && pid != ::getpid() &&
-                test_support::read_text("/proc/" + entry.name + "/cmdline").find(mine) != std::string::npos) {
-                ::kill(pid, SIGKILL);
+                test_support::read_text("/proc/" + entry.name + "/cmdline").find(mine) != std::string::npos &&
+                test_support::signal_marked(mark, SIGKILL) == 0) {
                 ::waitpid(pid, nullptr, WNOHANG);
             }
         }

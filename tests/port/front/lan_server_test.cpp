@@ -237,7 +237,7 @@ protected:
     void TearDown() override {
         for (uint32_t pid : started_) {
             test_support::signal_child(static_cast<pid_t>(pid), SIGKILL);
-            plat::wait_for_process_exit(pid, 10000);
+            ::waitpid(static_cast<pid_t>(pid), nullptr, 0);
         }
         LanServerTest::TearDown();
     }
@@ -269,7 +269,7 @@ TEST_F(LanTakeBackTest, OnlyARunningProcessOfThisVeryProgramIsTakenBack) {
     lan_set_server_program(own_);
     const uint32_t ended = start(own_);
     test_support::signal_child(static_cast<pid_t>(ended), SIGKILL);
-    ASSERT_TRUE(plat::wait_for_process_exit(ended, 10000));
+    ASSERT_EQ(::waitpid(static_cast<pid_t>(ended), nullptr, 0), static_cast<pid_t>(ended));
     auto text = [](uint32_t pid, const char* key) {
         return "{\"pid\":" + std::to_string(pid) + ",\"key\":\"" + key + "\"}";
     };

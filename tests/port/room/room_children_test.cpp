@@ -38,6 +38,7 @@
 #include "tests/port/room/room_stage.h"
 #include "tests/support/installed_program.h"
 #include "tests/support/process_signal.h"
+#include "tests/support/stranger_group.h"
 
 namespace {
 
@@ -173,6 +174,29 @@ TEST(RoomChildArguments, ACopyJoinsTheAddressItsRoomIsBoundTo) {
             << (bind != nullptr ? bind : "unset");
     }
     ::unsetenv("VANTRELL_LAN_BIND");
+}
+
+// A child handle whose child some other waitpid reaped, its id taken since by another process that leads a
+// group of its own: the room's end of the handle, whether it first asks after the child or not, closes the
+// handle and leaves that process and its group alone.
+TEST(RoomChildEnd, AHandleWhoseChildWasReapedElsewhereSignalsNoProcessThatTookItsId) {
+    const struct {
+        const char* name;
+        bool        asked_first;  // room_child_running, as the room loop's pass calls it, before the end
+    } cases[] = {{"ended at once", false}, {"asked after first", true}};
+    for (const auto& c : cases) {
+        const test_support::StrangerGroup stranger;
+        ASSERT_TRUE(stranger.started()) << c.name;
+        PortRoomChild child;
+        child.pid = stranger.leader();
+        if (c.asked_first) {
+            EXPECT_FALSE(room_child_running(child)) << c.name;
+            EXPECT_EQ(room_child_exit_code(child), -1) << c.name;
+        }
+        room_child_end(child);
+        EXPECT_EQ(child.pid, 0) << c.name;
+        EXPECT_TRUE(stranger.untouched()) << c.name;
+    }
 }
 
 TEST_F(RoomChildren, AHostCopyStartsUnlessCopiesIsExactlyOffAndHasItsTokenInItsEnvironmentAlone) {

@@ -49,8 +49,12 @@ protected:
 
     void TearDown() override {
         if (copy_ > 0) {
-            test_support::signal_child(copy_, SIGKILL);
-            plat::wait_for_process_exit(static_cast<uint32_t>(copy_), 10000);
+            // This process's own child is reaped here, by its owner; another's is waited for to end.
+            if (test_support::signal_child(copy_, SIGKILL) == 0) {
+                ::waitpid(copy_, nullptr, 0);
+            } else {
+                plat::wait_for_process_exit(static_cast<uint32_t>(copy_), 10000);
+            }
         }
         ShownProgramTest::TearDown();
         ::unsetenv("VANTRELL_FRONT");
