@@ -86,7 +86,8 @@ double moving_scene_seconds(int capacity, int n, int spread = 1) {
 // 1,024-tile map, where each unit's way across is sixteen times as long and its region search pops about
 // thirty times the regions. So a round also times 1,700 units of the large scene itself, every
 // (n / 1,700)-th of its grid with the same orders, and per_unit_vs_sparse compares with those: what each
-// unit costs as the units grow on one map, without what the longer ways cost.
+// unit costs as the units grow on one map, without what the longer ways cost. The region nodes per unit of
+// each size (region_nodes_per_unit, region_nodes_per_unit_1700) say how much longer those ways' searches are.
 void step_moving_units_in_rounds(benchmark::State& state, int n) {
     const int spread      = n / 1700;
     double    best_small  = 0;
@@ -94,11 +95,17 @@ void step_moving_units_in_rounds(benchmark::State& state, int n) {
     double    best_large  = 0;
     double    worst_large = 0;
     uint32_t  searches    = 0;
+    uint64_t  small_nodes = 0;
+    uint64_t  large_nodes = 0;
     for (auto _ : state) {
-        const double   small  = n == 1700 ? 0 : moving_scene_seconds(1700, 1700);
-        const double   sparse = n == 1700 ? 0 : moving_scene_seconds(n, 1700, spread);
-        const uint32_t before = path_search_counters.region_searches;
-        const double   large  = moving_scene_seconds(n, n);
+        const uint64_t small_from = path_search_counters.region_nodes_total;
+        const double   small      = n == 1700 ? 0 : moving_scene_seconds(1700, 1700);
+        small_nodes += path_search_counters.region_nodes_total - small_from;
+        const double   sparse     = n == 1700 ? 0 : moving_scene_seconds(n, 1700, spread);
+        const uint32_t before     = path_search_counters.region_searches;
+        const uint64_t large_from = path_search_counters.region_nodes_total;
+        const double   large      = moving_scene_seconds(n, n);
+        large_nodes += path_search_counters.region_nodes_total - large_from;
         if (small < 0 || sparse < 0 || large < 0) {
             state.SkipWithError("the scene could not be built");
             return;
@@ -114,11 +121,14 @@ void step_moving_units_in_rounds(benchmark::State& state, int n) {
     state.counters["units"]                     = n;
     state.counters["rounds"]                    = static_cast<double>(state.iterations());
     state.counters["region_searches_per_frame"] = static_cast<double>(searches) / kMovingFrames;
+    const double rounds                         = static_cast<double>(state.iterations());
+    state.counters["region_nodes_per_unit"]     = static_cast<double>(large_nodes) / rounds / n;
     state.counters["time_vs_memory_floor"]      = best_large / kMovingFrames / record_copy_seconds(n);
     if (n != 1700) {
-        state.counters["per_unit_vs_1700"]       = (best_large / n) / (best_small / 1700);
-        state.counters["per_unit_vs_1700_worst"] = (worst_large / n) / (best_small / 1700);
-        state.counters["per_unit_vs_sparse"]     = (best_large / n) / (best_sparse / 1700);
+        state.counters["per_unit_vs_1700"]           = (best_large / n) / (best_small / 1700);
+        state.counters["per_unit_vs_1700_worst"]     = (worst_large / n) / (best_small / 1700);
+        state.counters["per_unit_vs_sparse"]         = (best_large / n) / (best_sparse / 1700);
+        state.counters["region_nodes_per_unit_1700"] = static_cast<double>(small_nodes) / rounds / 1700;
     }
 }
 

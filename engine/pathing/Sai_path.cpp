@@ -347,6 +347,7 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
     }
     s->largest_region_open = largest;
     s->region_nodes_used   = static_cast<uint16_t>(run.used);
+    path_search_counters.region_nodes_total += static_cast<uint64_t>(run.used);
     return stop;
 }
 

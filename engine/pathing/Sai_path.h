@@ -69,6 +69,8 @@ struct PathSearchCounters {
     uint32_t region_searches;
     uint32_t region_exhausted;
     uint32_t region_open_empty;
+    uint64_t
+        region_nodes_total;  // the nodes of every run of the region search, a way back and forth two runs
     uint32_t local_searches;
     uint32_t local_exhausted;
     uint32_t local_nearest_fallbacks;

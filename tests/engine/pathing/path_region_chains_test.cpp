@@ -118,4 +118,38 @@ TEST(PathRegionChains, ManySearchesOnEachMapGiveTheirStoredDigest) {
     }
 }
 
+// The counters' total of region nodes is what the searches themselves report: on a map of one group every
+// search runs forward once, so the total grows by each search's own count, and a benchmark reading the total
+// reads the searches' work.
+TEST(PathRegionChains, NodeTotalGrowsByEachForwardSearchsNodes) {
+    PathTestMap map(64, 48);
+    test_support::add_serpentine_walls(map, 39);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built) << path_build_refusal();
+    const int32_t unit[4] = {-8, -8, 7, 7};
+    // Corner to corner across the walls, along a wall's length, and back: each a search of a different size.
+    const int32_t ways[][4] = {{40, 40, 64 * 32 - 40, 48 * 32 - 40},
+                               {64 * 32 - 40, 40, 40, 48 * 32 - 40},
+                               {40, 24 * 32, 64 * 32 - 40, 24 * 32},
+                               {64 * 32 - 40, 48 * 32 - 40, 40, 40}};
+    uint64_t      nodes     = 0;
+    int           found     = 0;
+    const auto    before    = path_search_counters;
+    for (const auto& w : ways) {
+        PathSearch s;
+        init_search_for_points(&s, w[0], w[1], w[2], w[3], unit);
+        s.source_region      = region_at(w[0], w[1]);
+        s.destination_region = region_at(w[2], w[3]);
+        ASSERT_NE(s.source_region, s.destination_region);
+        if (region_search(&s)) {
+            ++found;
+        }
+        nodes += s.region_nodes_used;
+        EXPECT_GT(s.region_nodes_used, 1);
+    }
+    EXPECT_EQ(found, 4);
+    EXPECT_EQ(path_search_counters.region_searches - before.region_searches, 4u);
+    EXPECT_EQ(path_search_counters.region_nodes_total - before.region_nodes_total, nodes);
+}
+
 }  // namespace
