@@ -67,6 +67,11 @@ std::string copy_folder(const std::string& name) {
 // Steps common to both kinds of started copies: the folder, its settings, the environment and the start.
 PortRoomChild start_copy(const std::string& folder_name, const std::string& name, const char* role,
                          int64_t number, const std::string& token) {
+    // A room has a data folder from its start; a part run without one (a fuzz target's messages) starts no
+    // copy rather than making the copy's folder in the folder it runs from.
+    if (get_data_folder().empty()) {
+        return {};
+    }
     const std::string folder = copy_folder(folder_name);
     std::string       mod;
     settings_get_text("vantrell", "mod", mod);

@@ -22,8 +22,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "port/base/port_json.h"
+#include "port/base/port_start_hooks.h"
 #include "port/lan/port_link.h"
 #include "port/room/port_room.h"
 #include "port/room/port_room_children.h"
@@ -295,6 +297,26 @@ TEST_F(RoomChildren, AStartThatFailsKeepsNoRecordAndLeavesTheTokenInNoEnvironmen
     EXPECT_NE(logged.find("room: match 1: its copy could not be started\n"), std::string::npos) << logged;
     EXPECT_NE(logged.find("room: Ana's seat on this machine could not be started\n"), std::string::npos)
         << logged;
+}
+
+// A room run without a data folder (a part of it in a process that had no start, as a fuzz target's messages
+// are) starts no copy, and makes no copy's folder in the folder the process runs from.
+TEST_F(RoomChildren, WithoutADataFolderNoCopyStartsAndNoFolderIsMadeWhereTheProcessRuns) {
+    const uint32_t     number = room_new_match(json_absent()).number;
+    const StartFolders kept   = start_folders();
+    StartFolders       none   = kept;
+    none.data_folder.clear();
+    set_start_folders(none);
+    room_start_host_copy(number);
+    const uint32_t page = page_says_hello("Ana", "stream");
+    set_start_folders(kept);
+    EXPECT_EQ(room_match(number)->copy_process.pid, 0);
+    EXPECT_EQ(room_match(number)->copy_token, "");
+    ASSERT_NE(page, 0u);
+    EXPECT_TRUE(the_room().seat_processes.empty());
+    EXPECT_FALSE(plat::path_exists("lan/copy" + std::to_string(number)));
+    EXPECT_FALSE(plat::path_exists("lan/seat" + std::to_string(page)));
+    EXPECT_FALSE(plat::path_exists(folder("copy" + std::to_string(number))));
 }
 
 // A page in a lobby plays through a hidden seat; asking to play again starts nothing, asking to watch a
