@@ -28,6 +28,7 @@
 #include "net/net_chat.h"
 #include "net/net_events.h"
 #include "net/net_glue.h"
+#include "net/net_latency.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
@@ -941,7 +942,7 @@ void latency_tick(DialogControl*, uint16_t) {
         if (r.kind != kRowHuman) {
             continue;
         }
-        r.latency = net_player(static_cast<int>(r.network_id)).latency_ms;
+        r.latency = net_player_latency(static_cast<int>(r.network_id));
         latency_mark(r.latency, &r.latency_bars, &r.latency_frame);
         if (DialogControl* mark = row_control(i, 3)) {
             control_invalidate(mark);

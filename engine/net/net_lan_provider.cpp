@@ -10,7 +10,7 @@
 #include <string>
 
 #include "net/net_events.h"
-#include "net/net_player.h"
+#include "net/net_latency.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"
@@ -882,7 +882,7 @@ void lan_handle_relay_frame(uint8_t type, const std::vector<uint8_t>& payload) {
         case kRelayStatus: {
             PortLanReader r(payload);  // a status cut short reads its missing bytes as 0
             g.waiting_mask = r.u8();
-            // The engine's table of network players keeps the latencies as they come, for the chat room.
+            // The network layer's record keeps the latencies as they come, for the chat room.
             for (uint32_t slot = 0; slot < kNetSlots; ++slot) {
                 g.players[slot].latency = r.u16();
                 set_net_player_latency(static_cast<int>(slot), lan_latency(slot));

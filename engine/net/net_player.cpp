@@ -182,12 +182,6 @@ const NetPlayer& net_player(int id) {
     return valid_id(id) ? players[id] : none;
 }
 
-void set_net_player_latency(int id, uint32_t latency_ms) {
-    if (valid_id(id)) {
-        players[id].latency_ms = latency_ms;
-    }
-}
-
 int lowest_active_player() {
     if (!multiplayer_game) {
         return static_cast<int>(local_network_id);

@@ -20,9 +20,6 @@ struct NetPlayer {
     uint16_t value    = 0;
     uint16_t version  = 0;
     char     name[25] = {};
-    // The provider's last report of this player's round-trip time to this copy (0 for this copy, or when
-    // none came): the chat room's latency marks show it.
-    uint32_t latency_ms = 0;
 };
 
 // --- the table ---
@@ -36,9 +33,6 @@ void             set_net_player_flags(int id, uint16_t flags);
 bool             get_net_player_info(int id, uint16_t* flags, uint16_t* value, uint16_t* version);
 const char*      net_player_name(int id);
 const NetPlayer& net_player(int id);
-// set_net_player_latency: the provider reports a player's latency (ids outside 0..7 are ignored). Kept apart
-// from the join's fields: it changes while the player stays.
-void set_net_player_latency(int id, uint32_t latency_ms);
 
 // The lowest present id (8 when none) in multiplayer, the local network id otherwise; whether this copy is
 // that one (always outside multiplayer): only one copy acts for all.

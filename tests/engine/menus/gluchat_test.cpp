@@ -20,11 +20,12 @@
 #include "engine/menus/uiMulti.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_latency.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_local_provider.h"
-#include "engine/net/net_player.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
+#include "engine/net/netapi.h"
 #include "platform/clock.h"
 #include "port/front/port_chat_filter.h"
 #include "tests/engine/menus/glue_stage.h"
@@ -40,7 +41,7 @@ using namespace glue_stage;
 
 // No latency reported for any player, as before a provider's first report.
 void forget_latencies() {
-    for (int id = 0; id < kNetPlayers; ++id) {
+    for (int id = 0; id < kNetSlots; ++id) {
         set_net_player_latency(id, 0);
     }
 }
@@ -486,8 +487,7 @@ TEST_F(ChatRoom, LatencyMarksGrowWithTheProvidersLatency) {
         EXPECT_EQ(copies, c.copies) << c.latency;
         EXPECT_EQ(frame, c.frame) << c.latency;
     }
-    // Once the lobby has begun (which empties the network players' table), Tobin's copy is 600 ms away,
-    // as the provider reports it to the network layer.
+    // Once Tobin sits in the room, his copy is 600 ms away, as the provider reports it to the network layer.
     const Step tobin_far = [](DialogControl*) {
         set_net_player_latency(1, 600);
         return true;
