@@ -28,6 +28,7 @@
 #include "net/net_chat.h"
 #include "net/net_events.h"
 #include "net/net_glue.h"
+#include "net/net_latency.h"
 #include "net/net_lobby.h"
 #include "net/net_player.h"
 #include "net/net_slots.h"
@@ -128,13 +129,6 @@ struct ChatState {
 ChatState chat;
 
 uint8_t league_records[32 + 3072] = {};
-
-uint32_t provider_latency(uint32_t network_id) {
-    NetCaps caps{};
-    caps.size = sizeof caps;
-    return netapi_player_caps(network_id, &caps) ? caps.latency_ms : 0;
-}
-ChatLatencySource latency_source = &provider_latency;
 
 DialogControl* control(int id) {
     return chat.dialog != nullptr ? dialog_find_control(chat.dialog, id) : nullptr;
@@ -948,7 +942,7 @@ void latency_tick(DialogControl*, uint16_t) {
         if (r.kind != kRowHuman) {
             continue;
         }
-        r.latency = latency_source(r.network_id);
+        r.latency = net_player_latency(static_cast<int>(r.network_id));
         latency_mark(r.latency, &r.latency_bars, &r.latency_frame);
         if (DialogControl* mark = row_control(i, 3)) {
             control_invalidate(mark);
@@ -1094,10 +1088,6 @@ void unregister_from_network() {
 }  // namespace
 
 // --- the interface ---------------------------------------------------------------------------------------
-
-void set_chat_room_latency_source(ChatLatencySource source) {
-    latency_source = source != nullptr ? source : &provider_latency;
-}
 
 int leave_reason_text(int reason) {
     static const int kTexts[10] = {116, 117, 118, 119, 120, 122, 125, 121, 123, 124};

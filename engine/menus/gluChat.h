@@ -109,8 +109,3 @@ const ChatSlotRow& chat_room_row(int index);
 int                chat_room_download(int player);
 // The leave reason's glue string once set, 0 when none.
 int chat_room_leave_text();
-
-// set_chat_room_latency_source: where the rows' latencies come from (the provider's player capabilities by
-// default; tests give their own, null restores the default).
-using ChatLatencySource = uint32_t (*)(uint32_t network_id);
-void set_chat_room_latency_source(ChatLatencySource source);

@@ -9,15 +9,25 @@
 
 namespace {
 
-// A script's new sprite: a thingy whose visibility is taken at once, so it is not drawn for a frame to
-// players who cannot see the place.
-CSprite* create_script_thingy(int sprite_id, int x, int y, int player) {
-    CThingy* t = create_thingy(sprite_id, x, y, player);
+// A spawned sprite: a thingy whose visibility is taken at once, so it is not drawn for a frame to players
+// who cannot see the place, then raised, turned and flipped as the spawn says.
+void make_spawned_thingy(const ThingySpawned& spawned, void*) {
+    CThingy* t = create_thingy(spawned.sprite_id, spawned.x, spawned.y, 0);
     if (t == nullptr) {
-        return nullptr;
+        return;
     }
     refresh_thingy_visibility(t);
-    return t->sprite;
+    CSprite* sprite = t->sprite;
+    if (sprite == nullptr) {
+        return;
+    }
+    sprite->elevation = static_cast<uint8_t>(spawned.elevation);
+    if (spawned.direction >= 0) {
+        sprite_set_direction(sprite, spawned.direction);
+    }
+    if (spawned.flipped) {
+        sprite_set_flip(sprite, true);
+    }
 }
 
 void create_unstable_flingy(int flingy_id, int x, int y, int player) {
@@ -87,7 +97,7 @@ void launch_flingy(const ScriptFlingyLaunched& launched, void*) {
 }  // namespace
 
 void install_mover_script_hooks() {
-    iscript_hooks.create_thingy_sprite = create_script_thingy;
+    thingy_spawned.listen(ThingySpawnedPlace::movers, make_spawned_thingy);
     script_steered_unit.listen(ScriptSteeredUnitPlace::movers, steer_unit);
     script_flingy_launched.listen(ScriptFlingyLaunchedPlace::movers, launch_flingy);
 }

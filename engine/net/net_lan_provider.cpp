@@ -10,6 +10,7 @@
 #include <string>
 
 #include "net/net_events.h"
+#include "net/net_latency.h"
 #include "platform/clock.h"
 #include "port/base/port_error.h"
 #include "port/base/port_log.h"
@@ -606,12 +607,21 @@ bool lan_player_present(uint32_t slot) {
     return slot < kNetSlots && lan().game.players[slot].present;
 }
 
+namespace {
+
+// The relay's latency of a slot as this copy sees it: none to itself.
+uint32_t lan_latency(uint32_t slot) {
+    return slot == lan().game.own_slot ? 0 : lan().game.players[slot].latency;
+}
+
+}  // namespace
+
 bool lan_player_caps(uint32_t slot, NetCaps* caps) {
     if (!lan_player_present(slot)) {
         return fail(KOVEL_ERROR_INVALID_PLAYER);
     }
     lan_caps(caps);
-    caps->latency_ms = slot == lan().game.own_slot ? 0 : lan().game.players[slot].latency;
+    caps->latency_ms = lan_latency(slot);
     return true;
 }
 
@@ -872,8 +882,10 @@ void lan_handle_relay_frame(uint8_t type, const std::vector<uint8_t>& payload) {
         case kRelayStatus: {
             PortLanReader r(payload);  // a status cut short reads its missing bytes as 0
             g.waiting_mask = r.u8();
-            for (LanPlayer& p : g.players) {
-                p.latency = r.u16();
+            // The network layer's record keeps the latencies as they come, for the chat room.
+            for (uint32_t slot = 0; slot < kNetSlots; ++slot) {
+                g.players[slot].latency = r.u16();
+                set_net_player_latency(static_cast<int>(slot), lan_latency(slot));
             }
             break;
         }

@@ -15,6 +15,7 @@
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/iscript.h"
+#include "sprites/iscript_events.h"
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/sprite_draw_events.h"
 #include "sprites/sprite_vision_events.h"
@@ -480,6 +481,10 @@ void sprite_redraw_for_viewers(CSprite* sprite, bool seen) {
 
 void sprite_set_direction(CSprite* sprite, int direction) {
     for_each_image(sprite, [&](CImage* image) { image_set_direction(image, direction); });
+}
+
+void sprite_set_flip(CSprite* sprite, bool flipped) {
+    for_each_image(sprite, [&](CImage* image) { image_set_flip(image, flipped); });
 }
 
 void sprite_set_facing(CSprite* sprite, int facing) {
@@ -1277,26 +1282,17 @@ void dust_from(CSprite* sprite, int kind, int first_sprite_id) {
     if (column == 0) {
         return;
     }
-    // The motion layer registers the thingies at start; images and sprites loaded alone make no dust.
-    if (iscript_hooks.create_thingy_sprite == nullptr) {
-        return;
-    }
+    // The movers make the dust as thingies; images and sprites loaded alone make none.
     for (int range = 0; range < 2; ++range) {
         for (int i = 0; i < 9; ++i) {
             OverlayPoint p = image_overlay_point(primary, kind, range * 16 + i);
             if (point_unused(p)) {
                 continue;
             }
-            int      id   = (range == 0 ? first_sprite_id : kLiftoffDust) + i;
-            CSprite* dust = iscript_hooks.create_thingy_sprite(id, normalise_coordinate(sprite->x) + p.x,
-                                                               normalise_coordinate(sprite->y) + p.y, 0);
-            if (dust == nullptr) {
-                continue;
-            }
-            dust->elevation = static_cast<uint8_t>(sprite->elevation + 1);
-            if (range == 1) {
-                for_each_image(dust, [](CImage* image) { image_set_flip(image, true); });
-            }
+            const int id = (range == 0 ? first_sprite_id : kLiftoffDust) + i;
+            thingy_spawned.raise({id, normalise_coordinate(sprite->x) + p.x,
+                                  normalise_coordinate(sprite->y) + p.y, sprite->elevation + 1, -1,
+                                  range == 1});
         }
     }
 }

@@ -136,6 +136,7 @@ SpriteRecords sprite_records();
 void sprite_set_player(CSprite* sprite, int player);
 void sprite_set_visibility(CSprite* sprite, uint8_t bits);
 void sprite_set_direction(CSprite* sprite, int direction);
+void sprite_set_flip(CSprite* sprite, bool flipped);
 void sprite_set_facing(CSprite* sprite, int facing);
 void sprite_play_animation(CSprite* sprite, int animation, bool force);
 // sprite_step_images: one frame of every image's update routine and script. Returns false when the sprite

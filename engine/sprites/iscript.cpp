@@ -17,9 +17,8 @@
 #include "sprites/unit_links.h"
 #include "world/map_state.h"
 
-Iscript            iscript         = {};
-IscriptContext     iscript_context = {};
-IscriptObjectHooks iscript_hooks   = {};
+Iscript        iscript         = {};
+IscriptContext iscript_context = {};
 
 namespace {
 
@@ -54,26 +53,6 @@ void report_broken_script(uint32_t position) {
     if (!reported) {
         reported = true;
         std::fprintf(stderr, "an animation script stopped: position %u is outside the script\n", position);
-    }
-}
-
-// A hook the motion, unit or bullet layer registers at start: a script that reaches one not registered (a
-// test that loads only images and sprites) says so once per hook and the opcode does nothing.
-void report_missing_layer(const char* operation, bool present) {
-    static const char* reported[16] = {};
-    if (present) {
-        return;
-    }
-    for (const char*& seen : reported) {
-        if (seen != nullptr && std::strcmp(seen, operation) == 0) {
-            return;
-        }
-        if (seen == nullptr) {
-            seen = operation;
-            std::fprintf(stderr, "an animation script asked for %s, which no layer has registered\n",
-                         operation);
-            return;
-        }
     }
 }
 
@@ -157,15 +136,13 @@ CImage* image_create_relative(CImage* image, int image_id, int x, int y, bool ab
     return made;
 }
 
-// A new sprite from a script: a thingy of player 0 at the image's position plus the operand.
-CSprite* script_sprite(const CImage* image, int sprite_id, int x, int y) {
-    report_missing_layer("create_thingy_sprite", iscript_hooks.create_thingy_sprite != nullptr);
-    if (iscript_hooks.create_thingy_sprite == nullptr || image->sprite == nullptr) {
-        return nullptr;
+// A new sprite from a script: a thingy at the image's position plus the operand, told to the movers.
+void spawn_sprite(const CImage* image, int sprite_id, int x, int y, int elevation, int direction) {
+    if (image->sprite == nullptr) {
+        return;
     }
-    int at_x = normalise_coordinate(image->sprite->x) + image->x_offset + x;
-    int at_y = image->sprite->y + image->y_offset + y;
-    return iscript_hooks.create_thingy_sprite(sprite_id, at_x, at_y, 0);
+    thingy_spawned.raise({sprite_id, normalise_coordinate(image->sprite->x) + image->x_offset + x,
+                          image->sprite->y + image->y_offset + y, elevation, direction, false});
 }
 
 void copy_primary_direction(CImage* image) {
@@ -632,13 +609,12 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                         break;
                     }
                 }
-                int      elevation = image->sprite->elevation;
-                CSprite* made      = script_sprite(image, sprite_id, s8(2), s8(3));
-                if (made != nullptr) {
-                    made->elevation = static_cast<uint8_t>(op == kOpLowsprul    ? 1
-                                                           : op == kOpHighsprol ? elevation - 1
-                                                                                : elevation + 1);
-                }
+                const int elevation = image->sprite->elevation;
+                spawn_sprite(image, sprite_id, s8(2), s8(3),
+                             op == kOpLowsprul    ? 1
+                             : op == kOpHighsprol ? elevation - 1
+                                                  : elevation + 1,
+                             -1);
                 break;
             }
             case kOpSpruluselo:
@@ -653,25 +629,18 @@ bool run_all_steps(CImage* image, IscriptState* state, bool dry_run, int* distan
                         break;
                     }
                 }
-                int      elevation = image->sprite->elevation;
-                CSprite* made      = script_sprite(image, sprite_id, s8(2), s8(3));
-                if (made != nullptr) {
-                    made->elevation = static_cast<uint8_t>(op == kOpSprul ? elevation - 1 : elevation);
-                    sprite_set_direction(made, shown_direction(image));
-                }
+                const int elevation = image->sprite->elevation;
+                spawn_sprite(image, sprite_id, s8(2), s8(3), op == kOpSprul ? elevation - 1 : elevation,
+                             shown_direction(image));
                 break;
             }
             case kOpSproluselo: {
                 if (image->sprite == nullptr) {
                     break;
                 }
-                OverlayPoint point     = image_overlay_point(image, u8(2), 0);
-                int          elevation = image->sprite->elevation;
-                CSprite*     made      = script_sprite(image, u16(0), point.x, point.y);
-                if (made != nullptr) {
-                    made->elevation = static_cast<uint8_t>(elevation + 1);
-                    sprite_set_direction(made, shown_direction(image));
-                }
+                const OverlayPoint point = image_overlay_point(image, u8(2), 0);
+                spawn_sprite(image, u16(0), point.x, point.y, image->sprite->elevation + 1,
+                             shown_direction(image));
                 break;
             }
             case kOpUflunstable:

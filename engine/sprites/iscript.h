@@ -109,17 +109,11 @@ bool image_play_animation(CImage* image, int animation);
 // its distance. Returns false when the image was freed by end.
 bool run_iscript(CImage* image, IscriptState* state, bool dry_run, int* distance_out);
 
-// The thingy layer that lives beside the images answers this; an operation whose layer is not registered
-// yet logs plainly once and does nothing. What a script does to a unit's flingy, the unstable flingies it
-// launches and a bullet's damage the interpreter tells on iscript_events.h's lists. A unit's own sprite and
+// What a script does to a unit's flingy, the sprites and unstable flingies it spawns and a bullet's damage
+// the interpreter tells on iscript_events.h's lists. A unit's own sprite and
 // facing and whether its mover is within reach of its target, which the conditional jumps test, the
 // interpreter reads through unit_links.h like its target's; a bullet's alternate spark comes in the context,
 // and grdsprol's ground is the map's own test (world/map_state.h) of the first unit type's box.
-struct IscriptObjectHooks {
-    CSprite* (*create_thingy_sprite)(int sprite_id, int x, int y, int player);  // visibility refreshed
-};
-extern IscriptObjectHooks iscript_hooks;
-
 // The opcode numbers, as iscript.bin stores them.
 enum IscriptOpcode : uint8_t {
     kOpPlayfram = 0,

@@ -6,3 +6,4 @@ constinit EventList<ScriptMarkerHidden, ScriptMarkerHiddenPlace>     script_mark
 constinit EventList<ScriptSteeredUnit, ScriptSteeredUnitPlace>       script_steered_unit;
 constinit EventList<ScriptFlingyLaunched, ScriptFlingyLaunchedPlace> script_flingy_launched;
 constinit EventList<ScriptBulletHit, ScriptBulletHitPlace>           script_bullet_hit;
+constinit EventList<ThingySpawned, ThingySpawnedPlace>               thingy_spawned;

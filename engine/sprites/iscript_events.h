@@ -57,6 +57,23 @@ enum class ScriptFlingyLaunchedPlace {
 };
 extern EventList<ScriptFlingyLaunched, ScriptFlingyLaunchedPlace> script_flingy_launched;
 
+// A script's sprite opcode (sprol, highsprol, lowsprul, sprul, spruluselo, sproluselo) or a building's
+// landing or lift-off dust spawned a sprite of no unit, of player 0, at a map point: it stands at
+// `elevation`, faces `direction` (-1: as its own script sets it) and is drawn flipped or not.
+struct ThingySpawned {
+    int  sprite_id = 0;
+    int  x         = 0;
+    int  y         = 0;
+    int  elevation = 0;
+    int  direction = -1;
+    bool flipped   = false;
+};
+enum class ThingySpawnedPlace {
+    movers,  // a thingy is made with its visibility taken at once, then raised, turned and flipped as told
+    count
+};
+extern EventList<ThingySpawned, ThingySpawnedPlace> thingy_spawned;
+
 // A bullet's script reached its damage (domissiledmg, dogrddamage).
 struct ScriptBulletHit {
     CBullet* bullet = nullptr;

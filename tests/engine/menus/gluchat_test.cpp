@@ -20,10 +20,12 @@
 #include "engine/menus/uiMulti.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/net_glue.h"
+#include "engine/net/net_latency.h"
 #include "engine/net/net_lobby.h"
 #include "engine/net/net_local_provider.h"
 #include "engine/net/net_slots.h"
 #include "engine/net/net_start.h"
+#include "engine/net/netapi.h"
 #include "platform/clock.h"
 #include "port/front/port_chat_filter.h"
 #include "tests/engine/menus/glue_stage.h"
@@ -37,10 +39,11 @@ namespace {
 
 using namespace glue_stage;
 
-// The providers' latencies of the players, as the rows read them.
-uint32_t player_latency[8] = {};
-uint32_t scripted_latency(uint32_t id) {
-    return id < 8 ? player_latency[id] : 0;
+// No latency reported for any player, as before a provider's first report.
+void forget_latencies() {
+    for (int id = 0; id < kNetSlots; ++id) {
+        set_net_player_latency(id, 0);
+    }
 }
 
 void seat(int slot, uint8_t type, const char* name, int network_id, uint8_t race = 0) {
@@ -132,8 +135,7 @@ protected:
         saved_local_    = local_network_id;
         saved_slot_     = local_player_slot;
         saved_turn_     = turn_counter;
-        std::memset(player_latency, 0, sizeof player_latency);
-        set_chat_room_latency_source(&scripted_latency);
+        forget_latencies();
         game_settings            = {};
         game_settings.places     = 4;
         game_settings.map_width  = 96;
@@ -176,7 +178,7 @@ protected:
         glue_screen      = 3;
     }
     void TearDown() override {
-        set_chat_room_latency_source(nullptr);
+        forget_latencies();
         stop_game_countdown();
         shutdown_network(0);
         reset_lobby();
@@ -485,9 +487,13 @@ TEST_F(ChatRoom, LatencyMarksGrowWithTheProvidersLatency) {
         EXPECT_EQ(copies, c.copies) << c.latency;
         EXPECT_EQ(frame, c.frame) << c.latency;
     }
-    player_latency[1] = 600;
-    script            = {in_room(), [](DialogControl*) { return chat_room_row(1).latency == 600; },
-                         check([] { EXPECT_EQ(chat_room_row(1).latency_bars, 3); }), press(8)};
+    // Once Tobin sits in the room, his copy is 600 ms away, as the provider reports it to the network layer.
+    const Step tobin_far = [](DialogControl*) {
+        set_net_player_latency(1, 600);
+        return true;
+    };
+    script = {in_room(), tobin_far, [](DialogControl*) { return chat_room_row(1).latency == 600; },
+              check([] { EXPECT_EQ(chat_room_row(1).latency_bars, 3); }), press(8)};
     glue_chat();
 }
 

@@ -10,6 +10,7 @@
 #include "engine/motion/CFlingy.h"
 #include "engine/motion/CThingy.h"
 #include "engine/motion/saved_objects.h"
+#include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/direction.h"
 #include "engine/sprites/iscript_events.h"
@@ -301,6 +302,32 @@ TEST_F(ThingyTest, ScriptsSpawnThingiesAndFlingiesAndHideTheMarker) {
     EXPECT_EQ(f->x, 200);
     EXPECT_EQ(f->move_target_x, 200 + kDirectionTable[f->facing].x);
     EXPECT_FALSE(target_marker.shown);
+}
+
+// A spawn told by a script or a building's dust becomes a thingy of player 0 at its point, standing at its
+// elevation and flipped as told.
+TEST_F(ThingyTest, SpawnedSpritesBecomeThingiesRaisedAndFlippedAsTold) {
+    struct Case {
+        int  x;
+        int  elevation;
+        bool flipped;
+    };
+    for (const Case& c : {Case{100, 5, false}, Case{140, 9, true}, Case{180, 0, false}}) {
+        thingy_spawned.raise({kExplosionSprite, c.x, 120, c.elevation, -1, c.flipped});
+        const CThingy* made = nullptr;
+        for (const CThingy* t = thingy_table.active_list.head; t != nullptr; t = t->next) {
+            if (t->sprite != nullptr && t->sprite->x == c.x) {
+                made = t;
+            }
+        }
+        ASSERT_NE(made, nullptr) << c.x;
+        EXPECT_EQ(made->sprite->sprite_id, kExplosionSprite) << c.x;
+        EXPECT_EQ(made->sprite->y, 120) << c.x;
+        EXPECT_EQ(made->sprite->player, 0) << c.x;
+        EXPECT_EQ(made->sprite->elevation, c.elevation) << c.x;
+        ASSERT_NE(made->sprite->primary, nullptr) << c.x;
+        EXPECT_EQ((made->sprite->primary->flags & kImageFlipped) != 0, c.flipped) << c.x;
+    }
 }
 
 TEST_F(ThingyTest, TheSameSeededRunTwiceGivesIdenticalTables) {

@@ -13,6 +13,7 @@
 #include "engine/game/game_setup.h"
 #include "engine/net/net_glue.h"
 #include "engine/net/net_lan_provider.h"
+#include "engine/net/net_latency.h"
 #include "engine/net/netapi.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -415,6 +416,10 @@ TEST_F(LanRelayFrames, StepsHandOutEveryTurnAndRaiseDeparturesFirst) {
     EXPECT_EQ(caps.latency_ms, 30u);
     ASSERT_TRUE(netapi_player_caps(1, &caps));
     EXPECT_EQ(caps.latency_ms, 0u) << "the own slot has no latency";
+    // The same latencies land in the network layer's record.
+    EXPECT_EQ(net_player_latency(3), 30u);
+    EXPECT_EQ(net_player_latency(7), 70u);
+    EXPECT_EQ(net_player_latency(1), 0u) << "the own slot has no latency";
 
     const Bytes own_turn{0x05};
     ASSERT_TRUE(netapi_send_turn(own_turn.data(), 1));

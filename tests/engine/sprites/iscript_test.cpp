@@ -391,9 +391,22 @@ TEST(Iscript, DryRunStopsAtEndAndUnknownScriptsAreFatal) {
 
 namespace {
 
-CSprite* make_thingy_sprite(int sprite_id, int x, int y, int player) {
-    return create_sprite(sprite_id, x, y, player);
-}
+// The spawns the scripts tell the movers, in order, while one lives; the movers' place is given back after.
+class SpawnLog {
+public:
+    SpawnLog() : kept_(thingy_spawned.listen(ThingySpawnedPlace::movers, &note, this)) {}
+    ~SpawnLog() { thingy_spawned.listen(ThingySpawnedPlace::movers, kept_); }
+    SpawnLog(const SpawnLog&)            = delete;
+    SpawnLog& operator=(const SpawnLog&) = delete;
+
+    std::vector<ThingySpawned> spawns;
+
+private:
+    static void note(const ThingySpawned& spawned, void* log) {
+        static_cast<SpawnLog*>(log)->spawns.push_back(spawned);
+    }
+    EventList<ThingySpawned, ThingySpawnedPlace>::Listener kept_;
+};
 
 // The sound opcodes tell the game's sounds, whose listener the game places before main, with the sprite's
 // position, one sound at each opcode.
@@ -430,34 +443,35 @@ start: setpos 4 -2
        spruluselo 2 5 5
        wait 1
 )"));
-    iscript_hooks.create_thingy_sprite = nullptr;
-    CSprite* quiet                     = create_sprite(0, 200, 200, 0);
-    EXPECT_EQ(sprite_free_count(), engine_capacities.sprites - 1) << "no thingy layer, no new sprites";
-    sprite_free(quiet);
-
-    iscript_hooks.create_thingy_sprite = make_thingy_sprite;
-    CSprite* sprite                    = create_sprite(0, 200, 300, 0);
-    sprite->elevation                  = 7;
+    {
+        // With nobody at the movers' place the spawns make nothing.
+        SpawnLog none;
+        thingy_spawned.listen(ThingySpawnedPlace::movers, nullptr);
+        CSprite* quiet = create_sprite(0, 200, 200, 0);
+        EXPECT_EQ(sprite_free_count(), engine_capacities.sprites - 1) << "no movers, no new sprites";
+        sprite_free(quiet);
+    }
+    SpawnLog log;
+    CSprite* sprite = create_sprite(0, 200, 300, 0);
     ASSERT_NE(sprite, nullptr);
-    iscript_hooks.create_thingy_sprite = nullptr;
-    // The sprites were made while Init ran, at elevation 4 of the new sprite: +1, -1, 1, -1, same.
+    EXPECT_EQ(sprite_free_count(), engine_capacities.sprites - 1) << "the sprites are the movers' to make";
+    // The spawns were told while Init ran, at elevation 4 of the new sprite: +1, -1, 1, -1, same; the
+    // sprul family turns them as the image shows.
     struct Expected {
         int dx;
         int elevation;
-    } expected[] = {{1, 5}, {2, 3}, {3, 1}, {4, 3}, {5, 4}};
-    for (const Expected& e : expected) {
-        bool found = false;
-        for (int row = 0; row < 64; ++row) {
-            for (CSprite* s = sprite_row(row).head; s != nullptr; s = s->next) {
-                if (s != sprite && s->x == 200 + 4 + e.dx) {
-                    found = true;
-                    EXPECT_EQ(s->y, 300 - 2 + e.dx);
-                    EXPECT_EQ(s->elevation, e.elevation) << e.dx;
-                    EXPECT_EQ(s->player, 0);
-                }
-            }
-        }
-        EXPECT_TRUE(found) << e.dx;
+        int direction;
+    } expected[] = {{1, 5, -1}, {2, 3, -1}, {3, 1, -1}, {4, 3, 0}, {5, 4, 0}};
+    ASSERT_EQ(log.spawns.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const ThingySpawned& s = log.spawns[i];
+        const Expected&      e = expected[i];
+        EXPECT_EQ(s.sprite_id, 2) << e.dx;
+        EXPECT_EQ(s.x, 200 + 4 + e.dx) << e.dx;
+        EXPECT_EQ(s.y, 300 - 2 + e.dx) << e.dx;
+        EXPECT_EQ(s.elevation, e.elevation) << e.dx;
+        EXPECT_EQ(s.direction, e.direction) << e.dx;
+        EXPECT_FALSE(s.flipped) << e.dx;
     }
 }
 
@@ -549,9 +563,10 @@ TEST(Iscript, RandomProgramsEndAndStayInside) {
         ASSERT_TRUE(iscript_load(bytes));
         // Small tables keep the spawning programs short.
         scene.restart(40, 16);
-        iscript_hooks.create_thingy_sprite = [](int id, int x, int y, int player) {
-            return create_sprite(id, x, y, player);
-        };
+        // The spawns become plain sprites here, so that spawned scripts run as well.
+        const auto kept = thingy_spawned.listen(
+            ThingySpawnedPlace::movers,
+            [](const ThingySpawned& s, void*) { create_sprite(s.sprite_id, s.x, s.y, 0); });
         CSprite* sprite = create_sprite(0, 500, 500, 0);
         if (program % 3 == 0) {
             bytes.resize(start + next() % 16);
@@ -562,7 +577,7 @@ TEST(Iscript, RandomProgramsEndAndStayInside) {
                 break;
             }
         }
-        iscript_hooks.create_thingy_sprite = nullptr;
+        thingy_spawned.listen(ThingySpawnedPlace::movers, kept);
     }
 }
 
