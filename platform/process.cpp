@@ -282,11 +282,12 @@ bool unreaped_child(int32_t pid) {
     return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
 
-// Whether the child has exited, leaving it unreaped.
-bool exited_unreaped(int32_t pid) {
+// Whether the id is a child of this process that still runs: the same look, which names no process when
+// the child has not exited.
+bool running_child(int32_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid;
+    return pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
 }
 
 }  // namespace
@@ -300,9 +301,7 @@ void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms)
         }
     }
     const uint64_t until = tick_count_ms() + grace_ms;
-    while (std::any_of(live.begin(), live.end(),
-                       [](int32_t pid) { return unreaped_child(pid) && !exited_unreaped(pid); }) &&
-           tick_count_ms() < until) {
+    while (std::any_of(live.begin(), live.end(), running_child) && tick_count_ms() < until) {
         sleep_ms(5);
     }
     for (int32_t pid : live) {
