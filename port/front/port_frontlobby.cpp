@@ -69,6 +69,7 @@ PortUiElement decl_of(const std::string& name, uint32_t index) {
 void store_request(uint32_t id, const char* title, const char* body) {
     tooltip_request.pending = true;
     tooltip_request.id      = id;
+    tooltip_request.pass    = ui_layout_pass();
     tooltip_request.title   = title != nullptr ? title : "";
     tooltip_request.text    = body != nullptr ? body : "";
 }
@@ -209,6 +210,11 @@ void ui_draw_tooltip() {
     }
     const PortTooltipRequest request = tooltip_request;
     tooltip_request                  = {};
+    // A request left by a screen whose pass ended without drawing it names an element this pass may not
+    // have: the tip would float loose over the next screen.
+    if (request.pass != ui_layout_pass()) {
+        return;
+    }
     const PortLayoutElementData data = ui_element_box(id_of(request.id));
     if (!data.found) {
         return;

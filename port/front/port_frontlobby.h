@@ -62,6 +62,7 @@ std::string& front_open_dropdown();
 struct PortTooltipRequest {
     bool        pending = false;
     uint32_t    id      = 0;
+    uint64_t    pass    = 0;  // the layout pass that asked: a later pass's screen may not hold the element
     std::string title;
     std::string text;
 };

@@ -52,6 +52,7 @@ struct Kit {
     int32_t                  wheelLeft  = 0;
     bool                     held       = false;
     bool                     enterTaken = false;  // a field answered the frame's Enter in this pass
+    uint64_t                 passes     = 0;      // layout passes begun, for what a pass asks to tie to it
     std::vector<uintptr_t>   reportedPlaces;
     FrameStore<std::string>  strings;
     FrameStore<PortUiPaint>  paints;
@@ -438,7 +439,12 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom) {
     }
 }
 
+uint64_t ui_layout_pass() {
+    return kit.passes;
+}
+
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down) {
+    ++kit.passes;
     kit.enterTaken   = false;
     kit.held         = pointer_down;
     kit.lastCommands = {};

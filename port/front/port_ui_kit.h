@@ -117,6 +117,8 @@ void ui_zoom_element(PortUiId id, const PortDrawZoom& zoom);
 // --- the pass ----------------------------------------------------------------------------------------------
 // ui_begin_frame: a layout pass over the draw list's area; the pointer is hit-tested against the last one.
 void ui_begin_frame(float pointer_x, float pointer_y, bool pointer_down);
+// ui_layout_pass: the number of layout passes begun so far; what a pass asks for belongs to that pass.
+uint64_t ui_layout_pass();
 // ui_end_layout: lays the pass out and draws its commands into the draw list.
 void ui_end_layout();
 // ui_last_commands: the render commands of the last finished pass (what its draw list was made from), until

@@ -477,6 +477,37 @@ TEST_F(FrontLobby, NoTooltipInAnElementsFirstFrame) {
     }
 }
 
+// A screen that draws its own tooltips (the replays, the score and the LAN screens) takes no request
+// another screen's pass asked for and left undrawn: the element is not in its pass, and the tip would float
+// loose over it.
+TEST_F(FrontLobby, ATooltipAskedInAnEarlierPassIsNotDrawnInTheNext) {
+    const char* const labels[] = {"Low", "Mid"};
+    auto              build    = [&] {
+        at(100, 100, [&] { ui_segmented_choice("stale", labels, 2, 0, 0x1, "Not yet", 36); });
+    };
+    frame(build, 115, 115);
+    frame(build, 115, 115);
+    ASSERT_GT(glyphs_of(theme_palette().tooltipText), 0) << "the tip is asked for and drawn";
+    // The same screen's pass once more, ended without its tooltip step.
+    ui_frame_stores_reset();
+    ui_draw_begin(1920, 1080);
+    ui_begin_frame(115, 115, false);
+    build();
+    ui_end_layout();
+    ASSERT_TRUE(front_tooltip_request().pending);
+    // The next screen's pass draws its tooltips itself, without the shared layout start.
+    ui_frame_stores_reset();
+    ui_draw_begin(1920, 1080);
+    ui_begin_frame(115, 115, false);
+    at(400, 400, [] {
+        ui_text("another screen", kFontText, 16, 0, theme_palette().labelPrimary, -1, 0, kUiWrapNever);
+    });
+    ui_draw_tooltip();
+    ui_end_layout();
+    EXPECT_EQ(glyphs_of(theme_palette().tooltipText), 0);
+    EXPECT_FALSE(front_tooltip_request().pending);
+}
+
 TEST_F(FrontLobby, TooltipNearTheRightEdgeStaysOnScreen) {
     const char* const labels[] = {"Low", "Mid"};
     auto              build    = [&] {
