@@ -292,6 +292,14 @@ bool running_child(int32_t pid) {
 
 }  // namespace
 
+int signal_child(int32_t pid, int signal_number) {
+    if (pid == INT32_MIN || !unreaped_child(pid < 0 ? -pid : pid)) {
+        errno = ESRCH;
+        return -1;
+    }
+    return ::kill(pid, signal_number);
+}
+
 void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms) {
     std::vector<int32_t> live;
     for (int32_t pid : children) {

@@ -71,6 +71,11 @@ int32_t start_process_group(const std::vector<std::string>& arguments,
 // now, and the group of that id another's, so neither signal goes to it.
 void end_process_groups(const std::vector<int32_t>& children, uint64_t grace_ms);
 
+// signal_child: as kill(2) on a child of this process, or on the process group it leads (a negative id),
+// while it is one not reaped yet; -1 with ESRCH when the id is not, or no longer, such a child: once reaped
+// its id, and its group's, may be another process's.
+int signal_child(int32_t pid, int signal_number);
+
 // The process's environment as "NAME=value" entries, in the order the system keeps them.
 std::vector<std::string> environment_entries();
 

@@ -19,19 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
+
 namespace test_support {
 
-// signal_child: as kill(2) on a child of this process, or on the process group it leads (a negative id);
-// -1 with ESRCH when the id is not, or no longer, an unreaped child of this process.
-inline int signal_child(pid_t pid, int signal_number) {
-    const pid_t leader = pid < 0 ? -pid : pid;
-    siginfo_t   info{};
-    if (leader <= 0 || ::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        errno = ESRCH;
-        return -1;
-    }
-    return ::kill(pid, signal_number);
-}
+// signal_child: the platform's, which signals a child (or its group) only while it is one not reaped yet.
+using plat::signal_child;
 
 // A process known by its id and the time it started (in clock ticks since boot), which together name one
 // process for as long as the machine runs.

@@ -27,17 +27,12 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_menus.h"
 
 namespace test_support {
-
-// A file's bytes as text; empty when it does not read.
-inline std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    return plat::read_file(path, bytes) ? std::string(bytes.begin(), bytes.end()) : std::string();
-}
 
 // What a shell command prints on standard output, and its first line.
 inline std::string shell_text(const std::string& command) {

@@ -14,15 +14,11 @@
 #include "platform/files.h"
 #include "port/base/port_crash_events.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream      in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::read_text;
 
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

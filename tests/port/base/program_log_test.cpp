@@ -3,23 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/files.h"
 #include "port/base/port_log.h"
 #include "port/base/port_start_hooks.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream      in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::read_text;
 
 // A part run without the program's start (a test's, a benchmark's) has no data folder: its lines reach the
 // crash ring and no file, never one in the folder it runs from, and a fresh channel opens once the folder is

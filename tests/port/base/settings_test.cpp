@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "port/base/port_json.h"
 #include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -27,12 +27,7 @@ void write_text(const std::string& path, const std::string& text) {
     out << text;
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream      in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::read_text;
 
 std::string text_of(PortSettings& store, const char* section, const char* key) {
     std::string out;
