@@ -243,6 +243,13 @@ TEST(ProcessIds, AnIdReapedElsewhereAndTakenByAnotherGroupLeaderIsLeftAlone) {
              return true;
          }},
         {"asking whether it runs", [](int32_t pid) { return plat::process_is_running(pid); }},
+        {"signalling it or its group",
+         [](int32_t pid) {
+             errno             = 0;
+             const bool leader = plat::signal_child(pid, SIGTERM) == -1 && errno == ESRCH;
+             errno             = 0;
+             return leader && plat::signal_child(-pid, SIGTERM) == -1 && errno == ESRCH;
+         }},
         // Not a child of this process: nothing of it is this process's to wait for.
         {"reaping it if it ended", [](int32_t pid) { return plat::reap_ended_child(pid); }},
     };
@@ -282,12 +289,15 @@ TEST(ProcessIds, AnEndedChildIsLeftToItsOwnerToReap) {
     const uint32_t pid = plat::start_process({sh, "-c", "exec sleep 1000"});
     ASSERT_GT(pid, 0u);
     EXPECT_FALSE(plat::reap_ended_child(pid));
-    EXPECT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);  // still this process's unreaped child
+    EXPECT_EQ(plat::signal_child(static_cast<int32_t>(pid), SIGKILL),
+              0);  // still this process's unreaped child
     const uint64_t until = plat::tick_count_ms() + 20000;
     while (!plat::reap_ended_child(pid) && plat::tick_count_ms() < until) {
         plat::sleep_ms(5);
     }
     EXPECT_TRUE(reaped(static_cast<int32_t>(pid)));
+    EXPECT_EQ(plat::signal_child(static_cast<int32_t>(pid), SIGKILL), -1)
+        << "reaped: its id may be another's";
 }
 
 }  // namespace
