@@ -17,6 +17,7 @@
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace test_support {
 
@@ -25,14 +26,6 @@ struct ProgramFinished {
     std::string out;
     std::string err;
 };
-
-// A file's bytes as text; empty when it does not read.
-inline std::string file_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::string          error;
-    plat::read_file(path, bytes, &error);
-    return {bytes.begin(), bytes.end()};
-}
 
 // The text's lines, each without its line feed; a last line without one is left out.
 inline std::vector<std::string> text_lines(const std::string& text) {
@@ -112,11 +105,11 @@ protected:
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(out), file_text(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out), read_text(err)};
     }
 
     std::string data() const { return tmp_.path() + "data/"; }
-    std::string log(const char* name) const { return file_text(data() + name); }
+    std::string log(const char* name) const { return read_text(data() + name); }
 
     // One recorded game: its replay, its frames' hashes, the rules its start decided and what it printed.
     struct Recorded {
@@ -135,7 +128,7 @@ protected:
         EXPECT_EQ(f.code, 0) << name << ": " << f.out << f.err;
         r.rules = rules_line(log("vantrell_startup.log"));
         r.out   = f.out;
-        EXPECT_FALSE(file_text(r.hashes).empty()) << name << ": " << f.out << f.err;
+        EXPECT_FALSE(read_text(r.hashes).empty()) << name << ": " << f.out << f.err;
         return r;
     }
 

@@ -10,14 +10,11 @@
 
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    plat::read_file(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 std::string program_output(const std::string& args) {
     std::string       out;

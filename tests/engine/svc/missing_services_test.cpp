@@ -14,14 +14,11 @@
 #include "port/start/port_startup_log.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    plat::read_file(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;

@@ -22,6 +22,7 @@
 #include "port/data/port_vqm_convert.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tools/fixture/fixture_vqm.h"
 
 namespace {
@@ -36,11 +37,7 @@ std::vector<uint8_t> fixture_map(const std::string& name) {
     return {};
 }
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    plat::read_file(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 size_t count_of(const std::string& text, const std::string& part) {
     size_t n = 0;

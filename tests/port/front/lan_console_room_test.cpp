@@ -32,7 +32,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr int32_t kDeadlineMs = 30000;
 
@@ -141,7 +141,7 @@ bool fake_draw(int32_t, int32_t, float, int32_t, const char*) {
             }
             break;
         case 2:
-            walk.room_file = file_text(room_folder + "lanroom.json");
+            walk.room_file = read_text(room_folder + "lanroom.json");
             if (state_text(state(), "name") == "Friday" &&
                 walk.room_file.find("Friday") != std::string::npos) {
                 key('1');
@@ -240,7 +240,7 @@ protected:
         ASSERT_TRUE(lan_server_running()) << front_lines;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
         // The room listens once its log says so; the seat tries until then.
-        while (file_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
+        while (read_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
                std::string::npos) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << front_lines;
             ASSERT_TRUE(lan_server_running()) << front_lines;
@@ -268,7 +268,7 @@ TEST_F(LanConsoleRoom, TheConsoleOfARealRoomNamesItKeepsItsDirectionAndStopsIt) 
     lan_open();
     front_frame_loop(1280, 720, 60);
 
-    ASSERT_EQ(walk.failure, "") << file_text(room_folder + "vantrell_lan.log");
+    ASSERT_EQ(walk.failure, "") << read_text(room_folder + "vantrell_lan.log");
     EXPECT_EQ(walk.step, 8);
     EXPECT_EQ(walk.status.rfind("Running · up a minute · 0 devices · 0 matches · 0 playing, 0 watching", 0),
               0u)
@@ -280,7 +280,7 @@ TEST_F(LanConsoleRoom, TheConsoleOfARealRoomNamesItKeepsItsDirectionAndStopsIt) 
     const PortJson stored = [] {
         PortJson    json;
         std::string error;
-        EXPECT_TRUE(json_parse(file_text(room_folder + "lanroom.json"), json, &error)) << error;
+        EXPECT_TRUE(json_parse(read_text(room_folder + "lanroom.json"), json, &error)) << error;
         return json;
     }();
     const PortJson& kept =

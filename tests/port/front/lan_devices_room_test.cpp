@@ -35,7 +35,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr int32_t     kDeadlineMs = 30000;
 constexpr const char* kPassword   = "amber-ferry-17";
@@ -139,7 +139,7 @@ protected:
         lan_start_room_server();
         ASSERT_TRUE(lan_server_running());
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-        while (file_text(room_folder_ + "vantrell_lan.log").find("room: The server started: ") ==
+        while (read_text(room_folder_ + "vantrell_lan.log").find("room: The server started: ") ==
                std::string::npos) {
             ASSERT_LT(std::chrono::steady_clock::now(), until);
             ASSERT_TRUE(lan_server_running());
@@ -170,7 +170,7 @@ protected:
         return nullptr;
     }
     std::string said() {
-        return json_write(lan_room_state()) + "\n" + file_text(room_folder_ + "vantrell_lan.log");
+        return json_write(lan_room_state()) + "\n" + read_text(room_folder_ + "vantrell_lan.log");
     }
 
     test_support::TestDataFolder data_;

@@ -38,7 +38,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr int32_t kDeadlineMs = 30000;
 
@@ -253,7 +253,7 @@ protected:
         ASSERT_TRUE(lan_server_running()) << front_lines;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
         // The room listens once its log says so; the seat tries until then.
-        while (file_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
+        while (read_text(room_folder + "vantrell_lan.log").find("room: The server started: ") ==
                std::string::npos) {
             ASSERT_LT(std::chrono::steady_clock::now(), until) << front_lines;
             ASSERT_TRUE(lan_server_running()) << front_lines;
@@ -277,11 +277,11 @@ TEST_F(LanJoinRoom, AJoinFromThePageGoesByThePlayersName) {
     ASSERT_TRUE(lan_test::poll_until(
         [&] {
             seat_poll();
-            return file_text(room_folder + "vantrell_lan.log").find("room: Moss couldn't join") !=
+            return read_text(room_folder + "vantrell_lan.log").find("room: Moss couldn't join") !=
                    std::string::npos;
         },
         kDeadlineMs))
-        << file_text(room_folder + "vantrell_lan.log");
+        << read_text(room_folder + "vantrell_lan.log");
 }
 
 TEST_F(LanJoinRoom, TheCardsCodeReadsAsTheRoomsPageAndNewShowsTheRoomsNewPassword) {
@@ -301,7 +301,7 @@ TEST_F(LanJoinRoom, TheCardsCodeReadsAsTheRoomsPageAndNewShowsTheRoomsNewPasswor
     lan_open();
     front_frame_loop(1280, 720, 60);
 
-    ASSERT_EQ(walk.failure, "") << file_text(room_folder + "vantrell_lan.log");
+    ASSERT_EQ(walk.failure, "") << read_text(room_folder + "vantrell_lan.log");
     EXPECT_EQ(walk.step, 6);
     EXPECT_GT(walk.web, 0);
     EXPECT_EQ(walk.address, "http://127.0.0.1:" + std::to_string(walk.web));

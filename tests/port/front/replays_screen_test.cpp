@@ -28,6 +28,7 @@
 #include "tests/support/kit_frames.h"
 #include "tests/support/rules_kept.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -55,12 +56,7 @@ int32_t answer_box(const char* title, const char* text, const char* const*, cons
     return box_answer;
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream      in(path);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test_support::read_text;
 
 class ReplaysFrames : public test_support::KitFrames {
 protected:

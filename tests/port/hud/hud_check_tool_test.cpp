@@ -18,6 +18,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/outside_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tools/fixture/fixture_hud_design.h"
 
 namespace {
@@ -28,11 +29,7 @@ struct CheckRun {
     std::string err;
 };
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    plat::read_file(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 // The program with the words given (quoted by the caller where needed), its data folder inside the test's
 // folder; the report goes to `stdout_to` unless that is empty (then to the test's out.json).

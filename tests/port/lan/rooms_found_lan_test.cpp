@@ -431,7 +431,7 @@ TEST_F(RoomsFoundProgram, TheProgramStartedWithJoinTellsTheRoomsItFindsOnItsFron
             {"room: no room answered at 10.77.0.1:7001", "rooms: 10.77.0.1:7001 \"Ember Den\": Plays here",
              "rooms: 10.77.0.2:7000 \"Ash\\u000aHall\": Other game data: Its game data is not "
              "this copy's (fingerprint 00000000). Its host's page has the game data to install."}))
-            << log("vantrell_front.log") << test_support::file_text(out());
+            << log("vantrell_front.log") << test_support::read_text(out());
         ASSERT_TRUE(ember.say(room_summary("Ember Den", 7001, R"("version":"Vantrell-v0.6","sim":24)", 1)));
         ash.stop();
         EXPECT_TRUE(
@@ -439,9 +439,9 @@ TEST_F(RoomsFoundProgram, TheProgramStartedWithJoinTellsTheRoomsItFindsOnItsFron
                         "and this copy is Vantrell 0.7.3-beta: the two compute the game differently. Its "
                         "host's page offers its version to install beside this one.",
                         "rooms: 10.77.0.2:7000 is no longer heard"}))
-            << log("vantrell_front.log") << test_support::file_text(out());
+            << log("vantrell_front.log") << test_support::read_text(out());
         // A recording run stopped by the signal ends with the signal's code.
-        EXPECT_EQ(stop(), 128 + SIGTERM) << test_support::file_text(out());
+        EXPECT_EQ(stop(), 128 + SIGTERM) << test_support::read_text(out());
         const std::string front = log("vantrell_front.log");
         EXPECT_EQ(front.find("no longer heard"), front.rfind("no longer heard")) << front;
     });

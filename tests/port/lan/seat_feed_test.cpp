@@ -123,7 +123,7 @@ protected:
         return c;
     }
 
-    std::string lan_log() const { return test_support::file_text(data_ / "vantrell_lan.log"); }
+    std::string lan_log() const { return test_support::read_text(data_ / "vantrell_lan.log"); }
 
     test_support::TestDataFolder data_;
     int32_t                      listener_ = -1;

@@ -28,7 +28,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr const char* kPassword = "ember-gate-40";
 
@@ -53,7 +53,7 @@ protected:
     }
 
     std::string room_folder() const { return tmp_.path() + "room/"; }
-    std::string room_log() const { return file_text(room_folder() + "vantrell_lan.log"); }
+    std::string room_log() const { return read_text(room_folder() + "vantrell_lan.log"); }
 
     void start_room() {
         const std::string out = tmp_.path() + "room.out";
@@ -62,7 +62,7 @@ protected:
         ASSERT_TRUE(wait_for([&] {
             return room_log().find("room: The server started: ") != std::string::npos;
         })) << room_log()
-            << file_text(out);
+            << read_text(out);
     }
 
     // Polls the seat until the condition holds, up to the deadline.

@@ -433,7 +433,7 @@ TEST_F(SeatScripted, AMapFileFromTheRoomIsWrittenUnderLanMapsOnlyByAPlainName) {
     deliver({});
     const std::string path = get_data_folder() + "lan/maps/Arena.kxm";
     EXPECT_EQ(seat_last_map_file(), path);
-    EXPECT_EQ(test_support::file_text(path), "MAPS2");
+    EXPECT_EQ(test_support::read_text(path), "MAPS2");
     EXPECT_EQ(plat::list_directory(get_data_folder() + "lan/maps/").size(), 1u) << "no temporary left behind";
 }
 

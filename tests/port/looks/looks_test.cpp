@@ -17,15 +17,11 @@
 #include "tests/support/data_folder.h"
 #include "tests/support/mods_folder.h"
 #include "tests/support/settings_store.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream      in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test_support::read_text;
 
 void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);

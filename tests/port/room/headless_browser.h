@@ -124,7 +124,7 @@ public:
     HeadlessBrowser& operator=(const HeadlessBrowser&) = delete;
 
     bool        ready() const { return ready_; }
-    std::string output() const { return test_support::file_text(said_); }
+    std::string output() const { return test_support::read_text(said_); }
     void        end() {
                if (pid_ > 0) {
                    test_support::signal_child(-pid_, SIGKILL);

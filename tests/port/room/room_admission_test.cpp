@@ -24,7 +24,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 using room_stage::fake_now;
 using room_stage::kDeadlineMs;
@@ -311,7 +311,7 @@ TEST_F(RoomAdmission, APageIsWelcomedWithItsFilesPathAndBackToken) {
     EXPECT_EQ(web_sent_texts()[0],
               std::make_pair(5, R"({"t":"welcome","you":1,"files":"/files/)" + page->files_token +
                                     R"(/","back":")" + page->back_token + R"("})"));
-    const std::string log = file_text(data_ / "vantrell_lan.log");
+    const std::string log = read_text(data_ / "vantrell_lan.log");
     EXPECT_NE(log.find("room: Nia joined from a browser on a phone.\n"), std::string::npos) << log;
     EXPECT_EQ(log.find(page->files_token), std::string::npos);
     EXPECT_EQ(log.find(page->back_token), std::string::npos);
@@ -366,7 +366,7 @@ TEST_F(RoomAdmission, AMatchsCopyIsKnownByItsTokenAndAnyOtherTokenIsAPlayer) {
             player.state           = "joined";
         }
     }
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: match 2: its copy is in\n"),
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log").find("room: match 2: its copy is in\n"),
               std::string::npos);
 }
 
@@ -525,7 +525,7 @@ TEST_F(RoomAdmission, AConsolesFirstMessageIsADeviceAnsweredInThePassThatMadeIt)
     EXPECT_TRUE(the_room().console_was_in);
     EXPECT_EQ(next_text(link), R"({"t":"welcome","you":1,"admin":true})");
     EXPECT_TRUE(passes_until([&] { return room_device(1) != nullptr && room_device(1)->race == "velkar"; }));
-    EXPECT_EQ(file_text(data_ / "vantrell_lan.log").find("room-key"), std::string::npos);
+    EXPECT_EQ(read_text(data_ / "vantrell_lan.log").find("room-key"), std::string::npos);
     net_close(link);
 }
 

@@ -45,7 +45,7 @@
 namespace {
 
 using room_stage::kDeadlineMs;
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr int32_t kPage = 7;  // the page stand-in's connection
 
@@ -128,7 +128,7 @@ protected:
         }
         return true;
     }
-    std::string log() const { return file_text(data_ / "vantrell_lan.log"); }
+    std::string log() const { return read_text(data_ / "vantrell_lan.log"); }
     std::string folder(const std::string& name) const { return data_ / ("lan/" + name + "/"); }
 
     // A page on the page server's stand-in that says hello with that route, and is taken in.
@@ -237,11 +237,11 @@ TEST_F(RoomChildren, AHostCopyStartsUnlessCopiesIsExactlyOffAndHasItsTokenInItsE
         EXPECT_NE(log().find("room: match " + n + ": its copy is in\n"), std::string::npos) << log();
 
         const std::string              own  = folder("copy" + n);
-        const std::vector<std::string> argv = words_of(file_text(own + "probe-argv"));
+        const std::vector<std::string> argv = words_of(read_text(own + "probe-argv"));
         EXPECT_EQ(argv, (std::vector<std::string>{VANTRELL_ROOM_CHILD_PROBE, "--data", own, "--join",
                                                   "127.0.0.1:" + std::to_string(port_), "--lan-name",
                                                   "Host copy", "--lan-copy", n + ":env"}));
-        const std::vector<std::string> envp = words_of(file_text(own + "probe-env"));
+        const std::vector<std::string> envp = words_of(read_text(own + "probe-env"));
         std::vector<std::string>       tokens;
         for (const std::string& entry : envp) {
             if (entry.starts_with("VANTRELL_CHILD_TOKEN=")) {
@@ -256,7 +256,7 @@ TEST_F(RoomChildren, AHostCopyStartsUnlessCopiesIsExactlyOffAndHasItsTokenInItsE
         }
         EXPECT_NE(std::find(envp.begin(), envp.end(), "VANTRELL_WINDOW=hidden"), envp.end());
         EXPECT_EQ(std::getenv("VANTRELL_CHILD_TOKEN"), nullptr);
-        EXPECT_NE(file_text(own + "settings.json").find("\"modsFolder\""), std::string::npos);
+        EXPECT_NE(read_text(own + "settings.json").find("\"modsFolder\""), std::string::npos);
     }
 }
 
@@ -338,7 +338,7 @@ TEST_F(RoomChildren, APageSeatIsReplacedToWatchButNotStartedTwiceToPlay) {
     EXPECT_TRUE(room_device(first_copy)->stream_seat);
     EXPECT_NE(log().find("room: Ana's seat on this machine is in\n"), std::string::npos) << log();
     const std::vector<std::string> argv =
-        words_of(file_text(folder("seat" + std::to_string(page)) + "probe-argv"));
+        words_of(read_text(folder("seat" + std::to_string(page)) + "probe-argv"));
     ASSERT_EQ(argv.size(), 9u);
     EXPECT_EQ(argv[6], "Ana");
     EXPECT_EQ(argv[7], "--lan-stream");
@@ -480,7 +480,7 @@ TEST_F(RoomChildren, TheBigScreensCopyIsToldToFollowTheLiveMatchAndWatchesIt) {
             s != nullptr ? room_device(static_cast<uint32_t>(s->seatDevice)) : nullptr;
         return watcher != nullptr && watcher->state == "watching";
     })) << log();
-    EXPECT_EQ(file_text(folder("seat" + std::to_string(page)) + "probe-follows"),
+    EXPECT_EQ(read_text(folder("seat" + std::to_string(page)) + "probe-follows"),
               "{\"t\":\"follow\",\"match\":1}\n");
     EXPECT_EQ(room_device(page)->match, 1u);
     EXPECT_EQ(seat_process_of_page(page)->followMatch, 1);
@@ -649,9 +649,9 @@ TEST_P(RoomEndReachesSeat, TheHostsEndReachesTheSeatThatPlaysForThePage) {
     }
     room_end_match(*room_match(1), "the host ended it");
     const std::string ends = folder("seat" + std::to_string(page)) + "probe-ends";
-    EXPECT_TRUE(pass_until([&] { return !file_text(ends).empty(); })) << log();
+    EXPECT_TRUE(pass_until([&] { return !read_text(ends).empty(); })) << log();
     room_pass();
-    EXPECT_EQ(file_text(ends), "{\"t\":\"end\",\"match\":1}\n");
+    EXPECT_EQ(read_text(ends), "{\"t\":\"end\",\"match\":1}\n");
     EXPECT_EQ(room_match(1)->state, "ended");
     EXPECT_EQ(room_match(1)->result, "the host ended it");
 }

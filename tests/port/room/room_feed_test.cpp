@@ -200,7 +200,7 @@ protected:
             << got.size() << " of " << count;
         return got;
     }
-    std::string   lan_log() const { return test_support::file_text(data_ / "vantrell_lan.log"); }
+    std::string   lan_log() const { return test_support::read_text(data_ / "vantrell_lan.log"); }
     static size_t count_of(const std::string& text, const std::string& line) {
         size_t n = 0;
         for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {

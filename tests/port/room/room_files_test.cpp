@@ -21,7 +21,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 void write(const std::string& path, const std::string& text) {
     ASSERT_TRUE(plat::write_file_atomic(path, text));
@@ -69,7 +69,7 @@ TEST_F(RoomFiles, SettingsReadBackOrFallToEmptyAndTheirReadersTakeOnlyTheExactVa
         EXPECT_EQ(room_setting_text(settings, "delay", "10 s"), "10 s");
         // A broken file is left as it was on disk.
         if (c.file) {
-            EXPECT_EQ(file_text(path), c.file);
+            EXPECT_EQ(read_text(path), c.file);
         }
     }
 }
@@ -84,7 +84,7 @@ TEST_F(RoomFiles, SettingsAreWrittenWholeOrTheLogSaysWhy) {
 
     const std::string nowhere = data_ / "no-such-folder/lanroom.json";
     EXPECT_FALSE(write_room_settings(settings, nowhere));
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log")
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log")
                   .find("room: the room's settings could not be written to " + nowhere + "\n"),
               std::string::npos);
 }
@@ -96,7 +96,7 @@ TEST_F(RoomFiles, TheClaimIsPrivateReadsBackAndIsRemovedOnlyByItsOwnProcess) {
     for (const std::string key : {"k", "fb1c2e7a", "quote\"and\\slash"}) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(write_room_claim(path, pid, key));
-        const std::string text = file_text(path);
+        const std::string text = read_text(path);
         if (key.find_first_of("\"\\") == std::string::npos) {
             EXPECT_EQ(text, "{\"pid\":" + std::to_string(pid) + ",\"key\":\"" + key + "\"}\n");
         }
@@ -185,21 +185,21 @@ TEST_F(RoomFiles, AChildKeepsItsOwnSettingsAndGetsTheModsOtherwise) {
     const std::string child = data_ / "lan/copy3";
     ASSERT_TRUE(room_write_child_settings(child, "/mods here/", "ember\"pack"));
     PortJson written;
-    ASSERT_TRUE(json_parse(file_text(child + "/settings.json"), written));
+    ASSERT_TRUE(json_parse(read_text(child + "/settings.json"), written));
     const PortJson& section = json_member(written, "vantrell");
     EXPECT_EQ(json_string_or(json_member(section, "modsFolder"), ""), "/mods here/");
     EXPECT_EQ(json_string_or(json_member(section, "mod"), ""), "ember\"pack");
-    EXPECT_EQ(file_text(child + "/settings.json").back(), '\n');
+    EXPECT_EQ(read_text(child + "/settings.json").back(), '\n');
     // The mod changed: the child keeps what it has.
     ASSERT_TRUE(room_write_child_settings(child, "/other/", "other"));
     EXPECT_EQ(json_string_or(json_member(json_member(written, "vantrell"), "modsFolder"), ""), "/mods here/");
-    EXPECT_NE(file_text(child + "/settings.json").find("/mods here/"), std::string::npos);
+    EXPECT_NE(read_text(child + "/settings.json").find("/mods here/"), std::string::npos);
     // No mod: no "mod" member.
     EXPECT_EQ(room_child_settings_text("/m/", ""), "{\"vantrell\":{\"modsFolder\":\"/m/\"}}\n");
     // A child folder that cannot be made is said in the log.
     write(data_ / "file", "x");
     EXPECT_FALSE(room_write_child_settings(data_ / "file/child", "/m/", ""));
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: a child's mods could not be written to "),
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log").find("room: a child's mods could not be written to "),
               std::string::npos);
 }
 

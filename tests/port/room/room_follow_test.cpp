@@ -17,7 +17,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr int32_t kNone = -1;
 
@@ -51,7 +51,7 @@ protected:
         the_room().matches[number].last_fighting  = room_stage::fake_now() - ago;
         the_room().matches[number].fighting_score = score;
     }
-    std::string log() const { return file_text(data_ / "vantrell_lan.log"); }
+    std::string log() const { return read_text(data_ / "vantrell_lan.log"); }
 };
 
 TEST_F(RoomFollow, SeatsFollowTheirMatchAndTheBigScreenTheFighting) {

@@ -334,7 +334,7 @@ TEST_F(RoomHandle, EachMessageChangesWhatItNamesAndTheRestIsDroppedOrAnswered) {
     // its line break forges no line; a copy's note is not taken.
     say(pia, R"({"t":"note","text":")" + std::string(299, 'n') + R"(\u00e9\nroom: forged"})");
     say(ana, R"({"t":"note","text":"from a copy"})");
-    const std::string log = test_support::file_text(data_ / "vantrell_lan.log");
+    const std::string log = test_support::read_text(data_ / "vantrell_lan.log");
     EXPECT_NE(log.find("room: Pia's page: \"" + std::string(299, 'n') + "\"\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("forged"), std::string::npos) << log;
     EXPECT_EQ(log.find("from a copy"), std::string::npos) << log;

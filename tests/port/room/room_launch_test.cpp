@@ -31,7 +31,7 @@ namespace {
 
 using room_stage::fake_now;
 using room_stage::kDeadlineMs;
-using test_support::file_text;
+using test_support::read_text;
 
 class RoomLaunch : public room_stage::RoomStage {
 protected:
@@ -196,7 +196,7 @@ TEST_F(RoomLaunch, AStartIsRefusedWithTheFirstFailingChecksTextAndTheLobbyKept) 
             }
         }
     }
-    const std::string log = file_text(data_ / "vantrell_lan.log");
+    const std::string log = read_text(data_ / "vantrell_lan.log");
     EXPECT_NE(log.find("room: match 1 (Ridge) launched on Fen; P1 makes the game\n"), std::string::npos)
         << log;
 }
@@ -395,7 +395,7 @@ TEST_F(RoomLaunch, AStartWithABrowsersSeatWaitsThenGivesUpAfterThirtySeconds) {
     EXPECT_EQ(page_texts(console.connection),
               std::vector<std::string>{
                   R"({"t":"error","text":"A browser's seat on this machine did not start."})"});
-    const std::string log = file_text(data_ / "vantrell_lan.log");
+    const std::string log = read_text(data_ / "vantrell_lan.log");
     EXPECT_NE(log.find("room: match 1 starts once its browsers' seats on this machine are in\n"),
               std::string::npos)
         << log;
@@ -491,7 +491,7 @@ TEST_F(RoomLaunch, TheConsolesSettingsAreKeptWrittenAndNameTheRoom) {
         SCOPED_TRACE(c.what);
         send(1, c.message);
         EXPECT_EQ(the_room().name, c.name);
-        EXPECT_EQ(file_text(path), c.file);
+        EXPECT_EQ(read_text(path), c.file);
         EXPECT_EQ(the_room().settings.text, c.file);
     }
     // Nothing was answered.

@@ -21,7 +21,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 using room_stage::kDeadlineMs;
 
@@ -64,7 +64,7 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     EXPECT_EQ(page->connection, 5);
     EXPECT_EQ(page->ip, "192.168.4.7");
     EXPECT_EQ(room_device(2)->ip, "192.168.4.8");
-    const std::string log = file_text(data_ / "vantrell_lan.log");
+    const std::string log = read_text(data_ / "vantrell_lan.log");
     EXPECT_NE(log.find("room: GET /room from 192.168.4.7\n"), std::string::npos) << log;
     // A page whose hello is unanswered is not pinged; one with a state is; a refused one is not.
     EXPECT_TRUE(sent_but_pushes().empty());
@@ -107,7 +107,7 @@ TEST_F(RoomLoop, PagesBecomeDevicesArePingedOnceAnsweredAndHearTheStop) {
     const std::vector<std::pair<int32_t, std::string>> expected = {{5, room_bare_message("closed")},
                                                                    {8, room_bare_message("closed")}};
     EXPECT_EQ(closed, expected);
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: stopped\n"), std::string::npos);
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log").find("room: stopped\n"), std::string::npos);
 }
 
 // A finder's query is answered from the room's start, before the room's clock has moved a second on.
@@ -219,7 +219,7 @@ TEST_F(RoomLoop, ALeavingPlayerIsLoggedWithItsReasonAndTheRoomsOwnCopiesAreNot) 
         } else {
             ASSERT_EQ(entry_texts("leave"), std::vector<std::string>{c.logged}) << c.name;
             EXPECT_EQ(the_room().log.back().devices, std::vector<uint32_t>{id});
-            EXPECT_NE(file_text(data_ / "vantrell_lan.log").find(std::string("room: ") + c.logged + "\n"),
+            EXPECT_NE(read_text(data_ / "vantrell_lan.log").find(std::string("room: ") + c.logged + "\n"),
                       std::string::npos);
         }
         // A second leave of a gone device changes nothing.
@@ -288,7 +288,7 @@ TEST_F(RoomLoop, TheConsoleIsGoneWhenItsLastCopyLeavesAndTheRoomStopsAMinuteLate
     room_device_leaves(second, "");
     EXPECT_GE(the_room().console_left_at, before);
     EXPECT_TRUE(entry_texts("leave").empty()) << "a console's leave is no player's";
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: the console has gone\n"), std::string::npos);
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log").find("room: the console has gone\n"), std::string::npos);
     EXPECT_TRUE(room_pass());
     the_room().console_left_at -= std::min(the_room().console_left_at, uint64_t{60001});
     EXPECT_FALSE(room_pass());
@@ -384,7 +384,7 @@ TEST_F(RoomLoop, TheLoopEndsOnAStopAfterTheLastMatchAndWhenTheConsoleIsGoneAMinu
     EXPECT_TRUE(room_pass());
     the_room().console_left_at = plat::tick_count_ms() - 60001;
     EXPECT_FALSE(room_pass());
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log")
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log")
                   .find("room: the console has been gone a minute; the room stops\n"),
               std::string::npos);
     EXPECT_EQ(room_stop(), kRoomStopped);
@@ -398,7 +398,7 @@ TEST_F(RoomLoop, TheRoomLogKeepsItsLast400Entries) {
     EXPECT_EQ(the_room().log.front().text, "entry 5");
     EXPECT_EQ(the_room().log.back().devices, std::vector<uint32_t>{404});
     EXPECT_TRUE(the_room().changed);
-    EXPECT_NE(file_text(data_ / "vantrell_lan.log").find("room: entry 404\n"), std::string::npos);
+    EXPECT_NE(read_text(data_ / "vantrell_lan.log").find("room: entry 404\n"), std::string::npos);
 }
 
 TEST_F(RoomLoop, TheFullPushIsDueAfterAChangeAt150MsAndOtherwiseEverySecond) {

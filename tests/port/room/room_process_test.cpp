@@ -48,7 +48,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 // A file of /proc, whose size reads 0: read to its end.
 std::string proc_text(const std::string& path) {
@@ -76,7 +76,7 @@ protected:
     }
 
     std::string data() const { return tmp_.path() + "/data/"; }
-    std::string log() const { return file_text(data() + "vantrell_lan.log"); }
+    std::string log() const { return read_text(data() + "vantrell_lan.log"); }
     std::string out_file(int n) const { return tmp_.path() + "/out" + std::to_string(n); }
 
     // Starts the room with these words after --room and these variables; its output in files of its own.
@@ -179,7 +179,7 @@ std::string command_text(const std::string& command) {
 // would, its bridge's end in the room's log.
 TEST_F(RoomProcess, ServesItsOwnPageAndBridgesABrowsersGameToItsGamePort) {
     start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     if (std::system("command -v curl >/dev/null 2>&1") != 0) {
         SKIP_OR_FAIL_WITHOUT_TOOL("curl is not installed");
     }
@@ -253,7 +253,7 @@ TEST_F(RoomProcess, ThePageInABrowserJoinsTheRoomAndShowsIt) {
         SKIP_OR_FAIL_WITHOUT_TOOL("chromium or curl is not installed");
     }
     start({"--room-name", "Ember Den"}, {"VANTRELL_ROOM_PASSWORD=pw"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const std::string           page = "http://127.0.0.1:" + std::to_string(web_port_) + "/";
     web_client::HeadlessBrowser browser(tmp_.path() + "/chromium", page);
     ASSERT_TRUE(browser.ready()) << browser.output();
@@ -295,7 +295,7 @@ TEST_F(RoomProcess, ThePageInABrowserOnTheRoomsNetworkJoinsAtTheRoomsAddress) {
         ASSERT_TRUE(test_support::add_veth_pair());
         start({"--room-name", "Ember Den"},
               {"VANTRELL_ROOM_PASSWORD=pw", "VANTRELL_LAN_BIND=10.77.0.1", "VANTRELL_LAN_WEB_PORT=7117"});
-        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        ASSERT_TRUE(started()) << log() << read_text(out_file(0));
         EXPECT_NE(log().find(", 10.77.0.1:" + std::to_string(port_) + ", the page on 7117"),
                   std::string::npos)
             << log();
@@ -342,7 +342,7 @@ TEST_F(RoomProcess, ThePageInABrowserOnTheRoomsNetworkJoinsAtTheRoomsAddress) {
 
 TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     const pid_t room = start({"--room-key", "k", "--room-name", "Ember Den"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const std::string first_log = log();
     EXPECT_NE(first_log.find("room: \"Ember Den\" on "), std::string::npos) << first_log;
     EXPECT_NE(first_log.find(", 127.0.0.1:" + std::to_string(port_) + ", the page on " +
@@ -352,7 +352,7 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
     EXPECT_NE(first_log.find("room: The server started: Ember Den, on 127.0.0.1.\n"), std::string::npos);
     // The claim: this room's pid and key, for its owner's eyes only.
     const std::string claim_path = data() + "lan_room.json";
-    EXPECT_EQ(file_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
+    EXPECT_EQ(read_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
     struct stat st {};
     ASSERT_EQ(::stat(claim_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -377,16 +377,16 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
 
     // A second room on the same port ends at once, and leaves the first one's claim alone.
     const pid_t second = start({"--room-key", "other"});
-    EXPECT_EQ(finish(second), 2) << file_text(out_file(1));
+    EXPECT_EQ(finish(second), 2) << read_text(out_file(1));
     EXPECT_NE(log().find("room: cannot listen on port " + std::to_string(port_) +
                          ": another room or game has it\n"),
               std::string::npos);
-    EXPECT_EQ(file_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
+    EXPECT_EQ(read_text(claim_path), "{\"pid\":" + std::to_string(room) + ",\"key\":\"k\"}\n");
 
     // The stop: the device hears that the room closes, the claim goes, the log says so.
     ASSERT_EQ(test_support::signal_child(room, SIGTERM), 0);
     EXPECT_EQ(next_message(client), room_bare_message("closed"));
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     EXPECT_FALSE(plat::file_exists(claim_path));
     const std::string end_log = log();
     EXPECT_EQ(end_log.substr(end_log.size() - std::string("room: stopped\n").size()), "room: stopped\n");
@@ -395,7 +395,7 @@ TEST_F(RoomProcess, ARoomWithAKeyTakesADeviceHoldsItsPortAndStopsOnSigterm) {
 
 TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves) {
     const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const std::string hello = R"({"t":"hello","name":"Tamsin","version":"Vantrell-v0.7.3-beta","sim":24,)"
                               R"("password":"ember-gate-40"})";
     const int32_t     stays = net_connect(lan_test::loopback(), port_, 5000);
@@ -425,14 +425,14 @@ TEST_F(RoomProcess, AFeedBlockIsNoMessageAndItsLinkStaysWhileAnotherDeviceLeaves
     // The stop: the device still in hears it; the one that went is not written to.
     ASSERT_EQ(test_support::signal_child(room, SIGTERM), 0);
     EXPECT_EQ(next_message(stays), room_bare_message("closed"));
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     EXPECT_NE(log().find("room: stopped\n"), std::string::npos);
     net_close(stays);
 }
 
 TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
     const pid_t room = start({});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     EXPECT_NE(log().find(", the page on " + std::to_string(web_port_) + ", with no console\n"),
               std::string::npos)
         << log();
@@ -447,10 +447,10 @@ TEST_F(RoomProcess, ARoomWithoutAKeyHasNoConsoleAndWritesNoClaim) {
 TEST_F(RoomProcess, TheKeyFromTheEnvironmentIsClaimedWhateverItHolds) {
     const std::string key  = "quote\"back\\slash";
     const pid_t       room = start({}, {"VANTRELL_ROOM_KEY=" + key});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     PortJson claim;
-    ASSERT_TRUE(json_parse(file_text(data() + "lan_room.json"), claim))
-        << file_text(data() + "lan_room.json");
+    ASSERT_TRUE(json_parse(read_text(data() + "lan_room.json"), claim))
+        << read_text(data() + "lan_room.json");
     EXPECT_EQ(json_string_or(json_member(claim, "key"), ""), key);
     EXPECT_EQ(json_number_or(json_member(claim, "pid"), 0), static_cast<double>(room));
     EXPECT_EQ(log().find(key), std::string::npos) << "the key is in the log";
@@ -464,18 +464,18 @@ TEST_F(RoomProcess, BrokenSettingsAreSaidOnStandardErrorAndTheRoomStartsWithoutT
     const std::string broken = "[1, 2";
     ASSERT_TRUE(plat::write_file_atomic(data() + "lanroom.json", broken));
     const pid_t room = start({"--room-key", "k"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
-    EXPECT_NE(file_text(out_file(0)).find("lanroom.json"), std::string::npos) << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
+    EXPECT_NE(read_text(out_file(0)).find("lanroom.json"), std::string::npos) << read_text(out_file(0));
     EXPECT_NE(log().find("'s room\" on "), std::string::npos) << log();
     test_support::signal_child(room, SIGTERM);
     EXPECT_EQ(finish(room), 0);
     // Nothing is lost: the file stays as it was for its owner to mend.
-    EXPECT_EQ(file_text(data() + "lanroom.json"), broken);
+    EXPECT_EQ(read_text(data() + "lanroom.json"), broken);
 }
 
 TEST_F(RoomProcess, AJoinForAMatchThatIsNotThereIsRefusedAndOtherFirstFramesAreClosed) {
     const pid_t room = start({"--room-key", "k"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const int32_t join = net_connect(lan_test::loopback(), port_, 5000);
     ASSERT_GE(join, 0);
     const std::vector<uint8_t> request(40, 0);
@@ -519,7 +519,7 @@ TEST_F(RoomProcess, HellosAreAnsweredWithTheNameKeptAndTheFirstFailingCheck) {
     ASSERT_TRUE(plat::create_directories(data()));
     ASSERT_TRUE(plat::write_file_atomic(data() + "lanroom.json", std::string(R"({"fp":"5e1f00d2"})")));
     const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const std::string welcome = R"({"t":"welcome","you":)";
     struct Case {
         const char* what;
@@ -589,7 +589,7 @@ TEST_F(RoomProcess, HellosAreAnsweredWithTheNameKeptAndTheFirstFailingCheck) {
     net_send_frame(again, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(hello.data()), hello.size());
     EXPECT_EQ(next_message(again, 2), "");
     test_support::signal_child(room, SIGTERM);
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     for (int32_t id : links) {
         net_close(id);
     }
@@ -609,7 +609,7 @@ TEST_F(RoomProcess, TheKeyFromAnotherAddressIsAPlayer) {
         ASSERT_TRUE(parse_ipv4("10.77.0.1", away));
         const pid_t room = start({"--room-key", "k"},
                                  {"VANTRELL_ROOM_PASSWORD=ember-gate-40", "VANTRELL_LAN_BIND=10.77.0.1"});
-        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        ASSERT_TRUE(started()) << log() << read_text(out_file(0));
         const int32_t link = say(away, port_, copy_hello("Host", R"(,"key":"k")"));
         ASSERT_GE(link, 0);
         EXPECT_EQ(next_message(link), R"({"t":"welcome","you":1})");
@@ -628,7 +628,7 @@ TEST_F(RoomProcess, TheKeyFromAnotherAddressIsAPlayer) {
 // machine, so the test waits for the answers with a deadline only.
 TEST_F(RoomProcess, TwoHundredHellosOverASecondAreEachWelcomedOnce) {
     const pid_t room = start({}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     constexpr int        kClients = 200;
     std::vector<int32_t> links;
     const auto           began = std::chrono::steady_clock::now();
@@ -679,7 +679,7 @@ namespace {
 // welcomed, the console renews the password, removes the player and stops the room.
 TEST_F(RoomProcess, TheConsoleMakesMatchesRemovesAPlayerAndStopsTheRoom) {
     const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const int32_t console = say(lan_test::loopback(), port_, R"({"t":"hello","name":"Host","key":"k"})");
     ASSERT_GE(console, 0);
     EXPECT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
@@ -716,7 +716,7 @@ TEST_F(RoomProcess, TheConsoleMakesMatchesRemovesAPlayerAndStopsTheRoom) {
     const std::string stop = R"({"t":"stop","when":"soon"})";
     net_send_frame(console, kRoomMessageFrame, reinterpret_cast<const uint8_t*>(stop.data()), stop.size());
     EXPECT_EQ(next_message(console), room_bare_message("closed"));
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     net_close(console);
     net_close(player);
 }
@@ -781,7 +781,7 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
     const std::vector<uint8_t> map      = fixture::demo_map_vqm();
     ASSERT_TRUE(plat::write_file_atomic(map_path, map.data(), map.size()));
     const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const int32_t console = say(lan_test::loopback(), port_, copy_hello("Host", R"(,"key":"k")"));
     ASSERT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
     const int32_t ana = say(lan_test::loopback(), port_, copy_hello("Ana"));
@@ -908,7 +908,7 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
     // The console heard nothing of the start: it was not refused.
     EXPECT_EQ(next_message(console, 1), "");
     test_support::signal_child(room, SIGTERM);
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     for (int32_t id : {console, ana, bram, ana_relay, bram_relay, late}) {
         net_close(id);
     }
@@ -918,7 +918,7 @@ TEST_F(RoomProcess, AConsolesMatchLaunchesItsCopiesIntoItsRelayAndEndsWhenBothLe
 // console's match, and its own chat and seat there once it sat down and spoke.
 TEST_F(RoomProcess, EveryAdmittedDeviceIsPushedTheRoomWithItsChatAndSeats) {
     const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40"});
-    ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+    ASSERT_TRUE(started()) << log() << read_text(out_file(0));
     const int32_t console = say(lan_test::loopback(), port_, R"({"t":"hello","name":"Host","key":"k"})");
     ASSERT_GE(console, 0);
     EXPECT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
@@ -953,7 +953,7 @@ TEST_F(RoomProcess, EveryAdmittedDeviceIsPushedTheRoomWithItsChatAndSeats) {
     EXPECT_EQ(json_string_or(json_member(admin, "passwordText"), ""), "ember-gate-40");
     EXPECT_EQ(json_member(admin, "load").kind, kJsonObject);
     test_support::signal_child(room, SIGTERM);
-    EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+    EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
     net_close(console);
     net_close(player);
 }
@@ -968,7 +968,7 @@ TEST_F(RoomProcess, AFinderOnTheLanHearsTheRoomsSummary) {
         ASSERT_TRUE(test_support::add_veth_pair());
         const pid_t room = start({"--room-key", "k", "--room-name", "Ember Hall"},
                                  {"VANTRELL_ROOM_PASSWORD=ember-gate-40", "VANTRELL_LAN_BIND=10.77.0.1"});
-        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        ASSERT_TRUE(started()) << log() << read_text(out_file(0));
         const std::string port = std::to_string(port_);
         ::setenv("VANTRELL_LAN_PORT", port.c_str(), 1);
         ::setenv("VANTRELL_LAN_HOSTS", "10.77.0.1", 1);
@@ -1037,7 +1037,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
         SCOPED_TRACE(by_stop ? "the room's stop" : "the match's end");
         const pid_t room = start({"--room-key", "k"}, {"VANTRELL_ROOM_PASSWORD=ember-gate-40",
                                                        "VANTRELL_GAME=" + install, "SDL_AUDIODRIVER=dummy"});
-        ASSERT_TRUE(started()) << log() << file_text(out_file(0));
+        ASSERT_TRUE(started()) << log() << read_text(out_file(0));
         const int32_t console = say(lan_test::loopback(), port_, copy_hello("Host", R"(,"key":"k")"));
         ASSERT_EQ(next_message(console), R"({"t":"welcome","you":1,"admin":true})");
         const int32_t ana = say(lan_test::loopback(), port_, copy_hello("Ana"));
@@ -1074,7 +1074,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
         ASSERT_TRUE(wait_for([&] {
             return log().find("room: match 1: its copy is in\n") != std::string::npos;
         })) << log()
-            << file_text(data() + "lan/copy1/vantrell_startup.log");
+            << read_text(data() + "lan/copy1/vantrell_startup.log");
         EXPECT_NE(log().find("room: match 1: its copy started\n"), std::string::npos) << log();
         pid_t copy = 0;
         for (const plat::DirEntry& entry : plat::list_directory("/proc")) {
@@ -1111,7 +1111,7 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
 
         if (by_stop) {
             test_support::signal_child(room, SIGTERM);
-            EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+            EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
         } else {
             // The console ends the match: the copy sees it over in the room's push and leaves, and the
             // room, still running, closes its handle.
@@ -1124,12 +1124,12 @@ TEST_F(RoomProcess, ALiveMatchsHostCopyIsTheProgramThatJoinsAndGoesWithItsMatchO
         errno = 0;
         EXPECT_EQ(::kill(copy, 0), -1);
         EXPECT_EQ(errno, ESRCH);
-        EXPECT_NE(file_text(data() + "lan/copy1/vantrell_startup.log").find("ended: the program ended"),
+        EXPECT_NE(read_text(data() + "lan/copy1/vantrell_startup.log").find("ended: the program ended"),
                   std::string::npos)
-            << file_text(data() + "lan/copy1/vantrell_startup.log");
+            << read_text(data() + "lan/copy1/vantrell_startup.log");
         if (!by_stop) {
             test_support::signal_child(room, SIGTERM);
-            EXPECT_EQ(finish(room), 0) << file_text(out_file(0));
+            EXPECT_EQ(finish(room), 0) << read_text(out_file(0));
         }
         for (int32_t id : {console, ana, bram, ana_relay, bram_relay}) {
             net_close(id);

@@ -340,10 +340,10 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
         }
     }
     ASSERT_TRUE(pages.ended()) << "the pages still ran at the time limit\n"
-                               << test_support::file_text(tmp_ / "pages.out");
-    EXPECT_EQ(pages.code(), 0) << test_support::file_text(tmp_ / "pages.out");
+                               << test_support::read_text(tmp_ / "pages.out");
+    EXPECT_EQ(pages.code(), 0) << test_support::read_text(tmp_ / "pages.out");
     // Nothing on the pages' side said a word of trouble.
-    EXPECT_EQ(test_support::file_text(tmp_ / "pages.out"), "");
+    EXPECT_EQ(test_support::read_text(tmp_ / "pages.out"), "");
 
     EXPECT_EQ(most_joined, static_cast<size_t>(kPageCount));
     EXPECT_EQ(joined_at_end, static_cast<size_t>(kPageCount)) << "pages were dropped during the hold";
@@ -354,7 +354,7 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
         net_close(links[k]);
     }
     PortJson said;
-    ASSERT_TRUE(json_parse(test_support::file_text(report), said));
+    ASSERT_TRUE(json_parse(test_support::read_text(report), said));
     ASSERT_EQ(json_count(said), static_cast<size_t>(kPageCount));
     int dropped = 0;
     for (size_t k = 0; k < json_count(said); ++k) {
@@ -391,7 +391,7 @@ TEST_F(RoomWebLoad, ThreeHundredPagesStayAMinuteAndTheRoomsPassStaysShort) {
     EXPECT_LT(p99, 20.0);
     EXPECT_LT(p998, 250.0);
     // The room's own log has no complaint.
-    const std::string log = test_support::file_text(data_.path() + "vantrell_lan.log");
+    const std::string log = test_support::read_text(data_.path() + "vantrell_lan.log");
     EXPECT_EQ(log.find("couldn't join"), std::string::npos) << log.substr(0, 4000);
     EXPECT_EQ(log.find("cannot"), std::string::npos) << log.substr(0, 4000);
 }
@@ -456,7 +456,7 @@ TEST_F(RoomWebLoad, EightDownloadsOfALargeFileArriveWholeAndTheRoomStaysLight) {
         SCOPED_TRACE("download " + std::to_string(k));
         ASSERT_TRUE(downloads[k]->ended()) << "still running at the time limit";
         EXPECT_EQ(downloads[k]->code(), 0);
-        EXPECT_EQ(test_support::file_text(tmp_ / ("download" + std::to_string(k))), expected);
+        EXPECT_EQ(test_support::read_text(tmp_ / ("download" + std::to_string(k))), expected);
     }
     const double p99  = percentile(times, 0.99);
     const double most = percentile(times, 1.0);

@@ -735,7 +735,7 @@ TEST_F(RoomWebInRoom, ABridgedGameJoinsOverTheGamePortAndItsEndIsLogged) {
     send_bytes(fd, client_frame(0x88, "\x03\xe8"));
     ASSERT_TRUE(run_until([&] { return device_named("Tab Player", false) == nullptr; }));
     const std::string log =
-        test_support::file_text((std::filesystem::path(data_.path()) / "vantrell_lan.log").string());
+        test_support::read_text((std::filesystem::path(data_.path()) / "vantrell_lan.log").string());
     EXPECT_NE(log.find("bridge from 127.0.0.1 ended after "), std::string::npos) << log;
     EXPECT_NE(log.find(" s (" + std::to_string(link.size()) + " bytes to the game, "), std::string::npos)
         << log;

@@ -281,7 +281,7 @@ public:
         return {};
     }
     std::string said() const {
-        std::string all = test_support::file_text(errors_);
+        std::string all = test_support::read_text(errors_);
         for (const std::string& line : lines_) {
             all += line.substr(0, 200) + "\n";
         }
@@ -652,7 +652,7 @@ protected:
             all += line + "\n";
         }
         return all + "--- lan log\n" + log("vantrell_lan.log") + "--- output\n" +
-               test_support::file_text(out_);
+               test_support::read_text(out_);
     }
     // Waits for the copy's end; its exit code, -1 when it did not end in the time (it is killed then).
     static int wait_end(pid_t pid, int32_t ms) {

@@ -91,7 +91,7 @@ protected:
     void SetUp() override { stream_seat_reset(); }
     void TearDown() override { stream_seat_reset(); }
 
-    std::string log() const { return test_support::file_text(data_ / "vantrell_lan.log"); }
+    std::string log() const { return test_support::read_text(data_ / "vantrell_lan.log"); }
 
     test_support::TestDataFolder data_;
     test_support::FakeClock      clock_;

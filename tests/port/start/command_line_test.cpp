@@ -23,6 +23,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo.h"
@@ -36,11 +37,7 @@ constexpr int kGenerousSeconds = 240;
 // would go on for minutes.
 constexpr int kStopDeadlineSeconds = 30;
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    plat::read_file(path, bytes);
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 size_t line_count(const std::string& text) {
     size_t n = 0;

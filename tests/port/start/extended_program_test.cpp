@@ -19,6 +19,7 @@
 #include "port/replay/port_extended_blocks.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tests/support/virtual_display.h"
 #include "tools/fixture/fixture_demo.h"
 #include "tools/fixture/fixture_map.h"
@@ -35,12 +36,7 @@ struct Finished {
     std::string err;
 };
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    std::string          error;
-    plat::read_file(path, bytes, &error);
-    return {bytes.begin(), bytes.end()};
-}
+using test_support::read_text;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -15,18 +15,13 @@
 #include "platform/files.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
 constexpr const char* kExample = "docs/mods/fen-tweaks/";
 
-std::string read_text(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (!plat::read_file(path, bytes)) {
-        return {};
-    }
-    return std::string(bytes.begin(), bytes.end());
-}
+using test_support::read_text;
 
 // The page's shown files: a line "`docs/mods/fen-tweaks/PATH`:" and, after a blank line, a fenced block,
 // by the path inside the mod's folder.

@@ -41,7 +41,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr const char* kPassword = "ember-gate-40";
 
@@ -72,13 +72,13 @@ protected:
     }
 
     std::string room_folder() const { return own_ / "room/"; }
-    std::string room_log() const { return file_text(room_folder() + "vantrell_lan.log"); }
+    std::string room_log() const { return read_text(room_folder() + "vantrell_lan.log"); }
     std::string said() const {
         std::string text =
-            "\n--- the room's log\n" + room_log() + "\n--- its output\n" + file_text(own_ / "room.out");
+            "\n--- the room's log\n" + room_log() + "\n--- its output\n" + read_text(own_ / "room.out");
         for (const auto& [name, folder] : copies_) {
-            text += "\n--- " + name + "'s lan log\n" + file_text(folder + "vantrell_lan.log") +
-                    "\n--- output\n" + file_text(folder + "copy.out");
+            text += "\n--- " + name + "'s lan log\n" + read_text(folder + "vantrell_lan.log") +
+                    "\n--- output\n" + read_text(folder + "copy.out");
         }
         return text;
     }
@@ -116,7 +116,7 @@ protected:
     // The state hashes a copy wrote at its game's end, one a frame; empty before.
     static std::vector<std::string> hashes_of(const std::string& folder) {
         std::vector<std::string> lines;
-        const std::string        text = file_text(folder + "hashes.txt");
+        const std::string        text = read_text(folder + "hashes.txt");
         for (size_t at = 0; at < text.size();) {
             const size_t end = std::min(text.find('\n', at), text.size());
             if (end > at) {
@@ -206,7 +206,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     // came to its end.
     const auto watcher_wrote = [&](const std::string& line) {
         return lan_test::poll_until(
-            [&] { return file_text(watcher + "vantrell_lan.log").find(line) != std::string::npos; }, 120000);
+            [&] { return read_text(watcher + "vantrell_lan.log").find(line) != std::string::npos; }, 120000);
     };
     ASSERT_TRUE(watcher_wrote("feed: match 1: at its end, frame ")) << said();
     const auto at_end = std::chrono::steady_clock::now();
@@ -224,7 +224,7 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     std::vector<std::string> told;
     for (const auto& [name, folder] : std::vector(copies_.begin(), copies_.begin() + 2)) {
         SCOPED_TRACE(name);
-        const std::string lan = file_text(folder + "vantrell_lan.log");
+        const std::string lan = read_text(folder + "vantrell_lan.log");
         EXPECT_NE(lan.find(name == "Ann" ? "lobby: made the room's match Fen Brawl\n"
                                          : "lobby: joined the room's match\n"),
                   std::string::npos)
@@ -244,19 +244,19 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     // ended its process; the room held its state checks against the players' and found them the same.
     const std::string copy_folder = room_folder() + "lan/copy1/";
     const auto        copy_said   = [&] {
-        return said() + "\n--- the host copy's lan log\n" + file_text(copy_folder + "vantrell_lan.log") +
-               "\n--- its start-up log\n" + file_text(copy_folder + "vantrell_startup.log");
+        return said() + "\n--- the host copy's lan log\n" + read_text(copy_folder + "vantrell_lan.log") +
+               "\n--- its start-up log\n" + read_text(copy_folder + "vantrell_startup.log");
     };
     ASSERT_TRUE(lan_test::poll_until(
         [&] { return room_log().find("match 1: its copy has ended, ") != std::string::npos; }, 120000))
         << copy_said();
-    const std::string copy_lan = file_text(copy_folder + "vantrell_lan.log");
+    const std::string copy_lan = read_text(copy_folder + "vantrell_lan.log");
     for (const std::string line :
          {"feed: match 1: the room's copy\n", "feed: match 1: watching, 0 s behind\n",
           "feed: match 1: playing from frame ", "feed: match 1: the copy has played it to its end, frame "}) {
         EXPECT_NE(copy_lan.find(line), std::string::npos) << line << copy_said();
     }
-    EXPECT_NE(file_text(copy_folder + "vantrell_startup.log").find("code 0"), std::string::npos)
+    EXPECT_NE(read_text(copy_folder + "vantrell_startup.log").find("code 0"), std::string::npos)
         << copy_said();
     // Its process ended as cleanly as it said: nothing (a sanitizer's report of memory it left) turned the
     // exit into a failure after the log's last line.
@@ -296,14 +296,14 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
     // The watcher asked for the live match, began 5 s behind, played it to the players' end and left it;
     // then it withdrew its watch.
     const auto        watcher_said = [&] { return said() + "\n--- the room's state\n" + json_write(state_); };
-    const std::string watched      = file_text(watcher + "vantrell_lan.log");
+    const std::string watched      = read_text(watcher + "vantrell_lan.log");
     for (const std::string line : {"feed: match 1: asked to watch\n", "feed: match 1: watching, 5 s behind\n",
                                    "feed: match 1: playing from frame "}) {
         EXPECT_NE(watched.find(line), std::string::npos) << line << watcher_said();
     }
     ASSERT_TRUE(lan_test::poll_until(
         [&] {
-            return file_text(watcher + "vantrell_lan.log").find("feed: match 1: no longer watching\n") !=
+            return read_text(watcher + "vantrell_lan.log").find("feed: match 1: no longer watching\n") !=
                    std::string::npos;
         },
         60000))
@@ -368,9 +368,9 @@ TEST_F(RoomMatchProcess, TwoCopiesPlayARoomMatchWithAComputerToItsEndAndTheRoomK
                                        map(""), "--replay", path, "--state-hashes", replayer + "hashes.txt"},
                                       replayer + "copy.out");
     EXPECT_EQ(test_support::child_exit_code(replaying, {replayer + "copy.out"}, 120), 0)
-        << file_text(replayer + "copy.out");
+        << read_text(replayer + "copy.out");
     const std::vector<std::string> replayed = hashes_of(replayer);
-    ASSERT_FALSE(replayed.empty()) << file_text(replayer + "copy.out");
+    ASSERT_FALSE(replayed.empty()) << read_text(replayer + "copy.out");
     ASSERT_EQ(replayed.size(), most.size()) << "the room's replay is not as long as the players' game";
     EXPECT_TRUE(replayed == most) << "the room's replay went another way than the players' game";
 

@@ -41,7 +41,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr const char* kPassword = "ember-gate-40";
 constexpr uint16_t    kWebPort  = 7117;
@@ -115,13 +115,13 @@ protected:
     }
 
     std::string room_folder() const { return own_ / "room/"; }
-    std::string room_log() const { return file_text(room_folder() + "vantrell_lan.log"); }
+    std::string room_log() const { return read_text(room_folder() + "vantrell_lan.log"); }
     // The page's seat keeps its logs in a folder of its own under the room's, named for the page's device.
     std::string seat_log() const {
-        return file_text(room_folder() + "lan/seat" + std::to_string(page_device_) + "/vantrell_lan.log");
+        return read_text(room_folder() + "lan/seat" + std::to_string(page_device_) + "/vantrell_lan.log");
     }
     std::string said() const {
-        return "\n--- the room's log\n" + room_log() + "\n--- its output\n" + file_text(own_ / "room.out") +
+        return "\n--- the room's log\n" + room_log() + "\n--- its output\n" + read_text(own_ / "room.out") +
                "\n--- the seat's log\n" + seat_log();
     }
     void say(const std::string& text) const { room_console::say(console_, text); }

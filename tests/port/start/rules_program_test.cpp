@@ -69,10 +69,10 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
     EXPECT_EQ(own.rules, "own rules, flags word 0x060, no mod content");
     EXPECT_EQ(classic.rules, "classic rules, flags word 0x060, no mod content");
     EXPECT_EQ(unchosen.rules, "own rules, flags word 0x060, no mod content");
-    EXPECT_EQ(test_support::file_text(unchosen.hashes), test_support::file_text(own.hashes))
+    EXPECT_EQ(test_support::read_text(unchosen.hashes), test_support::read_text(own.hashes))
         << "rules nobody chose are the program's own";
-    EXPECT_NE(test_support::file_text(own.hashes).substr(0, 40),
-              test_support::file_text(classic.hashes).substr(0, 40))
+    EXPECT_NE(test_support::read_text(own.hashes).substr(0, 40),
+              test_support::read_text(classic.hashes).substr(0, 40))
         << "the two rules play the same first frame";
 
     const struct {
@@ -97,7 +97,7 @@ TEST_F(RulesProgram, TheOptionChoosesTheRulesAndEachReplayKeepsItsOwn) {
         SCOPED_TRACE(p.name);
         const Recorded played = play(*p.game, p.name, p.options);
         EXPECT_EQ(played.rules, p.rules);
-        EXPECT_EQ(test_support::file_text(played.hashes), test_support::file_text(p.game->hashes))
+        EXPECT_EQ(test_support::read_text(played.hashes), test_support::read_text(p.game->hashes))
             << "the replay's frames are not the recorded game's";
     }
 }
@@ -113,7 +113,7 @@ TEST_F(RulesProgram, ChosenLevelsPlayUnderTheProgramsRulesAndAct) {
     EXPECT_NE(ai.find(": Cheater: vision, "), std::string::npos) << ai;
     const Recorded played = play(game, "levels played");
     EXPECT_EQ(played.rules, "own rules as recorded, flags word 0x064, no mod content");
-    EXPECT_EQ(test_support::file_text(played.hashes), test_support::file_text(game.hashes));
+    EXPECT_EQ(test_support::read_text(played.hashes), test_support::read_text(game.hashes));
 }
 
 // The path budget's environment is read once, when the game starts: a game recorded with
@@ -129,10 +129,10 @@ TEST_F(RulesProgram, ThePathBudgetOfTheEnvironmentTravelsWithTheReplay) {
 
     const Recorded budget_played = play(budget, "budget played");
     EXPECT_EQ(budget_played.rules, "own rules as recorded, flags word 0x061, no mod content");
-    EXPECT_EQ(test_support::file_text(budget_played.hashes), test_support::file_text(budget.hashes));
+    EXPECT_EQ(test_support::read_text(budget_played.hashes), test_support::read_text(budget.hashes));
     const Recorded plain_played = play(plain, "plain played", {}, {"VANTRELL_PATH_BUDGET=117"});
     EXPECT_EQ(plain_played.rules, "own rules as recorded, flags word 0x060, no mod content");
-    EXPECT_EQ(test_support::file_text(plain_played.hashes), test_support::file_text(plain.hashes));
+    EXPECT_EQ(test_support::read_text(plain_played.hashes), test_support::read_text(plain.hashes));
 }
 
 // The state dump names the tables the game was set up with: the demo game under the classic rules has the
@@ -175,7 +175,7 @@ TEST_F(RulesProgram, TheStateDumpNamesTheTablesEachRulesSetUp) {
                                 "3", "--record", "20", "--sync-dump", "10," + folder});
         ASSERT_EQ(f.code, 0) << f.out << f.err;
         const std::map<std::string, std::string> found =
-            capacities_of(test_support::file_text(folder + "live" + kDumpCapacitiesSuffix));
+            capacities_of(test_support::read_text(folder + "live" + kDumpCapacitiesSuffix));
         for (const auto& [name, value] : c.expected) {
             EXPECT_EQ(found.count(name) != 0 ? found.at(name) : "(none)", value) << name;
         }
@@ -191,7 +191,7 @@ TEST_F(RulesProgram, AnOwnRulesSaveLoadsInAnotherRunAndGoesOnWithTheUnsavedHashe
     ASSERT_EQ(game.rules, "own rules, flags word 0x060, no mod content");
     // The replay played back with one save frame added to its SAVE chunk saves the game there, into the
     // temporary folder.
-    std::string   saving       = test_support::file_text(game.replay);
+    std::string   saving       = test_support::read_text(game.replay);
     const uint8_t save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
                                   4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
     saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
@@ -215,9 +215,9 @@ TEST_F(RulesProgram, AnOwnRulesSaveLoadsInAnotherRunAndGoesOnWithTheUnsavedHashe
     EXPECT_NE(log("vantrell_save.log").find("loaded at frame 120: the state is the game saved\n"),
               std::string::npos)
         << log("vantrell_save.log");
-    const std::vector<std::string> unsaved = test_support::text_lines(test_support::file_text(game.hashes));
+    const std::vector<std::string> unsaved = test_support::text_lines(test_support::read_text(game.hashes));
     ASSERT_EQ(unsaved.size(), 240u);
-    EXPECT_EQ(test_support::text_lines(test_support::file_text(loaded_hashes)),
+    EXPECT_EQ(test_support::text_lines(test_support::read_text(loaded_hashes)),
               std::vector<std::string>(unsaved.begin() + 120, unsaved.end()));
 }
 

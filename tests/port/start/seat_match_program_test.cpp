@@ -38,7 +38,7 @@
 
 namespace {
 
-using test_support::file_text;
+using test_support::read_text;
 
 constexpr uint32_t    kRelayGame  = 0x7A11;
 constexpr const char* kRelayToken = "fen-token";
@@ -74,9 +74,9 @@ protected:
             copy.folder + "copy.out"));
     }
     static std::string said(const Copy& copy) {
-        return "\n--- " + copy.name + "'s lan log\n" + file_text(copy.folder + "vantrell_lan.log") +
-               "\n--- front log\n" + file_text(copy.folder + "vantrell_front.log") + "\n--- output\n" +
-               file_text(copy.folder + "copy.out");
+        return "\n--- " + copy.name + "'s lan log\n" + read_text(copy.folder + "vantrell_lan.log") +
+               "\n--- front log\n" + read_text(copy.folder + "vantrell_front.log") + "\n--- output\n" +
+               read_text(copy.folder + "copy.out");
     }
 
     // Plays the room for these copies until every one sent its result or four minutes have gone.
@@ -158,7 +158,7 @@ TEST_F(SeatMatchProgram, TheCreatingCopyFillsTheComputersSlotStartsTheGameAndTel
     EXPECT_TRUE(seats[0].result == R"({"t":"result","text":"Ann won"})" ||
                 seats[0].result == R"({"t":"result","text":"Ann lost"})")
         << seats[0].result;
-    const std::string lan = file_text(data() + "vantrell_lan.log");
+    const std::string lan = read_text(data() + "vantrell_lan.log");
     for (const char* line : {"lobby: made the room's match Fen Skirmish\n",
                              "lobby: started the room's match\n", "lobby: the game ended: "}) {
         EXPECT_NE(lan.find(line), std::string::npos) << line << said(ann);
@@ -197,20 +197,20 @@ TEST_F(SeatMatchProgram, TwoCopiesSeatedInOneMatchPlayItToItsEndAndEachTellsTheR
         EXPECT_TRUE(seat.result == R"({"t":"result","text":")" + seat.name + R"( won"})" ||
                     seat.result == R"({"t":"result","text":")" + seat.name + R"( lost"})")
             << seat.result;
-        const std::string lan = file_text(copy.folder + "vantrell_lan.log");
+        const std::string lan = read_text(copy.folder + "vantrell_lan.log");
         const char*       way =
             i == 0 ? "lobby: made the room's match Fen Brawl\n" : "lobby: joined the room's match\n";
         for (const char* line : {way, "lobby: the game ended: "}) {
             EXPECT_NE(lan.find(line), std::string::npos) << line << said(copy);
         }
-        EXPECT_EQ(file_text(copy.folder + "copy.out").find("seating: "), std::string::npos) << said(copy);
-        EXPECT_NE(file_text(copy.folder + "vantrell_front.log")
+        EXPECT_EQ(read_text(copy.folder + "copy.out").find("seating: "), std::string::npos) << said(copy);
+        EXPECT_NE(read_text(copy.folder + "vantrell_front.log")
                       .find("intro: a room's match, held for its countdown\n"),
                   std::string::npos)
             << said(copy);
         EXPECT_TRUE(ScriptedRoom::status_reported(seat)) << "the game's frames reached the room";
     }
-    EXPECT_NE(file_text(copies[0].folder + "vantrell_lan.log").find("lobby: started the room's match\n"),
+    EXPECT_NE(read_text(copies[0].folder + "vantrell_lan.log").find("lobby: started the room's match\n"),
               std::string::npos);
     EXPECT_LE(std::count_if(seats.begin(), seats.end(),
                             [](const RoomSeat& s) { return s.result.find(" won\"") != std::string::npos; }),

@@ -24,6 +24,7 @@
 #include "tests/support/outside_tool.h"
 #include "tests/support/process_signal.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/window_stage.h"
 #include "tools/fixture/fixture_demo.h"
@@ -42,18 +43,7 @@ std::string shell_output(const std::string& command) {
     return out;
 }
 
-std::string read_text(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char   buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-            out.append(buffer, n);
-        }
-        std::fclose(f);
-    }
-    return out;
-}
+using test_support::read_text;
 
 // run_program: the program with the arguments, its window mode and display, its output into `output`.
 pid_t run_program(const std::vector<std::string>& args, const std::string& mode, const std::string& display,

@@ -59,7 +59,7 @@ TEST_F(TeamsProgram, TwoTeamsOfFourPlayFromTheirStartsAndTheReplayGivesEveryFram
     }
     const Recorded again = play(game, "eight-again");
     EXPECT_EQ(again.rules, "own rules as recorded, flags word 0x062, no mod content");
-    EXPECT_EQ(test_support::file_text(again.hashes), test_support::file_text(game.hashes))
+    EXPECT_EQ(test_support::read_text(again.hashes), test_support::read_text(game.hashes))
         << "the replay's frames are not the game's";
     // The same players without the plan play another game: the plan reaches the frames.
     const Recorded plain = record("plain",
@@ -67,7 +67,7 @@ TEST_F(TeamsProgram, TwoTeamsOfFourPlayFromTheirStartsAndTheReplayGivesEveryFram
                                    "velkar", "--computer-race", "skor"},
                                   {}, kFrames);
     EXPECT_EQ(plain.rules, "own rules, flags word 0x060, no mod content");
-    EXPECT_NE(test_support::file_text(plain.hashes), test_support::file_text(game.hashes));
+    EXPECT_NE(test_support::read_text(plain.hashes), test_support::read_text(game.hashes));
 }
 
 // Sixty-four computers in two teams of 32 on the map of 64 starts: the watching seat's computer heads the
@@ -86,7 +86,7 @@ TEST_F(TeamsProgram, SixtyFourComputersInTwoHalvesReplayAlike) {
     EXPECT_NE(front.find("front: teams: slot 64, type 5, team 2\n"), std::string::npos) << front;
     EXPECT_NE(front.find("front: teams: slot 1, type 5, team 1\n"), std::string::npos) << front;
     const Recorded again = play(game, "halves-again");
-    EXPECT_EQ(test_support::file_text(again.hashes), test_support::file_text(game.hashes))
+    EXPECT_EQ(test_support::read_text(again.hashes), test_support::read_text(game.hashes))
         << "the replay's frames are not the game's";
 }
 
@@ -96,7 +96,7 @@ TEST_F(TeamsProgram, ASavedTeamGameGoesOnWithTheUnsavedHashes) {
                                          {"--map", map(fixture::kEightMapName), "--computers", "3", "--teams",
                                           "1,2,1,2", "--starts", "0,1,2,3"},
                                          {}, 240);
-    std::string    saving       = test_support::file_text(game.replay);
+    std::string    saving       = test_support::read_text(game.replay);
     const uint8_t  save_chunk[] = {'S', 'A', 'V', 'E', 1, 0, 0, 0, 1,   0, 0, 0,
                                    4,   0,   0,   0,   4, 0, 0, 0, 120, 0, 0, 0};
     saving.append(reinterpret_cast<const char*>(save_chunk), sizeof save_chunk);
@@ -116,9 +116,9 @@ TEST_F(TeamsProgram, ASavedTeamGameGoesOnWithTheUnsavedHashes) {
     ASSERT_EQ(loaded.code, 0) << loaded.out << loaded.err;
     EXPECT_EQ(rules_line(log("vantrell_startup.log")),
               "own rules as recorded, flags word 0x062, no mod content");
-    const std::vector<std::string> unsaved = test_support::text_lines(test_support::file_text(game.hashes));
+    const std::vector<std::string> unsaved = test_support::text_lines(test_support::read_text(game.hashes));
     ASSERT_EQ(unsaved.size(), 240u);
-    EXPECT_EQ(test_support::text_lines(test_support::file_text(loaded_hashes)),
+    EXPECT_EQ(test_support::text_lines(test_support::read_text(loaded_hashes)),
               std::vector<std::string>(unsaved.begin() + 120, unsaved.end()));
 }
 

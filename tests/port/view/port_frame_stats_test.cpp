@@ -10,6 +10,7 @@
 #include "port/view/port_frame_clock.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ void advance_ms(double ms) {
     test_support::FakeClock::advance_ms(ms);
 }
 
-std::string read_text(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using test_support::read_text;
 
 class FrameStats : public ::testing::Test {
 protected:
