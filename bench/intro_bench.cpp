@@ -50,14 +50,14 @@ int64_t make_six_pictures() {
 // A countdown armed and at its first running pass, as for a skirmish from the front end: its first drawn
 // frame makes the pictures, puts them in their slots and sets the digits' scale.
 void prepare_countdown() {
-    const IntroCalls kept           = intro_calls;
-    intro_calls.skirmish_from_front = [] { return true; };
+    const IntroLaunch kept           = intro_launch;
+    intro_launch.skirmish_from_front = true;
     intro_reset();
     intro_arm();
     intro_frame();
     ui_draw_begin(kW, kH);
     layer_intro_draw(kW, kH, 0, 0, float(kW), float(kH));
-    intro_calls = kept;
+    intro_launch = kept;
 }
 
 void countdown_pass() {

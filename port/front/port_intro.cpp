@@ -717,10 +717,12 @@ float intro_digit_glyph_size() {
 // --- the countdown
 // ------------------------------------------------------------------------------------------
 
+IntroLaunch intro_launch;
+
 void intro_arm() {
     intro.holding        = false;
     intro.digits_sounded = 0;
-    const bool skirmish  = intro_calls.skirmish_from_front() && !multiplayer_game && !is_observe_making();
+    const bool skirmish  = intro_launch.skirmish_from_front && !multiplayer_game && !is_observe_making();
     const bool room      = seat_match_made() && multiplayer_game;
     if ((!skirmish && !room) || replay_playing || is_restoring_saved_game()) {
         // The game's set-up has already put the picture's transition values at rest, or prepared the reveal

@@ -21,13 +21,14 @@
 #include <cstdint>
 #include <vector>
 
-// What the countdown asks of the shell above the front end's drawing, filled by the program's start: where
-// the game came from. It tells its ticks and the game's start through its events (port_intro_events.h).
-struct IntroCalls {
-    // The game came from the front end's skirmish screen and the new front end is on.
-    bool (*skirmish_from_front)();
+// Where the coming game came from: the shell's navigation marks a skirmish it launches from the front end's
+// skirmish screen (a screen shown only with the new front end on) and clears the mark as that game ends. The
+// countdown reads it as the game run arms it, and tells its ticks and the game's start through its events
+// (port_intro_events.h).
+struct IntroLaunch {
+    bool skirmish_from_front = false;
 };
-extern IntroCalls intro_calls;
+extern IntroLaunch intro_launch;
 
 // --- the animation -----------------------------------------------------------------------------------------
 // Frames of the countdown's own clock, 30 a second from 1.7 s after its start.

@@ -16,6 +16,7 @@
 #include "port/front/port_front_lan_watch.h"
 #include "port/front/port_front_replays.h"
 #include "port/front/port_front_settings.h"
+#include "port/front/port_intro.h"
 #include "port/front/port_motion.h"
 #include "port/front/port_notes.h"
 #include "port/front/port_profile_dialogs.h"
@@ -53,7 +54,6 @@ struct FrontNav {
     bool            single_player = false;
     bool            target_set    = false;
     std::string     target;  // empty: the campaign
-    bool            skirmish_here   = false;
     bool            replay_here     = false;
     bool            watch_here      = false;  // a room match the multiplayer screen watches plays
     bool            returned        = false;
@@ -554,7 +554,7 @@ int32_t front_run_skirmish(int32_t speed) {
     }
     // A skirmish prepared on the set-up page: the classic menus start it, and its end comes back here.
     if (answer == kFrontExitSkirmishStart) {
-        nav.skirmish_here = true;
+        intro_launch.skirmish_from_front = true;
         profile_count_game();
         return kFrontExitSkirmishStart;
     }
@@ -663,13 +663,13 @@ int32_t front_game_ended(const CampaignEntry* current) {
         front_log("a game ended, back to the multiplayer screen");
         return 0;
     }
-    const int32_t result = nav.skirmish_here ? 11 : nav.replay_here ? 12 : 0;
+    const int32_t result = intro_launch.skirmish_from_front ? 11 : nav.replay_here ? 12 : 0;
     front_log("a game ended%s", result == 11   ? ", back to the skirmish"
                                 : result == 12 ? ", back to the replays"
                                                : "");
-    nav.returned      = nav.returned || nav.skirmish_here || nav.replay_here;
-    nav.skirmish_here = false;
-    nav.replay_here   = false;
+    nav.returned                     = nav.returned || intro_launch.skirmish_from_front || nav.replay_here;
+    intro_launch.skirmish_from_front = false;
+    nav.replay_here                  = false;
     if (nav.quit || front_has_prepared()) {
         return 0;
     }
@@ -823,13 +823,13 @@ int32_t front_start_prepared() {
 }
 
 bool skirmish_from_front() {
-    return nav.skirmish_here && front_menus_enabled();
+    return intro_launch.skirmish_from_front && front_menus_enabled();
 }
 bool front_skirmish_game_pending() {
     return skirmish_from_front() && gpu_presenter_running();
 }
 bool front_score_keeps_music() {
-    return nav.score_done && !nav.quit && (nav.skirmish_here || nav.replay_here);
+    return nav.score_done && !nav.quit && (intro_launch.skirmish_from_front || nav.replay_here);
 }
 int32_t front_launched_mod_index() {
     const int mod = active_mod_index();
@@ -845,7 +845,8 @@ void profile_card_clicked() {
 }
 
 void front_nav_reset() {
-    nav = FrontNav{};
+    nav          = FrontNav{};
+    intro_launch = IntroLaunch{};
     score_reset();
     mods_dialog_reset();
     settings_dialog_reset();

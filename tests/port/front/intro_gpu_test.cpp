@@ -29,10 +29,10 @@ class IntroGpu : public test_support::FrontGpuStage {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FrontGpuStage::SetUp());
-        kept_calls_                     = intro_calls;
-        kept_request_                   = motion_present_request;
-        motion_present_request          = nullptr;
-        intro_calls.skirmish_from_front = [] { return true; };
+        kept_launch_                     = intro_launch;
+        kept_request_                    = motion_present_request;
+        motion_present_request           = nullptr;
+        intro_launch.skirmish_from_front = true;
         set_motion_tick_source(&fake_source);
         intro_reset();
         intro_arm();
@@ -46,7 +46,7 @@ protected:
         motion_reset();
         set_motion_tick_source(nullptr);
         motion_present_request = kept_request_;
-        intro_calls            = kept_calls_;
+        intro_launch           = kept_launch_;
         FrontGpuStage::TearDown();
     }
 
@@ -77,7 +77,7 @@ protected:
     test_support::TempFolder tmp_;
 
 private:
-    IntroCalls kept_calls_{};
+    IntroLaunch kept_launch_{};
     void (*kept_request_)() = nullptr;
 };
 

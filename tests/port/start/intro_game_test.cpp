@@ -60,10 +60,9 @@ uint64_t clock_ms64() {
     return now_ns / 1'000'000;
 }
 
-// What the countdown asked of the parts above it during a test.
+// What the countdown told during a test.
 struct Heard {
     std::vector<float> tick_frames;  // the countdown's frame at each tick
-    bool               skirmish = true;
 };
 Heard heard;
 
@@ -77,9 +76,6 @@ void                     hear_front_line(const char* line) {
     }
 }
 
-bool heard_skirmish() {
-    return heard.skirmish;
-}
 void heard_tick(const CountdownTicked& tick, void*) {
     EXPECT_EQ(tick.sound, 170u);
     heard.tick_frames.push_back(countdown_frame_guess);
@@ -88,17 +84,17 @@ void heard_tick(const CountdownTicked& tick, void*) {
 class IntroGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        kept_calls_  = intro_calls;
+        kept_launch_ = intro_launch;
         kept_active_ = program_active;
         heard        = Heard{};
         intro_lines.clear();
         set_front_log_listener(&hear_front_line);
         now_ns         = 1'000'000'000;
         program_active = true;
-        // The sound and the qualifying question are the test's: no sound device is open here, and the
-        // set-up page's launch that marks a skirmish as the front end's is not in this program yet. The HUD
+        // The sound is the test's: no sound device is open here. The games are set up as the custom game
+        // screen starts them, so the mark the skirmish screen's launch leaves is the test's to set. The HUD
         // hears the countdown as the program places it.
-        intro_calls.skirmish_from_front = &heard_skirmish;
+        intro_launch.skirmish_from_front = true;
         countdown_ticked.listen(CountdownTickedPlace::sound, &heard_tick);
         set_motion_tick_source(&clock_ns);
         set_game_clock_ticks(&clock_ms64);
@@ -118,7 +114,7 @@ protected:
         set_game_clock(nullptr);
         set_game_clock_ticks(nullptr);
         set_motion_tick_source(nullptr);
-        intro_calls      = kept_calls_;
+        intro_launch     = kept_launch_;
         program_active   = kept_active_;
         replay_playing   = false;
         multiplayer_game = false;
@@ -177,7 +173,7 @@ protected:
     test_support::TempFolder                                             tmp_;
     std::string                                                          install_ = tmp_ / "install";
     DemoInstallSession                                                   session_;
-    IntroCalls                                                           kept_calls_{};
+    IntroLaunch                                                          kept_launch_{};
     test_support::EventPlacesKept<CountdownTicked, CountdownTickedPlace> kept_ticks_{countdown_ticked};
     bool                                                                 kept_active_ = false;
     bool                                                                 set_up_      = false;
@@ -210,10 +206,10 @@ TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAt
         motion_reset();
         intro_reset();
         intro_lines.clear();
-        heard.skirmish       = c.skirmish;
-        multiplayer_game     = c.multiplayer;
-        replay_playing       = c.replay;
-        saved_game_restoring = c.restored;
+        intro_launch.skirmish_from_front = c.skirmish;
+        multiplayer_game                 = c.multiplayer;
+        replay_playing                   = c.replay;
+        saved_game_restoring             = c.restored;
         seat_set_match_made(c.room);
         intro_arm();
         saved_game_restoring = false;
@@ -239,7 +235,7 @@ TEST_F(IntroGame, ASkirmishFromTheFrontEndAndARoomsMatchAreHeldOtherGamesStartAt
         motion_reset();
         intro_reset();
         intro_lines.clear();
-        heard.skirmish = true;
+        intro_launch.skirmish_from_front = true;
         observe_make_game(6, 1);
         ASSERT_TRUE(is_observe_making());
         intro_arm();
@@ -413,7 +409,7 @@ TEST_F(IntroGame, ASlowFactorOfFourHoldsAboutNineteenAndAHalfSecondsAndTakesNine
 }
 
 TEST_F(IntroGame, ALongPassCrossingTwoDigitsTicksOnceAndALaterGameFindsThePicturesMade) {
-    heard.skirmish = true;
+    intro_launch.skirmish_from_front = true;
     intro_arm();
     ASSERT_EQ(intro_state(), 1);
     // Passes of the clock's longest step (0.1 s) reach frame 45 with few passes; then one pass that crosses
