@@ -283,7 +283,10 @@ void write_render_log() {
     write_scene_stats(&text);
     ++log_writes;
     std::string error;
-    if (!plat::write_file_atomic(get_data_folder() + "vantrell_render.log", text, &error)) {
+    // A part run without the program's start (a test's, a benchmark's) has no data folder: the log is the
+    // folder's, never a file in the folder the run started from.
+    if (get_data_folder().empty() ||
+        !plat::write_file_atomic(get_data_folder() + "vantrell_render.log", text, &error)) {
         // A log that cannot be written is no reason to stop presenting.
         return;
     }

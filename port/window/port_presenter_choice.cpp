@@ -356,7 +356,10 @@ PresenterChoiceResult choose_presenter(PresenterStarter& starter, const Presente
         c.result.failure.empty() ? "" : "; the GPU presenter did not start: ", c.result.failure.c_str());
     const std::string log =
         "renderer=sdl " + name + (c.result.tried_gpu ? " (the GPU presenter did not start)" : "") + "\n";
-    plat::write_file_atomic(get_data_folder() + "vantrell_render.log", log);
+    // Without a data folder (a part run without the program's start) the log has no folder to go to.
+    if (!get_data_folder().empty()) {
+        plat::write_file_atomic(get_data_folder() + "vantrell_render.log", log);
+    }
     return c.result;
 }
 

@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -582,6 +583,20 @@ TEST_F(GpuPresenter, TheCheckCountsAWrongPaletteEntryAndTheRenderLogSaysSo) {
     gpu_check_counts(&frames, &mismatched);
     EXPECT_EQ(frames, 5u);
     EXPECT_EQ(mismatched, 2u);
+
+    // A part run without the program's start (a benchmark's) has no data folder: the log goes nowhere then,
+    // never into the folder the run started from.
+    const test_support::TempFolder started_in;
+    const std::filesystem::path    was = std::filesystem::current_path();
+    std::filesystem::current_path(started_in.path());
+    set_data_folder("");
+    present(indexes, nullptr, w, h, palette, false, true);
+    set_data_folder(data_.path());
+    std::filesystem::current_path(was);
+    EXPECT_EQ(gpu_check_totals().frames, 6u);
+    EXPECT_FALSE(plat::path_exists(started_in / "vantrell_render.log"));
+    EXPECT_EQ(file_text(data_ / "vantrell_render.log"), log)
+        << "the folder's log is as the last frame left it";
 }
 
 TEST_F(GpuPresenter, TheRenderLogIsWrittenForTheFirstSixteenFramesThenEvery256th) {
