@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-struct CSprite;
 struct CUnit;
 
 struct SlotLooks {
@@ -25,10 +24,8 @@ struct SlotLooks {
     // The minimap's colours of looked resources.
     int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
     int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);
-    // The sprite drawing's questions: once per sprite its look's word, and before each image of a looked
-    // sprite whether it is drawn under the look (then its end is told, sprites/sprite_draw_events.h's
-    // LookedImageDrawn; the frame's gathering and the plumes hear the pass and LookedSpriteDrawn there).
-    uint32_t (*sprite_look_word)(const CSprite* sprite);
-    bool (*begin_look_draw)(uint32_t word, int image_id);
+    // The sprites' drawing reads each sprite's look from the pass's looked sprites the looks gather as the
+    // pass begins (sprites/looked_sprites.h), and tells the looks of each image of a looked sprite it draws
+    // (sprites/sprite_draw_events.h's LookedImageDrawing and LookedImageDrawn), so it asks them nothing.
 };
 extern const SlotLooks slot_looks;

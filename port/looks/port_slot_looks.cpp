@@ -18,8 +18,6 @@ constinit const SlotLooks slot_looks = {
     .slot_colour_ramp            = slot_colour_ramp,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
     .look_minimap_colour_at      = look_minimap_colour_at,
-    .sprite_look_word            = sprite_look_word,
-    .begin_look_draw             = begin_look_draw,
 };
 
 namespace {
@@ -42,8 +40,8 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
     }
 }
 
-// The sprites' drawing tells them where a frame's pass begins, where an image drawn under a look ends
-// and where a looked sprite's images are done.
+// The sprites' drawing tells them where a frame's pass begins, where an image of a looked sprite begins
+// and ends and where a looked sprite's images are done.
 [[maybe_unused]] const bool kLooksHearTheSprites =
     (game_colours_setting.listen(GameColoursSettingPlace::looks, follow_colour_setting),
      // A colour the set-up chose rebuilds the slot's remap and minimap colour at once; one a replay or a
@@ -70,6 +68,9 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
                                      collect_look_draws();
                                  }
                              }),
+     looked_image_drawing.listen(
+         LookedImageDrawingPlace::looks,
+         [](const LookedImageDrawing& e, void*) { begin_sprite_image_look(e.sprite, e.look, e.image_id); }),
      looked_image_drawn.listen(LookedImageDrawnPlace::looks,
                                [](const LookedImageDrawn&, void*) { end_look_draw(); }),
      looked_sprite_drawn.listen(

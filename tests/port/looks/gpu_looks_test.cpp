@@ -283,18 +283,18 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     sprite.y          = static_cast<int32_t>(screen_position_y) + 150;
     sprite.primary    = &image;
     sprite.visibility = 0xFF;
-    LookDraw entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0};
+    LookedSprite entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0};
     push_look_light(entry, lamp, 3);
     push_look_light(entry, dark, 4);  // no strength: nothing
-    LookDraw bare = entry;
-    CSprite  none = sprite;
-    none.primary  = nullptr;
-    bare.sprite   = &none;
+    LookedSprite bare = entry;
+    CSprite      none = sprite;
+    none.primary      = nullptr;
+    bare.sprite       = &none;
     push_look_light(bare, lamp, 5);  // no main image: nothing
-    CSprite fogged    = sprite;
-    fogged.visibility = 0;
-    LookDraw hidden   = entry;
-    hidden.sprite     = &fogged;
+    CSprite fogged      = sprite;
+    fogged.visibility   = 0;
+    LookedSprite hidden = entry;
+    hidden.sprite       = &fogged;
     push_look_light(hidden, lamp, 6);  // a sprite the viewer does not see: nothing
     const PortSceneList* list = publish();
     ASSERT_NE(list, nullptr);
@@ -393,7 +393,7 @@ TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
     link_visible_unit(unit);
     on_map.linked = true;
     collect_look_draws();
-    const uint32_t word = sprite_look_word(&sprite);
+    const uint32_t word = looked_sprite_word(&sprite);
     EXPECT_EQ(word & 0xFF, static_cast<uint32_t>(smoke));
     const auto plumes = [&]() {
         EXPECT_TRUE(begin_scene());
