@@ -21,9 +21,9 @@ struct SlotLooks {
     // its reading tells (base/map_colour_events.h).
 
     // --- the looks
-    // The minimap's colours of looked resources.
+    // The minimap's colour of a looked resource. That of a remembered resource's copy the minimap reads from
+    // the pass's looked sprites (sprites/looked_sprites.h).
     int (*look_minimap_colour_of_unit)(const CUnit* unit, int colour);
-    int (*look_minimap_colour_at)(int32_t x, int32_t y, int unit_type, int colour);
     // The sprites' drawing reads each sprite's look from the pass's looked sprites the looks gather as the
     // pass begins (sprites/looked_sprites.h), and tells the looks of each image of a looked sprite it draws
     // (sprites/sprite_draw_events.h's LookedImageDrawing and LookedImageDrawn), so it asks them nothing.

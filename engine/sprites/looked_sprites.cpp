@@ -14,3 +14,12 @@ uint32_t looked_sprite_word(const CSprite* sprite) {
     const LookedSprite* d = looked_sprite(sprite);
     return d != nullptr ? d->aura_bytes * 256 + static_cast<uint32_t>(d->look) : 0;
 }
+
+int looked_unit_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour) {
+    for (const LookedSprite& d : pass_looked_sprites) {
+        if (d.is_unit != 0 && d.x == x && d.y == y && d.unit_type == unit_type) {
+            return d.minimap_colour != 0 ? d.minimap_colour : colour;
+        }
+    }
+    return colour;
+}

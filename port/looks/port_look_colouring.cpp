@@ -285,7 +285,7 @@ void collect_look_draws() {
         uint32_t word = look_word_of_unit(unit, true);
         if (word != 0) {
             draws.push_back({unit->sprite, static_cast<int32_t>(word & 0xFF), masked(unit->position_x),
-                             unit->position_y, unit->unit_type, 1, word >> 8});
+                             unit->position_y, unit->unit_type, 1, word >> 8, 0});
         }
         const CUnit* sub = unit->subunit;
         if (sub != nullptr && sub->sprite != nullptr && sub->unit_type < kLookTypes &&
@@ -296,7 +296,7 @@ void collect_look_draws() {
             }
             if (word != 0) {
                 draws.push_back({sub->sprite, static_cast<int32_t>(word & 0xFF), masked(sub->position_x),
-                                 sub->position_y, sub->unit_type, 1, word >> 8});
+                                 sub->position_y, sub->unit_type, 1, word >> 8, 0});
             }
         }
     }
@@ -310,7 +310,7 @@ void collect_look_draws() {
             for (size_t i = 0; i < units; ++i) {
                 const LookedSprite& d = draws[i];
                 if (d.x == masked(fog->sprite->x) && d.y == fog->sprite->y && d.unit_type == type) {
-                    draws.push_back({fog->sprite, d.look, d.x, d.y, type, 0, 0});
+                    draws.push_back({fog->sprite, d.look, d.x, d.y, type, 0, 0, 0});
                     break;
                 }
             }
@@ -320,6 +320,11 @@ void collect_look_draws() {
               [](const LookedSprite& l, const LookedSprite& r) { return l.sprite < r.sprite; });
     if (!draws.empty()) {
         build_look_tables();
+        for (LookedSprite& d : draws) {
+            if (d.look > 0 && d.look < look_count()) {
+                d.minimap_colour = look_list()[static_cast<size_t>(d.look)].minimap_colour;
+            }
+        }
         const LookTunables& t = look_tunables();
         if (t.looks != 0 && t.light > 0) {
             for (size_t i = 0; i < draws.size(); ++i) {
@@ -416,19 +421,6 @@ int look_minimap_colour_of_unit(const CUnit* unit, int colour) {
     build_look_tables();
     const uint8_t c = look_list()[static_cast<size_t>(r)].minimap_colour;
     return c != 0 ? c : colour;
-}
-
-int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour) {
-    for (const LookedSprite& d : pass_looked_sprites) {
-        if (d.is_unit && d.x == x && d.y == y && d.unit_type == unit_type) {
-            const int id = d.look;
-            if (id > 0 && id < look_count() && look_list()[static_cast<size_t>(id)].minimap_colour != 0) {
-                return look_list()[static_cast<size_t>(id)].minimap_colour;
-            }
-            return colour;
-        }
-    }
-    return colour;
 }
 
 // --- the GPU scene's look inputs --------------------------------------------------------------------------

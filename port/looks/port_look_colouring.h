@@ -33,9 +33,9 @@ bool     begin_look_draw(uint32_t word, int image_id);
 void     end_look_draw();
 uint32_t current_look_word();
 
-// The minimap's colours of looked resources.
+// The minimap's colour of a looked resource (the remembered copy of one reads the pass's looked sprites,
+// engine/sprites/looked_sprites.h).
 int look_minimap_colour_of_unit(const CUnit* unit, int colour);
-int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour);
 
 // --- the GPU scene's look inputs --------------------------------------------------------------------------
 inline constexpr uint32_t kLookGpuRecordBytes = 1152;

@@ -17,7 +17,6 @@ constinit const SlotLooks slot_looks = {
     .slot_minimap_colour         = slot_minimap_colour,
     .slot_colour_ramp            = slot_colour_ramp,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
-    .look_minimap_colour_at      = look_minimap_colour_at,
 };
 
 namespace {

@@ -669,7 +669,7 @@ TEST(SpriteDrawing, ALookedSpriteTellsTheLooksOfEachImageItDraws) {
         SCOPED_TRACE(c.name);
         pass_looked_sprites.clear();
         if (c.looked) {
-            pass_looked_sprites.push_back({sprite, 3, sprite->x, sprite->y, 0, 1, 0x0405});
+            pass_looked_sprites.push_back({sprite, 3, sprite->x, sprite->y, 0, 1, 0x0405, 0});
         }
         EXPECT_EQ(looked_sprite_word(sprite), c.looked ? kWord : 0u);
         image->flags = static_cast<uint16_t>(
@@ -694,6 +694,43 @@ TEST(SpriteDrawing, ALookedSpriteTellsTheLooksOfEachImageItDraws) {
     pass_looked_sprites.clear();
     current_surface = kept;
     clear_screen_dirty();
+}
+
+// The minimap reads a remembered resource's colour from the looked unit of its type at its place this pass:
+// a remembered copy there gives none of its own, and a look without a minimap entry leaves the colour handed
+// in.
+TEST(LookedSprites, TheLookedUnitAtAPlaceGivesItsLooksMinimapColour) {
+    CSprite unit_sprite{};
+    CSprite copy_sprite{};
+    CSprite plain_sprite{};
+    pass_looked_sprites = {
+        {&unit_sprite, 2, 40, 60, 176, 1, 0, 33},
+        {&copy_sprite, 2, 80, 60, 188, 0, 0, 33},
+        {&plain_sprite, 4, 120, 60, 176, 1, 0, 0},
+    };
+    std::sort(pass_looked_sprites.begin(), pass_looked_sprites.end(),
+              [](const LookedSprite& l, const LookedSprite& r) { return l.sprite < r.sprite; });
+    constexpr int kHandedIn = 7;
+    struct Case {
+        const char* name;
+        int32_t     x;
+        int32_t     y;
+        int         type;
+        int         expected;
+    };
+    const Case cases[] = {
+        {"the looked unit", 40, 60, 176, 33},
+        {"a remembered copy only", 80, 60, 188, kHandedIn},
+        {"a look without a minimap entry", 120, 60, 176, kHandedIn},
+        {"another type there", 40, 60, 177, kHandedIn},
+        {"nothing there", 40, 61, 176, kHandedIn},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(looked_unit_minimap_colour_at(c.x, c.y, c.type, kHandedIn), c.expected) << c.name;
+    }
+    EXPECT_EQ(looked_sprite_word(&copy_sprite), 2u);
+    EXPECT_EQ(looked_sprite(&plain_sprite)->look, 4);
+    pass_looked_sprites.clear();
 }
 
 // An image on a frame past its picture's count is never painted: its drawing tells the game's checks of the
