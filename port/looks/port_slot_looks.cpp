@@ -14,8 +14,6 @@
 
 // Constant-initialised: the entries are in place before any of the engine's code runs, start-up included.
 constinit const SlotLooks slot_looks = {
-    .slot_minimap_colour         = slot_minimap_colour,
-    .slot_colour_ramp            = slot_colour_ramp,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
 };
 
@@ -29,6 +27,8 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
             break;
         case GameColoursSetting::Stage::looks_due:
             reload_looks();
+            // The display's colours are the nearest entries in the game's palette, which is loaded by now.
+            rebuild_player_colours();
             break;
         case GameColoursSetting::Stage::map_colours_due:
             apply_map_colours();
