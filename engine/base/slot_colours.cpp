@@ -1,6 +1,7 @@
 #include "base/slot_colours.h"
 
-constinit SlotCustomColour slot_custom_colours[kMaxPlayerSlots];
+constinit SlotCustomColour    slot_custom_colours[kMaxPlayerSlots];
+constinit SlotColourOverrides slot_colour_overrides;
 
 bool get_slot_custom_colour(int slot, uint8_t out[3]) {
     if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kMaxPlayerSlots) ||

@@ -23,6 +23,7 @@
 #include "sprites/gamepics.h"
 #include "sprites/grp.h"
 #include "sprites/grpblit.h"
+#include "sprites/looked_sprites.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
@@ -308,7 +309,7 @@ void draw_remembered_buildings() {
         const int player = sprite->player;
         int colour = landmark_remembered_sprite(sprite->sprite_id) ? look_colour() : player_colour(player);
         if (resource_type(type)) {
-            colour = slot_looks.look_minimap_colour_at(
+            colour = looked_unit_minimap_colour_at(
                 static_cast<int32_t>(static_cast<uint32_t>(sprite->x) & engine_capacities.position_mask),
                 sprite->y, type, colour);
         }

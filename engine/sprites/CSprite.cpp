@@ -10,12 +10,12 @@
 #include "base/gamedata.h"
 #include "base/local_player.h"
 #include "base/screen.h"
-#include "base/slot_looks.h"
 #include "base/state_regions.h"
 #include "port/svc/svc_presenter.h"
 #include "sprites/image_filter.h"
 #include "sprites/iscript.h"
 #include "sprites/iscript_events.h"
+#include "sprites/looked_sprites.h"
 #include "sprites/sprite_draw_calls.h"
 #include "sprites/sprite_draw_events.h"
 #include "sprites/sprite_vision_events.h"
@@ -1508,7 +1508,7 @@ void image_draw(CImage* image) {
 }
 
 void sprite_draw(CSprite* sprite) {
-    const uint32_t look_word = slot_looks.sprite_look_word(sprite);
+    const uint32_t look_word = looked_sprite_word(sprite);
     for (CImage* image = sprite->last_image; image != nullptr; image = image->prev) {
         if ((image->flags & kImageHidden) != 0) {
             continue;
@@ -1526,9 +1526,11 @@ void sprite_draw(CSprite* sprite) {
         if (image->bounds_width > 0 && image->bounds_height > 0 && due &&
             image_draw_filter(image->image_id, image->draw_function, sprite->player)) {
             // A looked image draws through the look's recolour, and the remap is put back right after it.
-            const bool looked = look_word != 0 && slot_looks.begin_look_draw(look_word, image->image_id);
+            if (look_word != 0) {
+                looked_image_drawing.raise({sprite, look_word, image->image_id});
+            }
             image_draw(image);
-            if (looked) {
+            if (look_word != 0) {
                 looked_image_drawn.raise({});
             }
         }

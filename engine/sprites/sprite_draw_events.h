@@ -88,10 +88,23 @@ enum class PictureBlockFreedPlace {
 };
 extern EventList<PictureBlockFreed, PictureBlockFreedPlace> picture_block_freed;
 
-// An image of a looked unit's sprite drawn under its look (the looks' begin_look_draw said so) is done.
+// An image of a looked sprite (looked_sprites.h) is about to be drawn: the sprite, the look word the looks
+// wrote for it this pass and the image.
+struct LookedImageDrawing {
+    const CSprite* sprite   = nullptr;
+    uint32_t       look     = 0;
+    int            image_id = 0;
+};
+enum class LookedImageDrawingPlace {
+    looks,  // the look recolours the draw's remap when it takes the image (its images, circles and auras)
+    count
+};
+extern EventList<LookedImageDrawing, LookedImageDrawingPlace> looked_image_drawing;
+
+// An image of a looked sprite told by LookedImageDrawing is drawn.
 struct LookedImageDrawn {};
 enum class LookedImageDrawnPlace {
-    looks,  // the look's recolour of the remap is put back
+    looks,  // the look's recolour of the remap, if it made one, is put back
     count
 };
 extern EventList<LookedImageDrawn, LookedImageDrawnPlace> looked_image_drawn;

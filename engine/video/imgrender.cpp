@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/screen.h"
-#include "base/slot_looks.h"
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/grpblit.h"
@@ -153,7 +152,7 @@ void blit_image_frame(const CImage* image, const GrpFrame* frame) {
             const uint8_t* ramp =
                 ally_colour_mode == 2 || player >= kMaxPlayerSlots
                     ? player_color_ramp_entry(player_color_ramps, display_player_for_color(player))
-                    : slot_looks.slot_colour_ramp(player);
+                    : slot_shown_ramp(player);
             draw_with_remap_entries(x, y, frame, &rect, flipped, 8, ramp, 8);
             break;
         }

@@ -25,14 +25,14 @@ constexpr int kPlumeFlag        = 256;
 constexpr int kFirstPickable    = 16;   // the nearest-entry search leaves the system and player colours
 constexpr int kLastPickable     = 247;  // and the cycling entries at the top alone
 
-std::vector<LookDraw> draws;
-bool                  tables_built = false;
-PaletteEntry          built_palette[kPaletteSize];
-float                 palette_lab[kPaletteSize][3];
+bool         tables_built = false;
+PaletteEntry built_palette[kPaletteSize];
+float        palette_lab[kPaletteSize][3];
 
 uint32_t current_word = 0;
 int      current_auras[3];
 uint8_t  saved_remap[256];
+bool     remap_saved   = false;  // a draw under a look took the remap aside, for end_look_draw to put back
 int      main_image_id = -1;
 
 int look_count() {
@@ -136,12 +136,6 @@ void build_one(PortLook& look) {
             look.minimap_colour = nearest_pickable(ramp[3]);
         }
     }
-}
-
-const LookDraw* find_draw(const CSprite* sprite) {
-    const auto at = std::lower_bound(draws.begin(), draws.end(), sprite,
-                                     [](const LookDraw& d, const CSprite* s) { return d.sprite < s; });
-    return at != draws.end() && at->sprite == sprite ? &*at : nullptr;
 }
 
 bool is_subunit_type(int type) {
@@ -281,6 +275,8 @@ uint32_t look_word_of_unit(const CUnit* unit, bool use_player_looks) {
 }
 
 void collect_look_draws() {
+    // The engine's record of the pass's looked sprites is written here, as its only writer.
+    std::vector<LookedSprite>& draws = pass_looked_sprites;
     draws.clear();
     for (CUnit* unit = first_visible_unit(); unit != nullptr; unit = unit->next) {
         if (unit->sprite == nullptr || (unit->unit_type < kLookTypes && is_subunit_type(unit->unit_type))) {
@@ -289,7 +285,7 @@ void collect_look_draws() {
         uint32_t word = look_word_of_unit(unit, true);
         if (word != 0) {
             draws.push_back({unit->sprite, static_cast<int32_t>(word & 0xFF), masked(unit->position_x),
-                             unit->position_y, unit->unit_type, 1, word >> 8});
+                             unit->position_y, unit->unit_type, 1, word >> 8, 0});
         }
         const CUnit* sub = unit->subunit;
         if (sub != nullptr && sub->sprite != nullptr && sub->unit_type < kLookTypes &&
@@ -300,7 +296,7 @@ void collect_look_draws() {
             }
             if (word != 0) {
                 draws.push_back({sub->sprite, static_cast<int32_t>(word & 0xFF), masked(sub->position_x),
-                                 sub->position_y, sub->unit_type, 1, word >> 8});
+                                 sub->position_y, sub->unit_type, 1, word >> 8, 0});
             }
         }
     }
@@ -312,22 +308,27 @@ void collect_look_draws() {
             }
             const int type = fog->hit_points & 0xFFFF;
             for (size_t i = 0; i < units; ++i) {
-                const LookDraw& d = draws[i];
+                const LookedSprite& d = draws[i];
                 if (d.x == masked(fog->sprite->x) && d.y == fog->sprite->y && d.unit_type == type) {
-                    draws.push_back({fog->sprite, d.look, d.x, d.y, type, 0, 0});
+                    draws.push_back({fog->sprite, d.look, d.x, d.y, type, 0, 0, 0});
                     break;
                 }
             }
         }
     }
     std::sort(draws.begin(), draws.end(),
-              [](const LookDraw& l, const LookDraw& r) { return l.sprite < r.sprite; });
+              [](const LookedSprite& l, const LookedSprite& r) { return l.sprite < r.sprite; });
     if (!draws.empty()) {
         build_look_tables();
+        for (LookedSprite& d : draws) {
+            if (d.look > 0 && d.look < look_count()) {
+                d.minimap_colour = look_list()[static_cast<size_t>(d.look)].minimap_colour;
+            }
+        }
         const LookTunables& t = look_tunables();
         if (t.looks != 0 && t.light > 0) {
             for (size_t i = 0; i < draws.size(); ++i) {
-                const LookDraw& d = draws[i];
+                const LookedSprite& d = draws[i];
                 push_look_light(d, d.look, static_cast<int>(i));
                 for (int shift = 0; shift < 24; shift += 8) {
                     const int aura = static_cast<int>((d.aura_bytes >> shift) & 0xFF);
@@ -340,21 +341,13 @@ void collect_look_draws() {
     }
 }
 
-const std::vector<LookDraw>& looked_sprites() {
-    return draws;
-}
-
 void clear_looked_sprites() {
-    draws.clear();
+    pass_looked_sprites.clear();
 }
 
-uint32_t sprite_look_word(const CSprite* sprite) {
-    if (draws.empty()) {
-        return 0;
-    }
-    const LookDraw* d = find_draw(sprite);
-    main_image_id     = d != nullptr && sprite->primary != nullptr ? sprite->primary->image_id : -1;
-    return d != nullptr ? d->aura_bytes * 256 + static_cast<uint32_t>(d->look) : 0;
+bool begin_sprite_image_look(const CSprite* sprite, uint32_t word, int image_id) {
+    main_image_id = sprite != nullptr && sprite->primary != nullptr ? sprite->primary->image_id : -1;
+    return begin_look_draw(word, image_id);
 }
 
 bool begin_look_draw(uint32_t word, int image_id) {
@@ -380,6 +373,7 @@ bool begin_look_draw(uint32_t word, int image_id) {
         const PortLook& look = list[static_cast<size_t>(r)];
         if ((look.images.empty() || holds(look.images, image_id)) && (!is_circle(image_id) || look.circle)) {
             std::memcpy(saved_remap, draw_remap, sizeof saved_remap);
+            remap_saved = true;
             for (int c = 0; c < 256; ++c) {
                 if (c >= 8 && c <= 15) {
                     continue;
@@ -398,13 +392,17 @@ bool begin_look_draw(uint32_t word, int image_id) {
     }
     if (auras > 0) {
         std::memcpy(saved_remap, draw_remap, sizeof saved_remap);
+        remap_saved = true;
         return true;
     }
     return false;
 }
 
 void end_look_draw() {
-    std::memcpy(draw_remap, saved_remap, sizeof saved_remap);
+    if (remap_saved) {
+        std::memcpy(draw_remap, saved_remap, sizeof saved_remap);
+        remap_saved = false;
+    }
     current_word = 0;
     for (int& a : current_auras) {
         a = 0;
@@ -423,19 +421,6 @@ int look_minimap_colour_of_unit(const CUnit* unit, int colour) {
     build_look_tables();
     const uint8_t c = look_list()[static_cast<size_t>(r)].minimap_colour;
     return c != 0 ? c : colour;
-}
-
-int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour) {
-    for (const LookDraw& d : draws) {
-        if (d.is_unit && d.x == x && d.y == y && d.unit_type == unit_type) {
-            const int id = d.look;
-            if (id > 0 && id < look_count() && look_list()[static_cast<size_t>(id)].minimap_colour != 0) {
-                return look_list()[static_cast<size_t>(id)].minimap_colour;
-            }
-            return colour;
-        }
-    }
-    return colour;
 }
 
 // --- the GPU scene's look inputs --------------------------------------------------------------------------
@@ -564,9 +549,9 @@ void push_look_plumes(const CSprite* sprite, uint32_t word) {
     if (t.looks == 0 || !(t.plume > 0) || id == 0 || id >= look_count() || sprite == nullptr) {
         return;
     }
-    const PortLook& look = look_list()[static_cast<size_t>(id)];
-    const LookDraw* d    = find_draw(sprite);
-    const CImage*   main = sprite->primary;
+    const PortLook&     look = look_list()[static_cast<size_t>(id)];
+    const LookedSprite* d    = looked_sprite(sprite);
+    const CImage*       main = sprite->primary;
     if (look.vents.empty() || d == nullptr || !d->is_unit || main == nullptr || main->grp == nullptr) {
         return;
     }
@@ -625,7 +610,7 @@ void push_look_plumes(const CSprite* sprite, uint32_t word) {
     }
 }
 
-void push_look_light(const LookDraw& entry, int look_id, int index) {
+void push_look_light(const LookedSprite& entry, int look_id, int index) {
     // Every looked unit on the map is listed, but a light where the viewer sees no sprite would show
     // where a unit hides in the fog.
     if (look_id <= 0 || look_id >= look_count() || entry.sprite == nullptr ||

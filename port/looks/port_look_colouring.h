@@ -5,22 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "engine/sprites/looked_sprites.h"
 #include "port/looks/port_looks.h"
 
 struct CUnit;
 struct CSprite;
-
-struct LookDraw {
-    const CSprite* sprite;
-    int32_t        look;  // the recolour look
-    int32_t        x;
-    int32_t        y;
-    int32_t        unit_type;
-    uint8_t        is_unit;  // 0: a fog copy (the remembered image of a building or resource)
-    uint32_t       aura_bytes;
-};
 
 // look_word_of_unit: byte 0 the recolour look, byte 1 the aura look, bytes 2 and 3 up to two aura looks of
 // the unit type; 0 for none.
@@ -31,20 +21,21 @@ void build_look_tables();
 bool zone_takes_entry(const PortLookZone& zone, int entry, uint8_t red, uint8_t green, uint8_t blue, float l,
                       float a, float b);
 
-// The sprite drawing's calls: once per frame, once per sprite, and around each image of a looked sprite.
-void                         collect_look_draws();
-const std::vector<LookDraw>& looked_sprites();
-void                         clear_looked_sprites();
-uint32_t                     sprite_look_word(const CSprite* sprite);
-// begin_look_draw: true when the image is drawn under the look (the remap is then recoloured and
-// end_look_draw must follow).
+// The sprite drawing's happenings: a frame's pass begins (the looked sprites are gathered into the engine's
+// record, engine/sprites/looked_sprites.h), and each image of a looked sprite is to be drawn and is drawn.
+void collect_look_draws();
+void clear_looked_sprites();
+// begin_sprite_image_look: begin_look_draw for an image of `sprite`, whose main image an aura may be held to.
+bool begin_sprite_image_look(const CSprite* sprite, uint32_t word, int image_id);
+// begin_look_draw: true when the image is drawn under the look (the remap is then recoloured, or kept for an
+// aura, and end_look_draw puts it back).
 bool     begin_look_draw(uint32_t word, int image_id);
 void     end_look_draw();
 uint32_t current_look_word();
 
-// The minimap's colours of looked resources.
+// The minimap's colour of a looked resource (the remembered copy of one reads the pass's looked sprites,
+// engine/sprites/looked_sprites.h).
 int look_minimap_colour_of_unit(const CUnit* unit, int colour);
-int look_minimap_colour_at(int32_t x, int32_t y, int unit_type, int colour);
 
 // --- the GPU scene's look inputs --------------------------------------------------------------------------
 inline constexpr uint32_t kLookGpuRecordBytes = 1152;
@@ -61,4 +52,4 @@ void push_look_plumes(const CSprite* sprite, uint32_t word);
 const uint8_t* pack_looks_for_gpu(uint32_t* size);
 // push_look_light: the ground light of `look` for a looked sprite's entry (index: the entry's place, its
 // light's phase).
-void push_look_light(const LookDraw& entry, int look, int index);
+void push_look_light(const LookedSprite& entry, int look, int index);

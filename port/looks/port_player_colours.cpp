@@ -7,7 +7,6 @@
 #include <string>
 
 #include "engine/base/fatal_error.h"
-#include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
 #include "engine/base/program_state.h"
 #include "engine/game/gamedata.h"
@@ -33,9 +32,11 @@ uint8_t player_colour_rows[kRows * 8];
 uint8_t player_colour_minimap[kMinimapRows];
 bool    rows_loaded = false;
 
-PortSlotColour         slot_colours[kPlayerColourSlots];
-PortSlotColourOverride overrides[kPlayerColourSlots];
-bool                   any_override = false;
+PortSlotColour slot_colours[kPlayerColourSlots];
+// The colours of the display's choices (engine/base/slot_colours.h), with their true colours for the GPU;
+// their entries are written into the engine's record of the overrides.
+PortSlotColourOverride choice_colours[kSlotColourChoices];
+bool                   choices_written = false;
 
 struct PendingColour {
     uint8_t marked;
@@ -47,21 +48,6 @@ bool          option_read = false;
 bool settings_read = false;
 bool ally_colours  = false;
 int  blind_mode    = 0;
-
-struct OverrideInputs {
-    bool    ally;
-    int     blind;
-    bool    in_game;
-    bool    replay;
-    int32_t local;
-    int     count;
-    uint8_t types[kPlayerColourSlots];
-    uint8_t alliances[kPlayerColourSlots];
-
-    bool operator==(const OverrideInputs&) const = default;
-};
-OverrideInputs cached_inputs{};
-bool           cache_valid = false;
 
 constexpr uint8_t kBlindPalettes[2][8][3] = {
     {{0, 114, 178},
@@ -82,8 +68,8 @@ constexpr uint8_t kBlindPalettes[2][8][3] = {
      {255, 192, 203}},
 };
 
-enum Relation : int { kSelf = 0, kAlly = 1, kEnemy = 2 };
-// The classic rows that stand for each relation without a colour-blind mode, and the modes' colours.
+// The classic rows that stand for each relation (self, ally, enemy) without a colour-blind mode, and the
+// modes' colours.
 constexpr int     kRelationRows[3]          = {1, 2, 0};
 constexpr uint8_t kRelationColours[2][3][3] = {
     {{0, 114, 178}, {240, 228, 66}, {213, 94, 0}},
@@ -144,33 +130,6 @@ void read_settings() {
     settings_read = true;
 }
 
-void clear_overrides() {
-    for (PortSlotColourOverride& o : overrides) {
-        o.active = 0;
-    }
-    any_override = false;
-}
-
-void gather_inputs(OverrideInputs& in) {
-    std::memset(&in, 0, sizeof in);
-    in.ally    = ally_colours;
-    in.blind   = blind_mode;
-    in.in_game = program_state == kGameState;
-    in.replay  = replay_playing;
-    in.local   = local_player_slot;
-    in.count   = 0;
-    if (in.in_game) {
-        // The count of extended slots in use is not kept apart yet: with extended players on, every slot
-        // up to 64 is looked at, which colours the same playing slots.
-        in.count = extended_players_enabled ? kPlayerColourSlots : kClassicPlayerSlots;
-    }
-    for (int s = 0; s < in.count; ++s) {
-        const PlayerSlot* slot = get_player_slot(player_slots, s);
-        in.types[s]            = slot != nullptr ? slot->type : 0;
-        in.alliances[s] = in.local >= 0 && in.local < in.count ? *player_alliance_entry(in.local, s) : 0;
-    }
-}
-
 void apply_relation(PortSlotColourOverride& o, int relation, int mode) {
     if (mode != 0) {
         const uint8_t* c = kRelationColours[mode - 1][relation];
@@ -186,35 +145,33 @@ void apply_relation(PortSlotColourOverride& o, int relation, int mode) {
     std::memcpy(o.ramp_indexes, &player_colour_rows[row * 8], 8);
 }
 
-void compute_overrides(const OverrideInputs& in) {
-    if (!in.in_game) {
-        return;
+// Works out the colours of the choices the settings turn on, in the palette of this moment, and writes them
+// into the engine's record; with both settings off nothing is read.
+void write_choices() {
+    read_settings();
+    SlotColourOverrides& record = slot_colour_overrides;
+    record                      = {};
+    for (PortSlotColourOverride& o : choice_colours) {
+        o = {};
     }
-    const bool ally_mode = in.ally && !in.replay && in.local >= 0 && in.local < in.count;
-    int        coloured  = 0;
-    for (int s = 0; s < in.count; ++s) {
-        PortSlotColourOverride& o     = overrides[s];
-        const bool              plays = in.types[s] == 1 || in.types[s] == 2;
-        if (plays && !ally_mode) {
-            if (in.blind != 0) {
-                const uint8_t* c = kBlindPalettes[in.blind - 1][coloured % 8];
-                apply_colour_override(o, c[0], c[1], c[2]);
-                ++coloured;
-            }
-        } else if (plays) {
-            const int relation = s == in.local ? kSelf : (in.alliances[s] != 0 ? kAlly : kEnemy);
-            apply_relation(o, relation, in.blind);
-        } else if (ally_mode && s == in.local) {
-            apply_relation(o, kSelf, in.blind);
+    if (ally_colours) {
+        for (int relation = kSlotSelfColour; relation <= kSlotEnemyColour; ++relation) {
+            apply_relation(choice_colours[relation], relation, blind_mode);
         }
-        any_override = any_override || o.active != 0;
     }
-}
-
-// The ramp indexes and the custom colour in play for a slot, after the overrides are brought up to date.
-const uint8_t* ramp_of(int slot) {
-    const PortSlotColourOverride& o = overrides[slot];
-    return o.active ? o.ramp_indexes : slot_colour_remap(slot);
+    if (blind_mode != 0) {
+        for (int i = 0; i < kSlotBlindColours; ++i) {
+            const uint8_t* c = kBlindPalettes[blind_mode - 1][i];
+            apply_colour_override(choice_colours[kSlotFirstBlindColour + i], c[0], c[1], c[2]);
+        }
+    }
+    for (int choice = 0; choice < kSlotColourChoices; ++choice) {
+        std::memcpy(record.choices[choice].ramp, choice_colours[choice].ramp_indexes, 8);
+        record.choices[choice].minimap = choice_colours[choice].minimap_index;
+    }
+    record.by_relation = ally_colours;
+    record.blind       = blind_mode != 0;
+    choices_written    = true;
 }
 
 void rebuild_engine_colours(int slot) {
@@ -431,28 +388,21 @@ void apply_colour_option() {
 }
 
 void update_player_colours() {
-    read_settings();
-    if (!ally_colours && blind_mode == 0) {
-        if (any_override || cache_valid) {
-            clear_overrides();
-        }
-        cache_valid = false;
-        return;
+    // Outside a game no override shows, so the colour pictures wait for one.
+    if (!choices_written && program_state == kGameState) {
+        write_choices();
     }
-    OverrideInputs in;
-    gather_inputs(in);
-    if (cache_valid && in == cached_inputs) {
-        return;
-    }
-    cached_inputs = in;
-    cache_valid   = true;
-    clear_overrides();
-    compute_overrides(in);
 }
 
 void invalidate_player_colours() {
-    settings_read = false;
-    cache_valid   = false;
+    settings_read         = false;
+    choices_written       = false;
+    slot_colour_overrides = {};
+    update_player_colours();
+}
+
+void rebuild_player_colours() {
+    write_choices();
 }
 
 void apply_colour_override(PortSlotColourOverride& override_record, uint8_t red, uint8_t green,
@@ -478,8 +428,7 @@ uint8_t slot_minimap_colour(int slot) {
         return *player_color_entry(player_minimap_colors, 0);
     }
     update_player_colours();
-    return overrides[slot].active ? overrides[slot].minimap_index
-                                  : *player_color_entry(player_minimap_colors, slot);
+    return slot_shown_minimap_colour(slot);
 }
 
 void get_slot_colour_ramp(int slot, uint8_t out[8]) {
@@ -491,7 +440,7 @@ const uint8_t* slot_colour_ramp(int slot) {
         return slot_colour_remap(0);
     }
     update_player_colours();
-    return ramp_of(slot);
+    return slot_shown_ramp(slot);
 }
 
 void slot_team_colours(int slot, const uint8_t* palette, float out[8][3]) {
@@ -499,14 +448,13 @@ void slot_team_colours(int slot, const uint8_t* palette, float out[8][3]) {
         slot = 0;
     }
     update_player_colours();
-    const uint8_t*          ramp   = ramp_of(slot);
-    PortSlotColourOverride& o      = overrides[slot];
-    PortSlotColour*         custom = nullptr;
-    if (o.active) {
-        if (o.from_colour) {
-            custom = &o.colour;
-        } else {
-            o.colour.has_colour = 0;
+    const uint8_t*  ramp   = slot_shown_ramp(slot);
+    const int       choice = slot_colour_choice(slot);
+    PortSlotColour* custom = nullptr;
+    if (choice != kSlotOwnColour) {
+        // A choice made from a classic row has no custom colour: its true colours are the palette's.
+        if (choice_colours[choice].from_colour) {
+            custom = &choice_colours[choice].colour;
         }
     } else if (slot_colours[slot].has_colour) {
         custom = &slot_colours[slot];

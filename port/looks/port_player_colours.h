@@ -68,10 +68,18 @@ void load_colour_option(std::string_view text);
 void apply_colour_option();
 
 // --- overrides --------------------------------------------------------------------------------------------
-// update_player_colours: recomputes the overrides when one of their inputs changed; every query runs it.
+// The display's overrides are the engine's record (engine/base/slot_colours.h): the looks write the colours
+// of the choices the settings turn on, and the players' tables decide which a slot shows from the game's
+// state (its slots, its alliances, the local player, a replay), so a change there shows at once.
+// update_player_colours: in a game, writes the choices' colours when they are not written since the settings
+// were last read; every query runs it.
 void update_player_colours();
-// invalidate_player_colours: the next query reads both settings again and recomputes.
+// invalidate_player_colours: the settings changed: they are read again and, in a game, the choices written
+// at once; outside a game the record is left empty until a game's looks are rebuilt or a query in a game.
 void invalidate_player_colours();
+// rebuild_player_colours: reads the settings and writes the choices' colours in the palette of this moment;
+// each game's set-up calls it as its looks are rebuilt, once its palette is loaded.
+void rebuild_player_colours();
 // apply_colour_override: fills the override from an RGB colour (its ramp and their nearest entries).
 void apply_colour_override(PortSlotColourOverride& override_record, uint8_t red, uint8_t green, uint8_t blue);
 

@@ -14,12 +14,7 @@
 
 // Constant-initialised: the entries are in place before any of the engine's code runs, start-up included.
 constinit const SlotLooks slot_looks = {
-    .slot_minimap_colour         = slot_minimap_colour,
-    .slot_colour_ramp            = slot_colour_ramp,
     .look_minimap_colour_of_unit = look_minimap_colour_of_unit,
-    .look_minimap_colour_at      = look_minimap_colour_at,
-    .sprite_look_word            = sprite_look_word,
-    .begin_look_draw             = begin_look_draw,
 };
 
 namespace {
@@ -32,6 +27,8 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
             break;
         case GameColoursSetting::Stage::looks_due:
             reload_looks();
+            // The display's colours are the nearest entries in the game's palette, which is loaded by now.
+            rebuild_player_colours();
             break;
         case GameColoursSetting::Stage::map_colours_due:
             apply_map_colours();
@@ -42,8 +39,8 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
     }
 }
 
-// The sprites' drawing tells them where a frame's pass begins, where an image drawn under a look ends
-// and where a looked sprite's images are done.
+// The sprites' drawing tells them where a frame's pass begins, where an image of a looked sprite begins
+// and ends and where a looked sprite's images are done.
 [[maybe_unused]] const bool kLooksHearTheSprites =
     (game_colours_setting.listen(GameColoursSettingPlace::looks, follow_colour_setting),
      // A colour the set-up chose rebuilds the slot's remap and minimap colour at once; one a replay or a
@@ -70,6 +67,9 @@ void follow_colour_setting(const GameColoursSetting& setting, void*) {
                                      collect_look_draws();
                                  }
                              }),
+     looked_image_drawing.listen(
+         LookedImageDrawingPlace::looks,
+         [](const LookedImageDrawing& e, void*) { begin_sprite_image_look(e.sprite, e.look, e.image_id); }),
      looked_image_drawn.listen(LookedImageDrawnPlace::looks,
                                [](const LookedImageDrawn&, void*) { end_look_draw(); }),
      looked_sprite_drawn.listen(

@@ -8,11 +8,14 @@
 #include "base/game_random.h"
 #include "base/gamedata.h"
 #include "base/local_player.h"
-#include "base/slot_looks.h"
+#include "base/player_slot.h"
+#include "base/program_state.h"
+#include "base/slot_colours.h"
 #include "base/state_regions.h"
 #include "platform/threads.h"
 #include "port/base/port_alloc.h"
 #include "port/data/port_mutator_game.h"
+#include "port/data/port_players.h"
 #include "port/formats/port_kovelbmp.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/gamepics.h"
@@ -542,10 +545,66 @@ int player_color_of_slot(int slot) {
     return slot >= 0 && slot < 8 ? player_colour_order[slot] : slot;
 }
 
+namespace {
+
+constexpr int16_t kOneGame = 3;
+
+bool slot_plays(int slot) {
+    const PlayerSlot* record = get_player_slot(player_slots, slot);
+    return record != nullptr && (record->type == 1 || record->type == 2);
+}
+
+}  // namespace
+
+int slot_colour_choice(int slot) {
+    const SlotColourOverrides& overrides = slot_colour_overrides;
+    if ((!overrides.by_relation && !overrides.blind) || program_state != kOneGame) {
+        return kSlotOwnColour;
+    }
+    // The count of extended slots in use is not kept apart yet: with extended players on, every slot up to
+    // 64 is looked at, which colours the same playing slots.
+    const int count = extended_players_enabled ? kMaxPlayerSlots : kClassicPlayerSlots;
+    if (slot < 0 || slot >= count) {
+        return kSlotOwnColour;
+    }
+    const int  local       = local_player_slot;
+    const bool by_relation = overrides.by_relation && !replay_playing && local >= 0 && local < count;
+    if (!slot_plays(slot)) {
+        // An observer is drawn as itself.
+        return by_relation && slot == local ? kSlotSelfColour : kSlotOwnColour;
+    }
+    if (by_relation) {
+        if (slot == local) {
+            return kSlotSelfColour;
+        }
+        return *player_alliance_entry(local, slot) != 0 ? kSlotAllyColour : kSlotEnemyColour;
+    }
+    if (!overrides.blind) {
+        return kSlotOwnColour;
+    }
+    int turn = 0;
+    for (int s = 0; s < slot; ++s) {
+        turn += slot_plays(s) ? 1 : 0;
+    }
+    return kSlotFirstBlindColour + turn % kSlotBlindColours;
+}
+
+const uint8_t* slot_shown_ramp(int slot) {
+    const int choice = slot_colour_choice(slot);
+    return choice != kSlotOwnColour ? slot_colour_overrides.choices[choice].ramp
+                                    : player_color_ramp_entry(player_color_ramps, slot);
+}
+
+uint8_t slot_shown_minimap_colour(int slot) {
+    const int choice = slot_colour_choice(slot);
+    return choice != kSlotOwnColour ? slot_colour_overrides.choices[choice].minimap
+                                    : *player_color_entry(player_minimap_colors, slot);
+}
+
 int player_color_index(int player) {
     // The display's colours (ally colours, colour-blind palettes) answer for every slot there is.
     if (player >= 0 && player < kMaxPlayerSlots) {
-        return slot_looks.slot_minimap_colour(player);
+        return slot_shown_minimap_colour(player);
     }
     return *player_color_entry(player_minimap_colors, player);
 }

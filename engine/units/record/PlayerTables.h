@@ -139,8 +139,18 @@ int      player_relation(int player);
 uint8_t* player_alliance_entry(int player, int other);
 bool     players_allied(int player, int other);
 
-int  player_color_of_slot(int slot);
-void shuffle_player_colours(bool force, bool fixed_colours);
+// slot_colour_choice: the display's colour a slot shows in a game (base/slot_colours.h's SlotColourChoice):
+// with the ally colours on, outside a replay and with a local player among the game's slots, a playing slot
+// and the local player take their relation to the local player; else with a colour-blind palette a playing
+// slot takes its colours in the playing slots' turn; kSlotOwnColour outside a game, with neither on and for
+// every other slot.
+int slot_colour_choice(int slot);
+// slot_shown_ramp, slot_shown_minimap_colour: the slot's 8-entry ramp and minimap entry as the display shows
+// them, its choice's or its own.
+const uint8_t* slot_shown_ramp(int slot);
+uint8_t        slot_shown_minimap_colour(int slot);
+int            player_color_of_slot(int slot);
+void           shuffle_player_colours(bool force, bool fixed_colours);
 // load_player_colour_tables: "game\tunit.pcx" and "game\tminimap.pcx" into the classic ramps and minimap
 // colours (fatal when missing or damaged); the colour order becomes 0..7.
 void load_player_colour_tables();

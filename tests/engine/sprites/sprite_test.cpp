@@ -14,6 +14,7 @@
 #include "engine/map/los.h"
 #include "engine/motion/saved_objects.h"
 #include "engine/sprites/grp.h"
+#include "engine/sprites/looked_sprites.h"
 #include "engine/sprites/sprite_draw_events.h"
 #include "engine/world/map_state.h"
 #include "platform/files.h"
@@ -598,11 +599,14 @@ TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
         EXPECT_TRUE(drawing.filled(ImageFrameDrawingPlace::scene)) << "the scene recorder names the draws";
         {
             // The looks hear a pass begin, a looked image end and a looked sprite's images done.
-            test_support::EventWatch<SpriteDrawPass, SpriteDrawPassPlace>     pass(sprite_draw_pass);
+            test_support::EventWatch<SpriteDrawPass, SpriteDrawPassPlace>         pass(sprite_draw_pass);
+            test_support::EventWatch<LookedImageDrawing, LookedImageDrawingPlace> image_due(
+                looked_image_drawing);
             test_support::EventWatch<LookedImageDrawn, LookedImageDrawnPlace> image_done(looked_image_drawn);
             test_support::EventWatch<LookedSpriteDrawn, LookedSpriteDrawnPlace> sprite_done(
                 looked_sprite_drawn);
             EXPECT_TRUE(pass.filled(SpriteDrawPassPlace::looks));
+            EXPECT_TRUE(image_due.filled(LookedImageDrawingPlace::looks));
             EXPECT_TRUE(image_done.filled(LookedImageDrawnPlace::looks));
             EXPECT_TRUE(sprite_done.filled(LookedSpriteDrawnPlace::looks));
         }
@@ -632,6 +636,101 @@ TEST(SpriteDrawing, TheScreenPaintsEachDueFrameAsTheSpritesTellIt) {
     }
     current_surface = kept;
     clear_screen_dirty();
+}
+
+// A sprite among the pass's looked sprites tells the looks of each image it draws, before and after it, with
+// its look word, and that its images are done; a hidden image tells nothing, and a sprite that is not looked
+// tells nothing at all.
+TEST(SpriteDrawing, ALookedSpriteTellsTheLooksOfEachImageItDraws) {
+    test_scene::Scene scene;
+    scene.load(kIdleScript);
+    image_view      = ImageView{0, 0, 640, 480};
+    CSprite* sprite = create_sprite(0, 100, 50, 0);
+    ASSERT_NE(sprite, nullptr);
+    CImage* image = sprite->primary;
+    ASSERT_NE(image, nullptr);
+    constexpr uint32_t kWord = 0x0405u * 256 + 3;  // the recolour look 3, the aura looks 5 and 4
+    struct Case {
+        const char* name;
+        bool        looked;
+        bool        hidden;
+        size_t      images_told;
+    };
+    const Case cases[] = {
+        {"looked", true, false, 1},
+        {"looked, its image hidden", true, true, 0},
+        {"not looked", false, false, 0},
+    };
+    std::vector<uint8_t> pixels(640 * 480);
+    CBitmap              surface{640, 480, pixels.data()};
+    CBitmap* const       kept = current_surface;
+    current_surface           = &surface;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pass_looked_sprites.clear();
+        if (c.looked) {
+            pass_looked_sprites.push_back({sprite, 3, sprite->x, sprite->y, 0, 1, 0x0405, 0});
+        }
+        EXPECT_EQ(looked_sprite_word(sprite), c.looked ? kWord : 0u);
+        image->flags = static_cast<uint16_t>(
+            (c.hidden ? image->flags | kImageHidden : image->flags & ~kImageHidden) | kImageRedraw);
+        test_support::EventWatch<LookedImageDrawing, LookedImageDrawingPlace> due(looked_image_drawing);
+        test_support::EventWatch<LookedImageDrawn, LookedImageDrawnPlace>     done(looked_image_drawn);
+        test_support::EventWatch<LookedSpriteDrawn, LookedSpriteDrawnPlace> sprite_done(looked_sprite_drawn);
+        sprite_draw(sprite);
+        ASSERT_EQ(due.heard.size(), c.images_told);
+        EXPECT_EQ(done.heard.size(), c.images_told);
+        for (const auto& heard : due.heard) {
+            EXPECT_EQ(heard.event.sprite, sprite);
+            EXPECT_EQ(heard.event.look, kWord);
+            EXPECT_EQ(heard.event.image_id, image->image_id);
+        }
+        ASSERT_EQ(sprite_done.heard.size(), c.looked ? 1u : 0u);
+        if (c.looked) {
+            EXPECT_EQ(sprite_done.heard[0].event.sprite, sprite);
+            EXPECT_EQ(sprite_done.heard[0].event.look, kWord);
+        }
+    }
+    pass_looked_sprites.clear();
+    current_surface = kept;
+    clear_screen_dirty();
+}
+
+// The minimap reads a remembered resource's colour from the looked unit of its type at its place this pass:
+// a remembered copy there gives none of its own, and a look without a minimap entry leaves the colour handed
+// in.
+TEST(LookedSprites, TheLookedUnitAtAPlaceGivesItsLooksMinimapColour) {
+    CSprite unit_sprite{};
+    CSprite copy_sprite{};
+    CSprite plain_sprite{};
+    pass_looked_sprites = {
+        {&unit_sprite, 2, 40, 60, 176, 1, 0, 33},
+        {&copy_sprite, 2, 80, 60, 188, 0, 0, 33},
+        {&plain_sprite, 4, 120, 60, 176, 1, 0, 0},
+    };
+    std::sort(pass_looked_sprites.begin(), pass_looked_sprites.end(),
+              [](const LookedSprite& l, const LookedSprite& r) { return l.sprite < r.sprite; });
+    constexpr int kHandedIn = 7;
+    struct Case {
+        const char* name;
+        int32_t     x;
+        int32_t     y;
+        int         type;
+        int         expected;
+    };
+    const Case cases[] = {
+        {"the looked unit", 40, 60, 176, 33},
+        {"a remembered copy only", 80, 60, 188, kHandedIn},
+        {"a look without a minimap entry", 120, 60, 176, kHandedIn},
+        {"another type there", 40, 60, 177, kHandedIn},
+        {"nothing there", 40, 61, 176, kHandedIn},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(looked_unit_minimap_colour_at(c.x, c.y, c.type, kHandedIn), c.expected) << c.name;
+    }
+    EXPECT_EQ(looked_sprite_word(&copy_sprite), 2u);
+    EXPECT_EQ(looked_sprite(&plain_sprite)->look, 4);
+    pass_looked_sprites.clear();
 }
 
 // An image on a frame past its picture's count is never painted: its drawing tells the game's checks of the

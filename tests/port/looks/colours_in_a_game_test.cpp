@@ -96,7 +96,7 @@ TEST_F(ColoursInAGame, AllyColoursTheColourOptionAndLooksLeaveTheStateHashAlone)
     uint8_t              palette[256 * 4] = {};
     const DemoGameResult dressed          = play([&](uint32_t) {
         collect_look_draws();
-        looked = std::max(looked, looked_sprites().size());
+        looked = std::max(looked, pass_looked_sprites.size());
         for (int s = 0; s < 12; ++s) {
             slot_team_colours(s, palette, team);
             (void)slot_minimap_colour(s);

@@ -283,18 +283,18 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     sprite.y          = static_cast<int32_t>(screen_position_y) + 150;
     sprite.primary    = &image;
     sprite.visibility = 0xFF;
-    LookDraw entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0};
+    LookedSprite entry{&sprite, lamp, sprite.x, sprite.y, 5, 1, 0, 0};
     push_look_light(entry, lamp, 3);
     push_look_light(entry, dark, 4);  // no strength: nothing
-    LookDraw bare = entry;
-    CSprite  none = sprite;
-    none.primary  = nullptr;
-    bare.sprite   = &none;
+    LookedSprite bare = entry;
+    CSprite      none = sprite;
+    none.primary      = nullptr;
+    bare.sprite       = &none;
     push_look_light(bare, lamp, 5);  // no main image: nothing
-    CSprite fogged    = sprite;
-    fogged.visibility = 0;
-    LookDraw hidden   = entry;
-    hidden.sprite     = &fogged;
+    CSprite fogged      = sprite;
+    fogged.visibility   = 0;
+    LookedSprite hidden = entry;
+    hidden.sprite       = &fogged;
     push_look_light(hidden, lamp, 6);  // a sprite the viewer does not see: nothing
     const PortSceneList* list = publish();
     ASSERT_NE(list, nullptr);
@@ -311,48 +311,96 @@ TEST_F(LookScene, AGroundLightIsALookEffectAroundTheSprite) {
     EXPECT_NE(list->looks, nullptr) << "a look effect brings the looks' records";
 }
 
+// One record of the unit table (made for the test when there is none), given back as it was.
+struct UnitOnMap {
+    bool   made_table = unit_table_base() == nullptr;
+    CUnit* unit       = nullptr;
+    CUnit  saved{};
+    bool   linked = false;
+    UnitOnMap() {
+        if (made_table) {
+            reset_unit_table();
+        }
+        // A record on none of the lists an earlier game may have left.
+        for (uint32_t index = 9; unit == nullptr && unit_by_index(index) != nullptr; ++index) {
+            CUnit* candidate = unit_by_index(index);
+            bool   listed    = false;
+            for (CUnit* head : {first_visible_unit(), first_hidden_unit(), first_dead_unit()}) {
+                for (CUnit* u = head; u != nullptr; u = u->next) {
+                    listed = listed || u == candidate;
+                }
+            }
+            unit = listed ? nullptr : candidate;
+        }
+        if (unit != nullptr) {
+            saved = *unit;
+        }
+    }
+    ~UnitOnMap() {
+        if (linked) {
+            unlink_visible_unit(unit);
+        }
+        clear_looked_sprites();
+        if (unit != nullptr) {
+            *unit = saved;
+        }
+        if (made_table) {
+            release_unit_table();
+        }
+    }
+};
+
+// A looked resource's remembered copy takes its look's minimap colour from the pass's looked sprites the
+// looks gathered: the looked unit of that type at that place gives it, another place or type gives the colour
+// handed in.
+TEST_F(LookScene, ARememberedResourceTakesTheMinimapColourOfTheLookedUnitWhereItStands) {
+    UnitOnMap on_map;
+    CUnit*    unit = on_map.unit;
+    ASSERT_NE(unit, nullptr);
+    const int rich = define(R"({"name":"rich","rule":"greys","units":[176]})");
+    ASSERT_GT(rich, 0);
+    index_look_units();
+    CImage main{};
+    main.image_id = 77;
+    CSprite sprite{};
+    sprite.primary   = &main;
+    unit->sprite     = &sprite;
+    unit->unit_type  = 176;
+    unit->owner      = 11;
+    unit->subunit    = nullptr;
+    unit->position_x = 300;
+    unit->position_y = 200;
+    link_visible_unit(unit);
+    on_map.linked = true;
+    collect_look_draws();
+    const uint8_t colour = look_list()[static_cast<size_t>(rich)].minimap_colour;
+    ASSERT_NE(colour, 0) << "the greys take entries, so the look has a minimap entry";
+    constexpr int kHandedIn = 99;
+    ASSERT_NE(colour, kHandedIn);
+    struct Case {
+        const char* name;
+        int32_t     x;
+        int32_t     y;
+        int         type;
+        int         expected;
+    };
+    const Case cases[] = {
+        {"where it stands", 300, 200, 176, colour},
+        {"another place", 301, 200, 176, kHandedIn},
+        {"another type", 300, 200, 177, kHandedIn},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(looked_unit_minimap_colour_at(c.x, c.y, c.type, kHandedIn), c.expected) << c.name;
+    }
+    clear_looked_sprites();
+    EXPECT_EQ(looked_unit_minimap_colour_at(300, 200, 176, kHandedIn), kHandedIn) << "no pass gathered";
+}
+
 // A unit on the map whose type's look has vents: the vents of its main image become plume primitives above
 // them, the frame's own vents before the image's any-frame ones, a burning plume-replacing image near a vent
 // making that plume taller, wider and hotter; nothing with the plume tunable at 0.
 TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
-    // One record of the unit table (made for the test when there is none), given back as it was.
-    struct UnitOnMap {
-        bool   made_table = unit_table_base() == nullptr;
-        CUnit* unit       = nullptr;
-        CUnit  saved{};
-        bool   linked = false;
-        UnitOnMap() {
-            if (made_table) {
-                reset_unit_table();
-            }
-            // A record on none of the lists an earlier game may have left.
-            for (uint32_t index = 9; unit == nullptr && unit_by_index(index) != nullptr; ++index) {
-                CUnit* candidate = unit_by_index(index);
-                bool   listed    = false;
-                for (CUnit* head : {first_visible_unit(), first_hidden_unit(), first_dead_unit()}) {
-                    for (CUnit* u = head; u != nullptr; u = u->next) {
-                        listed = listed || u == candidate;
-                    }
-                }
-                unit = listed ? nullptr : candidate;
-            }
-            if (unit != nullptr) {
-                saved = *unit;
-            }
-        }
-        ~UnitOnMap() {
-            if (linked) {
-                unlink_visible_unit(unit);
-            }
-            clear_looked_sprites();
-            if (unit != nullptr) {
-                *unit = saved;
-            }
-            if (made_table) {
-                release_unit_table();
-            }
-        }
-    } on_map;
+    UnitOnMap on_map;
     CUnit*    unit  = on_map.unit;
     const int smoke = define(R"({"name":"smoke","rule":"none","units":[33],"plume":{"height":40,"density":1,
         "rise":20,"replaces":[81],"vents":[{"image":77,"x":5,"y":3,"strength":0.8,"width":2},
@@ -393,7 +441,7 @@ TEST_F(LookScene, AUnitsLookedSpriteGetsAPlumeAboveEachVentOfItsMainImage) {
     link_visible_unit(unit);
     on_map.linked = true;
     collect_look_draws();
-    const uint32_t word = sprite_look_word(&sprite);
+    const uint32_t word = looked_sprite_word(&sprite);
     EXPECT_EQ(word & 0xFF, static_cast<uint32_t>(smoke));
     const auto plumes = [&]() {
         EXPECT_TRUE(begin_scene());

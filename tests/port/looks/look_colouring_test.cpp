@@ -8,7 +8,10 @@
 
 #include "engine/base/engine_capacities.h"
 #include "engine/base/slot_looks.h"
+#include "engine/sprites/CImage.h"
+#include "engine/sprites/CSprite.h"
 #include "engine/sprites/grpblit.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/video/vidinimo.h"
 #include "port/base/port_json.h"
@@ -213,6 +216,48 @@ TEST_F(LookColouring, TheRemapIsRestoredAfterEachImage) {
     ASSERT_TRUE(begin_look_draw(static_cast<uint32_t>(circled), 565));
     end_look_draw();
     EXPECT_EQ(std::memcmp(draw_remap, before, sizeof before), 0);
+}
+
+// The sprites' drawing tells the looks of each image of a looked sprite before and after it draws it: an
+// image the look takes is drawn through its recolour and the remap is put back after it; an image it does
+// not take is drawn through the remap as it stands, which its end leaves alone, whatever the remap held when
+// an earlier image was drawn under the look.
+TEST_F(LookColouring, EachImageOfALookedSpriteIsDrawnUnderTheLookItsImagesName) {
+    const int look_id = define(R"({"name":"paint","rule":"greys","images":[20]})");
+    build_look_tables();
+    const PortLook& look = look_list()[static_cast<size_t>(look_id)];
+    CImage          main{};
+    main.image_id = 20;
+    CSprite sprite{};
+    sprite.primary = &main;
+    struct Case {
+        const char* name;
+        int         image_id;
+        uint8_t     base;  // the remap's entry 100 as the image is to be drawn
+        bool        recoloured;
+    };
+    const Case cases[] = {
+        {"a named image", 20, 100, true},
+        {"an image the look does not name", 21, 101, false},
+        {"a named image again", 20, 102, true},
+        {"a selection circle, which it does not name", 565, 103, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 256; ++i) {
+            draw_remap[i] = static_cast<uint8_t>(i);
+        }
+        draw_remap[100] = c.base;
+        uint8_t before[256];
+        std::memcpy(before, draw_remap, sizeof before);
+        looked_image_drawing.raise({&sprite, static_cast<uint32_t>(look_id), c.image_id});
+        EXPECT_EQ(draw_remap[100], c.recoloured ? look.remap[c.base] : c.base);
+        EXPECT_EQ(current_look_word(), c.recoloured ? static_cast<uint32_t>(look_id) : 0u);
+        looked_image_drawn.raise({});
+        EXPECT_EQ(std::memcmp(draw_remap, before, sizeof before), 0)
+            << "the remap as it was before the image";
+        EXPECT_EQ(current_look_word(), 0u);
+    }
 }
 
 }  // namespace

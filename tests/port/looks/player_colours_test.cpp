@@ -9,6 +9,7 @@
 
 #include "engine/base/local_player.h"
 #include "engine/base/player_slot.h"
+#include "engine/base/slot_colours.h"
 #include "engine/shell/engine_main.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/video/vidinimo.h"
@@ -442,6 +443,36 @@ TEST_F(PlayerColours, AllyColoursFollowTheLocalPlayersAlliances) {
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(ramp_of(s), own_ramp(s)) << "slot " << s;
     }
+}
+
+// The engine's drawing reads the display's colours from its own tables: the looks write the colours of the
+// choices as a game's looks are rebuilt, and the players' tables pick each slot's from the game's state, so
+// an alliance changed in the game shows there with nothing told to the looks. Outside a game the looks write
+// nothing, and the settings changed in a game are written at once.
+TEST_F(PlayerColours, TheEnginesTablesShowTheColoursTheLooksWroteForTheGamesState) {
+    set_settings(1, 0);
+    EXPECT_FALSE(slot_colour_overrides.by_relation) << "outside a game the choices wait for one";
+    start_game({1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, 1);
+    rebuild_player_colours();  // as a game's set-up does once its palette is loaded
+    ASSERT_TRUE(slot_colour_overrides.by_relation);
+    const auto shown_ramp = [](int slot) {
+        const uint8_t* ramp = slot_shown_ramp(slot);
+        return std::vector<uint8_t>(ramp, ramp + 8);
+    };
+    EXPECT_EQ(shown_ramp(1), row_entries(1)) << "self";
+    EXPECT_EQ(player_color_index(1), kFirstMinimapColour + 1);
+    EXPECT_EQ(shown_ramp(2), row_entries(0)) << "an enemy";
+    player_alliances[1][2] = 1;
+    EXPECT_EQ(shown_ramp(2), row_entries(2)) << "the alliance shows at once";
+    EXPECT_EQ(player_color_index(2), kFirstMinimapColour + 2);
+    EXPECT_EQ(shown_ramp(4), own_ramp(4));
+    EXPECT_EQ(player_color_index(4), 228 + 4);
+    // Colour-blind mode 1 changed in the game: its relation colours are written as the settings change.
+    set_settings(1, 1);
+    EXPECT_EQ(player_color_index(1), nearest_player_colour_index(0 / 255.0f, 114 / 255.0f, 178 / 255.0f));
+    set_settings(0, 0);
+    EXPECT_EQ(shown_ramp(1), own_ramp(1));
+    EXPECT_EQ(player_color_index(1), 228 + 1);
 }
 
 TEST_F(PlayerColours, AnObserverTakesTheSelfColour) {
