@@ -433,7 +433,9 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
     std::string        trained;  // the first worker trained in the last stage
     int                soldiers_made = 0;
     // The computers' units of the frame before and their types: a worker trained is one that was not a
-    // worker then and no building either (a Skor worker whose building is given up comes back out of it).
+    // worker then and no building either (a Skor worker whose building is given up comes back out of it),
+    // and that did not come out of a building of its player given up in this frame (the Skor worker of a
+    // gas building given up is a new unit beside the building's dying one).
     std::vector<std::pair<const CUnit*, int>> before;
     DemoGameOptions                           options;
     options.map         = plat::classic_to_native(install_ + "/" + fixture::kEightMapName);
@@ -452,8 +454,13 @@ TEST_F(DemoMeleeGame, InTheLastStageComputersTrainSoldiersAndNoWorkers) {
             const auto& race = fixture::demo_race(player_slots[slot].race);
             const int   s    = static_cast<int>(player_unit_count(race.soldier, slot));
             if (frame > kLastStage + kGrace) {
+                const bool given_up = std::any_of(now.begin(), now.end(), [slot](const auto& unit) {
+                    const CUnit* b = unit.first;
+                    return b->owner == slot && (units_dat.flags[unit.second] & kTypeBuilding) != 0 &&
+                           (b->status & kUnitCompleted) == 0 && unit_is_dying(b);
+                });
                 for (const auto& [u, type] : now) {
-                    if (u->owner != slot || type != race.worker || !trained.empty()) {
+                    if (u->owner != slot || type != race.worker || !trained.empty() || given_up) {
                         continue;
                     }
                     const auto was = std::lower_bound(before.begin(), before.end(), std::pair{u, 0});
