@@ -713,6 +713,86 @@ TEST(Json, HugeAndTinyNumbersGiveTheStandardConversionsDouble) {
     }
 }
 
+// Significands of up to 19 digits at every power of ten read as the standard conversion reads them, to the
+// bit: the decimal forms nearest to doubles and to the halfway points between two of them (where the reading
+// must settle ties and near-ties), the edges of the finite and subnormal ranges, and a sweep of every length
+// and exponent.
+TEST(Json, SignificandsAtEveryPowerOfTenGiveTheStandardConversionsDouble) {
+    std::vector<std::string> texts = {
+        "1e23",  // 5^23 has 54 bits: a true tie, which goes to the even mantissa
+        "3e23",
+        "7e23",
+        "9007199254740993e23",
+        "18014398509481986e10",
+        "1e-342",
+        "9999999999999999999e-342",
+        "1e308",
+        "9999999999999999999e288",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "2.2250738585072011e-308",
+        "2.2250738585072009e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "5e-324",
+        "1e-22",
+        "1e-23",
+        "1234567890123456789e-30",
+        "123456789012345678e-27",
+        "9007199254740993e-27",
+        "4.5e15",
+        "2.5e-5",
+    };
+    uint32_t s    = 2027;
+    auto     next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % below;
+    };
+    // A normal double below the largest, of any magnitude and mantissa.
+    auto random_double = [&next] {
+        const uint64_t word = (static_cast<uint64_t>(1 + next(2045)) << 52) |
+                              (static_cast<uint64_t>(next(1u << 18)) << 34) |
+                              (static_cast<uint64_t>(next(1u << 17)) << 17) | next(1u << 17);
+        double value;
+        std::memcpy(&value, &word, sizeof value);
+        return value;
+    };
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        // The double and the point halfway to the next one above it (exact in the wider long double),
+        // written with 17 to 19 digits: the decimal forms nearest to a tie.
+        const double      low    = random_double();
+        const long double middle = (static_cast<long double>(low) + std::nextafter(low, 2 * low)) / 2;
+        const int         places = 16 + static_cast<int>(next(3));
+        std::snprintf(buffer, sizeof buffer, "%.*Le", places, middle);
+        texts.emplace_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.*e", places, low);
+        texts.emplace_back(buffer);
+    }
+    for (int i = 0; i < 60000; ++i) {
+        std::string t     = next(2) ? "-" : "";
+        const int   count = 1 + static_cast<int>(next(19));
+        for (int k = 0; k < count; ++k) {
+            t.push_back(static_cast<char>('0' + (k == 0 ? 1 + next(9) : next(10))));
+        }
+        if (next(2)) {
+            t.insert(t.size() - next(static_cast<uint32_t>(count)), ".");
+            if (t.back() == '.') {
+                t.push_back('5');
+            }
+        }
+        t += "e" + std::to_string(static_cast<int>(next(700)) - 360);
+        texts.push_back(t);
+    }
+    for (const std::string& text : texts) {
+        PortJson    value;
+        std::string error;
+        ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
+        const double want = plat::strtod_classic(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0) << text << " reads as " << value.number;
+    }
+}
+
 // Member names go through the same escapes as string values, keep their order and their duplicates, and are
 // found by their resolved bytes.
 TEST(Json, EscapedMemberNamesKeepTheirBytesAndOrder) {
