@@ -391,18 +391,105 @@ inline bool decimal_to_double(uint64_t significand, int scale, double& out) {
     return true;
 }
 
+// decimal_value
+// digits * 10^scale as a double. When the digits are below 2^53 and the power of ten is exact (up to
+// 10^22), one multiplication or division of two exact doubles is the correctly rounded value, the one the
+// standard conversion gives; other powers take the power's 128 bits (decimal_to_double). False where only
+// the standard conversion can tell: results near a halfway point, subnormal or out of range.
+inline bool decimal_value(uint64_t digits, int scale, double& value) {
+    if (digits == 0 || scale == 0) {
+        value = static_cast<double>(digits);  // a whole number: the conversion rounds as the reading would
+        return true;
+    }
+    if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        value = scale < 0 ? static_cast<double>(digits) / kExactTens[-scale]
+                          : static_cast<double>(digits) * kExactTens[scale];
+        return true;
+    }
+    return decimal_to_double(digits, scale, value);
+}
+
+enum class ShortNumber {
+    kRead,     // the value and its end are known
+    kRefused,  // a form for the standard conversion (a bare point or exponent, hexadecimal, a hard value)
+    kLonger,   // a run too long for one word: the general reading takes it
+};
+
+// json_read_short_number
+// The commonest forms from three words read once: a whole part and a fraction of up to seven digits and an
+// exponent of up to four, each run's length and the byte that ends it taken from the word in a register
+// rather than read again from the text, so that each step of the number waits on one load only. `at` is on
+// the first digit with at least 32 bytes of text behind it; it moves to the number's end when read.
+inline ShortNumber json_read_short_number(const char*& at, double& value) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    const unsigned whole = digit_run_length8(word);
+    if (whole == 0 || whole == 8) {
+        return ShortNumber::kLonger;
+    }
+    uint64_t    digits = eight_digits_value(word << (8 * (8 - whole)));
+    const char* next   = at + whole;
+    unsigned    stop   = static_cast<unsigned>(word >> (8 * whole)) & 0xFF;
+    int         scale  = 0;
+    if (stop == '.') {
+        std::memcpy(&word, next + 1, 8);
+        const unsigned fraction = digit_run_length8(word);
+        if (fraction == 0) {
+            return ShortNumber::kRefused;
+        }
+        if (fraction == 8) {
+            return ShortNumber::kLonger;
+        }
+        digits = digits * kTens[fraction] + eight_digits_value(word << (8 * (8 - fraction)));
+        scale  = -static_cast<int>(fraction);
+        next += 1 + fraction;
+        stop = static_cast<unsigned>(word >> (8 * fraction)) & 0xFF;
+    }
+    if ((stop | 0x20) == 'e') {
+        std::memcpy(&word, next + 1, 8);
+        const unsigned sign    = static_cast<unsigned>(word) & 0xFF;
+        const unsigned signed_ = sign == '-' || sign == '+' ? 1 : 0;
+        word >>= 8 * signed_;  // the zero byte moved in at the top ends the run like any non-digit
+        const unsigned length = digit_run_length8(word);
+        if (length == 0) {
+            return ShortNumber::kRefused;
+        }
+        if (length > 4) {
+            return ShortNumber::kLonger;
+        }
+        const auto exponent = static_cast<int>(eight_digits_value(word << (8 * (8 - length))));
+        scale += sign == '-' ? -exponent : exponent;
+        next += 1 + signed_ + length;
+        stop = static_cast<unsigned>(word >> (8 * length)) & 0xFF;
+    }
+    if ((stop | 0x20) == 'x' || !decimal_value(digits, scale, value)) {
+        return ShortNumber::kRefused;
+    }
+    at = next;
+    return ShortNumber::kRead;
+}
+
 // json_read_plain_number
-// The common short forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
-// integer and a power of ten. When the integer is below 2^53 and the power of ten is exact (up to 10^22),
-// one multiplication or division of two exact doubles is the correctly rounded value, the one the standard
-// conversion gives; other powers take the power's 128 bits (decimal_to_double). Anything else
-// (hexadecimal, a bare point or exponent, more digits, results near a halfway point, subnormal or out of
-// range) is left to the standard conversion: false, and the cursor has not moved.
+// The common decimal forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
+// integer and a power of ten (decimal_value). Anything else (hexadecimal, a bare point or exponent, more
+// digits, values only the standard conversion can tell) is left to it: false, and the cursor has not moved.
 bool json_read_plain_number(JsonCursor& c, double& out) {
     const char* at       = c.at;
     const char* end      = c.end;
     bool        negative = *at == '-';
     at += negative ? 1 : 0;
+    double value = 0.0;
+    if (end - at >= 32) {
+        const ShortNumber read = json_read_short_number(at, value);
+        if (read == ShortNumber::kRead) {
+            out  = negative ? -value : value;
+            c.at = at;
+            return true;
+        }
+        if (read == ShortNumber::kRefused) {
+            return false;
+        }
+    }
     uint64_t digits = 0;
     int      count  = json_read_digits(at, end, digits);
     int      scale  = 0;
@@ -433,16 +520,7 @@ bool json_read_plain_number(JsonCursor& c, double& out) {
         scale += exponent_down ? -exponent : exponent;
         at = mark;
     }
-    if (count > 19 || (at < end && (*at == 'x' || *at == 'X'))) {
-        return false;
-    }
-    double value;
-    if (digits == 0 || scale == 0) {
-        value = static_cast<double>(digits);  // a whole number: the conversion rounds as the reading would
-    } else if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        value = scale < 0 ? static_cast<double>(digits) / kExactTens[-scale]
-                          : static_cast<double>(digits) * kExactTens[scale];
-    } else if (!decimal_to_double(digits, scale, value)) {
+    if (count > 19 || (at < end && (*at == 'x' || *at == 'X')) || !decimal_value(digits, scale, value)) {
         return false;
     }
     out  = negative ? -value : value;

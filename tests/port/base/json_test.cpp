@@ -25,6 +25,10 @@ std::string nested_arrays(int depth, const std::string& inner) {
            std::string(static_cast<size_t>(depth), ']');
 }
 
+// Spaces put behind a number: the reader takes a short number from whole words where the text leaves room
+// for them behind it, and reads it byte by byte near the end, so numbers are read both ways.
+const std::string kRoomBehind(40, ' ');
+
 std::string bytes_of(const std::string& text) {
     std::string out;
     char        buffer[4];
@@ -138,15 +142,17 @@ TEST(Json, NumbersFollowTheStandardConversion) {
         {"1.7976931348623157e308", 1.7976931348623157e308, nullptr},
     };
     for (const Case& c : cases) {
-        PortJson    value;
-        std::string error;
-        bool        ok = json_parse(c.text, value, &error);
-        EXPECT_EQ(ok, c.error == nullptr) << c.text << ": " << error;
-        if (c.error) {
-            EXPECT_EQ(error, c.error) << c.text;
+        for (const std::string& text : {std::string(c.text), c.text + kRoomBehind}) {
+            PortJson    value;
+            std::string error;
+            bool        ok = json_parse(text, value, &error);
+            EXPECT_EQ(ok, c.error == nullptr) << text << ": " << error;
+            if (c.error) {
+                EXPECT_EQ(error, c.error) << text;
+            }
+            EXPECT_EQ(value.kind, kJsonNumber) << text;
+            EXPECT_EQ(value.number, c.number) << text;
         }
-        EXPECT_EQ(value.kind, kJsonNumber) << c.text;
-        EXPECT_EQ(value.number, c.number) << c.text;
     }
 }
 
@@ -194,10 +200,13 @@ TEST(Json, QuickNumberFormsGiveTheStandardConversionsDouble) {
         texts.push_back(t);
     }
     for (const std::string& t : texts) {
-        PortJson value;
-        ASSERT_TRUE(json_parse(t, value)) << t;
         double want = plat::strtod_classic(t.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0) << t << " reads as " << value.number;
+        for (const std::string& text : {t, t + kRoomBehind}) {
+            PortJson value;
+            ASSERT_TRUE(json_parse(text, value)) << text;
+            EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
+                << text << " reads as " << value.number;
+        }
     }
 }
 
@@ -235,18 +244,21 @@ TEST(Json, NumbersStopOnTheirLastDigitWhateverFollowsThem) {
     for (const std::string& number : numbers) {
         double want = plat::strtod_classic(number.c_str(), nullptr);
         for (const Tail& tail : tails) {
-            std::string text = "[" + number + tail.bytes;
-            PortJson    value;
-            std::string error;
-            bool        ok = json_parse(text, value, &error);
-            ASSERT_EQ(ok, tail.fault == nullptr) << bytes_of(text) << ": " << error;
-            if (tail.fault) {
-                EXPECT_EQ(error, std::string(tail.fault) + " at byte " + std::to_string(1 + number.size()))
-                    << bytes_of(text);
+            for (const std::string& room : {std::string(), kRoomBehind}) {
+                std::string text = "[" + number + tail.bytes + room;
+                PortJson    value;
+                std::string error;
+                bool        ok = json_parse(text, value, &error);
+                ASSERT_EQ(ok, tail.fault == nullptr) << bytes_of(text) << ": " << error;
+                if (tail.fault) {
+                    EXPECT_EQ(error,
+                              std::string(tail.fault) + " at byte " + std::to_string(1 + number.size()))
+                        << bytes_of(text);
+                }
+                const PortJson& first = json_element(value, 0);
+                EXPECT_EQ(std::memcmp(&first.number, &want, sizeof want), 0)
+                    << bytes_of(text) << " reads as " << first.number;
             }
-            const PortJson& first = json_element(value, 0);
-            EXPECT_EQ(std::memcmp(&first.number, &want, sizeof want), 0)
-                << bytes_of(text) << " reads as " << first.number;
         }
         // A view that ends inside a longer run of digits: what lies past its end is no part of the number.
         std::string longer = number + "98765432109876543210";
@@ -702,7 +714,7 @@ TEST(Json, HugeAndTinyNumbersGiveTheStandardConversionsDouble) {
     };
     for (const std::string& number : texts) {
         const double want = plat::strtod_classic(number.c_str(), nullptr);
-        for (const std::string& text : {number, "[" + number + ",0]"}) {
+        for (const std::string& text : {number, "[" + number + ",0]", number + kRoomBehind}) {
             PortJson    value;
             std::string error;
             ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
@@ -784,12 +796,15 @@ TEST(Json, SignificandsAtEveryPowerOfTenGiveTheStandardConversionsDouble) {
         t += "e" + std::to_string(static_cast<int>(next(700)) - 360);
         texts.push_back(t);
     }
-    for (const std::string& text : texts) {
-        PortJson    value;
-        std::string error;
-        ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
-        const double want = plat::strtod_classic(text.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0) << text << " reads as " << value.number;
+    for (const std::string& number : texts) {
+        const double want = plat::strtod_classic(number.c_str(), nullptr);
+        for (const std::string& text : {number, number + kRoomBehind}) {
+            PortJson    value;
+            std::string error;
+            ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
+            EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
+                << text << " reads as " << value.number;
+        }
     }
 }
 
