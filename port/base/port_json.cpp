@@ -640,6 +640,29 @@ struct FreshMember {
     }
 };
 
+// json_take_short_number
+// A short number read in its container's own loop, the commonest item of long arrays: from the separator to
+// the number's end the cursor takes no trip through json_parse_value. False, the cursor unmoved, for every
+// other value, which json_parse_value then reads. The item must lie within the nesting limit.
+inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
+    const char*         at       = c.at;
+    const unsigned char b        = c.end - at >= 33 ? static_cast<unsigned char>(*at) : 0;
+    const bool          negative = b == '-';
+    if (!negative && !(b >= '0' && b <= '9')) {
+        return false;
+    }
+    at += negative ? 1 : 0;
+    double value = 0.0;
+    if (json_read_short_number(at, value) != ShortNumber::kRead) {
+        return false;
+    }
+    out.offset = position(c);
+    out.kind   = kJsonNumber;
+    out.number = negative ? -value : value;
+    c.at       = at;
+    return true;
+}
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -653,9 +676,10 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     bool        ok     = false;
     for (;;) {
         make_room(out.elements, c, opened);
-        out.elements.emplace_back(FreshValue{});
+        PortJson& item = out.elements.emplace_back(FreshValue{});
         skip_space(c);
-        if (!json_parse_value(c, out.elements.back(), depth + 1)) {
+        if (!(depth < kJsonMaxDepth && json_take_short_number(c, item)) &&
+            !json_parse_value(c, item, depth + 1)) {
             break;
         }
         if (!json_another_item(c, ']', "an array not closed", ok)) {
@@ -697,7 +721,8 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             break;
         }
         skip_space(c);
-        if (!json_parse_value(c, member.value, depth + 1)) {
+        if (!(depth < kJsonMaxDepth && json_take_short_number(c, member.value)) &&
+            !json_parse_value(c, member.value, depth + 1)) {
             break;
         }
         if (!json_another_item(c, '}', "an object not closed", ok)) {

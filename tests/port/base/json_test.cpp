@@ -526,6 +526,101 @@ TEST(Json, WholeNumbersAreCutTowardZeroAndHeldWithinInt32) {
     EXPECT_EQ(json_int32_or(made, -3), -3) << "a NaN made in code is no whole number";
 }
 
+// Numbers that are array elements and member values in a long text, with or without spaces and line breaks
+// around them, keep the byte where each begins and read as the standard conversion reads them; a fault
+// just behind one is named at its byte, and the values read before it stay.
+TEST(Json, NumbersInLongContainersKeepTheirOffsetsAndValues) {
+    const char* numbers[] = {"0",
+                             "-0",
+                             "7",
+                             "-12",
+                             "1234567",
+                             "12345678",
+                             "0.5",
+                             "-3.25",
+                             "1e5",
+                             "2E-3",
+                             "-4.75e+12",
+                             "1234567.1234567e-300",
+                             "0x10",
+                             "1.",
+                             "1e400",
+                             "12.5e1234",
+                             "123456789012345678901",
+                             "6e-324",
+                             "1.5e308",
+                             "0.000001",
+                             "99999999e-99999"};
+    const char* between[] = {",", " , ", "\n,\t", ",\r\n  "};
+    std::string text      = "{\"list\":[";
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        text += i > 0 ? between[i % std::size(between)] : "";
+        text += numbers[i];
+    }
+    text += "],\"named\":{";
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        text += i > 0 ? between[(i + 1) % std::size(between)] : "";
+        text += "\"n" + std::to_string(i) + "\":" + (i % 2 ? " " : "") + numbers[i];
+    }
+    text += "}}" + kRoomBehind;
+    PortJson    doc;
+    std::string error;
+    ASSERT_TRUE(json_parse(text, doc, &error)) << error;
+    const PortJson& list  = json_member(doc, "list");
+    const PortJson& named = json_member(doc, "named");
+    ASSERT_EQ(json_count(list), std::size(numbers));
+    ASSERT_EQ(json_count(named), std::size(numbers));
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        const double want = plat::strtod_classic(numbers[i], nullptr);
+        for (const PortJson* value : {&list.elements[i], &named.members[i].value}) {
+            ASSERT_EQ(value->kind, kJsonNumber) << numbers[i];
+            EXPECT_EQ(std::memcmp(&value->number, &want, sizeof want), 0)
+                << numbers[i] << " reads as " << value->number;
+            EXPECT_EQ(text.compare(static_cast<size_t>(value->offset), std::strlen(numbers[i]), numbers[i]),
+                      0)
+                << numbers[i] << " at byte " << value->offset;
+        }
+    }
+
+    struct Fault {
+        const char* behind;  // what follows the third number of a long array
+        const char* error;
+    } faults[] = {
+        {"x", "an array not closed"},  {".", "an array not closed"}, {"e", "an array not closed"},
+        {"e-", "an array not closed"}, {"-", "an array not closed"}, {":", "an array not closed"},
+        {",]", "not a value"},         {",-]", "not a value"},
+    };
+    for (const Fault& fault : faults) {
+        const std::string head = "[1, 22.5, -3e3";
+        const std::string bad  = head + fault.behind + ",4,5,6,7,8,9,10,11,12,13,14,15,16]" + kRoomBehind;
+        PortJson          value;
+        ASSERT_FALSE(json_parse(bad, value, &error)) << bad;
+        const size_t at = head.size() + (fault.behind[0] == ',' ? 1 : 0);
+        EXPECT_EQ(error, std::string(fault.error) + " at byte " + std::to_string(at)) << bad;
+        ASSERT_GE(json_count(value), 3u) << bad;
+        EXPECT_EQ(json_element(value, 1).number, 22.5) << bad;
+        EXPECT_EQ(json_element(value, 2).number, -3000) << bad;
+    }
+
+    // At the nesting limit a number reads; one level below it, it is refused as any value is.
+    for (const bool objects : {false, true}) {
+        for (const int depth : {kJsonMaxDepth, kJsonMaxDepth + 1}) {
+            std::string open;
+            std::string close;
+            for (int i = 0; i < depth; ++i) {
+                open += objects ? "{\"k\":" : "[";
+                close += objects ? "}" : "]";
+            }
+            PortJson value;
+            EXPECT_EQ(json_parse(open + "-25" + close + kRoomBehind, value, &error), depth == kJsonMaxDepth)
+                << depth << (objects ? " objects" : " arrays");
+            if (depth > kJsonMaxDepth) {
+                EXPECT_EQ(error, "too deep at byte " + std::to_string(open.size()));
+            }
+        }
+    }
+}
+
 TEST(Json, FailedParseKeepsWhatWasReadAndOffsetsNameLines) {
     PortJson    doc;
     std::string error;
