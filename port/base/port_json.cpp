@@ -258,17 +258,238 @@ inline int json_read_digits(const char*& at, const char* end, uint64_t& digits) 
     return count;
 }
 
+// A power of ten as a 128-bit significand and a power of two: 10^q lies within one unit of the last of the
+// 128 bits of (high:low) * 2^exponent, and is exactly that for 0 <= q <= 55 (5^q fits in 128 bits).
+struct TenPower {
+    uint64_t high     = 0;  // its top bit set
+    uint64_t low      = 0;
+    int32_t  exponent = 0;
+};
+
+// The powers kept: below the least, any significand below 2^64 gives zero; above the most, an infinity.
+constexpr int kLeastTen = -342;
+constexpr int kMostTen  = 308;
+
+struct TenPowers {
+    TenPower at[kMostTen - kLeastTen + 1];
+};
+
+// A whole number of 32-bit limbs (lowest first), wide enough for 2^1023 and for 5^308.
+constexpr int kPowerLimbs = 32;
+
+// The top 128 bits of a limb number, and the index of its top bit.
+constexpr TenPower top_bits_of(const uint32_t (&limbs)[kPowerLimbs], int& top) {
+    int limb = kPowerLimbs - 1;
+    while (limbs[limb] == 0) {
+        --limb;
+    }
+    int bit = 31;
+    while ((limbs[limb] >> bit) == 0) {
+        --bit;
+    }
+    top = limb * 32 + bit;
+    // Bit i of the result is bit (top - 127 + i) of the number; those below bit 0 are zeros.
+    uint64_t half[2] = {0, 0};
+    for (int i = 0; i < 128; ++i) {
+        const int from = top - 127 + i;
+        if (from >= 0 && ((limbs[from / 32] >> (from % 32)) & 1u) != 0) {
+            half[i / 64] |= uint64_t{1} << (i % 64);
+        }
+    }
+    TenPower power;
+    power.high = half[1];
+    power.low  = half[0];
+    return power;
+}
+
+// Whole powers from 5^q multiplied up exactly; fractional ones from floor(2^1023 / 5^k), divided down by
+// five at a time (a floor of a floor is the floor of the whole quotient), which keeps at least 228 bits.
+constexpr TenPowers make_ten_powers() {
+    TenPowers powers{};
+    uint32_t  five[kPowerLimbs] = {1};
+    for (int q = 0; q <= kMostTen; ++q) {
+        int      top             = 0;
+        TenPower power           = top_bits_of(five, top);
+        power.exponent           = top - 127 + q;
+        powers.at[q - kLeastTen] = power;
+        uint64_t carry           = 0;
+        for (uint32_t& limb : five) {
+            const uint64_t product = uint64_t{limb} * 5 + carry;
+            limb                   = static_cast<uint32_t>(product);
+            carry                  = product >> 32;
+        }
+    }
+    uint32_t share[kPowerLimbs] = {};
+    share[kPowerLimbs - 1]      = 0x80000000u;
+    for (int k = 1; k <= -kLeastTen; ++k) {
+        uint64_t rest = 0;
+        for (int i = kPowerLimbs - 1; i >= 0; --i) {
+            const uint64_t part = (rest << 32) | share[i];
+            share[i]            = static_cast<uint32_t>(part / 5);
+            rest                = part % 5;
+        }
+        int      top              = 0;
+        TenPower power            = top_bits_of(share, top);
+        power.exponent            = top - 127 - 1023 - k;
+        powers.at[-k - kLeastTen] = power;
+    }
+    return powers;
+}
+
+constexpr TenPowers kTenPowers = make_ten_powers();
+
+// decimal_to_double
+// significand * 10^scale correctly rounded, for a significand that is not zero. The significand, shifted up
+// to its top bit, times the power's 128 bits is a 192-bit product whose top 128 bits lie within two units of
+// the exact value's (the power is off by less than one unit of its last bit and the significand is below
+// 2^64), so they settle the rounding unless they lie that close to a halfway point between two doubles.
+// There, and where the result is subnormal or beyond the largest double, false: the standard conversion
+// decides. For 0 <= scale <= 55 the power and so the product are exact: a halfway point is a true tie, and
+// goes to the even mantissa as the standard conversion rounds it.
+inline bool decimal_to_double(uint64_t significand, int scale, double& out) {
+    if (scale < kLeastTen || scale > kMostTen) {
+        return false;
+    }
+    const TenPower&         power     = kTenPowers.at[scale - kLeastTen];
+    const int               lead      = __builtin_clzll(significand);
+    const uint64_t          w         = significand << lead;
+    const unsigned __int128 upper     = static_cast<unsigned __int128>(w) * power.high;
+    const unsigned __int128 lower     = static_cast<unsigned __int128>(w) * power.low;
+    const unsigned __int128 top       = upper + (lower >> 64);  // the product's top 128 of 192 bits
+    const auto              high      = static_cast<uint64_t>(top >> 64);
+    const auto              middle    = static_cast<uint64_t>(top);
+    const int               upper_bit = static_cast<int>(high >> 63);
+    const int               shift     = 10 + upper_bit;  // what lies below the 53 bits of the double
+    uint64_t                mantissa  = high >> shift;
+    const uint64_t          rest      = high & ((uint64_t{1} << shift) - 1);
+    const uint64_t          half      = uint64_t{1} << (shift - 1);
+    bool                    up        = false;
+    if (scale >= 0 && scale <= 55) {
+        // The product is exact: a tie is a tie and goes to the even mantissa.
+        up = rest > half ||
+             (rest == half && ((middle | static_cast<uint64_t>(lower)) != 0 || (mantissa & 1) != 0));
+    } else {
+        if ((rest == half && middle <= 2) || (rest == half - 1 && middle >= ~uint64_t{0} - 2)) {
+            return false;
+        }
+        up = rest >= half;
+    }
+    int exponent = 190 + upper_bit + power.exponent - lead + 1023;  // biased
+    if (exponent <= 0) {
+        return false;
+    }
+    mantissa += up ? 1 : 0;
+    if (mantissa == (uint64_t{1} << 53)) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    if (exponent >= 2047) {
+        return false;
+    }
+    const uint64_t bits = (static_cast<uint64_t>(exponent) << 52) | (mantissa & ((uint64_t{1} << 52) - 1));
+    std::memcpy(&out, &bits, sizeof out);
+    return true;
+}
+
+// decimal_value
+// digits * 10^scale as a double. When the digits are below 2^53 and the power of ten is exact (up to
+// 10^22), one multiplication or division of two exact doubles is the correctly rounded value, the one the
+// standard conversion gives; other powers take the power's 128 bits (decimal_to_double). False where only
+// the standard conversion can tell: results near a halfway point, subnormal or out of range.
+inline bool decimal_value(uint64_t digits, int scale, double& value) {
+    if (digits == 0 || scale == 0) {
+        value = static_cast<double>(digits);  // a whole number: the conversion rounds as the reading would
+        return true;
+    }
+    if (digits <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        value = scale < 0 ? static_cast<double>(digits) / kExactTens[-scale]
+                          : static_cast<double>(digits) * kExactTens[scale];
+        return true;
+    }
+    return decimal_to_double(digits, scale, value);
+}
+
+enum class ShortNumber {
+    kRead,     // the value and its end are known
+    kRefused,  // a form for the standard conversion (a bare point or exponent, hexadecimal, a hard value)
+    kLonger,   // a run too long for one word: the general reading takes it
+};
+
+// json_read_short_number
+// The commonest forms from three words read once: a whole part and a fraction of up to seven digits and an
+// exponent of up to four, each run's length and the byte that ends it taken from the word in a register
+// rather than read again from the text, so that each step of the number waits on one load only. `at` is on
+// the first digit with at least 32 bytes of text behind it; it moves to the number's end when read.
+inline ShortNumber json_read_short_number(const char*& at, double& value) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    const unsigned whole = digit_run_length8(word);
+    if (whole == 0 || whole == 8) {
+        return ShortNumber::kLonger;
+    }
+    uint64_t    digits = eight_digits_value(word << (8 * (8 - whole)));
+    const char* next   = at + whole;
+    unsigned    stop   = static_cast<unsigned>(word >> (8 * whole)) & 0xFF;
+    int         scale  = 0;
+    if (stop == '.') {
+        std::memcpy(&word, next + 1, 8);
+        const unsigned fraction = digit_run_length8(word);
+        if (fraction == 0) {
+            return ShortNumber::kRefused;
+        }
+        if (fraction == 8) {
+            return ShortNumber::kLonger;
+        }
+        digits = digits * kTens[fraction] + eight_digits_value(word << (8 * (8 - fraction)));
+        scale  = -static_cast<int>(fraction);
+        next += 1 + fraction;
+        stop = static_cast<unsigned>(word >> (8 * fraction)) & 0xFF;
+    }
+    if ((stop | 0x20) == 'e') {
+        std::memcpy(&word, next + 1, 8);
+        const unsigned sign    = static_cast<unsigned>(word) & 0xFF;
+        const unsigned signed_ = sign == '-' || sign == '+' ? 1 : 0;
+        word >>= 8 * signed_;  // the zero byte moved in at the top ends the run like any non-digit
+        const unsigned length = digit_run_length8(word);
+        if (length == 0) {
+            return ShortNumber::kRefused;
+        }
+        if (length > 4) {
+            return ShortNumber::kLonger;
+        }
+        const auto exponent = static_cast<int>(eight_digits_value(word << (8 * (8 - length))));
+        scale += sign == '-' ? -exponent : exponent;
+        next += 1 + signed_ + length;
+        stop = static_cast<unsigned>(word >> (8 * length)) & 0xFF;
+    }
+    if ((stop | 0x20) == 'x' || !decimal_value(digits, scale, value)) {
+        return ShortNumber::kRefused;
+    }
+    at = next;
+    return ShortNumber::kRead;
+}
+
 // json_read_plain_number
-// The common short forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
-// integer and a power of ten. When the integer is below 2^53 and the power of ten is exact (up to 10^22),
-// one multiplication or division of two exact doubles is the correctly rounded value, the one the standard
-// conversion gives. Anything else (hexadecimal, a bare point or exponent, more digits, larger powers) is
-// left to it: false, and the cursor has not moved.
+// The common decimal forms in one pass: up to 19 digits with an optional fraction and exponent, read as an
+// integer and a power of ten (decimal_value). Anything else (hexadecimal, a bare point or exponent, more
+// digits, values only the standard conversion can tell) is left to it: false, and the cursor has not moved.
 bool json_read_plain_number(JsonCursor& c, double& out) {
     const char* at       = c.at;
     const char* end      = c.end;
     bool        negative = *at == '-';
     at += negative ? 1 : 0;
+    double value = 0.0;
+    if (end - at >= 32) {
+        const ShortNumber read = json_read_short_number(at, value);
+        if (read == ShortNumber::kRead) {
+            out  = negative ? -value : value;
+            c.at = at;
+            return true;
+        }
+        if (read == ShortNumber::kRefused) {
+            return false;
+        }
+    }
     uint64_t digits = 0;
     int      count  = json_read_digits(at, end, digits);
     int      scale  = 0;
@@ -299,21 +520,8 @@ bool json_read_plain_number(JsonCursor& c, double& out) {
         scale += exponent_down ? -exponent : exponent;
         at = mark;
     }
-    if (count > 19 || (at < end && (*at == 'x' || *at == 'X'))) {
+    if (count > 19 || (at < end && (*at == 'x' || *at == 'X')) || !decimal_value(digits, scale, value)) {
         return false;
-    }
-    double value;
-    if (digits == 0) {
-        value = 0.0;
-    } else if (digits > (uint64_t{1} << 53) || scale < -22 || scale > 22) {
-        if (scale != 0 || count > 19) {
-            return false;
-        }
-        value = static_cast<double>(digits);  // a whole number: the conversion rounds as the reading would
-    } else if (scale < 0) {
-        value = static_cast<double>(digits) / kExactTens[-scale];
-    } else {
-        value = static_cast<double>(digits) * kExactTens[scale];
     }
     out  = negative ? -value : value;
     c.at = at;
@@ -432,6 +640,29 @@ struct FreshMember {
     }
 };
 
+// json_take_short_number
+// A short number read in its container's own loop, the commonest item of long arrays: from the separator to
+// the number's end the cursor takes no trip through json_parse_value. False, the cursor unmoved, for every
+// other value, which json_parse_value then reads. The item must lie within the nesting limit.
+inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
+    const char*         at       = c.at;
+    const unsigned char b        = c.end - at >= 33 ? static_cast<unsigned char>(*at) : 0;
+    const bool          negative = b == '-';
+    if (!negative && !(b >= '0' && b <= '9')) {
+        return false;
+    }
+    at += negative ? 1 : 0;
+    double value = 0.0;
+    if (json_read_short_number(at, value) != ShortNumber::kRead) {
+        return false;
+    }
+    out.offset = position(c);
+    out.kind   = kJsonNumber;
+    out.number = negative ? -value : value;
+    c.at       = at;
+    return true;
+}
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -445,9 +676,10 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     bool        ok     = false;
     for (;;) {
         make_room(out.elements, c, opened);
-        out.elements.emplace_back(FreshValue{});
+        PortJson& item = out.elements.emplace_back(FreshValue{});
         skip_space(c);
-        if (!json_parse_value(c, out.elements.back(), depth + 1)) {
+        if (!(depth < kJsonMaxDepth && json_take_short_number(c, item)) &&
+            !json_parse_value(c, item, depth + 1)) {
             break;
         }
         if (!json_another_item(c, ']', "an array not closed", ok)) {
@@ -489,7 +721,8 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
             break;
         }
         skip_space(c);
-        if (!json_parse_value(c, member.value, depth + 1)) {
+        if (!(depth < kJsonMaxDepth && json_take_short_number(c, member.value)) &&
+            !json_parse_value(c, member.value, depth + 1)) {
             break;
         }
         if (!json_another_item(c, '}', "an object not closed", ok)) {

@@ -25,6 +25,10 @@ std::string nested_arrays(int depth, const std::string& inner) {
            std::string(static_cast<size_t>(depth), ']');
 }
 
+// Spaces put behind a number: the reader takes a short number from whole words where the text leaves room
+// for them behind it, and reads it byte by byte near the end, so numbers are read both ways.
+const std::string kRoomBehind(40, ' ');
+
 std::string bytes_of(const std::string& text) {
     std::string out;
     char        buffer[4];
@@ -138,15 +142,17 @@ TEST(Json, NumbersFollowTheStandardConversion) {
         {"1.7976931348623157e308", 1.7976931348623157e308, nullptr},
     };
     for (const Case& c : cases) {
-        PortJson    value;
-        std::string error;
-        bool        ok = json_parse(c.text, value, &error);
-        EXPECT_EQ(ok, c.error == nullptr) << c.text << ": " << error;
-        if (c.error) {
-            EXPECT_EQ(error, c.error) << c.text;
+        for (const std::string& text : {std::string(c.text), c.text + kRoomBehind}) {
+            PortJson    value;
+            std::string error;
+            bool        ok = json_parse(text, value, &error);
+            EXPECT_EQ(ok, c.error == nullptr) << text << ": " << error;
+            if (c.error) {
+                EXPECT_EQ(error, c.error) << text;
+            }
+            EXPECT_EQ(value.kind, kJsonNumber) << text;
+            EXPECT_EQ(value.number, c.number) << text;
         }
-        EXPECT_EQ(value.kind, kJsonNumber) << c.text;
-        EXPECT_EQ(value.number, c.number) << c.text;
     }
 }
 
@@ -194,10 +200,13 @@ TEST(Json, QuickNumberFormsGiveTheStandardConversionsDouble) {
         texts.push_back(t);
     }
     for (const std::string& t : texts) {
-        PortJson value;
-        ASSERT_TRUE(json_parse(t, value)) << t;
         double want = plat::strtod_classic(t.c_str(), nullptr);
-        EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0) << t << " reads as " << value.number;
+        for (const std::string& text : {t, t + kRoomBehind}) {
+            PortJson value;
+            ASSERT_TRUE(json_parse(text, value)) << text;
+            EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
+                << text << " reads as " << value.number;
+        }
     }
 }
 
@@ -235,18 +244,21 @@ TEST(Json, NumbersStopOnTheirLastDigitWhateverFollowsThem) {
     for (const std::string& number : numbers) {
         double want = plat::strtod_classic(number.c_str(), nullptr);
         for (const Tail& tail : tails) {
-            std::string text = "[" + number + tail.bytes;
-            PortJson    value;
-            std::string error;
-            bool        ok = json_parse(text, value, &error);
-            ASSERT_EQ(ok, tail.fault == nullptr) << bytes_of(text) << ": " << error;
-            if (tail.fault) {
-                EXPECT_EQ(error, std::string(tail.fault) + " at byte " + std::to_string(1 + number.size()))
-                    << bytes_of(text);
+            for (const std::string& room : {std::string(), kRoomBehind}) {
+                std::string text = "[" + number + tail.bytes + room;
+                PortJson    value;
+                std::string error;
+                bool        ok = json_parse(text, value, &error);
+                ASSERT_EQ(ok, tail.fault == nullptr) << bytes_of(text) << ": " << error;
+                if (tail.fault) {
+                    EXPECT_EQ(error,
+                              std::string(tail.fault) + " at byte " + std::to_string(1 + number.size()))
+                        << bytes_of(text);
+                }
+                const PortJson& first = json_element(value, 0);
+                EXPECT_EQ(std::memcmp(&first.number, &want, sizeof want), 0)
+                    << bytes_of(text) << " reads as " << first.number;
             }
-            const PortJson& first = json_element(value, 0);
-            EXPECT_EQ(std::memcmp(&first.number, &want, sizeof want), 0)
-                << bytes_of(text) << " reads as " << first.number;
         }
         // A view that ends inside a longer run of digits: what lies past its end is no part of the number.
         std::string longer = number + "98765432109876543210";
@@ -514,6 +526,101 @@ TEST(Json, WholeNumbersAreCutTowardZeroAndHeldWithinInt32) {
     EXPECT_EQ(json_int32_or(made, -3), -3) << "a NaN made in code is no whole number";
 }
 
+// Numbers that are array elements and member values in a long text, with or without spaces and line breaks
+// around them, keep the byte where each begins and read as the standard conversion reads them; a fault
+// just behind one is named at its byte, and the values read before it stay.
+TEST(Json, NumbersInLongContainersKeepTheirOffsetsAndValues) {
+    const char* numbers[] = {"0",
+                             "-0",
+                             "7",
+                             "-12",
+                             "1234567",
+                             "12345678",
+                             "0.5",
+                             "-3.25",
+                             "1e5",
+                             "2E-3",
+                             "-4.75e+12",
+                             "1234567.1234567e-300",
+                             "0x10",
+                             "1.",
+                             "1e400",
+                             "12.5e1234",
+                             "123456789012345678901",
+                             "6e-324",
+                             "1.5e308",
+                             "0.000001",
+                             "99999999e-99999"};
+    const char* between[] = {",", " , ", "\n,\t", ",\r\n  "};
+    std::string text      = "{\"list\":[";
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        text += i > 0 ? between[i % std::size(between)] : "";
+        text += numbers[i];
+    }
+    text += "],\"named\":{";
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        text += i > 0 ? between[(i + 1) % std::size(between)] : "";
+        text += "\"n" + std::to_string(i) + "\":" + (i % 2 ? " " : "") + numbers[i];
+    }
+    text += "}}" + kRoomBehind;
+    PortJson    doc;
+    std::string error;
+    ASSERT_TRUE(json_parse(text, doc, &error)) << error;
+    const PortJson& list  = json_member(doc, "list");
+    const PortJson& named = json_member(doc, "named");
+    ASSERT_EQ(json_count(list), std::size(numbers));
+    ASSERT_EQ(json_count(named), std::size(numbers));
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+        const double want = plat::strtod_classic(numbers[i], nullptr);
+        for (const PortJson* value : {&list.elements[i], &named.members[i].value}) {
+            ASSERT_EQ(value->kind, kJsonNumber) << numbers[i];
+            EXPECT_EQ(std::memcmp(&value->number, &want, sizeof want), 0)
+                << numbers[i] << " reads as " << value->number;
+            EXPECT_EQ(text.compare(static_cast<size_t>(value->offset), std::strlen(numbers[i]), numbers[i]),
+                      0)
+                << numbers[i] << " at byte " << value->offset;
+        }
+    }
+
+    struct Fault {
+        const char* behind;  // what follows the third number of a long array
+        const char* error;
+    } faults[] = {
+        {"x", "an array not closed"},  {".", "an array not closed"}, {"e", "an array not closed"},
+        {"e-", "an array not closed"}, {"-", "an array not closed"}, {":", "an array not closed"},
+        {",]", "not a value"},         {",-]", "not a value"},
+    };
+    for (const Fault& fault : faults) {
+        const std::string head = "[1, 22.5, -3e3";
+        const std::string bad  = head + fault.behind + ",4,5,6,7,8,9,10,11,12,13,14,15,16]" + kRoomBehind;
+        PortJson          value;
+        ASSERT_FALSE(json_parse(bad, value, &error)) << bad;
+        const size_t at = head.size() + (fault.behind[0] == ',' ? 1 : 0);
+        EXPECT_EQ(error, std::string(fault.error) + " at byte " + std::to_string(at)) << bad;
+        ASSERT_GE(json_count(value), 3u) << bad;
+        EXPECT_EQ(json_element(value, 1).number, 22.5) << bad;
+        EXPECT_EQ(json_element(value, 2).number, -3000) << bad;
+    }
+
+    // At the nesting limit a number reads; one level below it, it is refused as any value is.
+    for (const bool objects : {false, true}) {
+        for (const int depth : {kJsonMaxDepth, kJsonMaxDepth + 1}) {
+            std::string open;
+            std::string close;
+            for (int i = 0; i < depth; ++i) {
+                open += objects ? "{\"k\":" : "[";
+                close += objects ? "}" : "]";
+            }
+            PortJson value;
+            EXPECT_EQ(json_parse(open + "-25" + close + kRoomBehind, value, &error), depth == kJsonMaxDepth)
+                << depth << (objects ? " objects" : " arrays");
+            if (depth > kJsonMaxDepth) {
+                EXPECT_EQ(error, "too deep at byte " + std::to_string(open.size()));
+            }
+        }
+    }
+}
+
 TEST(Json, FailedParseKeepsWhatWasReadAndOffsetsNameLines) {
     PortJson    doc;
     std::string error;
@@ -702,13 +809,96 @@ TEST(Json, HugeAndTinyNumbersGiveTheStandardConversionsDouble) {
     };
     for (const std::string& number : texts) {
         const double want = plat::strtod_classic(number.c_str(), nullptr);
-        for (const std::string& text : {number, "[" + number + ",0]"}) {
+        for (const std::string& text : {number, "[" + number + ",0]", number + kRoomBehind}) {
             PortJson    value;
             std::string error;
             ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
             const PortJson& got = value.kind == kJsonArray ? json_element(value, 0) : value;
             ASSERT_EQ(got.kind, kJsonNumber) << text;
             EXPECT_EQ(std::memcmp(&got.number, &want, sizeof want), 0) << text << " reads as " << got.number;
+        }
+    }
+}
+
+// Significands of up to 19 digits at every power of ten read as the standard conversion reads them, to the
+// bit: the decimal forms nearest to doubles and to the halfway points between two of them (where the reading
+// must settle ties and near-ties), the edges of the finite and subnormal ranges, and a sweep of every length
+// and exponent.
+TEST(Json, SignificandsAtEveryPowerOfTenGiveTheStandardConversionsDouble) {
+    std::vector<std::string> texts = {
+        "1e23",  // 5^23 has 54 bits: a true tie, which goes to the even mantissa
+        "3e23",
+        "7e23",
+        "9007199254740993e23",
+        "18014398509481986e10",
+        "1e-342",
+        "9999999999999999999e-342",
+        "1e308",
+        "9999999999999999999e288",
+        "1.7976931348623157e308",
+        "1.7976931348623158e308",
+        "2.2250738585072011e-308",
+        "2.2250738585072009e-308",
+        "2.2250738585072014e-308",
+        "4.9406564584124654e-324",
+        "5e-324",
+        "1e-22",
+        "1e-23",
+        "1234567890123456789e-30",
+        "123456789012345678e-27",
+        "9007199254740993e-27",
+        "4.5e15",
+        "2.5e-5",
+    };
+    uint32_t s    = 2027;
+    auto     next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % below;
+    };
+    // A normal double below the largest, of any magnitude and mantissa.
+    auto random_double = [&next] {
+        const uint64_t word = (static_cast<uint64_t>(1 + next(2045)) << 52) |
+                              (static_cast<uint64_t>(next(1u << 18)) << 34) |
+                              (static_cast<uint64_t>(next(1u << 17)) << 17) | next(1u << 17);
+        double value;
+        std::memcpy(&value, &word, sizeof value);
+        return value;
+    };
+    char buffer[64];
+    for (int i = 0; i < 20000; ++i) {
+        // The double and the point halfway to the next one above it (exact in the wider long double),
+        // written with 17 to 19 digits: the decimal forms nearest to a tie.
+        const double      low    = random_double();
+        const long double middle = (static_cast<long double>(low) + std::nextafter(low, 2 * low)) / 2;
+        const int         places = 16 + static_cast<int>(next(3));
+        std::snprintf(buffer, sizeof buffer, "%.*Le", places, middle);
+        texts.emplace_back(buffer);
+        std::snprintf(buffer, sizeof buffer, "%.*e", places, low);
+        texts.emplace_back(buffer);
+    }
+    for (int i = 0; i < 60000; ++i) {
+        std::string t     = next(2) ? "-" : "";
+        const int   count = 1 + static_cast<int>(next(19));
+        for (int k = 0; k < count; ++k) {
+            t.push_back(static_cast<char>('0' + (k == 0 ? 1 + next(9) : next(10))));
+        }
+        if (next(2)) {
+            t.insert(t.size() - next(static_cast<uint32_t>(count)), ".");
+            if (t.back() == '.') {
+                t.push_back('5');
+            }
+        }
+        t += "e" + std::to_string(static_cast<int>(next(700)) - 360);
+        texts.push_back(t);
+    }
+    for (const std::string& number : texts) {
+        const double want = plat::strtod_classic(number.c_str(), nullptr);
+        for (const std::string& text : {number, number + kRoomBehind}) {
+            PortJson    value;
+            std::string error;
+            ASSERT_TRUE(json_parse(text, value, &error)) << text << ": " << error;
+            EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
+                << text << " reads as " << value.number;
         }
     }
 }
