@@ -86,26 +86,37 @@ double moving_scene_seconds(int capacity, int n, int spread = 1) {
 // 1,024-tile map, where each unit's way across is sixteen times as long and its region search pops about
 // thirty times the regions. So a round also times 1,700 units of the large scene itself, every
 // (n / 1,700)-th of its grid with the same orders, and per_unit_vs_sparse compares with those: what each
-// unit costs as the units grow on one map, without what the longer ways cost. The region nodes per unit of
-// each size (region_nodes_per_unit, region_nodes_per_unit_1700) say how much longer those ways' searches are.
+// unit costs as the units grow on one map, without what the longer ways cost. The spread is odd: the grid's
+// types and owners go round every four and eight places, and an even spread took only ground units of half
+// the owners, a sparse scene with a third more searches per unit than the full one. The region nodes per
+// unit of each size (region_nodes_per_unit, region_nodes_per_unit_1700) say how much longer those ways'
+// searches are, and the nodes per search of the full and the sparse scene (region_nodes_per_search,
+// region_nodes_per_search_sparse) whether a search grows with the units in play or with the map alone.
 void step_moving_units_in_rounds(benchmark::State& state, int n) {
-    const int spread      = n / 1700;
-    double    best_small  = 0;
-    double    best_sparse = 0;
-    double    best_large  = 0;
-    double    worst_large = 0;
-    uint32_t  searches    = 0;
-    uint64_t  small_nodes = 0;
-    uint64_t  large_nodes = 0;
+    const int spread          = (n / 1700) | 1;
+    double    best_small      = 0;
+    double    best_sparse     = 0;
+    double    best_large      = 0;
+    double    worst_large     = 0;
+    uint32_t  searches        = 0;
+    uint64_t  small_nodes     = 0;
+    uint64_t  sparse_nodes    = 0;
+    uint64_t  sparse_searches = 0;
+    uint64_t  large_nodes     = 0;
+    uint64_t  large_searches  = 0;
     for (auto _ : state) {
         const uint64_t small_from = path_search_counters.region_nodes_total;
         const double   small      = n == 1700 ? 0 : moving_scene_seconds(1700, 1700);
         small_nodes += path_search_counters.region_nodes_total - small_from;
-        const double   sparse     = n == 1700 ? 0 : moving_scene_seconds(n, 1700, spread);
+        const PathSearchCounters sparse_from = path_search_counters;
+        const double             sparse      = n == 1700 ? 0 : moving_scene_seconds(n, 1700, spread);
+        sparse_nodes += path_search_counters.region_nodes_total - sparse_from.region_nodes_total;
+        sparse_searches += path_search_counters.region_searches - sparse_from.region_searches;
         const uint32_t before     = path_search_counters.region_searches;
         const uint64_t large_from = path_search_counters.region_nodes_total;
         const double   large      = moving_scene_seconds(n, n);
         large_nodes += path_search_counters.region_nodes_total - large_from;
+        large_searches += path_search_counters.region_searches - before;
         if (small < 0 || sparse < 0 || large < 0) {
             state.SkipWithError("the scene could not be built");
             return;
@@ -129,6 +140,10 @@ void step_moving_units_in_rounds(benchmark::State& state, int n) {
         state.counters["per_unit_vs_1700_worst"]     = (worst_large / n) / (best_small / 1700);
         state.counters["per_unit_vs_sparse"]         = (best_large / n) / (best_sparse / 1700);
         state.counters["region_nodes_per_unit_1700"] = static_cast<double>(small_nodes) / rounds / 1700;
+        state.counters["region_nodes_per_search"] =
+            static_cast<double>(large_nodes) / static_cast<double>(std::max<uint64_t>(1, large_searches));
+        state.counters["region_nodes_per_search_sparse"] =
+            static_cast<double>(sparse_nodes) / static_cast<double>(std::max<uint64_t>(1, sparse_searches));
     }
 }
 

@@ -70,11 +70,14 @@ void set_pathing_limits() {
     pathing_limits             = limits;
 }
 
+uint32_t region_points_generation = 0;
+
 void index_region_points(PathingData& data) {
     for (int32_t i = 0; i < data.region_count; ++i) {
         const PathRegion& r = data.regions[i];
         data.points[i]      = RegionPoint{r.center_x, r.center_y, r.group};
     }
+    ++region_points_generation;
 }
 
 bool alloc_pathing_data() {
@@ -90,6 +93,8 @@ bool alloc_pathing_data() {
     pathing_data = static_cast<PathingData*>(kovel_alloc(sizeof(PathingData), "sai_PathCreate", __LINE__, 0));
     pathing_data->neighbor_cursor = pathing_data->neighbor_pool;
     pathing_data->split_cursor    = pathing_data->splits;
+    // A fresh block's points are all zero until the build or the load indexes them.
+    ++region_points_generation;
     return true;
 }
 

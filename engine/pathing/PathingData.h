@@ -110,8 +110,10 @@ inline uint16_t* region_neighbors(PathRegion& r) {
     return r.neighbors != nullptr ? r.neighbors : r.inline_neighbors;
 }
 
-// Copies every region's centre and group into data.points.
-void index_region_points(PathingData& data);
+// Copies every region's centre and group into data.points, and counts one more indexing in
+// region_points_generation: whatever keeps a value reckoned from the points knows by it when they changed.
+void            index_region_points(PathingData& data);
+extern uint32_t region_points_generation;
 
 // The one block of the current map, or null when no map is loaded.
 extern PathingData* pathing_data;

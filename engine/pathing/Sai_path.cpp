@@ -2,6 +2,7 @@
 #include "pathing/Sai_path.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/engine_capacities.h"
@@ -134,6 +135,52 @@ void forget_region_nodes() {
         std::fill(region_marks.begin(), region_marks.end(), RegionMark{0, 0});
         region_mark_stamp = 1;
     }
+}
+
+// The step between two neighbouring regions' points, kept beside each place of the neighbour lists: most
+// of a search's steps go from one region's point to another's, the same in every search, and reading the
+// kept step is quicker than working the distance out again. A place's cost is for the region whose list it is
+// in and the neighbour it names (the key), as the points stood at one indexing: the lists change in place
+// while a game runs (routes cut regions out of their neighbours' lists and put them back), and a cost whose
+// key does not match is worked out afresh. The places of the neighbour pool come first, then each region's
+// inline list.
+struct EdgeCost {
+    int32_t  cost;
+    uint32_t key;  // owner << 16 | neighbour; no region's id reaches 0xFFFF
+};
+
+constexpr uint32_t kNoEdge = 0xFFFFFFFF;
+
+std::vector<EdgeCost> edge_costs;
+uint32_t              edge_costs_generation = 0;
+
+void prepare_edge_costs() {
+    if (edge_costs.empty() || edge_costs_generation != region_points_generation) {
+        edge_costs.assign(
+            static_cast<size_t>(kNeighborPoolRoom) + static_cast<size_t>(kRegionRoom) * kInlineNeighbors,
+            EdgeCost{0, kNoEdge});
+        edge_costs_generation = region_points_generation;
+    }
+}
+
+// The cost places of the region's list, or null when its list lies outside the pool and its own record.
+EdgeCost* edge_costs_of(uint16_t region, const PathRegion& r) {
+    if (r.neighbors == nullptr) {
+        if (r.neighbor_count > kInlineNeighbors || region >= kRegionRoom) {
+            return nullptr;
+        }
+        return edge_costs.data() + kNeighborPoolRoom + static_cast<size_t>(region) * kInlineNeighbors;
+    }
+    const auto pool  = reinterpret_cast<std::uintptr_t>(pathing_data->neighbor_pool);
+    const auto place = reinterpret_cast<std::uintptr_t>(r.neighbors);
+    if (place < pool || (place - pool) % sizeof(uint16_t) != 0) {
+        return nullptr;
+    }
+    const size_t first = (place - pool) / sizeof(uint16_t);
+    if (first + r.neighbor_count > static_cast<size_t>(kNeighborPoolRoom)) {
+        return nullptr;
+    }
+    return edge_costs.data() + first;
 }
 
 struct SearchGeometry {
@@ -281,6 +328,11 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
         }
         const int32_t vg     = v->g;
         const int32_t vplace = static_cast<int32_t>(v - run.pool);
+        // The source's and the destination's regions stand at the search's own points, not their regions'.
+        EdgeCost*      costs     = v->region == run.geo.source_region || v->region == run.geo.destination_role
+                                       ? nullptr
+                                       : edge_costs_of(v->region, r);
+        const uint32_t owner_key = static_cast<uint32_t>(v->region) << 16;
         for (int k = 0; k < count; ++k) {
             uint16_t nb = list[k];
             if (nb >= run.region_count) {
@@ -305,7 +357,16 @@ RegionNode* run_region_search(PathSearch* s, const SearchGeometry& geometry, uin
                 run.position_of_region(nb, &nx, &ny);
                 doubled = run.points[nb].group != group;
             }
-            int32_t step = point_distance(vx, vy, nx, ny);
+            int32_t step;
+            if (costs != nullptr && nb != run.geo.source_region && nb != run.geo.destination_role) {
+                EdgeCost& e = costs[k];
+                if (e.key != (owner_key | nb)) {
+                    e = EdgeCost{point_distance(vx, vy, nx, ny), owner_key | nb};
+                }
+                step = e.cost;
+            } else {
+                step = point_distance(vx, vy, nx, ny);
+            }
             if (doubled) {
                 step *= 2;
             }
@@ -434,6 +495,7 @@ bool region_search(PathSearch* s) {
     }
     ++path_search_counters.region_searches;
     prepare_pools();
+    prepare_edge_costs();
     SearchGeometry geo{src,
                        dst,
                        s->source_x << 8,

@@ -2,9 +2,11 @@
 // the order in which it opens, reopens or gives up on regions shows, not only a change of the best chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 #include "engine/pathing/PathingData.h"
 #include "engine/pathing/Sai_path.h"
@@ -150,6 +152,88 @@ TEST(PathRegionChains, NodeTotalGrowsByEachForwardSearchsNodes) {
     EXPECT_EQ(found, 4);
     EXPECT_EQ(path_search_counters.region_searches - before.region_searches, 4u);
     EXPECT_EQ(path_search_counters.region_nodes_total - before.region_nodes_total, nodes);
+}
+
+// A region cut out of its neighbours' lists in place, the later entries moving up (as a route's cut does
+// between searches), each of those lists' walkable entries then turned round so that every place of it names
+// another neighbour, and all put back again.
+class ListCut {
+public:
+    // Cuts the walkable region with the most walkable neighbours.
+    ListCut() {
+        for (int i = 0; i < pathing_data->region_count; ++i) {
+            if (pathing_data->regions[i].walkable_neighbor_count >
+                pathing_data->regions[region_].walkable_neighbor_count) {
+                region_ = static_cast<uint16_t>(i);
+            }
+        }
+        const PathRegion&           cut = pathing_data->regions[region_];
+        const std::vector<uint16_t> around(region_neighbors(cut), region_neighbors(cut) + cut.neighbor_count);
+        for (uint16_t id : around) {
+            PathRegion&     n     = pathing_data->regions[id];
+            uint16_t* const list  = region_neighbors(n);
+            uint16_t* const end   = list + n.neighbor_count;
+            uint16_t* const found = std::find(list, end, region_);
+            if (found == end) {
+                continue;
+            }
+            kept_.push_back(
+                {id, n.walkable_neighbor_count, n.neighbor_count, std::vector<uint16_t>(list, end)});
+            if (found - list < n.walkable_neighbor_count) {
+                --n.walkable_neighbor_count;
+            }
+            std::copy(found + 1, end, found);
+            --n.neighbor_count;
+            std::reverse(list, list + n.walkable_neighbor_count);
+        }
+    }
+    void put_back() {
+        for (const Kept& k : kept_) {
+            PathRegion& n             = pathing_data->regions[k.region];
+            n.walkable_neighbor_count = k.walkable;
+            n.neighbor_count          = k.all;
+            std::copy(k.list.begin(), k.list.end(), region_neighbors(n));
+        }
+    }
+    size_t lists_cut() const { return kept_.size(); }
+
+private:
+    struct Kept {
+        uint16_t              region;
+        uint8_t               walkable;
+        uint8_t               all;
+        std::vector<uint16_t> list;
+    };
+    uint16_t          region_ = 0;
+    std::vector<Kept> kept_;
+};
+
+// Lists changed in place between searches give the searches a fresh build of the map with the same change
+// gives, and put back they give the first answers again: nothing the searches keep from a list outlives its
+// change, nor anything from one build of the map the next.
+TEST(PathRegionChains, ListsChangedInPlaceSearchAsAFreshBuildWithTheSameChange) {
+    constexpr int kWidth    = 64;
+    constexpr int kHeight   = 48;
+    constexpr int kSearches = 300;
+    PathTestMap   map(kWidth, kHeight);
+    test_support::add_serpentine_walls(map, 39);
+    uint64_t whole       = 0;
+    uint64_t cut_between = 0;
+    {
+        BuiltPathMap built(map);
+        ASSERT_TRUE(built.built) << path_build_refusal();
+        whole = digest_of_searches(kWidth, kHeight, kSearches);
+        ListCut cut;
+        ASSERT_GT(cut.lists_cut(), 2u);
+        cut_between = digest_of_searches(kWidth, kHeight, kSearches);
+        cut.put_back();
+        EXPECT_EQ(digest_of_searches(kWidth, kHeight, kSearches), whole) << "the lists put back";
+    }
+    EXPECT_NE(cut_between, whole) << "the cut changes some searches";
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built) << path_build_refusal();
+    ListCut cut;
+    EXPECT_EQ(digest_of_searches(kWidth, kHeight, kSearches), cut_between) << "cut right after the build";
 }
 
 }  // namespace
