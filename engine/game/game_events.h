@@ -54,6 +54,8 @@ enum class GameSettingUpPlace {
               // (`palette_loaded`, before every other place)
     shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
               // when the game is over
+    view,     // the screen width the run uses, which the map's view start centres on, into the terrain
+              // view's record (`map_chosen`)
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)

@@ -1,12 +1,11 @@
 // What the map asks of the folders above it: the scroll takes the middle-button drag of the window's mouse;
-// the scroll, the map's start and the view's mapping ask the modern view for its zoom, the screen width the
-// run uses and where a screen point lies while the zoom view is shown. The map never names the window or
-// the view; it calls this table, which those folders fill before main (each beside the routine it hands
-// over). What the map tells them is raised as its events (map/map_events.h); whether the view runs under
-// the console is the terrain view's record (map/terrain_view.h), the rows a cover shape hides are the
-// screen's (map/screen_cover.h), and the menus' minimap is handed the screen's palette as its panel opens.
-// Until the table is filled no drag scrolls and the view is the classic one (zoom 1, 640 pixels wide): a
-// test of the map alone.
+// the scroll and the view's mapping ask the modern view for its zoom and where a screen point lies while the
+// zoom view is shown. The map never names the window or the view; it calls this table, which those folders
+// fill before main (each beside the routine it hands over). What the map tells them is raised as its events
+// (map/map_events.h); whether the view runs under the console and the screen width the run uses are the
+// terrain view's record (map/terrain_view.h), the rows a cover shape hides are the screen's
+// (map/screen_cover.h), and the menus' minimap is handed the screen's palette as its panel opens. Until the
+// table is filled no drag scrolls and the view is the classic one (zoom 1): a test of the map alone.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,6 @@ struct MapCalls {
     // --- the view
     // A scroll distance times the view's zoom.
     int32_t (*scale_by_zoom)(int32_t pixels);
-    // The screen width the run uses (640 to 1,712, a multiple of 16), which a map's view start centres on.
-    int (*game_screen_width)();
     // A screen point of the game view as a map point, through the zoom view while one is shown.
     void (*view_screen_to_map_point)(int sx, int sy, int32_t* mx, int32_t* my);
     // The map rectangle the zoom view shows; false while none is shown.

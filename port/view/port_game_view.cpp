@@ -1159,6 +1159,12 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
      game_view_draw_step.listen(GameViewDrawStepPlace::view, follow_view_drawing),
      shown_pass_began.listen(ShownPassBeganPlace::view,
                              [](const ShownPassBegan&, void*) { update_view_pass(); }),
+     game_setting_up.listen(GameSettingUpPlace::view,
+                            [](const GameSettingUp& set_up, void*) {
+                                if (set_up.stage == GameSettingUp::Stage::map_chosen) {
+                                    terrain_view_record.run_screen_width = current_view_width();
+                                }
+                            }),
      true);
 
 }  // namespace
@@ -1210,11 +1216,10 @@ void forget_render_view() {
 
 namespace {
 
-// The map's terrain view and scroll below this folder ask the view for its zoom, its width and its zoomed
-// mapping through the map's table of calls; filled before main.
+// The map's terrain view and scroll below this folder ask the view for its zoom and its zoomed mapping
+// through the map's table of calls; filled before main.
 [[maybe_unused]] const bool kViewCallsSet =
     (map_calls.scale_by_zoom = scale_by_zoom, map_calls.view_screen_to_map_point = view_screen_to_map_point,
-     map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
-     true);
+     map_calls.zoomed_view_map_rect = zoomed_view_map_rect, true);
 
 }  // namespace

@@ -36,7 +36,6 @@ namespace {
 TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
     EXPECT_EQ(map_calls.scale_by_zoom, &scale_by_zoom);
-    EXPECT_EQ(map_calls.game_screen_width, &current_view_width);
     EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
     EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
 }
