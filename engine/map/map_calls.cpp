@@ -10,9 +10,6 @@ namespace {
 bool no_drag(int32_t*, int32_t*) {
     return false;
 }
-int32_t unzoomed(int32_t pixels) {
-    return pixels;
-}
 // The classic view: the map from the screen position at zoom 1.
 void classic_screen_point(int sx, int sy, int32_t* mx, int32_t* my) {
     *mx = static_cast<int32_t>(screen_position_x) + sx;
@@ -24,7 +21,6 @@ bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
 
 constexpr MapCalls kSilentCalls = {
     .drag_scroll_step         = no_drag,
-    .scale_by_zoom            = unzoomed,
     .view_screen_to_map_point = classic_screen_point,
     .zoomed_view_map_rect     = no_zoom_view,
 };

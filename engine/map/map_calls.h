@@ -1,11 +1,12 @@
 // What the map asks of the folders above it: the scroll takes the middle-button drag of the window's mouse;
-// the scroll and the view's mapping ask the modern view for its zoom and where a screen point lies while the
-// zoom view is shown. The map never names the window or the view; it calls this table, which those folders
-// fill before main (each beside the routine it hands over). What the map tells them is raised as its events
-// (map/map_events.h); whether the view runs under the console and the screen width the run uses are the
-// terrain view's record (map/terrain_view.h), the rows a cover shape hides are the screen's
-// (map/screen_cover.h), and the menus' minimap is handed the screen's palette as its panel opens. Until the
-// table is filled no drag scrolls and the view is the classic one (zoom 1): a test of the map alone.
+// the view's mapping asks the modern view where a screen point lies while the zoom view is shown. The map
+// never names the window or the view; it calls this table, which those folders fill before main (each beside
+// the routine it hands over). What the map tells them is raised as its events (map/map_events.h); whether the
+// view runs under the console and the screen width the run uses are the terrain view's record
+// (map/terrain_view.h), the zoom the scroll's distances follow is the scroll's record (map/scroll.h), the
+// rows a cover shape hides are the screen's (map/screen_cover.h), and the menus' minimap is handed the
+// screen's palette as its panel opens. Until the table is filled no drag scrolls and a screen point maps as
+// in the classic view: a test of the map alone.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,6 @@ struct MapCalls {
     bool (*drag_scroll_step)(int32_t* dx, int32_t* dy);
 
     // --- the view
-    // A scroll distance times the view's zoom.
-    int32_t (*scale_by_zoom)(int32_t pixels);
     // A screen point of the game view as a map point, through the zoom view while one is shown.
     void (*view_screen_to_map_point)(int sx, int sy, int32_t* mx, int32_t* my);
     // The map rectangle the zoom view shows; false while none is shown.

@@ -24,6 +24,19 @@ inline constexpr int8_t kScrollSpeedTable[kScrollSpeeds][kMaxScrollStep + 1] = {
     {0, 8, 24, 32, 40, 56, 64},
 };
 
+// The scroll's record, as the modern view sets it when it changes: the view's zoom in 2^-32 steps of one
+// (kScrollZoomOne is zoom 1), which the distance of a key, edge or drag scroll is multiplied by, so that a
+// zoomed view scrolls as far on the screen as an unzoomed one. Zoom 1 until the view sets it: a test of the
+// map alone.
+inline constexpr int64_t kScrollZoomOne = int64_t{1} << 32;
+struct ScrollRecord {
+    int64_t zoom = kScrollZoomOne;
+};
+extern ScrollRecord scroll_record;
+// scale_by_zoom: a scroll distance times the record's zoom, to the nearest pixel (a half rounds up), the
+// distance itself at zoom 1.
+int32_t scale_by_zoom(int32_t pixels);
+
 struct StarLayerOffset {
     int32_t x;  // 8.8 fixed point
     int32_t y;

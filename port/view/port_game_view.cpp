@@ -26,6 +26,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/map/fog_shade.h"
 #include "engine/map/map_calls.h"
+#include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_missing.h"
@@ -92,6 +93,12 @@ void set_target(double zoom) {
     zoom_tunable = static_cast<float>(zoom);
 }
 
+// The zoom the view shows now; the map's scroll follows it through its record, in 2^-32 steps of one.
+void set_current(double zoom) {
+    current            = zoom;
+    scroll_record.zoom = std::llround(zoom * static_cast<double>(kScrollZoomOne));
+}
+
 void set_up_zoom() {
     if (zoom_set_up) {
         return;
@@ -103,7 +110,7 @@ void set_up_zoom() {
         const double value = std::strtod(text->c_str(), &end);
         if (end != text->c_str() && value >= 0.5 && value <= 32) {
             set_target(value);
-            current       = value;
+            set_current(value);
             zoom_from_env = true;
         }
     }
@@ -395,7 +402,7 @@ void set_zoom_target(double zoom) {
 void set_zoom_now(double zoom) {
     set_up_zoom();
     set_target(clamp_zoom(zoom));
-    current = target;
+    set_current(target);
 }
 
 double zoom_step() {
@@ -406,13 +413,13 @@ double zoom_step() {
     const double most  = max_zoom();
     const double least = least_zoom();
     set_target(std::clamp(target, least, std::max(least, most)));
-    current = std::clamp(current, least, std::max(least, most));
+    set_current(std::clamp(current, least, std::max(least, most)));
     if (current != target) {
         const double tau = glide_slow ? 0.5 : 0.06;
         const double k   = smooth_camera_on() ? 1 - std::exp(-std::min(dt, 0.1) / tau) : 1;
-        current          = std::exp(std::log(current) + (std::log(target) - std::log(current)) * k);
+        set_current(std::exp(std::log(current) + (std::log(target) - std::log(current)) * k));
         if (std::fabs(current - target) < 0.002) {
-            current = target;
+            set_current(target);
         }
     }
     // The front end's screen transitions would divide the zoom here; the classic screens have none.
@@ -429,14 +436,6 @@ void zoom_by_steps(double steps) {
     save_zoom_setting();
 }
 
-int32_t scale_by_zoom(int32_t pixels) {
-    const double zoom = current_zoom();
-    if (zoom == 1) {
-        return pixels;
-    }
-    return static_cast<int32_t>(std::floor(pixels * zoom + 0.5));
-}
-
 void load_zoom_setting(bool replay) {
     set_up_zoom();
     zoom_key = replay ? "replayZoom" : "zoom";
@@ -445,7 +444,7 @@ void load_zoom_setting(bool replay) {
     }
     const double stored = setting_number(zoom_key, 1);
     set_target(stored > 0 ? stored : 1);
-    current = target;
+    set_current(target);
 }
 
 void save_zoom_setting() {
@@ -524,7 +523,7 @@ bool zoom_at_cursor(int wheel, int cursor_x, int cursor_y) {
 
 void forget_zoom() {
     set_target(1);
-    current         = 1;
+    set_current(1);
     zoom_key        = "zoom";
     glide_slow      = false;
     last_step       = 0;
@@ -1216,10 +1215,9 @@ void forget_render_view() {
 
 namespace {
 
-// The map's terrain view and scroll below this folder ask the view for its zoom and its zoomed mapping
-// through the map's table of calls; filled before main.
-[[maybe_unused]] const bool kViewCallsSet =
-    (map_calls.scale_by_zoom = scale_by_zoom, map_calls.view_screen_to_map_point = view_screen_to_map_point,
-     map_calls.zoomed_view_map_rect = zoomed_view_map_rect, true);
+// The map's view services below this folder ask the view for its zoomed mapping through the map's table of
+// calls; filled before main.
+[[maybe_unused]] const bool kViewCallsSet = (map_calls.view_screen_to_map_point = view_screen_to_map_point,
+                                             map_calls.zoomed_view_map_rect     = zoomed_view_map_rect, true);
 
 }  // namespace

@@ -105,9 +105,7 @@ void   set_zoom_now(double zoom);
 double zoom_step();
 bool   zoom_still_moving();
 // zoom_by_steps: target x 2^(steps / 4), clamped, then stored.
-void zoom_by_steps(double steps);
-// scale_by_zoom: a scroll distance times the zoom (n itself at zoom 1).
-int32_t scale_by_zoom(int32_t pixels);
+void    zoom_by_steps(double steps);
 void    load_zoom_setting(bool replay);
 void    save_zoom_setting();
 bool    smooth_camera_on();

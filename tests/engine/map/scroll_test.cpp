@@ -96,6 +96,28 @@ TEST_F(ScrollStep, HeldKeysAccelerateByTheSpeedTable) {
     }
 }
 
+// A zoomed view scrolls by the zoom of the scroll's record, to the nearest pixel, so that it moves as far on
+// the screen as an unzoomed one.
+TEST_F(ScrollStep, HeldKeysScrollByTheRecordsZoom) {
+    const struct {
+        int64_t          zoom;
+        std::vector<int> moves;
+    } cases[] = {
+        {kScrollZoomOne, {8, 16, 16, 24}},           {2 * kScrollZoomOne, {16, 32, 32, 48}},
+        {kScrollZoomOne * 3 / 2, {12, 24, 24, 36}},  {kScrollZoomOne * 5 / 4, {10, 20, 20, 30}},
+        {kScrollZoomOne * 11 / 10, {9, 18, 18, 26}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        scroll_record.zoom               = c.zoom;
+        classic_options.key_scroll_speed = 4;
+        key_state[kKeyRight]             = 1;
+        EXPECT_EQ(moves_x(4), c.moves) << "zoom " << static_cast<double>(c.zoom) / kScrollZoomOne;
+        scroll_record.zoom = kScrollZoomOne;
+        TearDown();
+    }
+}
+
 TEST_F(ScrollStep, LettingGoStartsAgainAndMultiplayerHasItsOwnSpeed) {
     classic_options.key_scroll_speed             = 4;
     classic_options.multiplayer_key_scroll_speed = 6;

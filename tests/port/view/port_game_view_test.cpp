@@ -9,6 +9,7 @@
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/mapload.h"
+#include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/shell/engine_main.h"
 #include "engine/world/map_state.h"
@@ -247,6 +248,8 @@ TEST_F(GameView, ZoomRangeKeysAndGlide) {
     test_support::FakeClock::now() += 50000000;
     const double k = 1 - std::exp(-0.05 / 0.06);
     EXPECT_NEAR(zoom_step(), std::exp(std::log(2.0) * k), 1e-9);
+    EXPECT_EQ(scale_by_zoom(1000), static_cast<int32_t>(std::floor(1000 * current_zoom() + 0.5)))
+        << "each step of a glide reaches the scroll's record";
     test_support::FakeClock::now() += 2000000000;
     EXPECT_NEAR(zoom_step(), std::exp(std::log(2.0) * (k + (1 - k) * (1 - std::exp(-0.1 / 0.06)))), 1e-9)
         << "a long pause counts as 0.1 s";
