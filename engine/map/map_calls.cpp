@@ -15,14 +15,10 @@ void classic_screen_point(int sx, int sy, int32_t* mx, int32_t* my) {
     *mx = static_cast<int32_t>(screen_position_x) + sx;
     *my = static_cast<int32_t>(screen_position_y) + sy;
 }
-bool no_zoom_view(int32_t*, int32_t*, int32_t*, int32_t*) {
-    return false;
-}
 
 constexpr MapCalls kSilentCalls = {
     .drag_scroll_step         = no_drag,
     .view_screen_to_map_point = classic_screen_point,
-    .zoomed_view_map_rect     = no_zoom_view,
 };
 
 }  // namespace

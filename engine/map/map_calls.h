@@ -3,10 +3,11 @@
 // never names the window or the view; it calls this table, which those folders fill before main (each beside
 // the routine it hands over). What the map tells them is raised as its events (map/map_events.h); whether the
 // view runs under the console and the screen width the run uses are the terrain view's record
-// (map/terrain_view.h), the zoom the scroll's distances follow is the scroll's record (map/scroll.h), the
-// rows a cover shape hides are the screen's (map/screen_cover.h), and the menus' minimap is handed the
-// screen's palette as its panel opens. Until the table is filled no drag scrolls and a screen point maps as
-// in the classic view: a test of the map alone.
+// (map/terrain_view.h), the zoom the scroll's distances follow is the scroll's record (map/scroll.h), the map
+// rectangle a zoom view shows is its record (map/view_services.h), the rows a cover shape hides are the
+// screen's (map/screen_cover.h), and the menus' minimap is handed the screen's palette as its panel opens.
+// Until the table is filled no drag scrolls and a screen point maps as in the classic view: a test of the map
+// alone.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,5 @@ struct MapCalls {
     // --- the view
     // A screen point of the game view as a map point, through the zoom view while one is shown.
     void (*view_screen_to_map_point)(int sx, int sy, int32_t* mx, int32_t* my);
-    // The map rectangle the zoom view shows; false while none is shown.
-    bool (*zoomed_view_map_rect)(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 };
 extern MapCalls map_calls;

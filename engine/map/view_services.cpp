@@ -5,6 +5,8 @@
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
 
+ZoomViewRecord zoom_view_record;
+
 namespace {
 
 bool                   shown   = false;
@@ -42,7 +44,11 @@ void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bot
         *left = *top = *right = *bottom = 0;
         return;
     }
-    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
+    if (zoom_view_record.shown) {
+        *left   = zoom_view_record.left;
+        *top    = zoom_view_record.top;
+        *right  = zoom_view_record.right;
+        *bottom = zoom_view_record.bottom;
         return;
     }
     *left   = static_cast<int32_t>(screen_position_x);

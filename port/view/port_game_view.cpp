@@ -28,6 +28,7 @@
 #include "engine/map/map_calls.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
+#include "engine/map/view_services.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/video/cacheblit.h"
@@ -639,6 +640,8 @@ size_t classic_dialogs_json(char* buffer, size_t size) {
 
 namespace {
 
+void publish_zoom_view();
+
 int screen_width_now() {
     return screen_bitmap.width != 0 ? screen_bitmap.width : kClassicViewWidth;
 }
@@ -657,6 +660,8 @@ void lay_out_screen(int width) {
     const int            old_width = screen_width_now();
     const ScreenGeometry g         = screen_geometry_for(width, terrain_view_record.under_console);
     set_screen_size(g.screen_width, g.buffer_height);
+    // A zoom view's rectangle reaches the new screen's far corner.
+    publish_zoom_view();
     set_terrain_view_size(g.screen_width, g.full_view_height);
     for (ScreenLayer& layer : screen_layers) {
         if (layer.x == 0 && layer.width == old_width) {
@@ -945,12 +950,33 @@ std::vector<int32_t>& resample_columns() {
 
 }  // namespace
 
+namespace {
+
+// The map's zoom view record follows the zoom view's picture on the screen: whether one is shown (the zoomed
+// view drawn and resampled, not while the off-screen view is in place) and the map rectangle it shows.
+void publish_zoom_view() {
+    ZoomViewRecord& z = zoom_view_record;
+    z.shown           = game_view_record.zoom_on && !game_view_record.zoom_installed;
+    if (!z.shown) {
+        z = {};
+        return;
+    }
+    const ScreenGeometry g = current_geometry();
+    z.left                 = static_cast<int32_t>(std::floor(render.origin_x));
+    z.top                  = static_cast<int32_t>(std::floor(render.origin_y));
+    z.right                = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
+    z.bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
+}
+
+}  // namespace
+
 void prepare_render_view() {
     if (game_view_record.zoom_installed) {
         return;
     }
     render.on_before         = game_view_record.zoom_on;
     game_view_record.zoom_on = false;
+    publish_zoom_view();
     // Until this drawing is resampled the window has no zoomed picture to show.
     present_view_record().picture = {};
     // Only the software path draws a zoomed view here; on any other path the zoom goes back to 1.
@@ -1034,7 +1060,8 @@ void restore_render_view() {
     screen_bitmap                   = render.classic_screen;
     image_view                      = render.classic_image_view;
     game_view_record.zoom_installed = false;
-    std::vector<int32_t>& columns   = resample_columns();
+    publish_zoom_view();
+    std::vector<int32_t>& columns = resample_columns();
     columns.resize(screen_bitmap.width);
     ResampledCopy& copy = resampled_copy();
     copy.width          = screen_bitmap.width;
@@ -1186,18 +1213,6 @@ void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
     *my = static_cast<int32_t>(screen_position_y) + sy;
 }
 
-bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (!game_view_record.zoom_on || game_view_record.zoom_installed) {
-        return false;
-    }
-    const ScreenGeometry g = current_geometry();
-    *left                  = static_cast<int32_t>(std::floor(render.origin_x));
-    *top                   = static_cast<int32_t>(std::floor(render.origin_y));
-    *right                 = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
-    *bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
-    return true;
-}
-
 void forget_render_view() {
     if (game_view_record.zoom_installed) {
         restore_render_view();
@@ -1206,6 +1221,7 @@ void forget_render_view() {
     present_view_record().picture   = {};
     game_view_record.zoom_installed = false;
     game_view_record.zoom_on        = false;
+    publish_zoom_view();
     for (bool& drawn : game_view_record.layer_drawn) {
         drawn = false;
     }
@@ -1215,9 +1231,9 @@ void forget_render_view() {
 
 namespace {
 
-// The map's view services below this folder ask the view for its zoomed mapping through the map's table of
-// calls; filled before main.
-[[maybe_unused]] const bool kViewCallsSet = (map_calls.view_screen_to_map_point = view_screen_to_map_point,
-                                             map_calls.zoomed_view_map_rect     = zoomed_view_map_rect, true);
+// The map's view services below this folder ask the view for its zoomed mapping of a screen point through
+// the map's table of calls; filled before main.
+[[maybe_unused]] const bool kViewCallsSet =
+    (map_calls.view_screen_to_map_point = view_screen_to_map_point, true);
 
 }  // namespace

@@ -36,7 +36,6 @@ namespace {
 TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
     EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
-    EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
 }
 
 // The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game

@@ -388,6 +388,13 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         EXPECT_EQ(present_view_record().picture.pixels, nullptr) << "nothing zoomed for the window to show";
         EXPECT_EQ(present_view_record().camera_scale, 1);
         expect_map_shown(0, 0, width, 300);
+        // The classic view's rectangle is the screen position's again.
+        view_get_map_rect(&left, &top, &right, &bottom);
+        EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}),
+                  std::vector<int32_t>({static_cast<int32_t>(screen_position_x),
+                                        static_cast<int32_t>(screen_position_y),
+                                        static_cast<int32_t>(screen_position_x) + width - 1,
+                                        static_cast<int32_t>(screen_position_y) + game_view_height - 1}));
         stop_game_loop(4);
         end_game(1);
         started_ = false;
