@@ -10,15 +10,9 @@ namespace {
 bool no_drag(int32_t*, int32_t*) {
     return false;
 }
-// The classic view: the map from the screen position at zoom 1.
-void classic_screen_point(int sx, int sy, int32_t* mx, int32_t* my) {
-    *mx = static_cast<int32_t>(screen_position_x) + sx;
-    *my = static_cast<int32_t>(screen_position_y) + sy;
-}
 
 constexpr MapCalls kSilentCalls = {
-    .drag_scroll_step         = no_drag,
-    .view_screen_to_map_point = classic_screen_point,
+    .drag_scroll_step = no_drag,
 };
 
 }  // namespace

@@ -25,7 +25,6 @@
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/fog_shade.h"
-#include "engine/map/map_calls.h"
 #include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
 #include "engine/map/view_services.h"
@@ -966,6 +965,13 @@ void publish_zoom_view() {
     z.top                  = static_cast<int32_t>(std::floor(render.origin_y));
     z.right                = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
     z.bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
+    for (int s = 0; s < kMaxScreenWidth; ++s) {
+        int32_t map_y = 0;
+        zoomed_screen_to_map(s, s, render.scale, render.origin_x, render.origin_y, &z.map_x[s], &map_y);
+        if (s < kScreenHeight) {
+            z.map_y[s] = map_y;
+        }
+    }
 }
 
 }  // namespace
@@ -1204,15 +1210,6 @@ bool zoom_cpu_picture(ZoomPicture* picture) {
     return true;
 }
 
-void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
-    if (game_view_record.zoom_on && !game_view_record.zoom_installed) {
-        zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);
-        return;
-    }
-    *mx = static_cast<int32_t>(screen_position_x) + sx;
-    *my = static_cast<int32_t>(screen_position_y) + sy;
-}
-
 void forget_render_view() {
     if (game_view_record.zoom_installed) {
         restore_render_view();
@@ -1228,12 +1225,3 @@ void forget_render_view() {
     resampled_copy().width  = 0;
     resampled_copy().height = 0;
 }
-
-namespace {
-
-// The map's view services below this folder ask the view for its zoomed mapping of a screen point through
-// the map's table of calls; filled before main.
-[[maybe_unused]] const bool kViewCallsSet =
-    (map_calls.view_screen_to_map_point = view_screen_to_map_point, true);
-
-}  // namespace

@@ -240,9 +240,6 @@ struct ZoomPicture {
     double         scale;
 };
 bool zoom_cpu_picture(ZoomPicture* picture);
-// view_screen_to_map_point: a screen point of the game view as a map point, through the zoom view while it
-// is on, else the classic screen position.
-void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my);
 // forget_render_view: the zoom view off and its picture dropped (a game's end; tests; the buffers stay
 // reserved).
 void forget_render_view();

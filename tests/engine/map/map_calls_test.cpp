@@ -35,7 +35,6 @@ namespace {
 // trace miss the view's moves), so each entry must be the routine of the folder that fills it.
 TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
     EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
-    EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
 }
 
 // The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game
