@@ -275,7 +275,9 @@ extern EventList<DragBoxDrawn, DragBoxDrawnPlace> drag_box_drawn;
 // A pass of the game loop pumped the window's messages, before it reads the clock and runs its frames.
 struct GameLoopPassPumped {};
 enum class GameLoopPassPumpedPlace {
-    intro,  // the countdown steps, and says in game_hold_record whether it holds this pass
+    intro,   // the countdown steps, and says in game_hold_record whether it holds this pass
+    window,  // the middle-button drag since the last pass goes into the scroll's record, before the pass's
+             // scroll step takes it
     count
 };
 extern EventList<GameLoopPassPumped, GameLoopPassPumpedPlace> game_loop_pass_pumped;

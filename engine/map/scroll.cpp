@@ -12,7 +12,6 @@
 #include "base/input_handlers.h"
 #include "base/scene_marks.h"
 #include "base/screen.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
@@ -360,7 +359,9 @@ int scroll_acceleration_step() {
 }
 
 void reset_scroll_state() {
-    scroll = {};
+    scroll               = {};
+    scroll_record.drag_x = 0;
+    scroll_record.drag_y = 0;
 }
 
 bool edge_scroll_direction(int* x, int* y) {
@@ -436,11 +437,12 @@ void scroll_step() {
         if (selection_box_held || dialog_input_held) {
             return;
         }
-        int32_t drag_x = 0, drag_y = 0;
-        if (map_calls.drag_scroll_step(&drag_x, &drag_y)) {
-            drag_x      = scale_by_zoom(drag_x);
-            drag_y      = scale_by_zoom(drag_y);
-            scroll.step = 0;
+        if (scroll_record.dragging) {
+            const int32_t drag_x = scale_by_zoom(scroll_record.drag_x);
+            const int32_t drag_y = scale_by_zoom(scroll_record.drag_y);
+            scroll_record.drag_x = 0;
+            scroll_record.drag_y = 0;
+            scroll.step          = 0;
             move_y(sign(drag_y), drag_y < 0 ? -drag_y : drag_y);
             move_x(sign(drag_x), drag_x < 0 ? -drag_x : drag_x);
             if (drag_x != 0 || drag_y != 0) {
