@@ -54,6 +54,8 @@ enum class GameSettingUpPlace {
               // (`palette_loaded`, before every other place)
     shell,    // the game's font set, which the game's text draws in (`map_chosen`); the menus get theirs back
               // when the game is over
+    view,     // the screen width the run uses, which the map's view start centres on, into the terrain
+              // view's record (`map_chosen`)
     console,  // the palette effect (`palette_loaded`); the text colours, the message lines, the placement box
               // and the panel (`view_coming`); the game's text table (`view_placed`)
     dialogs,  // no in-game menu is counted as open (`map_read`)
@@ -273,7 +275,9 @@ extern EventList<DragBoxDrawn, DragBoxDrawnPlace> drag_box_drawn;
 // A pass of the game loop pumped the window's messages, before it reads the clock and runs its frames.
 struct GameLoopPassPumped {};
 enum class GameLoopPassPumpedPlace {
-    intro,  // the countdown steps, and says in game_hold_record whether it holds this pass
+    intro,   // the countdown steps, and says in game_hold_record whether it holds this pass
+    window,  // the middle-button drag since the last pass goes into the scroll's record, before the pass's
+             // scroll step takes it
     count
 };
 extern EventList<GameLoopPassPumped, GameLoopPassPumpedPlace> game_loop_pass_pumped;

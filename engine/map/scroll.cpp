@@ -12,7 +12,6 @@
 #include "base/input_handlers.h"
 #include "base/scene_marks.h"
 #include "base/screen.h"
-#include "map/map_calls.h"
 #include "map/map_events.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
@@ -25,6 +24,7 @@
 #include "world/map_state.h"
 
 StarLayerOffset star_layer_offsets[kStarLayers] = {};
+ScrollRecord    scroll_record;
 
 namespace {
 
@@ -310,6 +310,15 @@ void draw_star_field(bool dirty_only) {
     }
 }
 
+int32_t scale_by_zoom(int32_t pixels) {
+    if (scroll_record.zoom == kScrollZoomOne) {
+        return pixels;
+    }
+    // The product's fraction is the low 32 bits; the shift floors, so adding a half rounds to the nearest.
+    return static_cast<int32_t>((static_cast<int64_t>(pixels) * scroll_record.zoom + (kScrollZoomOne / 2)) >>
+                                32);
+}
+
 void start_scroll_animation(int32_t x, int32_t y, ScrollDoneFn callback) {
     if (animation.callback != nullptr) {
         // The earlier animation's caller learns that it has been superseded before it is forgotten.
@@ -350,7 +359,9 @@ int scroll_acceleration_step() {
 }
 
 void reset_scroll_state() {
-    scroll = {};
+    scroll               = {};
+    scroll_record.drag_x = 0;
+    scroll_record.drag_y = 0;
 }
 
 bool edge_scroll_direction(int* x, int* y) {
@@ -426,11 +437,12 @@ void scroll_step() {
         if (selection_box_held || dialog_input_held) {
             return;
         }
-        int32_t drag_x = 0, drag_y = 0;
-        if (map_calls.drag_scroll_step(&drag_x, &drag_y)) {
-            drag_x      = map_calls.scale_by_zoom(drag_x);
-            drag_y      = map_calls.scale_by_zoom(drag_y);
-            scroll.step = 0;
+        if (scroll_record.dragging) {
+            const int32_t drag_x = scale_by_zoom(scroll_record.drag_x);
+            const int32_t drag_y = scale_by_zoom(scroll_record.drag_y);
+            scroll_record.drag_x = 0;
+            scroll_record.drag_y = 0;
+            scroll.step          = 0;
             move_y(sign(drag_y), drag_y < 0 ? -drag_y : drag_y);
             move_x(sign(drag_x), drag_x < 0 ? -drag_x : drag_x);
             if (drag_x != 0 || drag_y != 0) {
@@ -473,7 +485,7 @@ void scroll_step() {
     if (scroll.step != 0) {
         int distance = kScrollSpeedTable[row][scroll.step];
         if (!animating) {
-            distance = map_calls.scale_by_zoom(distance);
+            distance = scale_by_zoom(distance);
         }
         const int a = move_y(dy, distance);
         const int b = move_x(dx, distance);

@@ -24,6 +24,25 @@ inline constexpr int8_t kScrollSpeedTable[kScrollSpeeds][kMaxScrollStep + 1] = {
     {0, 8, 24, 32, 40, 56, 64},
 };
 
+// The scroll's record, as the folders above set it: the view's zoom in 2^-32 steps of one (kScrollZoomOne is
+// zoom 1), which the modern view sets as it changes and the distance of a key, edge or drag scroll is
+// multiplied by, so that a zoomed view scrolls as far on the screen as an unzoomed one; and the middle-button
+// drag of the window's mouse, which the window writes each pass of the game loop as it has pumped the
+// messages: whether a drag goes on, and the view movement it asks for (game pixels, the map following the
+// hand) gathered since the scroll step last took it, which the step takes whole. Zoom 1 and no drag until
+// they are set: a test of the map alone.
+inline constexpr int64_t kScrollZoomOne = int64_t{1} << 32;
+struct ScrollRecord {
+    int64_t zoom     = kScrollZoomOne;
+    bool    dragging = false;
+    int32_t drag_x   = 0;
+    int32_t drag_y   = 0;
+};
+extern ScrollRecord scroll_record;
+// scale_by_zoom: a scroll distance times the record's zoom, to the nearest pixel (a half rounds up), the
+// distance itself at zoom 1.
+int32_t scale_by_zoom(int32_t pixels);
+
 struct StarLayerOffset {
     int32_t x;  // 8.8 fixed point
     int32_t y;
@@ -62,7 +81,8 @@ bool get_scroll_animation_target(int32_t* x, int32_t* y);
 void scroll_step();
 // The acceleration step (0..6) that the next pass continues from; 0 when nothing scrolls.
 int scroll_acceleration_step();
-// reset_scroll_state: no acceleration, no remembered key scroll (at a game's start).
+// reset_scroll_state: no acceleration, no remembered key scroll, no drag movement left over (at a game's
+// start).
 void reset_scroll_state();
 // edge_scroll_direction: -1 with the mouse within 1 pixel of the left (top) edge and the view not at 0, +1
 // within 2 pixels of the right (bottom) edge and the view not at its limit, else 0. After a key scroll both

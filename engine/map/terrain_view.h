@@ -30,9 +30,12 @@ extern uint32_t view_tiles_drawn;
 extern uint32_t view_vision_serial;
 
 // The terrain view's record, as the modern view sets it when it changes: whether the game view runs under
-// the console (a mod's full map), taking all of the screen's rows.
+// the console (a mod's full map), taking all of the screen's rows; and the screen width the run uses (640 to
+// 1,712, a multiple of 16), which a map's view start centres on, set as each game is set up (the classic 640
+// until then: a test of the map alone).
 struct TerrainViewRecord {
-    bool under_console = false;
+    bool    under_console    = false;
+    int32_t run_screen_width = 640;
 };
 extern TerrainViewRecord terrain_view_record;
 // full_view_rows: the rows of a screen `width` wide that the game view takes: 400 above the console, 480

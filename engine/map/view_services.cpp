@@ -1,9 +1,10 @@
 #include "map/view_services.h"
 
 #include "base/screen.h"
-#include "map/map_calls.h"
 #include "map/terrain_view.h"
 #include "map/tile_cache.h"
+
+ZoomViewRecord zoom_view_record;
 
 namespace {
 
@@ -32,8 +33,14 @@ bool view_screen_to_map(int sx, int sy, int32_t* x, int32_t* y) {
     if (!shown || sx < 0 || sy < 0 || sx >= screen_width() || sy >= game_view_height) {
         return false;
     }
-    // A zoomed view shows the map through the camera's origin and scale.
-    map_calls.view_screen_to_map_point(sx, sy, x, y);
+    // A zoomed view shows the map through the camera's origin and scale, column by column and row by row.
+    if (zoom_view_record.shown && sx < kMaxScreenWidth && sy < kScreenHeight) {
+        *x = zoom_view_record.map_x[sx];
+        *y = zoom_view_record.map_y[sy];
+        return true;
+    }
+    *x = static_cast<int32_t>(screen_position_x) + sx;
+    *y = static_cast<int32_t>(screen_position_y) + sy;
     return true;
 }
 
@@ -42,7 +49,11 @@ void view_get_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bot
         *left = *top = *right = *bottom = 0;
         return;
     }
-    if (map_calls.zoomed_view_map_rect(left, top, right, bottom)) {
+    if (zoom_view_record.shown) {
+        *left   = zoom_view_record.left;
+        *top    = zoom_view_record.top;
+        *right  = zoom_view_record.right;
+        *bottom = zoom_view_record.bottom;
         return;
     }
     *left   = static_cast<int32_t>(screen_position_x);

@@ -12,10 +12,10 @@
 #include "base/program_state.h"
 #include "map/CreepRecede.h"
 #include "map/Gamemap.h"
-#include "map/map_calls.h"
 #include "map/maphdr.h"
 #include "map/mapload.h"
 #include "map/mapstr.h"
+#include "map/terrain_view.h"
 #include "motion/CThingy.h"
 #include "pathing/PathingData.h"
 #include "platform/little_endian.h"
@@ -328,7 +328,7 @@ int read_map_units(const ScenarioSectionRef* section, uint32_t size, void*) {
             if (owner < kMaxPlayerSlots) {
                 starts[owner] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
                 if (viewer_start(owner)) {
-                    set_view_start_from(x, y, map_calls.game_screen_width());
+                    set_view_start_from(x, y, terrain_view_record.run_screen_width);
                 }
             }
             continue;

@@ -25,8 +25,9 @@
 #include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
 #include "engine/map/fog_shade.h"
-#include "engine/map/map_calls.h"
+#include "engine/map/scroll.h"
 #include "engine/map/terrain_view.h"
+#include "engine/map/view_services.h"
 #include "engine/sprites/CImage.h"
 #include "engine/svc/svc_missing.h"
 #include "engine/video/cacheblit.h"
@@ -92,6 +93,12 @@ void set_target(double zoom) {
     zoom_tunable = static_cast<float>(zoom);
 }
 
+// The zoom the view shows now; the map's scroll follows it through its record, in 2^-32 steps of one.
+void set_current(double zoom) {
+    current            = zoom;
+    scroll_record.zoom = std::llround(zoom * static_cast<double>(kScrollZoomOne));
+}
+
 void set_up_zoom() {
     if (zoom_set_up) {
         return;
@@ -103,7 +110,7 @@ void set_up_zoom() {
         const double value = std::strtod(text->c_str(), &end);
         if (end != text->c_str() && value >= 0.5 && value <= 32) {
             set_target(value);
-            current       = value;
+            set_current(value);
             zoom_from_env = true;
         }
     }
@@ -395,7 +402,7 @@ void set_zoom_target(double zoom) {
 void set_zoom_now(double zoom) {
     set_up_zoom();
     set_target(clamp_zoom(zoom));
-    current = target;
+    set_current(target);
 }
 
 double zoom_step() {
@@ -406,13 +413,13 @@ double zoom_step() {
     const double most  = max_zoom();
     const double least = least_zoom();
     set_target(std::clamp(target, least, std::max(least, most)));
-    current = std::clamp(current, least, std::max(least, most));
+    set_current(std::clamp(current, least, std::max(least, most)));
     if (current != target) {
         const double tau = glide_slow ? 0.5 : 0.06;
         const double k   = smooth_camera_on() ? 1 - std::exp(-std::min(dt, 0.1) / tau) : 1;
-        current          = std::exp(std::log(current) + (std::log(target) - std::log(current)) * k);
+        set_current(std::exp(std::log(current) + (std::log(target) - std::log(current)) * k));
         if (std::fabs(current - target) < 0.002) {
-            current = target;
+            set_current(target);
         }
     }
     // The front end's screen transitions would divide the zoom here; the classic screens have none.
@@ -429,14 +436,6 @@ void zoom_by_steps(double steps) {
     save_zoom_setting();
 }
 
-int32_t scale_by_zoom(int32_t pixels) {
-    const double zoom = current_zoom();
-    if (zoom == 1) {
-        return pixels;
-    }
-    return static_cast<int32_t>(std::floor(pixels * zoom + 0.5));
-}
-
 void load_zoom_setting(bool replay) {
     set_up_zoom();
     zoom_key = replay ? "replayZoom" : "zoom";
@@ -445,7 +444,7 @@ void load_zoom_setting(bool replay) {
     }
     const double stored = setting_number(zoom_key, 1);
     set_target(stored > 0 ? stored : 1);
-    current = target;
+    set_current(target);
 }
 
 void save_zoom_setting() {
@@ -524,7 +523,7 @@ bool zoom_at_cursor(int wheel, int cursor_x, int cursor_y) {
 
 void forget_zoom() {
     set_target(1);
-    current         = 1;
+    set_current(1);
     zoom_key        = "zoom";
     glide_slow      = false;
     last_step       = 0;
@@ -640,6 +639,8 @@ size_t classic_dialogs_json(char* buffer, size_t size) {
 
 namespace {
 
+void publish_zoom_view();
+
 int screen_width_now() {
     return screen_bitmap.width != 0 ? screen_bitmap.width : kClassicViewWidth;
 }
@@ -658,6 +659,8 @@ void lay_out_screen(int width) {
     const int            old_width = screen_width_now();
     const ScreenGeometry g         = screen_geometry_for(width, terrain_view_record.under_console);
     set_screen_size(g.screen_width, g.buffer_height);
+    // A zoom view's rectangle reaches the new screen's far corner.
+    publish_zoom_view();
     set_terrain_view_size(g.screen_width, g.full_view_height);
     for (ScreenLayer& layer : screen_layers) {
         if (layer.x == 0 && layer.width == old_width) {
@@ -946,12 +949,40 @@ std::vector<int32_t>& resample_columns() {
 
 }  // namespace
 
+namespace {
+
+// The map's zoom view record follows the zoom view's picture on the screen: whether one is shown (the zoomed
+// view drawn and resampled, not while the off-screen view is in place) and the map rectangle it shows.
+void publish_zoom_view() {
+    ZoomViewRecord& z = zoom_view_record;
+    z.shown           = game_view_record.zoom_on && !game_view_record.zoom_installed;
+    if (!z.shown) {
+        z = {};
+        return;
+    }
+    const ScreenGeometry g = current_geometry();
+    z.left                 = static_cast<int32_t>(std::floor(render.origin_x));
+    z.top                  = static_cast<int32_t>(std::floor(render.origin_y));
+    z.right                = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
+    z.bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
+    for (int s = 0; s < kMaxScreenWidth; ++s) {
+        int32_t map_y = 0;
+        zoomed_screen_to_map(s, s, render.scale, render.origin_x, render.origin_y, &z.map_x[s], &map_y);
+        if (s < kScreenHeight) {
+            z.map_y[s] = map_y;
+        }
+    }
+}
+
+}  // namespace
+
 void prepare_render_view() {
     if (game_view_record.zoom_installed) {
         return;
     }
     render.on_before         = game_view_record.zoom_on;
     game_view_record.zoom_on = false;
+    publish_zoom_view();
     // Until this drawing is resampled the window has no zoomed picture to show.
     present_view_record().picture = {};
     // Only the software path draws a zoomed view here; on any other path the zoom goes back to 1.
@@ -1035,7 +1066,8 @@ void restore_render_view() {
     screen_bitmap                   = render.classic_screen;
     image_view                      = render.classic_image_view;
     game_view_record.zoom_installed = false;
-    std::vector<int32_t>& columns   = resample_columns();
+    publish_zoom_view();
+    std::vector<int32_t>& columns = resample_columns();
     columns.resize(screen_bitmap.width);
     ResampledCopy& copy = resampled_copy();
     copy.width          = screen_bitmap.width;
@@ -1159,6 +1191,12 @@ void follow_view_drawing(const GameViewDrawStep& drawing, void*) {
      game_view_draw_step.listen(GameViewDrawStepPlace::view, follow_view_drawing),
      shown_pass_began.listen(ShownPassBeganPlace::view,
                              [](const ShownPassBegan&, void*) { update_view_pass(); }),
+     game_setting_up.listen(GameSettingUpPlace::view,
+                            [](const GameSettingUp& set_up, void*) {
+                                if (set_up.stage == GameSettingUp::Stage::map_chosen) {
+                                    terrain_view_record.run_screen_width = current_view_width();
+                                }
+                            }),
      true);
 
 }  // namespace
@@ -1172,27 +1210,6 @@ bool zoom_cpu_picture(ZoomPicture* picture) {
     return true;
 }
 
-void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my) {
-    if (game_view_record.zoom_on && !game_view_record.zoom_installed) {
-        zoomed_screen_to_map(sx, sy, render.scale, render.origin_x, render.origin_y, mx, my);
-        return;
-    }
-    *mx = static_cast<int32_t>(screen_position_x) + sx;
-    *my = static_cast<int32_t>(screen_position_y) + sy;
-}
-
-bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) {
-    if (!game_view_record.zoom_on || game_view_record.zoom_installed) {
-        return false;
-    }
-    const ScreenGeometry g = current_geometry();
-    *left                  = static_cast<int32_t>(std::floor(render.origin_x));
-    *top                   = static_cast<int32_t>(std::floor(render.origin_y));
-    *right                 = static_cast<int32_t>(std::ceil(g.screen_width * render.scale + render.origin_x));
-    *bottom = static_cast<int32_t>(std::ceil(g.game_view_height * render.scale + render.origin_y));
-    return true;
-}
-
 void forget_render_view() {
     if (game_view_record.zoom_installed) {
         restore_render_view();
@@ -1201,20 +1218,10 @@ void forget_render_view() {
     present_view_record().picture   = {};
     game_view_record.zoom_installed = false;
     game_view_record.zoom_on        = false;
+    publish_zoom_view();
     for (bool& drawn : game_view_record.layer_drawn) {
         drawn = false;
     }
     resampled_copy().width  = 0;
     resampled_copy().height = 0;
 }
-
-namespace {
-
-// The map's terrain view and scroll below this folder ask the view for its zoom, its width and its zoomed
-// mapping through the map's table of calls; filled before main.
-[[maybe_unused]] const bool kViewCallsSet =
-    (map_calls.scale_by_zoom = scale_by_zoom, map_calls.view_screen_to_map_point = view_screen_to_map_point,
-     map_calls.zoomed_view_map_rect = zoomed_view_map_rect, map_calls.game_screen_width = current_view_width,
-     true);
-
-}  // namespace

@@ -105,9 +105,7 @@ void   set_zoom_now(double zoom);
 double zoom_step();
 bool   zoom_still_moving();
 // zoom_by_steps: target x 2^(steps / 4), clamped, then stored.
-void zoom_by_steps(double steps);
-// scale_by_zoom: a scroll distance times the zoom (n itself at zoom 1).
-int32_t scale_by_zoom(int32_t pixels);
+void    zoom_by_steps(double steps);
 void    load_zoom_setting(bool replay);
 void    save_zoom_setting();
 bool    smooth_camera_on();
@@ -242,12 +240,6 @@ struct ZoomPicture {
     double         scale;
 };
 bool zoom_cpu_picture(ZoomPicture* picture);
-// view_screen_to_map_point: a screen point of the game view as a map point, through the zoom view while it
-// is on, else the classic screen position.
-void view_screen_to_map_point(int sx, int sy, int32_t* mx, int32_t* my);
-// zoomed_view_map_rect: the map rectangle the zoom view shows (the camera's origin to the screen's far corner
-// at its scale, rounded outward); false, nothing written, while the zoom view is off.
-bool zoomed_view_map_rect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 // forget_render_view: the zoom view off and its picture dropped (a game's end; tests; the buffers stay
 // reserved).
 void forget_render_view();

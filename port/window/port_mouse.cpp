@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/map/map_calls.h"
+#include "engine/game/game_events.h"
+#include "engine/map/scroll.h"
 #include "engine/video/vidblit.h"
 #include "platform/window.h"
 #include "port/base/port_layer_record.h"
@@ -475,8 +476,22 @@ void set_game_cursor(SDL_Cursor* chosen) {
 
 namespace {
 
-// The map's scroll below this folder takes the middle-button drag through the map's table of calls;
-// filled before main.
-[[maybe_unused]] const bool kDragScrollCallSet = (map_calls.drag_scroll_step = drag_scroll_step, true);
+// Each pass of the game loop, once its messages are pumped and before its scroll step, the drag's movement
+// since the last pass joins what the map's scroll has not yet taken; a drag that ends leaves nothing behind.
+void note_drag_scroll(const GameLoopPassPumped&, void*) {
+    int32_t dx = 0, dy = 0;
+    if (!drag_scroll_step(&dx, &dy)) {
+        scroll_record.dragging = false;
+        scroll_record.drag_x   = 0;
+        scroll_record.drag_y   = 0;
+        return;
+    }
+    scroll_record.dragging = true;
+    scroll_record.drag_x += dx;
+    scroll_record.drag_y += dy;
+}
+
+[[maybe_unused]] const bool kDragScrollHeard =
+    (game_loop_pass_pumped.listen(GameLoopPassPumpedPlace::window, note_drag_scroll), true);
 
 }  // namespace

@@ -96,6 +96,61 @@ TEST_F(ScrollStep, HeldKeysAccelerateByTheSpeedTable) {
     }
 }
 
+// A zoomed view scrolls by the zoom of the scroll's record, to the nearest pixel, so that it moves as far on
+// the screen as an unzoomed one.
+TEST_F(ScrollStep, HeldKeysScrollByTheRecordsZoom) {
+    const struct {
+        int64_t          zoom;
+        std::vector<int> moves;
+    } cases[] = {
+        {kScrollZoomOne, {8, 16, 16, 24}},           {2 * kScrollZoomOne, {16, 32, 32, 48}},
+        {kScrollZoomOne * 3 / 2, {12, 24, 24, 36}},  {kScrollZoomOne * 5 / 4, {10, 20, 20, 30}},
+        {kScrollZoomOne * 11 / 10, {9, 18, 18, 26}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        scroll_record.zoom               = c.zoom;
+        classic_options.key_scroll_speed = 4;
+        key_state[kKeyRight]             = 1;
+        EXPECT_EQ(moves_x(4), c.moves) << "zoom " << static_cast<double>(c.zoom) / kScrollZoomOne;
+        scroll_record.zoom = kScrollZoomOne;
+        TearDown();
+    }
+}
+
+// A drag in the scroll's record moves the view by its movement times the zoom, at once and without
+// acceleration, and the step takes the movement whole; while it goes on no key scrolls.
+TEST_F(ScrollStep, ADragInTheRecordMovesTheViewAndIsTaken) {
+    const struct {
+        int64_t zoom;
+        int32_t drag_x, drag_y;
+        int     moved_x, moved_y;
+    } cases[] = {
+        {kScrollZoomOne, 24, -16, 24, -16},
+        {2 * kScrollZoomOne, 24, -16, 48, -32},
+        {kScrollZoomOne * 3 / 2, -5, 3, -7, 5},
+        {kScrollZoomOne, 0, 0, 0, 0},
+    };
+    classic_options.key_scroll_speed = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.drag_x << "," << c.drag_y << " at " << c.zoom);
+        set_screen_position(320, 320);
+        reset_scroll_state();
+        key_state[kKeyRight] = 1;
+        scroll_record        = {c.zoom, true, c.drag_x, c.drag_y};
+        scroll_step();
+        EXPECT_EQ(static_cast<int>(screen_position_x) - 320, c.moved_x);
+        EXPECT_EQ(static_cast<int>(screen_position_y) - 320, c.moved_y);
+        EXPECT_EQ(scroll_record.drag_x * 10 + scroll_record.drag_y, 0) << "the step takes the movement";
+        EXPECT_EQ(scroll_acceleration_step(), 0);
+        scroll_step();
+        EXPECT_EQ(static_cast<int>(screen_position_x) - 320, c.moved_x) << "a taken movement moves no more";
+    }
+    scroll_record = {};
+    scroll_step();
+    EXPECT_EQ(static_cast<int>(screen_position_x) - 320, 8) << "without a drag the held key scrolls";
+}
+
 TEST_F(ScrollStep, LettingGoStartsAgainAndMultiplayerHasItsOwnSpeed) {
     classic_options.key_scroll_speed             = 4;
     classic_options.multiplayer_key_scroll_speed = 6;

@@ -367,11 +367,18 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         EXPECT_GT(units, 0);
         // Above the console each screen pixel is the buffer's pixel nearest its centre.
         expect_view_resamples(picture, width);
-        // A click maps through the zoomed view.
+        // A click maps through the zoomed view, the centre of its pixel through the camera, at the view's
+        // corners as in its middle.
+        const struct { int sx, sy; } clicks[] = {{100, 50}, {0, 0}, {width - 1, 399}, {width / 2 + 1, 7}};
+        for (const auto& click : clicks) {
+            int32_t mx = 0, my = 0;
+            ASSERT_TRUE(view_screen_to_map(click.sx, click.sy, &mx, &my)) << click.sx << "," << click.sy;
+            EXPECT_EQ(mx, static_cast<int32_t>(std::floor((click.sx + 0.5) * scale + ox))) << click.sx;
+            EXPECT_EQ(my, static_cast<int32_t>(std::floor((click.sy + 0.5) * scale + oy))) << click.sy;
+        }
         int32_t mx = 0, my = 0;
-        ASSERT_TRUE(view_screen_to_map(100, 50, &mx, &my));
-        EXPECT_EQ(mx, static_cast<int32_t>(std::floor(100.5 * scale + ox)));
-        EXPECT_EQ(my, static_cast<int32_t>(std::floor(50.5 * scale + oy)));
+        EXPECT_FALSE(view_screen_to_map(width, 50, &mx, &my)) << "right of the view";
+        EXPECT_FALSE(view_screen_to_map(100, game_view_height, &mx, &my)) << "below the view";
         // The map rectangle in view (the minimap's box) is the zoomed one.
         int32_t left = 0, top = 0, right = 0, bottom = 0;
         view_get_map_rect(&left, &top, &right, &bottom);
@@ -388,6 +395,16 @@ TEST_F(GameViewDrawing, ZoomTwoDrawsTheMapOffScreenAndResamplesItIntoTheFrame) {
         EXPECT_EQ(present_view_record().picture.pixels, nullptr) << "nothing zoomed for the window to show";
         EXPECT_EQ(present_view_record().camera_scale, 1);
         expect_map_shown(0, 0, width, 300);
+        // The classic view maps a click and gives its rectangle from the screen position again.
+        ASSERT_TRUE(view_screen_to_map(100, 50, &mx, &my));
+        EXPECT_EQ(mx, static_cast<int32_t>(screen_position_x) + 100);
+        EXPECT_EQ(my, static_cast<int32_t>(screen_position_y) + 50);
+        view_get_map_rect(&left, &top, &right, &bottom);
+        EXPECT_EQ(std::vector<int32_t>({left, top, right, bottom}),
+                  std::vector<int32_t>({static_cast<int32_t>(screen_position_x),
+                                        static_cast<int32_t>(screen_position_y),
+                                        static_cast<int32_t>(screen_position_x) + width - 1,
+                                        static_cast<int32_t>(screen_position_y) + game_view_height - 1}));
         stop_game_loop(4);
         end_game(1);
         started_ = false;

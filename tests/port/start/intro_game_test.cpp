@@ -266,7 +266,13 @@ TEST_F(IntroGame, TheCountdownHearsTheRunBeginAndEachPassAndHoldsThePassThroughT
     for (int n = 0; n < 3; ++n) {
         pass(33);
     }
-    EXPECT_EQ(pumped.heard.size(), 3u);
+    // Each pass is heard once by the countdown, and once by the window's drag after it.
+    ASSERT_EQ(pumped.heard.size(), 6u);
+    for (size_t i = 0; i < pumped.heard.size(); ++i) {
+        EXPECT_EQ(pumped.heard[i].place,
+                  i % 2 == 0 ? GameLoopPassPumpedPlace::intro : GameLoopPassPumpedPlace::window)
+            << i;
+    }
     EXPECT_TRUE(intro_holding());
     EXPECT_TRUE(game_hold_record.held);
     EXPECT_EQ(frame_counter, first_frame) << "a held pass runs no frame";

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/base/local_player.h"
+#include "engine/game/game_events.h"
 #include "engine/game/game_loop.h"
+#include "engine/map/mapload.h"
+#include "engine/map/scroll.h"
+#include "engine/map/terrain_view.h"
 #include "engine/shell/engine_main.h"
 #include "engine/world/map_state.h"
 #include "platform/folders.h"
@@ -70,6 +74,43 @@ TEST_F(GameView, ViewWidthsFromTheOptionTheSettingAndTheDisplay) {
     EXPECT_EQ(set_view_setting(2), 848);
     EXPECT_EQ(current_view_width(), 848);
     EXPECT_EQ(view_setting(), 2);
+}
+
+// As a game is set up, once its map is chosen, the width the run uses goes into the terrain view's record,
+// and a viewer's start on the map centres on it; no other stage of the set-up touches the record.
+TEST_F(GameView, TheGamesSetUpGivesTheMapTheRunsWidth) {
+    const int32_t  kept_width  = terrain_view_record.run_screen_width;
+    const uint16_t kept_column = view_start_column, kept_row = view_start_row;
+    const auto     listener = game_setting_up.listener_at(GameSettingUpPlace::view);
+    void* const    context  = game_setting_up.context_at(GameSettingUpPlace::view);
+    ASSERT_NE(listener, nullptr) << "the view hears nothing of the game's set-up";
+    struct DisplayCase {
+        int     display_w, display_h;
+        int32_t width;
+        int32_t start_column;  // of a start at (4,000, 1,000)
+    };
+    const DisplayCase cases[] = {
+        {2560, 1080, 1136, 125 - 17}, {1920, 1080, 848, 125 - 13}, {5120, 1080, 1712, 125 - 26}};
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.display_w << "x" << c.display_h);
+        forget_view_width();
+        set_view_display_size(c.display_w, c.display_h);
+        terrain_view_record.run_screen_width = 640;
+        for (const GameSettingUp::Stage stage :
+             {GameSettingUp::Stage::palette_loaded, GameSettingUp::Stage::map_read,
+              GameSettingUp::Stage::view_coming, GameSettingUp::Stage::view_placed}) {
+            listener({stage}, context);
+        }
+        EXPECT_EQ(terrain_view_record.run_screen_width, 640) << "only the map's choice sets the width";
+        listener({GameSettingUp::Stage::map_chosen}, context);
+        EXPECT_EQ(terrain_view_record.run_screen_width, c.width);
+        set_view_start_from(4000, 1000, terrain_view_record.run_screen_width);
+        EXPECT_EQ(view_start_column, c.start_column);
+        EXPECT_EQ(view_start_row, 1000 / 32 - 6);
+    }
+    terrain_view_record.run_screen_width = kept_width;
+    view_start_column                    = kept_column;
+    view_start_row                       = kept_row;
 }
 
 TEST_F(GameView, ToggleAsksForAWideWidthAndBackAndStoresTheSetting) {
@@ -207,6 +248,8 @@ TEST_F(GameView, ZoomRangeKeysAndGlide) {
     test_support::FakeClock::now() += 50000000;
     const double k = 1 - std::exp(-0.05 / 0.06);
     EXPECT_NEAR(zoom_step(), std::exp(std::log(2.0) * k), 1e-9);
+    EXPECT_EQ(scale_by_zoom(1000), static_cast<int32_t>(std::floor(1000 * current_zoom() + 0.5)))
+        << "each step of a glide reaches the scroll's record";
     test_support::FakeClock::now() += 2000000000;
     EXPECT_NEAR(zoom_step(), std::exp(std::log(2.0) * (k + (1 - k) * (1 - std::exp(-0.1 / 0.06)))), 1e-9)
         << "a long pause counts as 0.1 s";

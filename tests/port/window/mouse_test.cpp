@@ -4,6 +4,8 @@
 // pointer is SDL's on the offscreen driver: the hand moves it as the host does, the pointer's entering the
 // window, the window's coming to the front and the middle button are the host's events, and the platform's
 // pump takes them into its record as it takes the host's.
+#include "engine/game/game_events.h"
+#include "engine/map/scroll.h"
 #include "port/window/port_mouse.h"
 
 #include <SDL2/SDL.h>
@@ -367,6 +369,41 @@ TEST_F(GameMouse, DragScrollingFollowsTheHandAtTheSetSpeed) {
     ASSERT_TRUE(drag_scroll_step(&dx, &dy));
     host_middle_button(window, false);
     EXPECT_FALSE(drag_scroll_step(&dx, &dy));
+}
+
+// Each pass of the game loop, once its messages are pumped, the window's drag joins what the scroll's record
+// holds until the scroll step takes it; a drag that ends leaves nothing there.
+TEST_F(GameMouse, EachPumpedPassGathersTheDragForTheScroll) {
+    const auto  listener = game_loop_pass_pumped.listener_at(GameLoopPassPumpedPlace::window);
+    void* const context  = game_loop_pass_pumped.context_at(GameLoopPassPumpedPlace::window);
+    ASSERT_NE(listener, nullptr) << "the window hears nothing of the loop's passes";
+    const ScrollRecord kept = scroll_record;
+    scroll_record           = {};
+    listener({}, context);
+    EXPECT_FALSE(scroll_record.dragging) << "no middle button, no drag";
+    host_middle_button(window, true);
+    listener({}, context);
+    EXPECT_TRUE(scroll_record.dragging);
+    EXPECT_EQ(scroll_record.drag_x * 10 + scroll_record.drag_y, 0) << "a drag starts with no movement";
+    const struct {
+        bool    taken;  // the scroll step took the record's movement before this pass
+        int32_t drag_x;
+    } passes[] = {{false, -5}, {false, -10}, {true, -5}, {false, -10}};
+    for (const auto& pass : passes) {
+        if (pass.taken) {
+            scroll_record.drag_x = 0;
+        }
+        hand_at(pointer_x() + 10, pointer_y());
+        listener({}, context);
+        EXPECT_TRUE(scroll_record.dragging);
+        EXPECT_EQ(scroll_record.drag_x, pass.drag_x) << "0.52 game pixels a window pixel, the rest carried";
+        EXPECT_EQ(scroll_record.drag_y, 0);
+    }
+    host_middle_button(window, false);
+    listener({}, context);
+    EXPECT_FALSE(scroll_record.dragging);
+    EXPECT_EQ(scroll_record.drag_x * 10 + scroll_record.drag_y, 0) << "an ended drag leaves no movement";
+    scroll_record = kept;
 }
 
 TEST_F(GameMouse, TheGameCursorUndoesExactlyItsRaises) {

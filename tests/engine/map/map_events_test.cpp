@@ -1,4 +1,4 @@
-#include "engine/map/map_calls.h"
+#include "engine/map/map_events.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "engine/dialogs/dlg.h"
 #include "engine/dialogs/modeless.h"
 #include "engine/map/Gamemap.h"
-#include "engine/map/map_events.h"
 #include "engine/map/terrain_view.h"
 #include "engine/menus/gluRdy.h"
 #include "engine/menus/gluScore.h"
@@ -19,34 +18,20 @@
 #include "engine/video/vidblit.h"
 #include "engine/video/vidinimo.h"
 #include "engine/world/map_state.h"
+#include "port/formats/port_kovelbmp.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_camera_trace.h"
 #include "port/view/port_game_view.h"
-#include "port/window/port_mouse.h"
 #include "tests/engine/dialogs/dialog_harness.h"
 #include "tests/support/event_watch.h"
 
 namespace {
 
-// The folders above the map fill its table before main. An entry left silent loses a behaviour without a
-// failure anywhere (the briefing shows nothing, a network game reveals as a single-player one, a ping or a
-// drag goes nowhere, the view scrolls under an open menu, the console's pieces over a moved view or the
-// minimap's picture stay stale, a zoomed view scrolls and maps clicks as an unzoomed one, the camera and its
-// trace miss the view's moves), so each entry must be the routine of the folder that fills it.
-TEST(MapCalls, EachEntryIsTheRoutineOfTheFolderAbove) {
-    EXPECT_EQ(map_calls.drag_scroll_step, &drag_scroll_step);
-    EXPECT_EQ(map_calls.scale_by_zoom, &scale_by_zoom);
-    EXPECT_EQ(map_calls.game_screen_width, &current_view_width);
-    EXPECT_EQ(map_calls.view_screen_to_map_point, &view_screen_to_map_point);
-    EXPECT_EQ(map_calls.zoomed_view_map_rect, &zoomed_view_map_rect);
-}
+// The dialogs hear the terrain view's redraw of the game view in a place of their own: the redraw must reach
+// the dialogs' dirty region, so that the console's pieces reaching up into the view are drawn again over it.
+using MapEventsOverDialogs = dialog_test::DialogStage;
 
-// The dialogs' entry is a routine of their own file, not a named one: the terrain view's redraw of the game
-// view must reach the dialogs' dirty region, so that the console's pieces reaching up into the view are
-// drawn again over it.
-using MapCallsOverDialogs = dialog_test::DialogStage;
-
-TEST_F(MapCallsOverDialogs, TheGameViewsRedrawMarksTheDialogsOverIt) {
+TEST_F(MapEventsOverDialogs, TheGameViewsRedrawMarksTheDialogsOverIt) {
     DialogControl* d = dialog_test::load_row({dialog_test::root(0, 0, 640, 480)});
     dialog_open(d, nullptr);
     refresh_screen();
@@ -71,7 +56,7 @@ TEST_F(MapCallsOverDialogs, TheGameViewsRedrawMarksTheDialogsOverIt) {
 }
 
 // The terrain view's redraw tells the area it drew again once, in the dialogs' place.
-TEST_F(MapCallsOverDialogs, TheRedrawnAreaIsToldOnceInTheDialogsPlace) {
+TEST_F(MapEventsOverDialogs, TheRedrawnAreaIsToldOnceInTheDialogsPlace) {
     test_support::EventWatch<GameViewAreaRedrawn, GameViewAreaRedrawnPlace> redrawn(game_view_area_redrawn);
     EXPECT_TRUE(redrawn.filled(GameViewAreaRedrawnPlace::dialogs));
     const int32_t view_height = game_view_height;
