@@ -134,11 +134,6 @@ bool read_scenario_beside(const std::string& path, std::vector<uint8_t>* bytes) 
     return true;
 }
 
-std::string whole_map_path() {
-    const char* path = get_map_path(1);
-    return path != nullptr ? std::string(path) : std::string();
-}
-
 bool replay_map(std::vector<uint8_t>* bytes) {
     if (!replay_playing || replay_scenario_data == nullptr || replay_scenario_size == 0) {
         return false;
@@ -211,7 +206,6 @@ PortMapPreview map_preview_from_chk(const uint8_t* bytes, size_t size) {
 
 constinit const ModeMapCalls mode_map_calls = {
     .read_scenario        = read_scenario_beside,
-    .current_map_path     = whole_map_path,
     .replay_map           = replay_map,
     .map_preview_from_chk = map_preview_from_chk,
 };

@@ -8,14 +8,12 @@
 #include <cstdio>
 
 #include "base/local_player.h"
+#include "port/data/port_current_map.h"
 
 struct ScenarioHeader;
 
-inline constexpr int kMapPathRoom = 260;
-
-// The current map path (empty when no map is chosen) and the campaign mission index (non-zero while the
-// path names a mission's folder in the game data).
-extern char     current_map_path[kMapPathRoom];
+// The current map's path is port/data's record (port_current_map.h); the campaign mission index is non-zero
+// while the path names a mission's folder in the game data.
 extern bool     map_loaded;
 extern uint16_t current_mission_index;
 // The campaign's table of mission map paths, indexed by the mission index; set by the campaign code.

@@ -19,11 +19,10 @@
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"
 
-char               current_map_path[kMapPathRoom] = {};
-bool               map_loaded                     = false;
-uint16_t           current_mission_index          = 0;
-const char* const* mission_map_paths              = nullptr;
-int                mission_map_path_count         = 0;
+bool               map_loaded             = false;
+uint16_t           current_mission_index  = 0;
+const char* const* mission_map_paths      = nullptr;
+int                mission_map_path_count = 0;
 PlayerSlot         setup_player_slots[kClassicPlayerSlots];
 char               game_map_name[32]    = {};
 const uint8_t*     replay_scenario_data = nullptr;

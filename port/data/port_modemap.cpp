@@ -6,8 +6,11 @@
 
 #include "platform/little_endian.h"
 #include "port/base/port_log.h"
+#include "port/data/port_current_map.h"
 #include "port/data/port_kovelfile.h"
 #include "port/data/port_modtileset.h"
+
+char current_map_path[kMapPathRoom] = {};
 
 namespace {
 
@@ -144,7 +147,7 @@ bool read_map_for_mode(const std::string* path, std::vector<uint8_t>* bytes, std
             *name = "the replay's map";
             return true;
         }
-        chosen = mode_map_calls.current_map_path();
+        chosen = current_map_path;
         if (chosen.empty()) {
             return false;
         }

@@ -81,8 +81,6 @@ struct ModeMapCalls {
     // The scenario bytes of the map archive at `path`, the current map's own archive set aside for the read
     // and kept open; false when the archive holds none.
     bool (*read_scenario)(const std::string& path, std::vector<uint8_t>* bytes);
-    // The current map's whole path; empty when no map is chosen.
-    std::string (*current_map_path)();
     // The replay's map while a replay plays back and its scenario is loaded; false otherwise.
     bool (*replay_map)(std::vector<uint8_t>* bytes);
     // map_preview_from_chk: the preview of scenario bytes.
