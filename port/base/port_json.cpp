@@ -15,7 +15,7 @@
 namespace {
 
 // The kind, flag and offset packed together keep a value to this size (see the header).
-static_assert(sizeof(PortJson) <= 96);
+static_assert(sizeof(PortJson) <= 80);
 
 const PortJson kSharedAbsent{};
 
@@ -564,7 +564,7 @@ bool json_parse_value(JsonCursor& c, PortJson& out, int depth);
 // A closed container's size becomes the guess for its next sibling; room it was given beyond a quarter more
 // than it holds goes back, so that a wrong guess never keeps more than that.
 template <typename T>
-void keep_size(std::vector<T>& items, size_t& guess) {
+void keep_size(PortJsonList<T>& items, size_t& guess) {
     guess = items.size();
     if (items.capacity() > items.size() + items.size() / 4 + 1) {
         items.shrink_to_fit();
@@ -578,7 +578,7 @@ void keep_size(std::vector<T>& items, size_t& guess) {
 // far onto fresh pages. The step is held between twice and eight times the size, so that a container that
 // ends long before the text does is never given more than that; short ones grow as the vector grows them.
 template <typename T>
-void make_room(std::vector<T>& items, const JsonCursor& c, const char* opened) {
+void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened) {
     constexpr size_t kManyItems = 256;
     const size_t     size       = items.size();
     if (size < kManyItems || size != items.capacity()) {

@@ -13,10 +13,16 @@
 // Numbers are doubles written with 17 significant digits, which read back to the same double.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The kinds of a PortJson. Absent is no JSON kind: it marks "nothing here" and is what lookups return.
@@ -32,16 +38,187 @@ enum PortJsonKind : int32_t {
 
 struct PortJsonMember;
 
-// The kind, the flag and the offset share the first eight bytes: a document holds a value for every number
-// and string in it, and each byte less per value is a byte less to write, read and free.
+// PortJsonList
+// The items of an array or an object: a vector's interface over a pointer and two 32-bit counts, 16 bytes
+// where a std::vector takes 24. Every value of a document carries two of these, most of them empty, so the
+// smaller record is less to write while reading and less to read while freeing. A document's offsets are
+// 32-bit, so no container of one holds more items than these counts reach.
+template <typename T>
+class PortJsonList {
+public:
+    using value_type      = T;
+    using size_type       = size_t;
+    using iterator        = T*;
+    using const_iterator  = const T*;
+    using reference       = T&;
+    using const_reference = const T&;
+
+    PortJsonList() noexcept = default;
+    // The copies delegate to the empty list first, so that a copy that fails midway frees what it made.
+    PortJsonList(std::initializer_list<T> items) : PortJsonList() {
+        reserve(items.size());
+        for (const T& item : items) {
+            ::new (static_cast<void*>(data_ + size_)) T(item);
+            ++size_;
+        }
+    }
+    PortJsonList(const PortJsonList& other) : PortJsonList() {
+        reserve(other.size_);
+        for (const T& item : other) {
+            ::new (static_cast<void*>(data_ + size_)) T(item);
+            ++size_;
+        }
+    }
+    PortJsonList(PortJsonList&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    PortJsonList& operator=(const PortJsonList& other) {
+        if (this != &other) {
+            PortJsonList copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    PortJsonList& operator=(PortJsonList&& other) noexcept {
+        if (this != &other) {
+            PortJsonList taken(std::move(other));
+            swap(taken);
+        }
+        return *this;
+    }
+    PortJsonList& operator=(std::initializer_list<T> items) {
+        PortJsonList copy(items);
+        swap(copy);
+        return *this;
+    }
+    ~PortJsonList() {
+        if (data_ != nullptr) {
+            std::destroy_n(data_, size_);
+            ::operator delete(static_cast<void*>(data_));
+        }
+    }
+
+    void swap(PortJsonList& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
+    size_t   size() const noexcept { return size_; }
+    size_t   capacity() const noexcept { return capacity_; }
+    bool     empty() const noexcept { return size_ == 0; }
+    T*       data() noexcept { return data_; }
+    const T* data() const noexcept { return data_; }
+    T*       begin() noexcept { return data_; }
+    T*       end() noexcept { return data_ + size_; }
+    const T* begin() const noexcept { return data_; }
+    const T* end() const noexcept { return data_ + size_; }
+    const T* cbegin() const noexcept { return data_; }
+    const T* cend() const noexcept { return data_ + size_; }
+    T&       operator[](size_t index) noexcept { return data_[index]; }
+    const T& operator[](size_t index) const noexcept { return data_[index]; }
+    T&       front() noexcept { return data_[0]; }
+    const T& front() const noexcept { return data_[0]; }
+    T&       back() noexcept { return data_[size_ - 1]; }
+    const T& back() const noexcept { return data_[size_ - 1]; }
+
+    void reserve(size_t wanted) {
+        if (wanted > capacity_) {
+            move_to(wanted);
+        }
+    }
+    void shrink_to_fit() {
+        if (capacity_ > size_) {
+            move_to(size_);
+        }
+    }
+    void clear() noexcept {
+        std::destroy_n(data_, size_);
+        size_ = 0;
+    }
+    void push_back(const T& item) { emplace_back(item); }
+    void push_back(T&& item) { emplace_back(std::move(item)); }
+    template <typename... Args>
+    T& emplace_back(Args&&... args) {
+        if (size_ == capacity_) [[unlikely]] {
+            // Made before the items move, since it may be made from one of them.
+            T made(std::forward<Args>(args)...);
+            grow();
+            ::new (static_cast<void*>(data_ + size_)) T(std::move(made));
+        } else {
+            ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+        }
+        return data_[size_++];
+    }
+    void pop_back() noexcept {
+        --size_;
+        std::destroy_at(data_ + size_);
+    }
+    T* erase(const T* at) {
+        T* place = data_ + (at - data_);
+        std::move(place + 1, end(), place);
+        pop_back();
+        return place;
+    }
+
+    // The items for which `drop` holds go; the others keep their order. Returns how many went.
+    template <typename Drop>
+    size_t erase_if(Drop drop) {
+        T*         kept = std::remove_if(begin(), end(), drop);
+        const auto gone = static_cast<size_t>(end() - kept);
+        std::destroy(kept, end());
+        size_ -= static_cast<uint32_t>(gone);
+        return gone;
+    }
+
+private:
+    static constexpr size_t kMostItems = 0xFFFFFFFFu;
+
+    // Storage for `wanted` items, none made yet; this list stays as it is.
+    void make_storage(size_t wanted) {
+        if (wanted > kMostItems) {
+            throw std::length_error("a JSON container of more than 2^32 items");
+        }
+        data_     = static_cast<T*>(::operator new(wanted * sizeof(T)));
+        capacity_ = static_cast<uint32_t>(wanted);
+    }
+    // Moves every item of `from` into this storage (which is at least as large) and empties `from`.
+    void take_items_of(PortJsonList& from) noexcept {
+        for (uint32_t i = 0; i < from.size_; ++i) {
+            ::new (static_cast<void*>(data_ + i)) T(std::move(from.data_[i]));
+            std::destroy_at(from.data_ + i);
+        }
+        size_      = from.size_;
+        from.size_ = 0;
+    }
+    // Out of the adding loops: a full list is rare, and its move is long beside the add itself.
+    [[gnu::noinline]] void grow() { move_to(capacity_ < 4 ? 4 : 2 * static_cast<size_t>(capacity_)); }
+    void                   move_to(size_t wanted) {
+                          PortJsonList moved;
+                          if (wanted > 0) {
+                              moved.make_storage(wanted);
+                              moved.take_items_of(*this);
+        }
+                          swap(moved);
+    }
+
+    T*       data_     = nullptr;
+    uint32_t size_     = 0;
+    uint32_t capacity_ = 0;
+};
+
+// The kind, the flag and the offset share the first eight bytes, and the two lists take 16 bytes each: a
+// document holds a value for every number and string in it, and each byte less per value is a byte less to
+// write, read and free.
 struct PortJson {
-    int16_t                     kind   = kJsonAbsent;
-    bool                        flag   = false;  // a bool's value
-    int32_t                     offset = 0;      // byte of the value's first character (after a BOM)
-    double                      number = 0.0;    // a number's value
-    std::string                 text;            // a string's value, escapes resolved, UTF-8 bytes
-    std::vector<PortJson>       elements;        // an array's elements, in order
-    std::vector<PortJsonMember> members;         // an object's members in text order, duplicates kept
+    int16_t                      kind   = kJsonAbsent;
+    bool                         flag   = false;  // a bool's value
+    int32_t                      offset = 0;      // byte of the value's first character (after a BOM)
+    double                       number = 0.0;    // a number's value
+    std::string                  text;            // a string's value, escapes resolved, UTF-8 bytes
+    PortJsonList<PortJson>       elements;        // an array's elements, in order
+    PortJsonList<PortJsonMember> members;         // an object's members in text order, duplicates kept
 };
 
 struct PortJsonMember {

@@ -63,7 +63,7 @@ int32_t people_in(const char* wanted) {
 int32_t live_matches() {
     int32_t         n       = 0;
     const PortJson& matches = json_member(state(), "matches");
-    for (const PortJson& match : matches.kind == kJsonArray ? matches.elements : std::vector<PortJson>{}) {
+    for (const PortJson& match : matches.kind == kJsonArray ? matches.elements : PortJsonList<PortJson>{}) {
         n += lan_text_of(match, "state") == "live" ? 1 : 0;
     }
     return n;

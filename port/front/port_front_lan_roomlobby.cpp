@@ -41,9 +41,9 @@ bool seated_in_lobby() {
     return device != nullptr && lan_text_of(*device, "state") == "lobby";
 }
 
-const std::vector<PortJson>& elements_of(const PortJson& record, const char* name) {
-    static const std::vector<PortJson> none;
-    const PortJson&                    list = json_member(record, name);
+const PortJsonList<PortJson>& elements_of(const PortJson& record, const char* name) {
+    static const PortJsonList<PortJson> none;
+    const PortJson&                     list = json_member(record, name);
     return list.kind == kJsonArray ? list.elements : none;
 }
 
@@ -107,7 +107,7 @@ void match_card(const PortJson& match, uint32_t index) {
 
 void matches_panel(float x, float w, float h) {
     lan_open_panel("lnroommatches", x, kPanelsTop, w, h, translate("Matches"));
-    const std::vector<PortJson>& matches = elements_of(lan_room_state(), "matches");
+    const PortJsonList<PortJson>& matches = elements_of(lan_room_state(), "matches");
     if (matches.empty()) {
         lan_paragraph(
             translate("No match yet. The host opens one, and seats the room\xe2\x80\x99s people in it."),

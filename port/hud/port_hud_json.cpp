@@ -107,7 +107,7 @@ void json_remove_member(PortJson& object, std::string_view name) {
     if (object.kind != kJsonObject) {
         return;
     }
-    std::erase_if(object.members, [&](const PortJsonMember& member) { return member.name == name; });
+    object.members.erase_if([&](const PortJsonMember& member) { return member.name == name; });
 }
 
 PortJson* json_member_ptr(PortJson& value, std::string_view name) {

@@ -493,7 +493,7 @@ private:
             error(label + ": \"inset\" is [left, top, right, bottom].");
             return;
         }
-        const std::vector<PortJson>& edges = inset.elements;
+        const PortJsonList<PortJson>& edges = inset.elements;
         if (!present(edges[0]) && (!present(edges[2]) || !is_number(layer["w"]))) {
             error(label +
                   ": an inset with no left needs a right and a \"w\": it pins the layer to the right "

@@ -374,8 +374,8 @@ bool read_look(const PortJson& object, PortLook& look, std::string& error) {
             std::vector<PortLookVent> read;
             const bool                one = vents.kind == kJsonObject;
             if (vents.kind == kJsonArray || one) {
-                const std::vector<PortJson> single =
-                    one ? std::vector<PortJson>{vents} : std::vector<PortJson>{};
+                const PortJsonList<PortJson> single =
+                    one ? PortJsonList<PortJson>{vents} : PortJsonList<PortJson>{};
                 for (const PortJson& element : one ? single : vents.elements) {
                     PortLookVent vent{};
                     if (!read_vent(element, vent)) {

@@ -32,9 +32,9 @@ bool flag_of(const PortJson& record, const char* name) {
     const PortJson& value = json_member(record, name);
     return value.kind == kJsonBool && value.flag;
 }
-const std::vector<PortJson>& elements_of(const PortJson& record, const char* name) {
-    static const std::vector<PortJson> none;
-    const PortJson&                    list = json_member(record, name);
+const PortJsonList<PortJson>& elements_of(const PortJson& record, const char* name) {
+    static const PortJsonList<PortJson> none;
+    const PortJson&                     list = json_member(record, name);
     return list.kind == kJsonArray ? list.elements : none;
 }
 
@@ -122,8 +122,8 @@ void chat_list() {
     list.clip.vertical    = true;
     ui_open(list);
     if (const PortJson* match = lan_room_box_match(); match != nullptr) {
-        const std::vector<PortJson>& lines = elements_of(*match, "chat");
-        size_t                       shown = 0;
+        const PortJsonList<PortJson>& lines = elements_of(*match, "chat");
+        size_t                        shown = 0;
         for (const PortJson& line : lines) {
             shown += line.kind == kJsonArray ? 1 : 0;
         }

@@ -968,6 +968,120 @@ TEST(Json, CopyAndMoveTakeTheWholeTreeEvenFromInsideTheDestination) {
     EXPECT_EQ(json_write(parent), "[1,2,3]");
 }
 
+// A list of values edited step by step beside a std::vector of their texts, which says what it must hold.
+TEST(Json, ContainerListsKeepTheirItemsThroughEveryEdit) {
+    enum class Step {
+        kAdd,
+        kAddCopyOfFirst,
+        kAddCopyOfLast,
+        kDropLast,
+        kEraseFirst,
+        kDropEvens,
+        kShrink,
+        kCopy,
+        kMove,
+        kClear,
+        kReserveMany
+    };
+    struct Case {
+        const char*       name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"adds past several growths", std::vector<Step>(70, Step::kAdd)},
+        {"an item added from the list while it grows",
+         {Step::kAdd, Step::kAddCopyOfFirst, Step::kAddCopyOfLast, Step::kAddCopyOfLast,
+          Step::kAddCopyOfFirst, Step::kAddCopyOfLast, Step::kAddCopyOfLast, Step::kAddCopyOfLast,
+          Step::kAddCopyOfLast}},
+        {"erasing, dropping and shrinking",
+         {Step::kAdd, Step::kAdd, Step::kAdd, Step::kAdd, Step::kAdd, Step::kEraseFirst, Step::kDropLast,
+          Step::kShrink, Step::kAdd, Step::kDropEvens, Step::kAdd, Step::kShrink, Step::kAdd}},
+        {"copies and moves keep the items",
+         {Step::kAdd, Step::kAdd, Step::kCopy, Step::kAdd, Step::kMove, Step::kAdd, Step::kCopy,
+          Step::kMove}},
+        {"cleared and filled again",
+         {Step::kAdd, Step::kAdd, Step::kClear, Step::kShrink, Step::kAdd, Step::kReserveMany, Step::kAdd,
+          Step::kShrink, Step::kClear, Step::kAdd}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortJsonList<PortJson>   list;
+        std::vector<std::string> model;
+        int                      made = 0;
+        for (Step step : c.steps) {
+            switch (step) {
+                case Step::kAdd: {
+                    // Long texts, so that a lost or doubled item shows as a heap fault, not only as a wrong
+                    // text.
+                    PortJson value;
+                    value.kind = kJsonString;
+                    value.text = "item " + std::to_string(made++) + std::string(40, '.');
+                    model.push_back(value.text);
+                    list.push_back(std::move(value));
+                    break;
+                }
+                case Step::kAddCopyOfFirst:
+                    model.push_back(model.front());
+                    list.push_back(list.front());
+                    break;
+                case Step::kAddCopyOfLast:
+                    model.push_back(model.back());
+                    list.emplace_back(list.back());
+                    break;
+                case Step::kDropLast:
+                    model.pop_back();
+                    list.pop_back();
+                    break;
+                case Step::kEraseFirst: {
+                    model.erase(model.begin());
+                    const PortJson* next = list.erase(list.begin());
+                    EXPECT_EQ(next, list.begin());
+                    break;
+                }
+                case Step::kDropEvens: {
+                    // Items whose number starts with an even digit go.
+                    const auto   even = [](const std::string& text) { return (text[5] - '0') % 2 == 0; };
+                    const size_t gone = std::erase_if(model, even);
+                    EXPECT_EQ(list.erase_if([&](const PortJson& value) { return even(value.text); }), gone);
+                    break;
+                }
+                case Step::kShrink:
+                    list.shrink_to_fit();
+                    EXPECT_EQ(list.capacity(), list.size());
+                    break;
+                case Step::kCopy: {
+                    PortJsonList<PortJson> copy(list);
+                    list.clear();
+                    list = copy;
+                    break;
+                }
+                case Step::kMove: {
+                    PortJsonList<PortJson> moved(std::move(list));
+                    EXPECT_TRUE(list.empty());
+                    list = std::move(moved);
+                    EXPECT_TRUE(moved.empty());
+                    break;
+                }
+                case Step::kClear:
+                    model.clear();
+                    list.clear();
+                    break;
+                case Step::kReserveMany:
+                    list.reserve(1000);
+                    EXPECT_GE(list.capacity(), 1000u);
+                    break;
+            }
+            ASSERT_EQ(list.size(), model.size());
+            for (size_t i = 0; i < model.size(); ++i) {
+                ASSERT_EQ(list[i].text, model[i]) << "item " << i;
+            }
+        }
+    }
+    const PortJsonList<PortJson> from_values = {json_absent(), json_absent()};
+    EXPECT_EQ(from_values.size(), 2u);
+    EXPECT_EQ(sizeof(PortJsonList<PortJson>), 16u);
+}
+
 TEST(Json, TextToUtf8KeepsSequencesAndConvertsStrayBytes) {
     struct Case {
         std::string text;

@@ -73,7 +73,7 @@ TEST_F(ScriptTrace, TheRingKeepsTheLast4000AndTheCountRunsOn) {
     }
     const PortJson reply = trace("{\"since\": " + std::to_string(base) + "}");
     EXPECT_EQ(number(reply, "traced"), static_cast<double>(base + 4500));
-    const std::vector<PortJson>& rows = json_member(reply, "rows").elements;
+    const PortJsonList<PortJson>& rows = json_member(reply, "rows").elements;
     ASSERT_EQ(rows.size(), 4000u);
     EXPECT_EQ(number(rows.front(), "at"), static_cast<double>(base + 500));
     EXPECT_EQ(number(rows.back(), "at"), static_cast<double>(base + 4499));
@@ -101,8 +101,8 @@ end
     scripts_record_act("own", TraceUnit{12, 37, 2}, nullptr);
     ASSERT_TRUE(scripts_call_hook("spawn", "on_made", {hook_unit("unit", 9)}));
 
-    const PortJson               reply = trace("{\"since\": " + std::to_string(base) + "}");
-    const std::vector<PortJson>& rows  = json_member(reply, "rows").elements;
+    const PortJson                reply = trace("{\"since\": " + std::to_string(base) + "}");
+    const PortJsonList<PortJson>& rows  = json_member(reply, "rows").elements;
     ASSERT_EQ(rows.size(), 3u);
     struct Expected {
         const char* act;
@@ -132,8 +132,8 @@ TEST_F(ScriptTrace, InvalidBytesAndLongDetailsStayValidJson) {
     const std::string long_text = std::string(254, 'a') + "\xc3\xa9" + "tail";
     scripts_record_act("status", TraceUnit{}, "%s", long_text.c_str());
 
-    const PortJson               reply = trace("{\"since\": " + std::to_string(base) + "}");
-    const std::vector<PortJson>& rows  = json_member(reply, "rows").elements;
+    const PortJson                reply = trace("{\"since\": " + std::to_string(base) + "}");
+    const PortJsonList<PortJson>& rows  = json_member(reply, "rows").elements;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(json_member(rows[0], "act").text, "error");
     EXPECT_EQ(json_member(rows[0], "detail").text, text_to_utf8("bad \xff\xfe bytes"));
@@ -153,7 +153,7 @@ TEST_F(ScriptTrace, ADecisionChoseWhenAScriptActedInsideIt) {
 
     const PortJson reply = trace("{\"ai_since\": " + std::to_string(static_cast<uint64_t>(opened)) + "}");
     EXPECT_EQ(number(reply, "ai_called"), opened + 2);
-    const std::vector<PortJson>& ai = json_member(reply, "ai").elements;
+    const PortJsonList<PortJson>& ai = json_member(reply, "ai").elements;
     ASSERT_EQ(ai.size(), 2u);
     EXPECT_EQ(number(ai[0], "at"), opened);
     EXPECT_FALSE(json_member(ai[0], "chose").flag);
