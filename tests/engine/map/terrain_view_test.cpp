@@ -59,6 +59,8 @@ protected:
         map_megatile_grid.clear();
         map_tile_flags.clear();
         terrain_picture_cache.clear();
+        // The classic screen again, as SetUp made it: a wide one left behind gives a later game all 480 rows.
+        set_screen_size(640, kScreenHeight);
         reset_terrain_view();
         tile_cache  = {};
         view_tile_x = view_tile_y = 0;
