@@ -36,6 +36,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
+#include "engine/units/combat/Bullets.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
@@ -371,8 +372,11 @@ private:
         iscript_context = {};
         reset_images(false);
         reset_sprites();
-        // Thingies of an earlier test (the target marker) name sprites of the table just reset.
+        // Thingies of an earlier test (the target marker) name sprites of the table just reset, and bullets
+        // still in flight name its sprites and the units of a table about to be set up again, perhaps in a
+        // block of another size: a game's start clears both.
         clear_thingy_tables();
+        reset_bullets();
         // A new game's clock starts at 0, whatever an earlier test left on it.
         elapsed_game_seconds = 0;
         enable_game_random(true);

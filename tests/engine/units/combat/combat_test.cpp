@@ -275,6 +275,29 @@ TEST_F(CombatScene, BulletsForgetUnitsThatGoAway) {
     bullet_do_damage(b);  // nothing is read of the gone units
 }
 
+// A scene started again, as a game's start does, leaves no bullet of the game before in flight: it would go
+// on naming that game's sprites, freed by the new start, and units of a table set up again in a block of
+// another size (the bullets' index once took such a pointer for a slot and asked for gigabytes).
+TEST_F(CombatScene, AStartedSceneHasNoBulletOfTheGameBefore) {
+    CUnit* a             = make(kSoldier, 300, 300, 0);
+    CUnit* t             = make(kSoldier, 400, 310, 1);
+    a->order_target_unit = t;
+    ASSERT_NE(create_bullet(kTestWeapon, 300, 300, 0, 0, a), nullptr);
+    scene.start(4000);
+    map_tile_flags.assign(64 * 64, 0);
+    EXPECT_EQ(bullet_table.active_count, 0);
+    EXPECT_EQ(bullet_table.active_list.head, nullptr);
+    // The new game's units fire and go as in any game.
+    CUnit* b = make(kSoldier, 300, 300, 0);
+    CUnit* c = make(kSoldier, 400, 310, 1);
+    ASSERT_TRUE(b != nullptr && c != nullptr);
+    b->order_target_unit = c;
+    ASSERT_NE(create_bullet(kTestWeapon, 300, 300, 0, 0, b), nullptr);
+    step_bullets();
+    bullets_forget_unit(c);
+    EXPECT_EQ(bullet_table.active_count, 1);
+}
+
 // Where a new bullet's record is cleared (the program's own rules, an extended game) nothing of an earlier
 // shot is left in it, its heading included: the shot must still leave along the direction it is fired in,
 // not towards the top of the map, or a slow-turning missile curls away from its target.
