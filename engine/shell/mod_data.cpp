@@ -54,7 +54,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_mod_calls.h"
+#include "units/events/unit_mod_calls.h"
 #include "units/mods/ModRaces.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"

@@ -28,7 +28,7 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/DatTables.h"
 #include "units/core/TechState.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

@@ -13,7 +13,7 @@
 #include "sprites/CSprite.h"
 #include "units/core/CUnitRefs.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitRefIndex.h"

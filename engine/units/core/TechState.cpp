@@ -12,7 +12,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/DatTables.h"
 #include "units/core/research_bits.h"
-#include "units/core/unit_notice_events.h"
+#include "units/events/unit_notice_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 

@@ -21,7 +21,7 @@
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"

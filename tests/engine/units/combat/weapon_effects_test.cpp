@@ -14,7 +14,7 @@
 #include "engine/units/combat/combat_events.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/DatTables.h"
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
