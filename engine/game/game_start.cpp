@@ -81,6 +81,7 @@
 #include "sprites/iscript.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
+#include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/DatTables.h"
 #include "units/mods/ModRaces.h"

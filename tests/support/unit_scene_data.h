@@ -36,6 +36,7 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/sprites/group.h"
 #include "engine/sprites/iscript.h"
+#include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitSelect.h"
 #include "engine/units/core/DatTables.h"
 #include "engine/units/core/TechState.h"
