@@ -33,7 +33,6 @@
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
 #include "units/events/unit_events.h"
 #include "units/events/unit_notice_events.h"
 #include "units/events/unit_work_events.h"
@@ -44,6 +43,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

@@ -27,8 +27,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/core/UnitStatusModifiers.h"
 #include "units/events/unit_ai_notices.h"
 #include "units/events/unit_events.h"
@@ -36,6 +34,8 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

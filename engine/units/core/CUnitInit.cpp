@@ -31,7 +31,6 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/events/unit_core_calls.h"
@@ -45,6 +44,7 @@
 #include "units/record/UnitRefIndex.h"
 #include "units/record/UnitsDat.h"
 #include "units/record/record_events.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 uint16_t unit_creation_error = 0;

@@ -16,7 +16,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/TechState.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/events/unit_events.h"
@@ -25,6 +24,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/economy/economy_events.h"
@@ -17,6 +16,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -35,6 +34,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

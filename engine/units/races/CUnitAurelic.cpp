@@ -29,7 +29,6 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
 #include "units/core/UnitLists.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
@@ -43,6 +42,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

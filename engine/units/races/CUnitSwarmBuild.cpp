@@ -17,7 +17,6 @@
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitWorkerCargo.h"
@@ -30,6 +29,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -19,7 +19,6 @@
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
@@ -31,6 +30,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

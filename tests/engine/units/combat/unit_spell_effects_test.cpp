@@ -15,12 +15,12 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
 #include "engine/units/core/CUnitShow.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/orders/CUnitBasicOrders.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

@@ -1,4 +1,4 @@
-#include "units/core/DatTables.h"
+#include "units/tech/DatTables.h"
 
 #include <cstring>
 #include <iterator>
@@ -6,9 +6,9 @@
 #include "base/gamedata.h"
 #include "port/game/port_extended_state.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/TechState.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 WeaponsDat  weapons_dat         = {};
 UpgradesDat upgrades_dat        = {};
