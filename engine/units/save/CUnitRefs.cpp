@@ -1,4 +1,4 @@
-#include "units/core/CUnitRefs.h"
+#include "units/save/CUnitRefs.h"
 
 #include <atomic>
 #include <cstddef>
