@@ -28,7 +28,6 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/CUnitMapStates.h"
 #include "units/core/CUnitQueries.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitHarvest.h"
@@ -38,6 +37,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/start/CUnitMapStates.h"
 #include "units/tech/TechState.h"
 #include "world/map_state.h"
 

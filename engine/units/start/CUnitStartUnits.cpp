@@ -1,4 +1,4 @@
-#include "units/core/CUnitStartUnits.h"
+#include "units/start/CUnitStartUnits.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "units/core/CUnitMapStates.h"
+#include "units/start/CUnitMapStates.h"
 
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
