@@ -21,10 +21,10 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitQueries.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include "bench/bench_unit_scene.h"
 #include "engine/base/compress.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/CUnitRefs.h"
-#include "engine/units/core/CUnitSave.h"
 #include "engine/units/record/CUnit.h"
+#include "engine/units/save/CUnitRefs.h"
+#include "engine/units/save/CUnitSave.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include "port/data/port_mutator_game.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

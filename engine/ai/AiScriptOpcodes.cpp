@@ -3,8 +3,8 @@
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/unit_links.h"
-#include "units/core/DatTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

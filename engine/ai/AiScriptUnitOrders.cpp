@@ -23,9 +23,9 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

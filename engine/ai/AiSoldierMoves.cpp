@@ -27,13 +27,13 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/DatTables.h"
 #include "units/finder/UnitFinder.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/orders/CUnitCargo.h"
 #include "units/races/CUnitBurrow.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

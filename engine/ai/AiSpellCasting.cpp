@@ -22,9 +22,9 @@
 #include "units/combat/CUnitMissile.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/DatTables.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "sprites/unit_links.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 AiWorkerLink   ai_worker_links[kAiLinkRoom];
 AiBuildingLink ai_building_links[kAiLinkRoom];

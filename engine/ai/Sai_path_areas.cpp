@@ -21,11 +21,11 @@
 #include "sprites/direction.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 ResourceAreaTable resource_areas;
 AiTargetRegions   ai_target_regions;

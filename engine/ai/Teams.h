@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "units/core/CUnitStartUnits.h"
 #include "units/record/PlayerTables.h"
+#include "units/start/CUnitStartUnits.h"
 
 // The slot acting for each force 1..4 in team games (index force - 1); 255 when none.
 extern uint8_t team_leaders[4];

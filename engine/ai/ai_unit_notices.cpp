@@ -1,6 +1,6 @@
 // The computer players' side of the units' table (each entry the routine of the same name) and their places
 // on the units' events.
-#include "units/core/unit_ai_notices.h"
+#include "units/events/unit_ai_notices.h"
 
 #include "ai/AiAttackReactions.h"
 #include "ai/AiGuards.h"
@@ -12,8 +12,8 @@
 #include "ai/SAI_Banker.h"
 #include "ai/TAI_Captain.h"
 #include "units/combat/CUnitTargeting.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/orders/CUnitStep.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

@@ -33,10 +33,10 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

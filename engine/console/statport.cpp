@@ -28,11 +28,11 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "video/cacheblit.h"
 #include "video/vidblit.h"
 

@@ -34,7 +34,7 @@
 #include "port/units/port_big_selection.h"
 #include "sprites/gamepics.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/record/CUnit.h"
 #include "video/vidblit.h"
 #include "world/map_state.h"

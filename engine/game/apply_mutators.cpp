@@ -9,11 +9,11 @@
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"
 #include "port/game/port_vision.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include "sound/snd_music.h"
 #include "svc/svc_unit_parts.h"
 #include "units/combat/CUnitEnergy.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
+#include "units/tech/TechState.h"
 
 // Constant-initialised: empty before the menus place their listener at start-up.
 constinit EventList<MissionJumpTyped, MissionJumpTypedPlace> mission_jump_typed;

@@ -5,7 +5,7 @@
 #include "game/game_loop.h"
 #include "game/gametype.h"
 #include "net/TurnBuffer.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 
 namespace {
 

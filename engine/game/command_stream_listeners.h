@@ -1,5 +1,5 @@
 // The game's places on what the units tell the command stream and the vision frame
-// (units/core/unit_events.h): a chosen selection and a recall go to the other machines, and a blinding asks
+// (units/events/unit_events.h): a chosen selection and a recall go to the other machines, and a blinding asks
 // for the vision frame.
 #pragma once
 

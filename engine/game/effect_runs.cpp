@@ -18,14 +18,14 @@
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/mods/status_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 
 bool effect_block_firing = false;
 

@@ -81,13 +81,14 @@
 #include "sprites/iscript.h"
 #include "units/combat/Bullets.h"
 #include "units/combat/CUnitDetection.h"
+#include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
 #include "units/mods/ModRaces.h"
 #include "units/races/CUnitAurelic.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 bool     new_local_game_requested = false;

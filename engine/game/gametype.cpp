@@ -21,10 +21,10 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitPlace.h"
-#include "units/core/CUnitStartUnits.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/start/CUnitStartUnits.h"
 #include "world/map_state.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/orders/CUnitRightClick.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

@@ -50,9 +50,9 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/combat/Bullets.h"
-#include "units/core/CUnitSave.h"
 #include "units/core/CUnitSelect.h"
 #include "units/races/CUnitAurelic.h"
+#include "units/save/CUnitSave.h"
 #include "world/map_state.h"
 
 namespace {

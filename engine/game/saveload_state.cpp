@@ -29,10 +29,10 @@
 #include "port/svc/svc_modes.h"
 #include "svc/svc_missing.h"
 #include "units/combat/CUnitDetection.h"
-#include "units/core/TechState.h"
-#include "units/core/research_bits.h"
 #include "units/orders/CUnitStep.h"
 #include "units/record/PlayerTables.h"
+#include "units/tech/TechState.h"
+#include "units/tech/research_bits.h"
 #include "world/map_state.h"
 
 namespace {

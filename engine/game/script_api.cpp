@@ -13,9 +13,9 @@
 #include "sprites/CImage.h"
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
-#include "units/core/DatTables.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 using namespace Luau;
 
@@ -122,7 +122,6 @@ std::string g_text(double value) {
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
     return std::string(text, result.ptr);
 }
-
 
 constexpr PortScriptFunction kRows[] = {
     {"units", script_units, "{x, y, radius, type, owner, enemies_of, allies_of, buildings, max}",

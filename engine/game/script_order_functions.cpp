@@ -18,9 +18,9 @@
 #include "sprites/CSprite.h"
 #include "sprites/unit_links.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/DatTables.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 using namespace Luau;
 

@@ -22,13 +22,13 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 using namespace Luau;
 

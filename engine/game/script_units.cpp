@@ -21,12 +21,12 @@
 #include "sprites/unit_links.h"
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
-#include "units/core/DatTables.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_script_calls.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_script_calls.h"
+#include "units/events/unit_work_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

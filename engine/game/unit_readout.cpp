@@ -20,12 +20,12 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/orders/CUnitStep.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

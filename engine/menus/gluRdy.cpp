@@ -33,8 +33,8 @@
 #include "sound/snd.h"
 #include "sound/snd_music.h"
 #include "sprites/gamepics.h"
-#include "units/core/DatTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

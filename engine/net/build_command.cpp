@@ -8,13 +8,13 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/TechState.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/mods/RaceRules.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

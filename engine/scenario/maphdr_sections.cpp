@@ -28,9 +28,7 @@
 #include "units/combat/CUnitEnergy.h"
 #include "units/combat/CUnitHangar.h"
 #include "units/core/CUnitInit.h"
-#include "units/core/CUnitMapStates.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/TechState.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/orders/CUnitDoodads.h"
@@ -39,6 +37,8 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/start/CUnitMapStates.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 using plat::read_le16;

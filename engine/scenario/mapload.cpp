@@ -13,10 +13,10 @@
 #include "port/svc/svc_modes.h"
 #include "scenario/scenario_events.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnitStartUnits.h"
-#include "units/core/DatTables.h"
 #include "units/mods/ModRaces.h"
 #include "units/record/UnitsDat.h"
+#include "units/start/CUnitStartUnits.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 bool               map_loaded             = false;

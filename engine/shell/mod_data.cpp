@@ -52,13 +52,13 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_mod_calls.h"
+#include "units/events/unit_mod_calls.h"
 #include "units/mods/ModRaces.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "shell/mod_data.h"
 #include "shell/mod_read.h"
 #include "units/core/CUnitOwner.h"
-#include "units/core/TechState.h"
 #include "units/mods/ModRaces.h"
 #include "units/record/CUnit.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "sprites/iscript.h"
 #include "sprites/iscript_text.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/core/DatTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CImage.h"
 #include "engine/sprites/CSprite.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/game/game_loop.h"
 #include "engine/map/Gamemap.h"
 #include "engine/map/map_preview.h"
-#include "engine/units/core/DatTables.h"
+#include "engine/units/core/CUnitInit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/little_endian.h"
 #include "port/base/port_front_log.h"

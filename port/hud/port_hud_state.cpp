@@ -20,7 +20,7 @@
 #include "engine/sprites/unit_links.h"
 #include "engine/units/core/CUnitDisplay.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "port/hud/port_hud_replaybar.h"

@@ -8,9 +8,9 @@
 #include "engine/base/player_slot.h"
 #include "engine/game/victory_state.h"
 #include "engine/map/mapload.h"
-#include "engine/units/core/TechState.h"
-#include "engine/units/core/research_bits.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/units/tech/TechState.h"
+#include "engine/units/tech/research_bits.h"
 #include "port/data/port_players.h"
 #include "port/game/port_vision.h"
 

@@ -4,9 +4,9 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/TechState.h"
 #include "port/svc/svc_modes.h"
 
 namespace {

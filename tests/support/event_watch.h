@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 
 namespace test_support {

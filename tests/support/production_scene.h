@@ -11,11 +11,11 @@
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitRequirements.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/finder/UnitFinder.h"
 #include "engine/units/movement/CUnitMoveCommands.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "engine/world/map_state.h"
 #include "tests/support/unit_scene_data.h"
 

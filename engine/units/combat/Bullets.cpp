@@ -26,12 +26,12 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -21,11 +21,11 @@
 #include "units/core/CUnitCargoSlots.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/DatTables.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

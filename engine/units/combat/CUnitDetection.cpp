@@ -10,11 +10,11 @@
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "units/combat/CUnitWeapons.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "units/record/record_events.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -20,14 +20,14 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -33,10 +33,9 @@
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitCollision.h"
 #include "units/movement/CUnitMove.h"
@@ -44,6 +43,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 
 namespace {
 

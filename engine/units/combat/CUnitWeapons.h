@@ -52,7 +52,7 @@ A hit's damage as the scripts change it goes through `weapon_mod_hooks.damage`, 
 with its scripts, asked only while the program's own rules are on (before the divisor); a null entry keeps
 the classic rule. The order is part of the game: a hit's damage passes the statuses' modifiers first and
 then the scripts, which see what the statuses leave and may spare the unit whole. The hits themselves the
-mod layer hears on units/core/unit_events.h's list.
+mod layer hears on units/events/unit_events.h's list.
 ==========
 */
 struct WeaponModHooks {

@@ -1,9 +1,9 @@
 #include "units/core/CUnitCargoSlots.h"
 
-#include "units/core/TechState.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

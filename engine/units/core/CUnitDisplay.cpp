@@ -13,7 +13,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 #include "world/map_state.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/game_random.h"
+#include "base/gamedata.h"
 #include "base/local_player.h"
 #include "base/network_texts.h"
 #include "base/play_shown_changes.h"
@@ -32,16 +33,18 @@
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitLists.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_core_calls.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_mod_calls.h"
+#include "units/events/unit_notice_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitRefIndex.h"
 #include "units/record/UnitsDat.h"
 #include "units/record/record_events.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 uint16_t unit_creation_error = 0;
@@ -890,3 +893,39 @@ void release_unit(const UnitHolderReleasing& releasing, void*) {
     (unit_holder_releasing.listen(UnitHolderReleasingPlace::references, release_unit), true);
 
 }  // namespace
+
+void compute_seek_ranges() {
+    for (int i = 0; i < unit_type_count_value && i < kUnitTypeRoom; ++i) {
+        if (i >= kClassicUnitTypes && i < kFirstModUnitType) {
+            continue;
+        }
+        const int p = units_dat.subunit[i] != kNoUnitType && unit_type_is_valid(units_dat.subunit[i])
+                          ? units_dat.subunit[i]
+                          : i;
+        uint32_t  d = units_dat.target_range[p];
+        for (int w :
+             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
+            if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
+                d = weapons_dat.max_range[w] / 32;
+            }
+        }
+        units_dat.target_range[i] = static_cast<uint8_t>(d);
+    }
+}
+
+void load_units_dat() {
+    unit_tables_reading.raise({});
+    size_t               order_columns = 0;
+    size_t               unit_columns  = 0;
+    const WideDatColumn* orders        = orders_dat_columns(&order_columns);
+    const WideDatColumn* units         = units_dat_columns(&unit_columns);
+    load_wide_dat_file("arr\\orders.dat", orders, order_columns);
+    load_wide_dat_file("arr\\units.dat", units, unit_columns);
+    // The mod's rows go in before anything is worked out from the tables.
+    unit_mod_calls.mod_data_for_game();
+    compute_seek_ranges();
+    reset_unit_table();
+    unit_tables_read.raise({});
+    finder_reset();
+    unit_creation_error = 0;
+}

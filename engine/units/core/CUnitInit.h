@@ -2,6 +2,8 @@
 // unit under construction is finished and completed; a killed unit gets the Die order, is removed (every
 // reference to it cleared, moved to the dead list) and freed once its sprite has played out.
 //
+// A new game's unit tables are read here too, as the unit table is emptied for the game.
+//
 // Creation draws the synchronised random numbers in a fixed order (caller ids 14, 15 and 36), so the order
 // of the steps is part of the game state.
 #pragma once
@@ -72,3 +74,18 @@ void unit_system_shutdown();
 
 // unit_max_energy_of: the unit's maximum energy (8.8).
 uint16_t unit_starting_energy(const CUnit* unit);
+
+/*
+==========
+load_units_dat
+
+A new game's unit tables (units/record/UnitsDat.h): orders.dat, then units.dat, the mod data's rows for the
+game, the seek ranges raised by the weapons' (a base with a turret takes its turret's), then the unit table
+cleared and its free list rebuilt, the stagger counters set and the unit finder reset. A missing or wrongly
+sized file is fatal.
+==========
+*/
+void load_units_dat();
+
+// compute_seek_ranges: the seek-range step of load_units_dat, on the tables as they are.
+void compute_seek_ranges();

@@ -15,7 +15,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitStatusModifiers.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
+#include "units/events/unit_core_calls.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"

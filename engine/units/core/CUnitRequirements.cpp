@@ -16,13 +16,13 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/research_bits.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
+#include "units/tech/research_bits.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

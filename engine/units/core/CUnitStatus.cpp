@@ -9,9 +9,9 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitOrders.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 

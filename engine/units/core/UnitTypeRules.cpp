@@ -6,10 +6,10 @@
 
 #include "sprites/unit_links.h"
 #include "units/core/CUnitQueries.h"
-#include "units/core/DatTables.h"
-#include "units/core/TechState.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitOwner.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResourceSearch.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 

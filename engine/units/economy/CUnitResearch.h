@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "units/core/DatTables.h"
+#include "units/tech/DatTables.h"
 
 struct CUnit;
 

@@ -8,9 +8,9 @@
 #include "port/data/port_moddata.h"
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_modes.h"
-#include "units/core/TechState.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 #include "world/map_state.h"
 
 namespace {

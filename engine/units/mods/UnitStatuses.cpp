@@ -13,7 +13,7 @@
 #include "units/core/CUnitDisplay.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/status_events.h"
 #include "units/movement/CUnitMove.h"

@@ -21,7 +21,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/finder_events.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"

@@ -1,5 +1,5 @@
 #include "units/movement/repulse.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 
 #include <algorithm>
 #include <cstdlib>

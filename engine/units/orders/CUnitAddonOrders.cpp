@@ -20,14 +20,13 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
-#include "units/core/unit_work_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitResourceSearch.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
@@ -35,6 +34,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

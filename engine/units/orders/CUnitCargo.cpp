@@ -13,15 +13,15 @@
 #include "units/core/CUnitPlace.h"
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitShow.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
+#include "units/events/unit_work_events.h"
 #include "units/finder/UnitSearch.h"
 #include "units/movement/CUnitMoveCommands.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "units/core/CUnitQueries.h"
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitSelect.h"
-#include "units/core/DatTables.h"
 #include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
@@ -28,6 +27,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

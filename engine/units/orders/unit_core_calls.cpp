@@ -1,19 +1,19 @@
-// The unit folders' side of units/core's table (each entry the routine of its name), and their places on
-// the unit core's events, each heard where the routine it stands for was called.
-#include "units/core/unit_core_calls.h"
+// The unit folders' side of the units' table of creation's calls (each entry the routine of its name), and
+// their places on the units' events, each heard where the routine it stands for was called.
+#include "units/events/unit_core_calls.h"
 
 #include "port/base/port_rules.h"
 #include "units/combat/CUnitDetection.h"
 #include "units/combat/CUnitStatusEffects.h"
 #include "units/combat/CUnitTargeting.h"
 #include "units/core/CUnitPlace.h"
-#include "units/core/unit_events.h"
 #include "units/economy/CUnitAddon.h"
 #include "units/economy/CUnitBuildSite.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitHarvest.h"
 #include "units/economy/CUnitResearch.h"
 #include "units/economy/CUnitWorkerCargo.h"
+#include "units/events/unit_events.h"
 #include "units/mods/UnitStatuses.h"
 #include "units/movement/CUnitMove.h"
 #include "units/movement/CUnitMoveCommands.h"

@@ -29,12 +29,11 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitShow.h"
 #include "units/core/CUnitStatus.h"
-#include "units/core/DatTables.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_notice_events.h"
 #include "units/economy/CUnitConstruct.h"
 #include "units/economy/CUnitProduction.h"
+#include "units/events/unit_events.h"
+#include "units/events/unit_notice_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/finder/UnitSearch.h"
 #include "units/mods/RaceRules.h"
@@ -43,6 +42,7 @@
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/DatTables.h"
 #include "world/map_state.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "units/core/CUnitOrders.h"
-#include "units/core/CUnitStartUnits.h"
+#include "units/start/CUnitStartUnits.h"
 
 struct CUnit;
 
@@ -32,7 +32,7 @@ void unit_set_stray_side(CUnit* spawnling);
 // record_worker_side: a worker delivered at the main hall: the side counters decay and the worker's side
 // grows busier.
 void record_worker_side(CUnit* producer, const CUnit* worker);
-// spawn_spot_free and find_spawn_spot, the spot search beside a producer: units/core/CUnitStartUnits.h.
+// spawn_spot_free and find_spawn_spot, the spot search beside a producer: units/start/CUnitStartUnits.h.
 
 void order_spawn_spawnlings(CUnit* producer);        // secondary 78
 void order_spawn_and_spread_creep(CUnit* producer);  // secondary 102

@@ -129,7 +129,7 @@ struct CUnit {
     uint8_t  overlay_state;
     // --- what every frame's step of an idle unit reads and writes, together after the orders so that the
     // walks of the visible list touch as few cache lines of the record as they can. The runs the saved form
-    // copies whole (units/core/CUnitRefs.cpp) and the spans a new record clears (CUnitInit.cpp) keep their
+    // copies whole (units/save/CUnitRefs.cpp) and the spans a new record clears (CUnitInit.cpp) keep their
     // fields together and in order wherever they lie.
     uint32_t status;
     uint8_t  carried_kind;

@@ -14,9 +14,9 @@
 #include "engine/net/TurnBuffer.h"
 #include "engine/shell/wndproc.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "tests/support/queued_commands.h"
 #include "tests/support/unit_scene.h"
 

@@ -9,9 +9,9 @@
 
 #include "engine/base/player_slot.h"
 #include "engine/game/apply_mutators.h"
-#include "engine/units/core/DatTables.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
+#include "engine/units/tech/TechState.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_mutator_game.h"
 #include "port/data/port_players.h"

@@ -12,9 +12,9 @@
 #include "engine/shell/engine_main.h"
 #include "engine/shell/init.h"
 #include "engine/units/combat/CUnitEnergy.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/economy/CUnitConstruct.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/units/tech/TechState.h"
 #include "tests/support/event_watch.h"
 
 namespace {

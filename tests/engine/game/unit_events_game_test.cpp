@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "tests/support/event_watch.h"
 #include "tests/support/fight_game.h"

@@ -8,10 +8,10 @@
 
 #include "engine/game/unit_readout.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "port/data/port_readout.h"
 #include "port/looks/port_player_colours.h"
 #include "tests/support/script_table.h"

@@ -13,8 +13,8 @@
 #include "engine/map/mapload.h"
 #include "engine/menus/gluRdy.h"
 #include "engine/net/game_settings.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/PlayerTables.h"
+#include "engine/units/tech/TechState.h"
 #include "engine/world/map_state.h"
 #include "port/data/port_vqm_convert.h"
 

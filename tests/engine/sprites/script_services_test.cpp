@@ -17,10 +17,10 @@
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitPlace.h"
-#include "engine/units/core/DatTables.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
+#include "engine/units/tech/TechState.h"
 #include "tests/support/unit_scene.h"
 #include "tools/fixture/fixture_iscript.h"
 

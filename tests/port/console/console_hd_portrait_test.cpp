@@ -12,9 +12,9 @@
 
 #include "engine/base/program_state.h"
 #include "engine/console/statport.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "port/console/port_console.h"
 #include "port/console/port_console_hd.h"
 #include "port/video/port_kovelvid.h"

@@ -11,8 +11,8 @@
 
 #include "engine/base/compress.h"
 #include "engine/base/program_state.h"
-#include "engine/units/core/DatTables.h"
-#include "engine/units/core/TechState.h"
+#include "engine/units/tech/DatTables.h"
+#include "engine/units/tech/TechState.h"
 #include "tests/support/memory_file.h"
 
 namespace {

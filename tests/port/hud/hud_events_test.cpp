@@ -21,7 +21,7 @@
 #include "engine/map/view_services.h"
 #include "engine/net/CommandExec.h"
 #include "engine/units/core/CUnitSelect.h"
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/base/port_json.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/TechState.h"
 #include "port/replay/port_player_digest.h"
 #include "port/start/port_observe.h"
 #include "port/svc/svc_modes.h"

@@ -18,7 +18,7 @@
 #include "engine/console/msglines.h"
 #include "engine/game/script_units.h"
 #include "engine/sprites/unit_links.h"
-#include "engine/units/core/unit_work_events.h"
+#include "engine/units/events/unit_work_events.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"

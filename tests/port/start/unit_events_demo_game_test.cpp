@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/units/core/unit_events.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/record/CUnit.h"
 #include "platform/files.h"
 #include "port/start/port_demo_game.h"

@@ -8,9 +8,9 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/combat/CUnitAiTargets.h"
 #include "engine/units/combat/CUnitWeapons.h"
-#include "engine/units/core/DatTables.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unit_scene.h"
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/units/core/CUnitRequirements.h"
-#include "engine/units/core/DatTables.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/DatTables.h"
+#include "engine/units/tech/TechState.h"
 #include "port/base/port_rules.h"
 #include "port/data/port_moddata.h"
 #include "tests/support/unit_scene.h"

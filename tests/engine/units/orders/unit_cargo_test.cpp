@@ -4,11 +4,11 @@
 #include "engine/sprites/CSprite.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
-#include "engine/units/core/TechState.h"
 #include "engine/units/orders/CUnitCargo.h"
 #include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
+#include "engine/units/tech/TechState.h"
 #include "tests/support/production_scene.h"
 #include "tests/support/unit_scene.h"
 

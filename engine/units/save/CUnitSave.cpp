@@ -1,4 +1,4 @@
-#include "units/core/CUnitSave.h"
+#include "units/save/CUnitSave.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,13 +11,13 @@
 #include "port/formats/port_formats.h"
 #include "port/svc/svc_modes.h"
 #include "sprites/CSprite.h"
-#include "units/core/CUnitRefs.h"
 #include "units/core/UnitLists.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitRefIndex.h"
 #include "units/record/UnitsDat.h"
+#include "units/save/CUnitRefs.h"
 
 namespace {
 

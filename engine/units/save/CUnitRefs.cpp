@@ -1,4 +1,4 @@
-#include "units/core/CUnitRefs.h"
+#include "units/save/CUnitRefs.h"
 
 #include <atomic>
 #include <cstddef>
@@ -13,12 +13,12 @@
 #include "port/formats/port_formats.h"
 #include "sprites/CSprite.h"
 #include "units/core/AiUnitRecord.h"
-#include "units/core/TechState.h"
 #include "units/core/UnitStepState.h"
 #include "units/core/UnitTypeRules.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 namespace {
 

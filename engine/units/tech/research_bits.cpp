@@ -1,4 +1,4 @@
-#include "units/core/research_bits.h"
+#include "units/tech/research_bits.h"
 
 #include <atomic>
 #include <cstring>

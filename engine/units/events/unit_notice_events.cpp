@@ -1,4 +1,4 @@
-#include "units/core/unit_notice_events.h"
+#include "units/events/unit_notice_events.h"
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
 constinit EventList<UnitSounded, UnitSoundedPlace>               unit_sounded;

@@ -1,4 +1,4 @@
-#include "units/core/CUnitStartUnits.h"
+#include "units/start/CUnitStartUnits.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,8 +15,8 @@
 #include "svc/svc_unit_parts.h"
 #include "units/core/CUnitInit.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_core_calls.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_core_calls.h"
+#include "units/events/unit_events.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

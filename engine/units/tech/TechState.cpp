@@ -1,4 +1,4 @@
-#include "units/core/TechState.h"
+#include "units/tech/TechState.h"
 
 #include <cstring>
 
@@ -10,11 +10,11 @@
 #include "port/game/port_extended_state.h"
 #include "port/svc/svc_modes.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/DatTables.h"
-#include "units/core/research_bits.h"
-#include "units/core/unit_notice_events.h"
+#include "units/events/unit_notice_events.h"
 #include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
+#include "units/tech/DatTables.h"
+#include "units/tech/research_bits.h"
 
 uint8_t tech_available[12][kClassicTechTable]    = {};
 uint8_t tech_available_ex[12][kExpansionTechs]   = {};

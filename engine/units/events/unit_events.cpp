@@ -1,4 +1,4 @@
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 
 #include "units/record/CUnit.h"
 

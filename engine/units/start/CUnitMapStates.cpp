@@ -1,4 +1,4 @@
-#include "units/core/CUnitMapStates.h"
+#include "units/start/CUnitMapStates.h"
 
 #include "sprites/CSprite.h"
 #include "svc/svc_unit_parts.h"
@@ -6,7 +6,7 @@
 #include "units/core/CUnitRequirements.h"
 #include "units/core/CUnitStatus.h"
 #include "units/core/UnitTypeRules.h"
-#include "units/core/unit_events.h"
+#include "units/events/unit_events.h"
 #include "units/record/CUnit.h"
 
 namespace {

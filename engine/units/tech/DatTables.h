@@ -115,20 +115,5 @@ and research everything up to the maximum levels, and nothing is researched. A b
 */
 void load_dat_tables(bool loading_saved_game);
 
-/*
-==========
-load_units_dat
-
-A new game's unit tables (units/record/UnitsDat.h): orders.dat, then units.dat, the mod data's rows for the
-game, the seek ranges raised by the weapons' (a base with a turret takes its turret's), then the unit table
-cleared and its free list rebuilt, the stagger counters set and the unit finder reset. A missing or wrongly
-sized file is fatal.
-==========
-*/
-void load_units_dat();
-
-// compute_seek_ranges: the seek-range step of load_units_dat, on the tables as they are.
-void compute_seek_ranges();
-
 // order_energy_cost: the energy (8.8, cut to 16 bits) the order's tech costs; 0 without a tech.
 uint16_t order_energy_cost(int order);

@@ -1,4 +1,4 @@
-#include "engine/units/core/unit_core_calls.h"
+#include "engine/units/events/unit_core_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/core/CUnitPlace.h"
 #include "engine/units/core/CUnitStatus.h"
-#include "engine/units/core/unit_events.h"
 #include "engine/units/economy/CUnitBuildSite.h"
+#include "engine/units/events/unit_events.h"
 #include "engine/units/mods/UnitStatuses.h"
 #include "engine/units/races/CUnitSpawnling.h"
 #include "engine/units/record/CUnit.h"

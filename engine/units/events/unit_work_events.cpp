@@ -1,4 +1,4 @@
-#include "units/core/unit_work_events.h"
+#include "units/events/unit_work_events.h"
 
 // Constant-initialised: empty before any listener is placed at start-up, whichever file places it first.
 constinit EventList<UnitStrengthChanged, UnitStrengthChangedPlace>         unit_strength_changed;

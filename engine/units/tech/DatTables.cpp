@@ -1,4 +1,4 @@
-#include "units/core/DatTables.h"
+#include "units/tech/DatTables.h"
 
 #include <cstring>
 #include <iterator>
@@ -6,14 +6,9 @@
 #include "base/gamedata.h"
 #include "port/game/port_extended_state.h"
 #include "svc/svc_unit_parts.h"
-#include "units/core/CUnitInit.h"
-#include "units/core/TechState.h"
-#include "units/core/unit_events.h"
-#include "units/core/unit_mod_calls.h"
-#include "units/finder/UnitFinder.h"
-#include "units/record/CUnit.h"
 #include "units/record/PlayerTables.h"
 #include "units/record/UnitsDat.h"
+#include "units/tech/TechState.h"
 
 WeaponsDat  weapons_dat         = {};
 UpgradesDat upgrades_dat        = {};
@@ -101,42 +96,6 @@ void load_dat_tables(bool loading_saved_game) {
     reset_mod_tech_tables();
     // The menus' per-player flags, the trigger system's table and the next scenario's name.
     clear_per_game_values();
-}
-
-void compute_seek_ranges() {
-    for (int i = 0; i < unit_type_count_value && i < kUnitTypeRoom; ++i) {
-        if (i >= kClassicUnitTypes && i < kFirstModUnitType) {
-            continue;
-        }
-        const int p = units_dat.subunit[i] != kNoUnitType && unit_type_is_valid(units_dat.subunit[i])
-                          ? units_dat.subunit[i]
-                          : i;
-        uint32_t  d = units_dat.target_range[p];
-        for (int w :
-             {static_cast<int>(units_dat.ground_weapon[p]), static_cast<int>(units_dat.air_weapon[p])}) {
-            if (weapon_is_valid(w) && weapons_dat.max_range[w] / 32 > d) {
-                d = weapons_dat.max_range[w] / 32;
-            }
-        }
-        units_dat.target_range[i] = static_cast<uint8_t>(d);
-    }
-}
-
-void load_units_dat() {
-    unit_tables_reading.raise({});
-    size_t               order_columns = 0;
-    size_t               unit_columns  = 0;
-    const WideDatColumn* orders        = orders_dat_columns(&order_columns);
-    const WideDatColumn* units         = units_dat_columns(&unit_columns);
-    load_wide_dat_file("arr\\orders.dat", orders, order_columns);
-    load_wide_dat_file("arr\\units.dat", units, unit_columns);
-    // The mod's rows go in before anything is worked out from the tables.
-    unit_mod_calls.mod_data_for_game();
-    compute_seek_ranges();
-    reset_unit_table();
-    unit_tables_read.raise({});
-    finder_reset();
-    unit_creation_error = 0;
 }
 
 uint16_t order_energy_cost(int order) {
