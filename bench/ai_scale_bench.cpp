@@ -7,6 +7,10 @@
 // grows slower than the players). The worker pool is VANTRELL_WORKERS's (run it under taskset on one core
 // with 1, and on eight with 8); its timed run also reports the share of the frame each step takes (as
 // demo_game_bench does). No reference program plays these games; compare the figures run to run.
+// BM_SixtyFourComputersPools: the sixty-four-computer game played twice in one run, its units' sights laid
+// down on a pool of one thread and then on one of eight (the rest of the game on VANTRELL_WORKERS's pool in
+// both): the wall time of each game's frames and eight_vs_one, the first's over the second's (above 1 the
+// eight threads are faster), with whether every frame's state hash came out the same.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,6 +22,8 @@
 #include "bench/bench_demo_folder.h"
 #include "engine/ai/AiLevel.h"
 #include "engine/base/player_slot.h"
+#include "port/base/port_workers.h"
+#include "port/game/port_vision.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_run_report.h"
 #include "tools/fixture/fixture_demo.h"
@@ -182,6 +188,55 @@ void BM_SixtyFourComputers1024(benchmark::State& state) {
 BENCHMARK(BM_SixtyFourComputers1024)
     ->Args({43200, 0})
     ->Args({600, 0})
+    ->Args({43200, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The frames' wall time of a game of `options` with its sights laid down on a pool of `size` threads.
+TimedGame play_on_sight_pool(const DemoGameOptions& options, int size) {
+    PortWorkerPool pool(size);
+    use_sight_pool(&pool);
+    TimedGame game;
+    game.result = play_demo_game(options);
+    use_sight_pool(nullptr);
+    for (double ms : game.result.frame_ms) {
+        game.seconds += ms / 1000.0;
+    }
+    return game;
+}
+
+void BM_SixtyFourComputersPools(benchmark::State& state) {
+    DemoInstallSession session;
+    DemoGameOptions    options;
+    if (!open_demo_game(state, session, fixture::kSixtyFourMapName, &options)) {
+        return;
+    }
+    options.melee_computers = 64;
+    options.seed            = 5;
+    options.frame_cap       = static_cast<uint32_t>(state.range(0));
+    options.time_frames     = true;
+    options.hash_frames     = state.range(1) != 0;
+    TimedGame one;
+    TimedGame eight;
+    for (auto _ : state) {
+        one   = play_on_sight_pool(options, 1);
+        eight = play_on_sight_pool(options, 8);
+        if (!one.result.ready || !eight.result.ready) {
+            state.SkipWithError((one.result.error + eight.result.error).c_str());
+            return;
+        }
+    }
+    state.counters["frames"]        = one.result.frames;
+    state.counters["one_seconds"]   = one.seconds;
+    state.counters["eight_seconds"] = eight.seconds;
+    state.counters["eight_vs_one"]  = eight.seconds > 0 ? one.seconds / eight.seconds : 0;
+    if (options.hash_frames) {
+        state.counters["hashes_alike"] = one.result.hashes == eight.result.hashes ? 1 : 0;
+    }
+}
+// The whole game's length, plain and with every frame hashed (which times the hash's passes too).
+BENCHMARK(BM_SixtyFourComputersPools)
+    ->Args({43200, 0})
     ->Args({43200, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,9 +1,13 @@
 // Vision of a 64-player game on a 1,024 x 1,024 map with 100,000 units: the vision frame (every visible bit
 // set back, every unit's sight applied to the tile words and the 128-bit grids) and the visibility step
 // (each unit's rectangle asked who sees it), without the read-ahead and with it on pools of 1, 2, 4 and 8.
+// BM_HeldSights: the extended sights of the first n units laid down one by one, as on a pool of one thread,
+// and held and laid down together on a pool of eight, both in each iteration: one_ms, held_ms and
+// held_vs_one (one's time over held's; above 1 the pool is faster).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -153,5 +157,41 @@ void BM_VisibilityStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUnits);
 }
 BENCHMARK(BM_VisibilityStep)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// The seconds the first `count` units' extended sights take, from the hold to their laying down.
+double lay_sights(const std::vector<BenchUnit>& units, size_t count, PortWorkerPool* pool) {
+    use_sight_pool(pool);
+    reset_extended_visibility();
+    const auto begun = std::chrono::steady_clock::now();
+    hold_extended_sights();
+    for (size_t i = 0; i < count; ++i) {
+        const BenchUnit& u = units[i];
+        apply_unit_sight_extended(u.x, u.y, u.air, u.extended, u.range);
+    }
+    apply_held_sights();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
+    use_sight_pool(nullptr);
+    return took.count();
+}
+
+void BM_HeldSights(benchmark::State& state) {
+    const std::vector<BenchUnit>& units = scene();
+    const size_t                  count = static_cast<size_t>(state.range(0));
+    PortWorkerPool                one(1);
+    PortWorkerPool                eight(8);
+    double                        one_seconds  = 0;
+    double                        held_seconds = 0;
+    for (auto _ : state) {
+        one_seconds += lay_sights(units, count, &one);
+        held_seconds += lay_sights(units, count, &eight);
+    }
+    const double iterations       = static_cast<double>(state.iterations());
+    state.counters["one_ms"]      = one_seconds * 1000.0 / iterations;
+    state.counters["held_ms"]     = held_seconds * 1000.0 / iterations;
+    state.counters["held_vs_one"] = held_seconds > 0 ? one_seconds / held_seconds : 0;
+}
+// A plain frame's sights of the sixty-four-computer game (about 48), a vision frame's (about 1,200) and
+// the whole scene's.
+BENCHMARK(BM_HeldSights)->Arg(48)->Arg(1200)->Arg(kUnits)->Unit(benchmark::kMillisecond);
 
 }  // namespace

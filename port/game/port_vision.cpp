@@ -21,6 +21,7 @@
 #include "engine/world/sight_shapes.h"
 #include "platform/threads.h"
 #include "port/base/port_log.h"
+#include "port/base/port_workers.h"
 #include "port/game/port_vision_map_calls.h"
 #include "port/svc/svc_modes.h"
 
@@ -210,6 +211,119 @@ void reveal_extended_grids(bool explored_too) {
     }
 }
 
+namespace {
+
+// The walk of one sight over the map's tiles, from its centre ring by ring: reveal(at) for every tile it
+// reaches. On the ground a ring's tile is reached through a reached parent whose tile does not stand above
+// the sight's level (block); in the air the outer nodes are reached wherever they lie on the map. revealed
+// is the walk's scratch, one byte per node.
+template <typename Reveal>
+void walk_extended_sight(const SightShape& shape, int tile_x, int tile_y, bool in_air, uint32_t block,
+                         uint8_t* revealed, Reveal&& reveal) {
+    const int        total = shape.inner_count + shape.extra_count;
+    const int        width = map_size.width_tiles, height = map_size.height_tiles;
+    const SightNode* base  = shape.nodes;
+    auto             place = [&](int i) -> int {
+        const SightNode& node = base[i];
+        const int        nx = tile_x + node.dx, ny = tile_y + node.dy;
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
+            revealed[i] = 0;
+            return -1;
+        }
+        return ny * width + nx;
+    };
+    if (in_air) {
+        for (int i = 0; i < shape.extra_count; ++i) {
+            const int at = place(i);
+            if (at >= 0) {
+                revealed[i] = 1;
+                reveal(at);
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < total; ++i) {
+        const int at = place(i);
+        if (at < 0) {
+            continue;
+        }
+        bool passes = i < shape.inner_count;
+        if (!passes) {
+            const SightNode& node = base[i];
+            for (const SightNode* parent : {node.parent_b, node.parent_a}) {
+                const int p = static_cast<int>(parent - base);
+                if (revealed[p] && (map_tile_flags[static_cast<size_t>((tile_y + parent->dy) * width +
+                                                                       tile_x + parent->dx)] &
+                                    block) == 0) {
+                    passes = true;
+                    break;
+                }
+            }
+        }
+        revealed[i] = passes;
+        if (passes) {
+            reveal(at);
+        }
+    }
+}
+
+void reveal_extended_tile(int at, const VisionMask128& keep) {
+    unseen_grid[at]                         = unseen_grid[at] & keep;
+    unexplored_grid[at]                     = unexplored_grid[at] & keep;
+    changed_blocks[0][at / kGridBlockTiles] = 1;
+    changed_blocks[1][at / kGridBlockTiles] = 1;
+}
+
+// --- the held sights
+// While the unit step moves its units nothing of the frame reads the extended grids, and a sight only
+// clears bits: the sights of that walk can be walked apart, each into tiles of its own, and their tiles laid
+// into the grids afterwards in any order with the same grids as the sights one by one. The walks are split
+// by sight, the laying by bands of whole hash blocks, so no two pieces write the same tile or block byte.
+struct HeldSight {
+    int32_t       tile_x;
+    int32_t       tile_y;
+    uint32_t      block;
+    int32_t       range;
+    bool          in_air;
+    VisionMask128 keep;
+};
+
+struct SightTile {
+    int32_t tile;
+    int32_t sight;  // its index among the held sights
+};
+
+// One piece's walks: its scratch, and the tiles it reached by band.
+struct SightPiece {
+    std::unique_ptr<uint8_t[]>          revealed;
+    std::vector<std::vector<SightTile>> bands;
+};
+
+constexpr int32_t kSightsPerPiece = 32;
+// Fewer sights are laid down on the calling thread, one by one: waking the workers twice takes longer.
+constexpr int32_t kPooledSightsFrom = 256;
+constexpr int32_t kSightBands       = 32;
+
+PortWorkerPool*         sight_pool     = nullptr;
+bool                    holding_sights = false;
+std::vector<HeldSight>  held_sights;
+std::vector<SightPiece> sight_pieces;
+
+int sight_pool_size() {
+    return sight_pool != nullptr ? sight_pool->size() : worker_count();
+}
+
+template <typename F>
+void run_sight_jobs(int32_t count, F& work) {
+    if (sight_pool != nullptr) {
+        sight_pool->run_jobs(count, work);
+    } else {
+        run_jobs(count, work);
+    }
+}
+
+}  // namespace
+
 void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& players, int range) {
     const VisionMask128 seeing = without_classic(players);
     if (!grids_on() || !seeing.any() || range < 0 || range >= kSightShapeCount ||
@@ -222,62 +336,75 @@ void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& p
         return;
     }
     const VisionMask128 keep  = ~seeing;
-    uint32_t            block = 0;
     const int           level = in_air ? -1 : vision_map_calls.get_elevation_at(x, y);
-    block                   = level < 0 ? 0 : level == 2 ? 0x01000000 : level == 1 ? 0x05000000 : 0x07000000;
-    const int        tile_x = x >> 5, tile_y = y >> 5;
-    const int        width = map_size.width_tiles, height = map_size.height_tiles;
-    const SightNode* base   = shape.nodes;
-    auto             reveal = [&](int i) -> int {
-        const SightNode& node = base[i];
-        const int        nx = tile_x + node.dx, ny = tile_y + node.dy;
-        if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
-            sight_revealed[i] = 0;
-            return -1;
-        }
-        return ny * width + nx;
-    };
-    VisionMask128* unseen     = unseen_grid.get();
-    VisionMask128* unexplored = unexplored_grid.get();
-    if (in_air) {
-        for (int i = 0; i < shape.extra_count; ++i) {
-            const int at = reveal(i);
-            if (at >= 0) {
-                unseen[at]                              = unseen[at] & keep;
-                unexplored[at]                          = unexplored[at] & keep;
-                sight_revealed[i]                       = 1;
-                changed_blocks[0][at / kGridBlockTiles] = 1;
-                changed_blocks[1][at / kGridBlockTiles] = 1;
-            }
-        }
+    const uint32_t block  = level < 0 ? 0 : level == 2 ? 0x01000000 : level == 1 ? 0x05000000 : 0x07000000;
+    const int      tile_x = x >> 5, tile_y = y >> 5;
+    if (holding_sights) {
+        held_sights.push_back({tile_x, tile_y, block, range, in_air, keep});
         return;
     }
-    for (int i = 0; i < total; ++i) {
-        const int at = reveal(i);
-        if (at < 0) {
-            continue;
+    walk_extended_sight(shape, tile_x, tile_y, in_air, block, sight_revealed,
+                        [&keep](int at) { reveal_extended_tile(at, keep); });
+}
+
+void use_sight_pool(PortWorkerPool* pool) {
+    sight_pool = pool;
+}
+
+void hold_extended_sights() {
+    holding_sights = grids_on() && sight_pool_size() > 1;
+}
+
+void apply_held_sights() {
+    holding_sights = false;
+    if (held_sights.empty()) {
+        return;
+    }
+    const int32_t count = static_cast<int32_t>(held_sights.size());
+    if (count < kPooledSightsFrom) {
+        for (const HeldSight& h : held_sights) {
+            walk_extended_sight(sight_shapes[h.range], h.tile_x, h.tile_y, h.in_air, h.block, sight_revealed,
+                                [&h](int at) { reveal_extended_tile(at, h.keep); });
         }
-        bool passes = i < shape.inner_count;
-        if (!passes) {
-            const SightNode& node = base[i];
-            for (const SightNode* parent : {node.parent_b, node.parent_a}) {
-                const int p = static_cast<int>(parent - base);
-                if (sight_revealed[p] && (map_tile_flags[static_cast<size_t>((tile_y + parent->dy) * width +
-                                                                             tile_x + parent->dx)] &
-                                          block) == 0) {
-                    passes = true;
-                    break;
-                }
+        held_sights.clear();
+        return;
+    }
+    const int32_t pieces = (count + kSightsPerPiece - 1) / kSightsPerPiece;
+    if (sight_pieces.size() < static_cast<size_t>(pieces)) {
+        sight_pieces.resize(static_cast<size_t>(pieces));
+        for (SightPiece& piece : sight_pieces) {
+            if (piece.revealed == nullptr) {
+                piece.revealed.reset(new uint8_t[kSightScratchRoom]);
+                piece.bands.resize(kSightBands);
             }
         }
-        sight_revealed[i] = passes;
-        if (passes) {
-            unseen[at]                              = unseen[at] & keep;
-            unexplored[at]                          = unexplored[at] & keep;
-            changed_blocks[0][at / kGridBlockTiles] = 1;
-            changed_blocks[1][at / kGridBlockTiles] = 1;
-        }
     }
+    const size_t blocks     = (map_tiles() + kGridBlockTiles - 1) / kGridBlockTiles;
+    const size_t band_tiles = std::max<size_t>(1, (blocks + kSightBands - 1) / kSightBands) * kGridBlockTiles;
+    auto         walk_sights = [&](int32_t k) {
+        SightPiece& piece = sight_pieces[static_cast<size_t>(k)];
+        for (std::vector<SightTile>& band : piece.bands) {
+            band.clear();
+        }
+        const int32_t end = std::min(count, (k + 1) * kSightsPerPiece);
+        for (int32_t s = k * kSightsPerPiece; s < end; ++s) {
+            const HeldSight& h = held_sights[static_cast<size_t>(s)];
+            walk_extended_sight(sight_shapes[h.range], h.tile_x, h.tile_y, h.in_air, h.block,
+                                        piece.revealed.get(), [&piece, band_tiles, s](int at) {
+                                    piece.bands[static_cast<size_t>(at) / band_tiles].push_back({at, s});
+                                });
+        }
+    };
+    run_sight_jobs(pieces, walk_sights);
+    auto lay_band = [&](int32_t b) {
+        for (int32_t k = 0; k < pieces; ++k) {
+            for (const SightTile& t : sight_pieces[static_cast<size_t>(k)].bands[static_cast<size_t>(b)]) {
+                reveal_extended_tile(t.tile, held_sights[static_cast<size_t>(t.sight)].keep);
+            }
+        }
+    };
+    run_sight_jobs(kSightBands, lay_band);
+    held_sights.clear();
 }
 
 bool tile_visible_to(int tile, int player) {

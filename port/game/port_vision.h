@@ -22,6 +22,7 @@
 
 struct CSprite;
 struct CUnit;
+class PortWorkerPool;
 
 // The mask of one player (none outside 0..127).
 inline VisionMask128 vision_bit(int player) {
@@ -54,6 +55,15 @@ void reset_extended_visibility();
 void reveal_extended_grids(bool explored_too);
 // apply_unit_sight_extended: the extended half of a unit's sight (players 8..127 of `players`).
 void apply_unit_sight_extended(int x, int y, bool in_air, const VisionMask128& players, int range);
+// hold_extended_sights: from now on the sights above are kept back, to be laid down together by
+// apply_held_sights on the worker pool, for a stretch of the frame that does not read the grids between
+// them (the unit step's movement walk). Nothing is held without grids or on a pool of one thread: the
+// sights are then laid down one by one as they come. The grids and their changed blocks come out the same
+// either way.
+void hold_extended_sights();
+void apply_held_sights();
+// use_sight_pool: the pool the held sights are laid down on; null (the start) is the program's.
+void use_sight_pool(PortWorkerPool* pool);
 
 // Whether the player sees or has explored the tile; the viewers' questions are the world's
 // (tile_visible_to_viewers, tile_explored_by_viewers).

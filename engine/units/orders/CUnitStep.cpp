@@ -1172,6 +1172,10 @@ void step_units() {
         u = next;
     }
     size_t walked = 0;
+    // The movement walk reads nothing of the extended players' fog, which its units' sights only clear:
+    // those sights are laid down together once it is done (with the revealers' of a vision frame), on the
+    // worker pool; the dead units' above are read back at once, so they go one by one.
+    hold_extended_sights();
     // The first walk's from the last frame's count: a walk that grows the list past it only prefetches
     // from the next frame on.
     bool prefetching = walk_prefetches();
@@ -1208,6 +1212,7 @@ void step_units() {
             apply_unit_vision(u);
         }
     }
+    apply_held_sights();
     // The frame's sight is in: the tile words and grids stay as they are until the lookups are done.
     start_vision_ahead();
     walked      = 0;

@@ -1,6 +1,7 @@
 // Sixty-four computers on the demo install's map of 1,024 tiles a side, played inside the process: every
 // playing slot is seated, each town gathers and builds, the map's RGB colour dresses its slot, and a map
-// whose slot has no start seats one computer fewer.
+// whose slot has no start seats one computer fewer; the game's frames hash the same whatever the size of
+// the pool its units' sights are laid down on.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,9 @@
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
 #include "platform/files.h"
+#include "port/base/port_workers.h"
 #include "port/data/port_players.h"
+#include "port/game/port_vision.h"
 #include "port/looks/port_player_colours.h"
 #include "port/start/port_demo_game.h"
 #include "tests/support/data_folder.h"
@@ -24,6 +27,22 @@ namespace {
 
 // Long enough for every town to train workers and put up its first buildings.
 constexpr uint32_t kFrameCap = 3000;
+
+// Ten of the game's vision frames, in which every unit's sight is laid down again: towns training and
+// building, no fights yet.
+constexpr uint32_t kHashedFrames = 1000;
+
+// The units' sights laid down on a pool of the test's own for as long as it lives.
+class SightPool {
+public:
+    explicit SightPool(int size) : pool_(size) { use_sight_pool(&pool_); }
+    ~SightPool() { use_sight_pool(nullptr); }
+    SightPool(const SightPool&)            = delete;
+    SightPool& operator=(const SightPool&) = delete;
+
+private:
+    PortWorkerPool pool_;
+};
 
 struct SlotTally {
     int workers   = 0;
@@ -98,6 +117,34 @@ TEST_F(ExtendedGame, SixtyFourComputersAllGatherAndBuildInTheirColours) {
     EXPECT_EQ(custom[0], fixture::kSixtyFourColour[0]);
     EXPECT_EQ(custom[1], fixture::kSixtyFourColour[1]);
     EXPECT_EQ(custom[2], fixture::kSixtyFourColour[2]);
+}
+
+// One thread lays each sight down as it comes; more hold the movement walk's sights and lay them down
+// together, split by sight and by band of the map: a sight walked or laid in the wrong place, a tile read
+// while held, or a band's blocks not marked for the hash shows in the first frame whose hash differs.
+TEST_F(ExtendedGame, SixtyFourComputersHashAlikeOnEveryPoolSize) {
+    DemoGameOptions o = options(fixture::kSixtyFourMapName);
+    o.hash_frames     = true;
+    o.frame_cap       = kHashedFrames;
+    std::vector<uint64_t> one;
+    for (int size : {1, 2, 4, 8}) {
+        SCOPED_TRACE("a pool of " + std::to_string(size));
+        DemoGameResult game;
+        {
+            SightPool pool(size);
+            game = play_demo_game(o);
+        }
+        ASSERT_TRUE(game.ready) << game.error;
+        ASSERT_EQ(game.frames, kHashedFrames);
+        ASSERT_EQ(game.hashes.size(), kHashedFrames);
+        if (size == 1) {
+            one = game.hashes;
+            continue;
+        }
+        for (size_t frame = 0; frame < one.size(); ++frame) {
+            ASSERT_EQ(game.hashes[frame], one[frame]) << "the first frame that differs: " << frame + 1;
+        }
+    }
 }
 
 }  // namespace
