@@ -554,7 +554,12 @@ void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
         if (keyed) {
             kSteps[i].key(key);
         }
-        const bool stands = keyed && step.keyed && std::equal(key, key + kPartKeyWords, step.key);
+        const bool reuse = state_hash_reuse();
+        if (!reuse) {
+            // Nothing of the last read is kept: every word is made and every block digested again.
+            step.kept = KeptWords{};
+        }
+        const bool stands = reuse && keyed && step.keyed && std::equal(key, key + kPartKeyWords, step.key);
         if (!stands) {
             StateHasher collector;
             kept_words_begin(&step.kept, &collector);
