@@ -77,7 +77,12 @@ void feed_captains(StateHasher* hasher) {
         const bool any = captain_array_of(p) != nullptr;
         hasher_feed(hasher, any ? 1 : 0);
         if (any) {
-            captain_form_runs(p, feed_captain_run, hasher, pass_kept_captain_runs);
+            if (state_hash_reuse()) {
+                captain_form_runs(p, feed_captain_run, hasher, pass_kept_captain_runs);
+            } else {
+                // Every record read, without the links that the marks of the captains' writers keep.
+                captain_form_runs_unkept(p, feed_captain_run, hasher);
+            }
             hasher_feed(hasher, ~uint64_t{0});
         }
     }
