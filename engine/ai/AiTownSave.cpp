@@ -242,6 +242,81 @@ int save_towns(FILE* file) {
     return 1;
 }
 
+namespace {
+
+// The writer of the sources: every length is known before, so the room is made once.
+struct SourcesOut {
+    uint8_t* at;
+
+    template <typename T>
+    void bytes(const T* data, size_t count) {
+        if (count != 0) {
+            std::memcpy(at, data, sizeof(T) * count);
+            at += sizeof(T) * count;
+        }
+    }
+    void word(uint64_t word) {
+        std::memcpy(at, &word, sizeof word);
+        at += sizeof word;
+    }
+};
+
+}  // namespace
+
+void towns_save_sources(std::vector<uint8_t>* out) {
+    const int    links   = ai_unit_pool_capacity();
+    const int    towns   = ai_town_capacity();
+    const size_t read_w  = town_fresh_workers().read_count(static_cast<size_t>(links));
+    const size_t read_b  = town_fresh_buildings().read_count(static_cast<size_t>(links));
+    const size_t read_t  = town_fresh_towns().read_count(static_cast<size_t>(towns));
+    const auto   players = static_cast<size_t>(list_players());
+    const size_t words   = 6 + 3 + players + read_w + (1 + kProductionSlots) * read_b + 6 * read_t;
+    out->resize(8 * words + sizeof(AiWorkerLink) * read_w + sizeof(AiBuildingLink) * read_b +
+                sizeof(AiTown) * read_t);
+    SourcesOut put{out->data()};
+    put.word(static_cast<uint64_t>(links));
+    put.word(static_cast<uint64_t>(towns));
+    put.word(read_w);
+    put.word(read_b);
+    put.word(read_t);
+    put.word(extended_players_enabled ? 1 : 0);
+    // The records' bytes: their links, towns and pools' heads are pointers into the fixed pools, which the
+    // save numbers by place alone. Bytes no field covers may differ while the fields do not; the bytes are
+    // then only made again.
+    put.bytes(ai_worker_links, read_w);
+    put.bytes(ai_building_links, read_b);
+    put.bytes(ai_towns, read_t);
+    put.word(
+        worker_number(*town_free_workers_head() == nullptr ? nullptr : &(*town_free_workers_head())->link));
+    put.word(building_number(*town_free_buildings_head() == nullptr ? nullptr
+                                                                    : &(*town_free_buildings_head())->link));
+    put.word(town_number(*town_free_towns_head()));
+    for (size_t p = 0; p < players; ++p) {
+        put.word(town_number(first_town(static_cast<int>(p))));
+    }
+    // What the save reads beyond the records: a unit's id takes its record's generation, and an owner's id
+    // its captain's or guard's place in its own pool (a slot of kind 0 names none).
+    const UnitRecordIds unit_number = unit_record_ids(unit_generation_copy());
+    for (size_t i = 0; i < read_w; ++i) {
+        put.word(unit_number(ai_worker_links[i].unit));
+    }
+    for (size_t i = 0; i < read_b; ++i) {
+        const AiBuildingLink& b = ai_building_links[i];
+        put.word(unit_number(b.unit));
+        for (int k = 0; k < kProductionSlots; ++k) {
+            put.word(slot_owner_number(b.slot_kinds[k], b.slot_owners[k]));
+        }
+    }
+    for (size_t i = 0; i < read_t; ++i) {
+        const AiTown& t        = ai_towns[i];
+        const CUnit*  units[6] = {t.main_building, t.repair_worker, t.mineral_unit,
+                                  t.gas_sites[0],  t.gas_sites[1],  t.gas_sites[2]};
+        for (const CUnit* u : units) {
+            put.word(unit_number(u));
+        }
+    }
+}
+
 /*
 ==========
 load_towns

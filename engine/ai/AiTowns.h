@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "units/core/AiUnitRecord.h"
 
@@ -229,6 +230,12 @@ void ai_budget_pending_builds(int player, int32_t* minerals, int32_t* gas);
 // fails and leaves the towns as they were.
 int save_towns(FILE* file);
 int load_towns(uint32_t version, FILE* file);
+// towns_save_sources: into `out` (replacing what it held), everything save_towns makes its bytes from: the
+// capacities and the records the save reads, those records' bytes as they stand, the free lists' and the
+// players' heads, and the ids of the units and production slot owners the records name. Equal sources make
+// equal saved bytes, so a reader that kept them may keep the bytes they made; their bytes are read whole,
+// so no writer of the pools needs to tell. Any input save_towns takes must be added here with it.
+void towns_save_sources(std::vector<uint8_t>* out);
 
 // --- the pools' list heads, for the saved chunk ---------------------------------------------------------
 AiWorkerLink**   town_free_workers_head();

@@ -77,7 +77,12 @@ void feed_captains(StateHasher* hasher) {
         const bool any = captain_array_of(p) != nullptr;
         hasher_feed(hasher, any ? 1 : 0);
         if (any) {
-            captain_form_runs(p, feed_captain_run, hasher, pass_kept_captain_runs);
+            if (state_hash_reuse()) {
+                captain_form_runs(p, feed_captain_run, hasher, pass_kept_captain_runs);
+            } else {
+                // Every record read, without the links that the marks of the captains' writers keep.
+                captain_form_runs_unkept(p, feed_captain_run, hasher);
+            }
             hasher_feed(hasher, ~uint64_t{0});
         }
     }
@@ -96,22 +101,29 @@ void safe_routes_key(uint64_t key[kPartKeyWords]) {
     key[2] = static_cast<uint64_t>(safe_route_map_room());
 }
 
+// What a part's words are made from, gathered whole as bytes by the part's own code: while they are the
+// bytes the last read made the words from, the words stand as that read made them. Slower to gather than a
+// key, but no writer needs to tell: the towns are written all over the computer players' code, and a
+// forgotten mark would leave an older town's words standing.
+using PartSources = void (*)(std::vector<uint8_t>* out);
+
 struct AiPart {
     const char* name;
     SavePart    save;   // null for the AI records, fed one by one, and the resource areas, fed from the table
     FeedPart    after;  // what is fed straight from the records after the saved blocks, or null
-    PartKey     key;    // null: made again every read
+    PartKey     key;    // null: made again every read, unless its sources stand
+    PartSources sources;  // null: none gathered
 };
 
 // The walk's steps in the order they are fed; a dump's index names a saved part by its step.
 constexpr AiPart kSteps[] = {
-    {"captains", save_soldier_pool, feed_captains, nullptr},
-    {"guard posts", save_guards, nullptr, nullptr},
-    {"safe routes", save_safe_routes, nullptr, safe_routes_key},
-    {"towns", save_towns, nullptr, nullptr},
-    {"records", nullptr, nullptr, nullptr},
-    {"script threads", save_ai_threads, nullptr, nullptr},
-    {"resource areas", nullptr, nullptr, nullptr},
+    {"captains", save_soldier_pool, feed_captains, nullptr, nullptr},
+    {"guard posts", save_guards, nullptr, nullptr, nullptr},
+    {"safe routes", save_safe_routes, nullptr, safe_routes_key, nullptr},
+    {"towns", save_towns, nullptr, nullptr, towns_save_sources},
+    {"records", nullptr, nullptr, nullptr, nullptr},
+    {"script threads", save_ai_threads, nullptr, nullptr, nullptr},
+    {"resource areas", nullptr, nullptr, nullptr, nullptr},
 };
 constexpr int32_t kRecordsStep       = 4;
 constexpr int32_t kResourceAreasStep = 6;
@@ -532,8 +544,12 @@ struct KeptStep {
     std::vector<uint64_t> digests;
     bool                  keyed = false;  // the words were made under `key` (the part's)
     uint64_t              key[kPartKeyWords]{};
+    bool                  sourced = false;  // the words were made from `sources` (the part's)
+    std::vector<uint8_t>  sources;
 };
 KeptStep kept_steps[kStepCount];
+// A step's sources as gathered now, swapped into the step's when they differ from its own.
+thread_local std::vector<uint8_t> sources_now;
 
 uint64_t step_block_digest(int32_t step, size_t block, const uint64_t* words, size_t n) {
     StateHasher digest;
@@ -554,7 +570,22 @@ void walk_steps(StateHasher* hasher, int32_t first, int32_t end, void*) {
         if (keyed) {
             kSteps[i].key(key);
         }
-        const bool stands = keyed && step.keyed && std::equal(key, key + kPartKeyWords, step.key);
+        const bool reuse = state_hash_reuse();
+        if (!reuse) {
+            // Nothing of the last read is kept: every word is made and every block digested again.
+            step.kept = KeptWords{};
+        }
+        bool stands = reuse && keyed && step.keyed && std::equal(key, key + kPartKeyWords, step.key);
+        if (kSteps[i].sources != nullptr) {
+            if (reuse) {
+                kSteps[i].sources(&sources_now);
+                stands = step.sourced && sources_now == step.sources;
+                if (!stands) {
+                    step.sources.swap(sources_now);
+                }
+            }
+            step.sourced = reuse;
+        }
         if (!stands) {
             StateHasher collector;
             kept_words_begin(&step.kept, &collector);

@@ -48,6 +48,7 @@ std::atomic<uint64_t> last_domain_ns[kStateDomainCount];
 // Whether the hash running now spreads its chunks over the pool; true outside hash_game_state, so that a
 // walk called on its own spreads as before.
 std::atomic<bool> spreading{true};
+std::atomic<bool> reuse_kept{true};
 
 struct HashStats {
     std::atomic<uint64_t> domain_ns[kStateDomainCount];
@@ -399,7 +400,7 @@ void hash_kept_walk(StateHasher* hasher, KeptHash* kept, void (*walk)(StateHashe
     const bool fresh = hasher->count == 0 && hasher->lanes[0] == 0 && hasher->lanes[1] == 0 &&
                        hasher->lanes[2] == 0 && hasher->lanes[3] == 0;
     if (!fresh || hasher->dump != nullptr || hasher->words != nullptr || hasher->marks != nullptr ||
-        hasher->kept != nullptr) {
+        hasher->kept != nullptr || !state_hash_reuse()) {
         walk(hasher);
         return;
     }
@@ -474,6 +475,14 @@ void use_state_hash_pool(PortWorkerPool* pool) {
 
 uint64_t set_state_hash_spread_words(uint64_t words) {
     return spread_words.exchange(words);
+}
+
+bool set_state_hash_reuse(bool reuse) {
+    return reuse_kept.exchange(reuse);
+}
+
+bool state_hash_reuse() {
+    return reuse_kept.load(std::memory_order_relaxed);
 }
 
 bool sync_serial_enabled() {

@@ -179,6 +179,14 @@ void use_state_hash_pool(PortWorkerPool* pool);
 // at the start; 0 spreads every hash); answers the previous value.
 uint64_t set_state_hash_spread_words(uint64_t words);
 
+// set_state_hash_reuse: whether a hash goes on from what the last one kept (the start: on), or makes every
+// word and every digest afresh (off), walking the players' tables plainly, every computer players' part
+// and every block of the map's grids; answers the previous value. The hashes are the same either way: the
+// switch is there for a check that plays a game both ways and compares every frame, since a reuse whose
+// writers' mark was missed hashes wrong silently.
+bool set_state_hash_reuse(bool reuse);
+bool state_hash_reuse();
+
 // Whether VANTRELL_SYNC_SERIAL is set (whatever its value), read once per process.
 bool sync_serial_enabled();
 

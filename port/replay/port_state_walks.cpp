@@ -578,7 +578,7 @@ void hash_vision_grid(StateHasher* hasher, int32_t which, const VisionMask128* g
     std::lock_guard<std::mutex> hold(grid_digests_lock);
     GridDigests&                kept    = grid_digests[which];
     uint8_t*                    changed = extended_grid_changed_blocks(which);
-    const bool                  renew   = kept.tiles != tiled || kept.words != words;
+    const bool                  renew   = kept.tiles != tiled || kept.words != words || !state_hash_reuse();
     kept.digests.resize(count);
     if (renew) {
         kept.cells.assign(grid, grid + tiled);
@@ -687,10 +687,11 @@ void hash_map_grid(StateHasher* hasher, int32_t grid, const void* data, uint32_t
     std::lock_guard<std::mutex> hold(map_grid_digests_lock);
     MapGridDigests&             kept    = map_grid_digests[grid];
     uint8_t*                    written = map_grid_written_blocks(grid);
-    const bool                  renew   = kept.data != data || kept.width != width || kept.height != height;
-    const size_t                cell    = grid == kMapGridFlags ? 4 : 2;
-    const auto*                 source  = static_cast<const uint8_t*>(data);
-    const size_t                row     = static_cast<size_t>(width) * cell;
+    const bool                  renew =
+        kept.data != data || kept.width != width || kept.height != height || !state_hash_reuse();
+    const size_t cell   = grid == kMapGridFlags ? 4 : 2;
+    const auto*  source = static_cast<const uint8_t*>(data);
+    const size_t row    = static_cast<size_t>(width) * cell;
     kept.digests.resize(static_cast<size_t>(blocks));
     if (renew) {
         kept.bytes.assign(source, source + row * static_cast<size_t>(height));
@@ -961,7 +962,8 @@ void order_node_words(uint64_t* words, const COrder& o, const COrder* orders, co
 // feeds depends on the records alone, not on how far the game's writes once reached.
 template <typename AsReset>
 int32_t first_written_record(int32_t untouched_end, int32_t capacity, AsReset as_reset) {
-    int32_t i = std::max(std::min(untouched_end, capacity), 1);
+    // A hash made afresh reads every record, the table's bound standing for nothing.
+    int32_t i = std::max(std::min(state_hash_reuse() ? untouched_end : 1, capacity), 1);
     while (i < capacity && as_reset(i)) {
         ++i;
     }

@@ -32,6 +32,7 @@
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
+#include "platform/files.h"
 #include "port/svc/svc_modes.h"
 #include "tests/support/child_process.h"
 #include "tests/support/path_test_map.h"
@@ -230,7 +231,7 @@ TEST_F(AiTownsTest, ATownKeepsThreeGasSitesAndForgetsAFourthGasBuilding) {
 TEST_F(AiTownsTest, ATownWithoutBuildingsGivesUp) {
     const std::vector<CUnit*> near = base(640, 480, 2);
     AiTown*                   a    = found_town_at(0, 640, 480, 0);
-    AiTown*                   far  = new_town(0, 2000, 2000);
+    AiTown*                   far  = new_town(0, 800, 800);
     AiTown*                   b    = new_town(0, 800, 480);
     ASSERT_NE(b, nullptr);
     ASSERT_NE(far, nullptr);
@@ -889,6 +890,56 @@ TEST_F(AiTownsSaved, TownsAndTheHeapSaveLoadAndSaveAlike) {
     EXPECT_EQ(unit_building_link(units_[4])->slot_owners[0], a);
     EXPECT_EQ(top_request_data(0), a) << "the heap names its towns again";
     EXPECT_EQ(pop_all(0), (std::vector<std::string>{"4/7@60", "5/3@40", "8/0@20"}));
+}
+
+// A reader that keeps the saved towns' bytes while their sources stand must see the sources change with
+// every change of those bytes: of a record, of a pool's head and of what the records name (a unit's
+// generation, which the records' own bytes do not hold). Each change is made over the one before it.
+TEST_F(AiTownsSaved, TheSourcesChangeWheneverTheSavedTownsDo) {
+    make_towns();
+    const auto towns_bytes = [this] {
+        const std::string path = tmp_ / "towns.bin";
+        FILE*             f    = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        EXPECT_EQ(save_towns(f), 1);
+        std::fclose(f);
+        std::vector<uint8_t> bytes;
+        std::string          error;
+        EXPECT_TRUE(plat::read_file(path, bytes, &error)) << error;
+        return bytes;
+    };
+    struct Change {
+        const char*           what;
+        std::function<void()> make;
+        bool                  saved_changes;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, false},
+        {"a worker's countdown", [] { last_town(0)->first_worker->countdown += 3; }, true},
+        {"a town's task priority", [] { first_town(0)->tasks[0].priority += 1; }, true},
+        {"the wanted workers", [] { last_town(0)->wanted_workers = 2; }, true},
+        {"the named hall's generation", [this] { ++units_[0]->generation; }, true},
+        {"a worker's unit's generation", [] { ++last_town(0)->first_worker->unit->generation; }, true},
+        {"a building slot's owner", [this] { unit_building_link(units_[4])->slot_owners[0] = first_town(0); },
+         true},
+        {"a new town", [] { new_town(0, 800, 800); }, true},
+        {"a worker joins it", [] { town_add_unit(first_town(0), put(kWorker, 700, 640)); }, true},
+        {"nothing again", [] {}, false},
+    };
+    std::vector<uint8_t> saved = towns_bytes();
+    std::vector<uint8_t> sources;
+    towns_save_sources(&sources);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const std::vector<uint8_t> saved_now = towns_bytes();
+        std::vector<uint8_t>       sources_now;
+        towns_save_sources(&sources_now);
+        EXPECT_EQ(saved_now != saved, c.saved_changes) << "the change is not one the save shows";
+        EXPECT_EQ(sources_now != sources, saved_now != saved);
+        saved   = saved_now;
+        sources = sources_now;
+    }
 }
 
 TEST_F(AiTownsSaved, DamagedTownsAreRefusedAndTheRunningOnesStay) {
