@@ -182,6 +182,54 @@ TEST_F(AiTownsTest, FoundingGathersTheFreeUnitsAndCountsTheHallFamily) {
     EXPECT_FALSE(town_counts_reached(town, kWorker, 5, false));
 }
 
+// A worker's queue slot keeps the building it was last sent to put up after it left that build: it counts
+// as that building on its way only while it is on a build order. (Counted after a refused site, two workers
+// gone back to gathering stood for two halls, and the town never asked for its hall again.)
+TEST_F(AiTownsTest, AWorkerCountsAsItsQueuedBuildingOnlyWhileItIsOnABuildOrder) {
+    struct Case {
+        const char* what;
+        int         order;
+        int         counted;
+    };
+    const Case cases[] = {
+        {"on its way to the site (human build)", 30, 1},
+        {"on its way to the site (swarm build)", 25, 1},
+        {"walking to a swarm site", 70, 1},
+        {"becoming the building", 26, 1},
+        {"gathering after its site was refused", 79, 0},
+        {"stopped", 1, 0},
+        {"in its computer's idle order", kOrderComputerIdle, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::vector<CUnit*> units = base(640, 480, 1);
+        AiTown*                   town  = found_town_at(0, 640, 480, 0);
+        ASSERT_NE(town, nullptr);
+        CUnit* worker                                 = units[1];
+        worker->build_queue[worker->build_queue_slot] = kHall;
+        set_unit_order(worker, c.order);
+        EXPECT_EQ(town_unit_count(town, kHall, false), 1 + c.counted);
+        EXPECT_EQ(town_unit_count(town, kHall, true), 1) << "completed-only counts the standing hall";
+        int32_t minerals   = 1000;
+        int32_t gas        = 1000;
+        player_minerals[0] = 1000;
+        ai_budget_pending_builds(0, &minerals, &gas);
+        EXPECT_EQ(minerals, 1000 - c.counted * units_dat.minerals[kHall])
+            << "the budget keeps back what a worker is about to place";
+
+        // A town that wants a second hall asks for it unless a worker is really going to put one up.
+        add_town_task(town, kTownTaskUnit, 2, kHall, 80, false);
+        manage_towns(0);
+        int asked = 0;
+        for (const std::string& r : pop_all(0)) {
+            asked += r.rfind("3/" + std::to_string(kHall) + "@", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(asked, 1 - c.counted);
+    }
+}
+
 TEST_F(AiTownsTest, AFoundingInARectangleOfLinkedUnitsIsCentredOnTheRectangle) {
     base(640, 480, 2);
     ASSERT_NE(found_town_at(0, 640, 480, 0), nullptr);
