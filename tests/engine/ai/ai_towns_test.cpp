@@ -29,6 +29,8 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/economy/CUnitHarvest.h"
+#include "engine/units/economy/CUnitProduction.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
@@ -742,6 +744,43 @@ TEST_F(AiTownWorkers, AnIdleWorkerIsRetriedAndAPoorTownExpands) {
     EXPECT_EQ(thread->flags >> kAiThreadAreaShift, 2u) << "for the free area";
     EXPECT_NE(area_flags(2) & kAreaClaimed, 0) << "the chosen area is claimed, never chosen twice";
     EXPECT_EQ(ai_choose_expansion(0, 1, 2), 0);
+}
+
+// A computer's swarm worker sent to put up a building that needs creep where there is none is refused as it
+// reaches the site, goes back to its computer's idle order and then gathers for its town; nor does the
+// town count the building it was refused as on its way. (It took its type's Stop order and stood at the
+// refused site for the rest of the game.)
+TEST_F(AiTownsTest, ASwarmWorkerRefusedAtItsSiteGoesBackToItsComputersWork) {
+    player_slots[0].race                         = 0;
+    units_dat.return_to_idle_order[kSwarmWorker] = 1;  // the type's own: Stop
+    player_minerals[0]                           = 1000;
+    AiTown* town                                 = new_town(0, 640, 480);
+    town_add_unit(town, put(kSwarmHall, 640, 480));
+    CUnit* field       = put(kMinerals, 640, 300, kNeutralPlayer);
+    town->mineral_unit = field;
+    // The worker stands where it walks to first, just above the site, so that it is refused at once.
+    CUnit* worker = put(kSwarmWorker, 900, 633);
+    town_add_unit(town, worker);
+    ASSERT_NE(unit_worker_link(worker), nullptr);
+    clear_order_queue(worker);
+    order_unit_with_type_at_point(worker, 25, production_scene::kSwarmPit, 900, 640);
+    unit_clear_queue(worker);
+    unit_queue_production(worker, production_scene::kSwarmPit);
+    EXPECT_EQ(town_unit_count(town, production_scene::kSwarmPit, false), 1) << "on its way";
+    int frame = 0;
+    for (; frame < 600 && (worker->order_id == 25 || worker->order_id == 70); ++frame) {
+        step_units();
+    }
+    ASSERT_LT(frame, 600) << "the worker never reached its site";
+    EXPECT_EQ(worker->unit_type, kSwarmWorker) << "nothing was put up without creep";
+    EXPECT_EQ(worker->order_id, kOrderComputerIdle);
+    EXPECT_EQ(town_unit_count(town, production_scene::kSwarmPit, false), 0);
+    constexpr int kOrderGather = 79;
+    for (frame = 0; frame < 600 && worker->order_id != kOrderGather; ++frame) {
+        step_units();
+    }
+    EXPECT_EQ(worker->order_id, kOrderGather) << "the town's worker step sends it to gather";
+    EXPECT_EQ(worker->order_target_unit, field);
 }
 
 // A town whose fields are mined out looks for another area as a town short of work does; one whose fields
