@@ -826,6 +826,37 @@ TEST_F(AiTownWorkers, ATownWhoseFieldsAreMinedOutExpandsAndAWellFedOneStays) {
     }
 }
 
+// A town that has no building yet retries its workers as every town does: its lone worker, left standing
+// in another order, is given its computer's idle order after a minute, whose step puts up the town's hall.
+// (Never retried, the worker stood for good and the hall's request held the top of the heap over every unit
+// its player asked for while thousands of minerals piled up.)
+TEST_F(AiTownWorkers, ATownWithoutBuildingsRetriesItsIdleWorker) {
+    AiTown* town = new_town(0, 1600, 1400);
+    ASSERT_NE(town, nullptr);
+    CUnit* worker = put(kWorker, 1500, 1500);
+    town_add_unit(town, worker);
+    ASSERT_EQ(town->has_buildings, 0);
+    set_unit_order(worker, kOrderNothing);
+    AiWorkerLink* link = unit_worker_link(worker);
+    ASSERT_NE(link, nullptr);
+    struct Step {
+        uint32_t seconds;
+        int      order;
+        int      retries;
+    };
+    const Step steps[] = {{59, kOrderNothing, 0}, {60, kOrderComputerIdle, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.seconds);
+        elapsed_game_seconds              = s.seconds;
+        ai_frame_state.worker_step_cursor = kAiClassicPlayers - 1;  // the next step is player 0's
+        ai_worker_step();
+        EXPECT_EQ(worker->order_id, s.order);
+        EXPECT_EQ(link->retries, s.retries);
+    }
+    EXPECT_EQ(link->countdown, 10);
+    EXPECT_EQ(link->stamp, 60u);
+}
+
 // --- a computer player's whole town
 // ---------------------------------------------------------------------------------------------------------
 
