@@ -88,4 +88,11 @@ void BM_EightComputers1024(benchmark::State& state) {
 }
 BENCHMARK(BM_EightComputers1024)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The eight computers of the 256 x 256 map over seeds 3 to 7, one game each: how many units the computers
+// keep alive at once (units_at_peak) and the frame each game ends at, seed by seed.
+void BM_EightComputers256Seeds(benchmark::State& state) {
+    play(state, fixture::kEightMapName, false, static_cast<uint32_t>(state.range(0)));
+}
+BENCHMARK(BM_EightComputers256Seeds)->DenseRange(3, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace

@@ -206,12 +206,16 @@ int64_t squared_distance(const CUnit* a, const CUnit* b) {
     return dx * dx + dy * dy;
 }
 
-// The nearest unit of one player's list, from `start` on, that the charging unit may go for.
+// The nearest unit of one player's list, from `start` on, that the charging unit may go for. A target a
+// computer's ground unit gave up chasing is passed over until the marks are cleared: charged again, the
+// soldiers gave it up again a frame later, and a side whose nearest enemy they could not reach charged it
+// every time and never another.
 CUnit* nearest_in_list(CUnit* unit, CUnit* start, bool armed) {
     CUnit*  best      = nullptr;
     int64_t best_dist = 0;
     for (CUnit* t = start; t != nullptr; t = t->player_next) {
-        if (!alive(t) || t->sprite == nullptr || (armed && !unit_can_attack_unit(unit, t, true))) {
+        if (!alive(t) || t->sprite == nullptr || (armed && !unit_can_attack_unit(unit, t, true)) ||
+            ai_unit_gives_up_target(unit, t)) {
             continue;
         }
         const int64_t d = squared_distance(unit, t);

@@ -564,8 +564,39 @@ void resource_shares(int player, int* minerals_percent, int* gas_percent) {
     }
 }
 
+namespace {
+
+// A worker that has shown no sign of work for a minute is given its computer's idle order again, whose step
+// gives it its town's next job.
+void retry_idle_worker(AiTown* town, AiWorkerLink* w) {
+    CUnit* u = w->unit;
+    if (u->order_id == 26 || u->order_id == 33 || u->order_id == 96 || (u->status & kUnitInTransport) != 0) {
+        w->stamp = game_seconds();
+    } else if (game_seconds() - w->stamp >= 60) {
+        order_unit(u, kOrderComputerIdle);
+        w->countdown = 10;
+        ++w->retries;
+        w->stamp = game_seconds();
+        town_pull_workers(town, 1);
+    }
+}
+
+}  // namespace
+
 void assign_town_jobs(AiTown* town) {
-    if (town == nullptr || town->has_buildings == 0) {
+    if (town == nullptr) {
+        return;
+    }
+    if (town->has_buildings == 0) {
+        // A town without buildings has no jobs to give yet, but its workers are retried all the same: the
+        // first of them puts up its hall, and one left standing in another order (sent off by a refused
+        // site or a threat) held the hall's request on top of its player's heap for the rest of the game,
+        // over every unit the player asked for while its minerals piled up.
+        for (AiWorkerLink* w = town->first_worker; w != nullptr;) {
+            AiWorkerLink* next = next_worker(w);
+            retry_idle_worker(town, w);
+            w = next;
+        }
         return;
     }
     const int player = town->player;
@@ -617,17 +648,7 @@ void assign_town_jobs(AiTown* town) {
     int on_gas = 0;
     for (AiWorkerLink* w = town->first_worker; w != nullptr;) {
         AiWorkerLink* next = next_worker(w);
-        CUnit*        u    = w->unit;
-        if (u->order_id == 26 || u->order_id == 33 || u->order_id == 96 ||
-            (u->status & kUnitInTransport) != 0) {
-            w->stamp = game_seconds();
-        } else if (game_seconds() - w->stamp >= 60) {
-            order_unit(u, kOrderComputerIdle);
-            w->countdown = 10;
-            ++w->retries;
-            w->stamp = game_seconds();
-            town_pull_workers(town, 1);
-        }
+        retry_idle_worker(town, w);
         const int job = e != 0 ? c : d;
         w->job        = static_cast<uint8_t>(job);
         if (e != 0) {

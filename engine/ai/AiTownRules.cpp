@@ -5,6 +5,7 @@
 #include "port/svc/svc_moddata.h"
 #include "sprites/unit_links.h"
 #include "units/record/CUnit.h"
+#include "units/record/UnitsDat.h"
 
 namespace {
 
@@ -34,7 +35,18 @@ int classic_unit_type(int type) {
     return mod_unit_classic_type(type);
 }
 
+bool worker_on_build_order(const CUnit* unit) {
+    const int order = unit->order_id;
+    return order == 25 || order == 26 || order == 30 || order == 31 || order == 70;
+}
+
 bool unit_makes_type(const CUnit* unit, int type) {
     const int queued = unit->build_queue[unit->build_queue_slot % kBuildQueueSize];
-    return queued != kNoUnitType && queued == type;
+    if (queued == kNoUnitType || queued != type) {
+        return false;
+    }
+    // A worker's slot still names the building it was last sent to put up once its site was refused or it
+    // was sent to gather: counted then, the town thought that building on its way and never asked for it
+    // again.
+    return (units_dat.flags[unit->unit_type] & kTypeWorker) == 0 || worker_on_build_order(unit);
 }

@@ -939,9 +939,8 @@ CUnit* town_repair_worker_of(const CUnit* unit) {
 void ai_budget_pending_builds(int player, int32_t* minerals, int32_t* gas) {
     for (AiTown* t = first_town(player); t != nullptr; t = t->next) {
         for (AiWorkerLink* w = t->first_worker; w != nullptr; w = next_worker(w)) {
-            const CUnit* u     = w->unit;
-            const int    order = u->order_id;
-            if (order != 25 && order != 26 && order != 30 && order != 31 && order != 70) {
+            const CUnit* u = w->unit;
+            if (!worker_on_build_order(u)) {
                 continue;
             }
             const int type = u->build_queue[u->build_queue_slot % kBuildQueueSize];

@@ -680,12 +680,31 @@ bool building_needs_worker(int type) {
     return type != 42 && type != 132 && type != 133 && type != 137 && type != 144 && type != 146;
 }
 
+namespace {
+
+// A worker retried more than twice leaves the town's builds to its other workers, but not when none is
+// left to take them: the building's request held the top of the heap for good, over everything else its
+// player asked for (an expansion's lone worker never put up its hall while thousands of minerals piled up).
+bool leaves_builds_to_others(const AiTown* town, const AiWorkerLink* link) {
+    if (link->retries <= 2) {
+        return false;
+    }
+    for (const AiWorkerLink* w = town->first_worker; w != nullptr; w = next_worker(w)) {
+        if (w->retries <= 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int worker_build_request(AiTown* town, CUnit* worker) {
     AiWorkerLink* link   = unit_worker_link(worker);
     const int     player = worker->owner;
     const int     id     = top_request_id(player);
     if (link == nullptr || top_request_kind(player) != kRequestBuilding ||
-        (top_request_data(player) != town && id != kAnyTownType) || link->retries > 2) {
+        (top_request_data(player) != town && id != kAnyTownType) || leaves_builds_to_others(town, link)) {
         return 0;
     }
     // A mod race that has no power source yet builds one before a building that needs power.

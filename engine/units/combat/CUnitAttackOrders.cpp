@@ -176,6 +176,13 @@ bool unit_attack_unit_step(CUnit* u) {
         } else if ((u->status & kUnitMoveGaveUp) ||
                    ((u->status & kUnitSelfStarted) && !(u->status & kUnitInAir) &&
                     !(u->status & kUnitSelfTargeted) && (t->status & kUnitInAir))) {
+            if ((u->status & kUnitMoveGaveUp) && player_is_computer(u->owner)) {
+                // A computer's unit its computer let go (a charging soldier) marks the target its walk gave
+                // up on, as a chase its computer gives up does, so that the next charge picks another:
+                // unmarked, every charge sent the soldiers at it again, and they gave it up again a frame
+                // later.
+                t->status |= kUnitChaseGivenUp;
+            }
             stop_unit_here(u);
             unit_return_to_idle(u);
             return false;

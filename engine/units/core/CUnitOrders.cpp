@@ -483,13 +483,15 @@ void start_next_order(CUnit* u) {
     }
 }
 
+int unit_idle_order(const CUnit* u) {
+    return u->ai != nullptr ? kOrderComputerIdle : units_dat.return_to_idle_order[u->unit_type];
+}
+
 void unit_return_to_idle(CUnit* u) {
     if (u->order_queue_head != nullptr) {
         u->user_action_flags |= kUserOrderWaits;
     } else {
-        const int order =
-            u->ai != nullptr ? kOrderComputerIdle : units_dat.return_to_idle_order[u->unit_type];
-        queue_unit_order_plain(u, order, true);
+        queue_unit_order_plain(u, unit_idle_order(u), true);
         u->user_action_flags |= kUserOrderWaits;
     }
     start_next_order(u);

@@ -62,6 +62,10 @@ void remove_first_queued_order(CUnit* unit);
 void remove_queue_entry(CUnit* unit, COrder* entry);
 
 void start_next_order(CUnit* unit);
+// unit_idle_order: the order a unit goes back to with nothing left to do: the computer's idle order for a
+// unit its computer player has taken up (a town's worker or building, a soldier), which steps it on in
+// the computer's plans; else its type's own.
+int  unit_idle_order(const CUnit* unit);
 void unit_return_to_idle(CUnit* unit);
 void unit_return_to_idle_at(CUnit* unit, int32_t x, int32_t y);
 void end_uninterruptible_order(CUnit* unit);

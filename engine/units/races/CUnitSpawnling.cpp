@@ -104,10 +104,6 @@ void spawn_step(CUnit* p) {
     }
 }
 
-void idle_order_for(CUnit* u) {
-    order_unit(u, u->ai != nullptr ? kOrderComputerIdle : units_dat.return_to_idle_order[u->unit_type]);
-}
-
 }  // namespace
 
 bool check_spawnling_stray(const CUnit* s, int32_t x, int32_t y) {
@@ -189,12 +185,12 @@ void order_spawn_and_spread_creep(CUnit* p) {
 }
 
 void order_start_spawning(CUnit* u) {
-    idle_order_for(u);
+    order_unit(u, unit_idle_order(u));
     unit_set_secondary_order(u, kSecondaryCreep);
 }
 
 void order_stop_secondary(CUnit* u) {
-    idle_order_for(u);
+    order_unit(u, unit_idle_order(u));
     unit_set_secondary_order(u, kOrderNothing);
 }
 

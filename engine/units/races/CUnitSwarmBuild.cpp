@@ -108,12 +108,14 @@ void give_up_on_site(CUnit* u) {
     end_uninterruptible_order(u);
 }
 
+// A computer's worker goes back to its computer's idle order, whose step gives it its next job: in its
+// type's own idle order it stood where the site was refused for the rest of the game.
 void end_go_to_site(CUnit* u) {
     unit_action_refused.raise({UnitActionRefused::Why::placement_refused, u});
     if (first_queued_order(u) == kOrderBecome) {
         remove_first_queued_order(u);
     }
-    order_unit(u, units_dat.return_to_idle_order[u->unit_type]);
+    order_unit(u, unit_idle_order(u));
 }
 
 int32_t max_hit_points_of(const CUnit* u, int type) {

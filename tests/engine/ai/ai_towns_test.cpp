@@ -29,6 +29,8 @@
 #include "engine/units/core/CUnitOrders.h"
 #include "engine/units/core/CUnitOwner.h"
 #include "engine/units/economy/CUnitHarvest.h"
+#include "engine/units/economy/CUnitProduction.h"
+#include "engine/units/orders/CUnitStep.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/PlayerTables.h"
 #include "engine/units/record/UnitsDat.h"
@@ -181,6 +183,54 @@ TEST_F(AiTownsTest, FoundingGathersTheFreeUnitsAndCountsTheHallFamily) {
     EXPECT_EQ(town_type_count(0, kWorker), 4);
     EXPECT_TRUE(town_counts_reached(town, kWorker, 4, true));
     EXPECT_FALSE(town_counts_reached(town, kWorker, 5, false));
+}
+
+// A worker's queue slot keeps the building it was last sent to put up after it left that build: it counts
+// as that building on its way only while it is on a build order. (Counted after a refused site, two workers
+// gone back to gathering stood for two halls, and the town never asked for its hall again.)
+TEST_F(AiTownsTest, AWorkerCountsAsItsQueuedBuildingOnlyWhileItIsOnABuildOrder) {
+    struct Case {
+        const char* what;
+        int         order;
+        int         counted;
+    };
+    const Case cases[] = {
+        {"on its way to the site (human build)", 30, 1},
+        {"on its way to the site (swarm build)", 25, 1},
+        {"walking to a swarm site", 70, 1},
+        {"becoming the building", 26, 1},
+        {"gathering after its site was refused", 79, 0},
+        {"stopped", 1, 0},
+        {"in its computer's idle order", kOrderComputerIdle, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        const std::vector<CUnit*> units = base(640, 480, 1);
+        AiTown*                   town  = found_town_at(0, 640, 480, 0);
+        ASSERT_NE(town, nullptr);
+        CUnit* worker                                 = units[1];
+        worker->build_queue[worker->build_queue_slot] = kHall;
+        set_unit_order(worker, c.order);
+        EXPECT_EQ(town_unit_count(town, kHall, false), 1 + c.counted);
+        EXPECT_EQ(town_unit_count(town, kHall, true), 1) << "completed-only counts the standing hall";
+        int32_t minerals   = 1000;
+        int32_t gas        = 1000;
+        player_minerals[0] = 1000;
+        ai_budget_pending_builds(0, &minerals, &gas);
+        EXPECT_EQ(minerals, 1000 - c.counted * units_dat.minerals[kHall])
+            << "the budget keeps back what a worker is about to place";
+
+        // A town that wants a second hall asks for it unless a worker is really going to put one up.
+        add_town_task(town, kTownTaskUnit, 2, kHall, 80, false);
+        manage_towns(0);
+        int asked = 0;
+        for (const std::string& r : pop_all(0)) {
+            asked += r.rfind("3/" + std::to_string(kHall) + "@", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(asked, 1 - c.counted);
+    }
 }
 
 TEST_F(AiTownsTest, AFoundingInARectangleOfLinkedUnitsIsCentredOnTheRectangle) {
@@ -697,6 +747,43 @@ TEST_F(AiTownWorkers, AnIdleWorkerIsRetriedAndAPoorTownExpands) {
     EXPECT_EQ(ai_choose_expansion(0, 1, 2), 0);
 }
 
+// A computer's swarm worker sent to put up a building that needs creep where there is none is refused as it
+// reaches the site, goes back to its computer's idle order and then gathers for its town; nor does the
+// town count the building it was refused as on its way. (It took its type's Stop order and stood at the
+// refused site for the rest of the game.)
+TEST_F(AiTownsTest, ASwarmWorkerRefusedAtItsSiteGoesBackToItsComputersWork) {
+    player_slots[0].race                         = 0;
+    units_dat.return_to_idle_order[kSwarmWorker] = 1;  // the type's own: Stop
+    player_minerals[0]                           = 1000;
+    AiTown* town                                 = new_town(0, 640, 480);
+    town_add_unit(town, put(kSwarmHall, 640, 480));
+    CUnit* field       = put(kMinerals, 640, 300, kNeutralPlayer);
+    town->mineral_unit = field;
+    // The worker stands where it walks to first, just above the site, so that it is refused at once.
+    CUnit* worker = put(kSwarmWorker, 900, 633);
+    town_add_unit(town, worker);
+    ASSERT_NE(unit_worker_link(worker), nullptr);
+    clear_order_queue(worker);
+    order_unit_with_type_at_point(worker, 25, production_scene::kSwarmPit, 900, 640);
+    unit_clear_queue(worker);
+    unit_queue_production(worker, production_scene::kSwarmPit);
+    EXPECT_EQ(town_unit_count(town, production_scene::kSwarmPit, false), 1) << "on its way";
+    int frame = 0;
+    for (; frame < 600 && (worker->order_id == 25 || worker->order_id == 70); ++frame) {
+        step_units();
+    }
+    ASSERT_LT(frame, 600) << "the worker never reached its site";
+    EXPECT_EQ(worker->unit_type, kSwarmWorker) << "nothing was put up without creep";
+    EXPECT_EQ(worker->order_id, kOrderComputerIdle);
+    EXPECT_EQ(town_unit_count(town, production_scene::kSwarmPit, false), 0);
+    constexpr int kOrderGather = 79;
+    for (frame = 0; frame < 600 && worker->order_id != kOrderGather; ++frame) {
+        step_units();
+    }
+    EXPECT_EQ(worker->order_id, kOrderGather) << "the town's worker step sends it to gather";
+    EXPECT_EQ(worker->order_target_unit, field);
+}
+
 // A town whose fields are mined out looks for another area as a town short of work does; one whose fields
 // give its workers all the work they can take stays. (A town with no field left once counted as one with
 // work enough: the sides that had mined their fields dry never founded another base, and the last of a
@@ -738,6 +825,37 @@ TEST_F(AiTownWorkers, ATownWhoseFieldsAreMinedOutExpandsAndAWellFedOneStays) {
         EXPECT_EQ(thread->position, 7u);
         EXPECT_EQ(thread->flags >> kAiThreadAreaShift, 2u) << "for the free area";
     }
+}
+
+// A town that has no building yet retries its workers as every town does: its lone worker, left standing
+// in another order, is given its computer's idle order after a minute, whose step puts up the town's hall.
+// (Never retried, the worker stood for good and the hall's request held the top of the heap over every unit
+// its player asked for while thousands of minerals piled up.)
+TEST_F(AiTownWorkers, ATownWithoutBuildingsRetriesItsIdleWorker) {
+    AiTown* town = new_town(0, 1600, 1400);
+    ASSERT_NE(town, nullptr);
+    CUnit* worker = put(kWorker, 1500, 1500);
+    town_add_unit(town, worker);
+    ASSERT_EQ(town->has_buildings, 0);
+    set_unit_order(worker, kOrderNothing);
+    AiWorkerLink* link = unit_worker_link(worker);
+    ASSERT_NE(link, nullptr);
+    struct Step {
+        uint32_t seconds;
+        int      order;
+        int      retries;
+    };
+    const Step steps[] = {{59, kOrderNothing, 0}, {60, kOrderComputerIdle, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.seconds);
+        elapsed_game_seconds              = s.seconds;
+        ai_frame_state.worker_step_cursor = kAiClassicPlayers - 1;  // the next step is player 0's
+        ai_worker_step();
+        EXPECT_EQ(worker->order_id, s.order);
+        EXPECT_EQ(link->retries, s.retries);
+    }
+    EXPECT_EQ(link->countdown, 10);
+    EXPECT_EQ(link->stamp, 60u);
 }
 
 // --- a computer player's whole town

@@ -169,15 +169,38 @@ TEST_F(AiUnitOrders, AWorkerBuildsAtASpotThenGathers) {
     EXPECT_EQ(worker_->order_target_unit, minerals);
 }
 
-// A worker found idle three times takes no more building requests.
+// A worker found idle three times takes no more building requests while the town has a worker retried
+// less; the town's last such worker still takes them (left to nobody, the request held the top of the heap
+// for good, and an expansion whose lone worker had been retried never put up its hall).
 TEST_F(AiUnitOrders, ARetriedWorkerLeavesBuildingToOthers) {
-    pay(500);
-    ai_request(0, kRequestBuilding, kSupply, 60, town_);
-    unit_worker_link(worker_)->retries = 3;
-    EXPECT_EQ(worker_build_request(town_, worker_), 0);
-    EXPECT_EQ(top_request_kind(0), kRequestBuilding);
-    unit_worker_link(worker_)->retries = 2;
-    EXPECT_EQ(worker_build_request(town_, worker_), 1);
+    struct Case {
+        const char* what;
+        int         retries;
+        int         other_retries;  // -1: no other worker
+        int         takes;
+    };
+    const Case cases[] = {
+        {"retried three times, another worker retried less", 3, 0, 0},
+        {"retried three times, the other retried as often", 3, 3, 1},
+        {"retried three times, the town's only worker", 3, -1, 1},
+        {"retried twice", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        if (c.other_retries >= 0) {
+            CUnit* other = production_scene::put(kWorker, 720, 600, 0);
+            ASSERT_NE(other, nullptr);
+            town_add_unit(town_, other);
+            unit_worker_link(other)->retries = static_cast<uint8_t>(c.other_retries);
+        }
+        pay(500);
+        ai_request(0, kRequestBuilding, kSupply, 60, town_);
+        unit_worker_link(worker_)->retries = static_cast<uint8_t>(c.retries);
+        EXPECT_EQ(worker_build_request(town_, worker_), c.takes);
+        EXPECT_EQ(top_request_kind(0), c.takes ? kRequestNone : kRequestBuilding);
+    }
 }
 
 // Defence buildings go where a captain asked for one: a shelter (125) near the centre of the first region

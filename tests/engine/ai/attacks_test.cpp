@@ -446,6 +446,38 @@ TEST_F(Attacks, AChargeGoesForTheNearestEnemyOfEveryHostileSide) {
     enable_game_random(was_on);
 }
 
+// A charge passes over the enemy its soldiers gave up chasing (the mark their ground search sets on a
+// target it could not reach) and goes for the next nearest; a flyer, which never gives up a chase on the
+// ground, and every unit once the marks are cleared, go for the nearest again. (Charged again at the
+// marked worker, the soldiers gave it up a frame later, and a side left charging it every time never met
+// another enemy.)
+TEST_F(Attacks, AChargePassesOverAnEnemyItsSoldiersGaveUpChasing) {
+    const bool was_on = enable_game_random(true);
+    CUnit*     near   = unit_at(kWorker, 760, 640, kHuman);
+    CUnit*     next   = unit_at(kSoldier, 1200, 1200, kHuman);
+    struct Case {
+        const char* what;
+        int         type;
+        bool        marked;
+        CUnit*      expected;
+    };
+    const Case cases[] = {
+        {"a soldier, the nearest marked", kSoldier, true, next},
+        {"a soldier, no mark", kSoldier, false, near},
+        {"a flyer, the nearest marked", unit_scene::kFlyer, true, near},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        near->status    = c.marked ? near->status | kUnitChaseGivenUp : near->status & ~kUnitChaseGivenUp;
+        CUnit* charging = unit_at(c.type, 600, 600, 0);
+        assign_soldier(captain_of_unit(charging), charging, true);
+        charge_nearest_enemy(charging);
+        EXPECT_EQ(charging->order_target_unit, c.expected);
+        remove_unit(charging);
+    }
+    enable_game_random(was_on);
+}
+
 // The attack state lives in the saved records and the captains: saved, loaded and saved again it gives the
 // same bytes, and a damaged block is refused without touching the running state.
 TEST_F(Attacks, TheAttackStateRoundTripsInTheSavedChunk) {

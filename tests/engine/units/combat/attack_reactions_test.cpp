@@ -3,15 +3,18 @@
 #include <cstdint>
 
 #include "engine/ai/TAI_Captain.h"
+#include "engine/base/player_slot.h"
 #include "engine/motion/CBullet.h"
 #include "engine/motion/CFlingy.h"
 #include "engine/sprites/CSprite.h"
 #include "engine/units/combat/Bullets.h"
+#include "engine/units/combat/CUnitAttackOrders.h"
 #include "engine/units/combat/CUnitDetection.h"
 #include "engine/units/combat/CUnitTargeting.h"
 #include "engine/units/combat/CUnitWeapons.h"
 #include "engine/units/core/CUnitInit.h"
 #include "engine/units/core/CUnitOrders.h"
+#include "engine/units/core/CUnitQueries.h"
 #include "engine/units/record/CUnit.h"
 #include "engine/units/record/UnitsDat.h"
 #include "engine/world/map_state.h"
@@ -158,6 +161,32 @@ TEST_F(AttackReactions, AComputerUnitWhoseChaseGaveUpMarksTheTargetAndDropsIt) {
     // A unit without a computer record, or without a weapon, is no computer's to retarget.
     unit->ai = nullptr;
     EXPECT_FALSE(ai_unit_pick_target(unit, false, true, false));
+}
+
+// A computer's unit that its computer let go (a charging soldier, no computer record) and whose walk to
+// its target gave up marks the target as a given-up chase, so that the next charge picks another; it stops
+// and goes idle. A player's unit gives up the same walk without a mark.
+TEST_F(AttackReactions, ALetGoComputerUnitWhoseWalkGaveUpMarksItsTarget) {
+    constexpr int    kOrderAttackUnit = 10;  // the attack order whose step this is
+    const PlayerSlot saved            = player_slots[0];
+    for (const bool computer : {true, false}) {
+        SCOPED_TRACE(computer ? "a computer's unit" : "a player's unit");
+        // Made and sent while its slot is a player's: the scene's types have no computer idle order.
+        player_slots[0].type = kSlotHumanOccupied;
+        CUnit* unit          = place(kSoldier, 300, 500, 0);
+        CUnit* enemy         = place(kSoldier, 900, 500, 1);
+        ASSERT_EQ(unit->ai, nullptr);
+        order_unit_at_unit(unit, kOrderAttackUnit, enemy);
+        player_slots[0].type = computer ? kSlotComputerGame : kSlotHumanOccupied;
+        unit->order_state    = 1;
+        unit->status |= kUnitCanMove | kUnitMoveGaveUp;
+        EXPECT_FALSE(unit_attack_unit_step(unit));
+        EXPECT_EQ((enemy->status & kUnitChaseGivenUp) != 0, computer);
+        EXPECT_NE(unit->order_id, kOrderAttackUnit) << "it gave the attack up";
+        remove_unit(unit);
+        remove_unit(enemy);
+    }
+    player_slots[0] = saved;
 }
 
 }  // namespace
