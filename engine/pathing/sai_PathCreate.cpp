@@ -291,6 +291,8 @@ struct ListScratch {
     // Per region: whether it is walkable, read once from the records. The pass asks it of every neighbour it
     // meets; the records are too wide to stay in the cache beside the tile map.
     std::vector<uint8_t> walkable;
+    // Per tile of the row being read: whether its eight neighbours are all its own region's.
+    std::vector<uint8_t> surrounded;
 };
 
 ListScratch lists;
@@ -447,8 +449,23 @@ void gather_tile_neighbors(int32_t tx, uint16_t id, bool own_walkable, int32_t c
     }
 }
 
+// Marks each tile of a row with rows above and below whose eight neighbours all belong to its own region, a
+// byte of 1 for such a tile and 0 for the others (the row's first and last tile among them). The compiler
+// makes the pass into vector compares of whole stretches of the three rows, where a test tile by tile
+// branched on each.
+void mark_surrounded_tiles(uint8_t* __restrict marks, const uint16_t* __restrict row,
+                           const uint16_t* __restrict up, const uint16_t* __restrict down, int32_t width) {
+    marks[0]         = 0;
+    marks[width - 1] = 0;
+    for (int32_t x = 1; x + 1 < width; ++x) {
+        const uint16_t id = row[x];
+        marks[x]          = ((row[x - 1] ^ id) | (row[x + 1] ^ id) | (up[x - 1] ^ id) | (up[x] ^ id) |
+                    (up[x + 1] ^ id) | (down[x - 1] ^ id) | (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
+    }
+}
+
 // Tile counts, bounds in tiles and the neighbours of every tile of the map, in one pass. A tile inside the
-// map whose eight neighbours are all of its own region is passed over with one test of the rows around it.
+// map whose eight neighbours are all of its own region is passed over by its mark, eight marks at a time.
 void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect>& box) {
     lists.ids.resize(static_cast<size_t>(count) * kListRoom);
     lists.counts.assign(static_cast<size_t>(count), 0);
@@ -457,12 +474,17 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
     for (int32_t i = 0; i < count; ++i) {
         lists.walkable[i] = b.data->regions[i].kind != kKindInaccessible ? 1 : 0;
     }
+    lists.surrounded.resize(static_cast<size_t>(b.width));
+    uint8_t* const marks = lists.surrounded.data();
     for (int32_t ty = 0; ty < b.height; ++ty) {
         const uint16_t* row   = &tile(0, ty);
         const uint16_t* up    = ty > 0 ? row - b.stride : nullptr;
         const uint16_t* down  = ty + 1 < b.height ? row + b.stride : nullptr;
         bool            inner = up != nullptr && down != nullptr;
-        int32_t         x0    = 0;
+        if (inner) {
+            mark_surrounded_tiles(marks, row, up, down, b.width);
+        }
+        int32_t x0 = 0;
         for (int32_t tx = 0; tx < b.width; tx = x0) {
             uint16_t id = row[tx];
             // The run of tiles of one value: counts and bounds take it whole.
@@ -482,12 +504,20 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
             const bool own_walkable = lists.walkable[id] != 0;
             RunKnown   known(id);
             for (int32_t x = tx; x < x0; ++x) {
-                bool surrounded = inner && x > 0 && x + 1 < b.width && row[x - 1] == id && row[x + 1] == id &&
-                                  ((up[x - 1] ^ id) | (up[x] ^ id) | (up[x + 1] ^ id) | (down[x - 1] ^ id) |
-                                   (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
-                if (!surrounded) {
-                    gather_tile_neighbors(x, id, own_walkable, count, row, up, down, ty, known);
+                if (inner) {
+                    uint64_t eight;
+                    while (x + 8 <= x0 &&
+                           (std::memcpy(&eight, marks + x, 8), eight == 0x0101010101010101ull)) {
+                        x += 8;
+                    }
+                    while (x < x0 && marks[x] != 0) {
+                        ++x;
+                    }
+                    if (x == x0) {
+                        break;
+                    }
                 }
+                gather_tile_neighbors(x, id, own_walkable, count, row, up, down, ty, known);
             }
         }
     }
