@@ -340,13 +340,24 @@ bool create_contours(PathingData* data) {
     }
     const size_t total = static_cast<size_t>(grid_side) * grid_height;
     for (size_t i = 0; i < total;) {
-        // Four bytes at a time: a blocked byte is 0x80 alone, so only edge bits survive this mask.
-        if ((i & 3) == 0 && i + 4 <= total) {
-            uint32_t word;
-            std::memcpy(&word, minitile_grid + i, 4);
-            if ((word & 0x0F0F0F0Fu) == 0) {
-                i += 4;
-                continue;
+        // Whole words at a time, 32 bytes while they hold no edge and then 8: a blocked byte is 0x80 alone,
+        // so only edge bits survive this mask. Most of a map lies inside or outside an outline.
+        if ((i & 7) == 0) {
+            constexpr uint64_t kEdges = 0x0F0F0F0F0F0F0F0Full;
+            uint64_t           words[4];
+            if (i + 32 <= total) {
+                std::memcpy(words, minitile_grid + i, 32);
+                if (((words[0] | words[1] | words[2] | words[3]) & kEdges) == 0) {
+                    i += 32;
+                    continue;
+                }
+            }
+            if (i + 8 <= total) {
+                std::memcpy(words, minitile_grid + i, 8);
+                if ((words[0] & kEdges) == 0) {
+                    i += 8;
+                    continue;
+                }
             }
         }
         uint8_t v = minitile_grid[i];

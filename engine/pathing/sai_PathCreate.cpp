@@ -291,6 +291,8 @@ struct ListScratch {
     // Per region: whether it is walkable, read once from the records. The pass asks it of every neighbour it
     // meets; the records are too wide to stay in the cache beside the tile map.
     std::vector<uint8_t> walkable;
+    // Per tile of the row being read: whether its eight neighbours are all its own region's.
+    std::vector<uint8_t> surrounded;
 };
 
 ListScratch lists;
@@ -447,8 +449,23 @@ void gather_tile_neighbors(int32_t tx, uint16_t id, bool own_walkable, int32_t c
     }
 }
 
+// Marks each tile of a row with rows above and below whose eight neighbours all belong to its own region, a
+// byte of 1 for such a tile and 0 for the others (the row's first and last tile among them). The compiler
+// makes the pass into vector compares of whole stretches of the three rows, where a test tile by tile
+// branched on each.
+void mark_surrounded_tiles(uint8_t* __restrict marks, const uint16_t* __restrict row,
+                           const uint16_t* __restrict up, const uint16_t* __restrict down, int32_t width) {
+    marks[0]         = 0;
+    marks[width - 1] = 0;
+    for (int32_t x = 1; x + 1 < width; ++x) {
+        const uint16_t id = row[x];
+        marks[x]          = ((row[x - 1] ^ id) | (row[x + 1] ^ id) | (up[x - 1] ^ id) | (up[x] ^ id) |
+                    (up[x + 1] ^ id) | (down[x - 1] ^ id) | (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
+    }
+}
+
 // Tile counts, bounds in tiles and the neighbours of every tile of the map, in one pass. A tile inside the
-// map whose eight neighbours are all of its own region is passed over with one test of the rows around it.
+// map whose eight neighbours are all of its own region is passed over by its mark, eight marks at a time.
 void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect>& box) {
     lists.ids.resize(static_cast<size_t>(count) * kListRoom);
     lists.counts.assign(static_cast<size_t>(count), 0);
@@ -457,12 +474,17 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
     for (int32_t i = 0; i < count; ++i) {
         lists.walkable[i] = b.data->regions[i].kind != kKindInaccessible ? 1 : 0;
     }
+    lists.surrounded.resize(static_cast<size_t>(b.width));
+    uint8_t* const marks = lists.surrounded.data();
     for (int32_t ty = 0; ty < b.height; ++ty) {
         const uint16_t* row   = &tile(0, ty);
         const uint16_t* up    = ty > 0 ? row - b.stride : nullptr;
         const uint16_t* down  = ty + 1 < b.height ? row + b.stride : nullptr;
         bool            inner = up != nullptr && down != nullptr;
-        int32_t         x0    = 0;
+        if (inner) {
+            mark_surrounded_tiles(marks, row, up, down, b.width);
+        }
+        int32_t x0 = 0;
         for (int32_t tx = 0; tx < b.width; tx = x0) {
             uint16_t id = row[tx];
             // The run of tiles of one value: counts and bounds take it whole.
@@ -482,12 +504,20 @@ void gather_regions(int32_t count, std::vector<int32_t>& tiles, std::vector<Rect
             const bool own_walkable = lists.walkable[id] != 0;
             RunKnown   known(id);
             for (int32_t x = tx; x < x0; ++x) {
-                bool surrounded = inner && x > 0 && x + 1 < b.width && row[x - 1] == id && row[x + 1] == id &&
-                                  ((up[x - 1] ^ id) | (up[x] ^ id) | (up[x + 1] ^ id) | (down[x - 1] ^ id) |
-                                   (down[x] ^ id) | (down[x + 1] ^ id)) == 0;
-                if (!surrounded) {
-                    gather_tile_neighbors(x, id, own_walkable, count, row, up, down, ty, known);
+                if (inner) {
+                    uint64_t eight;
+                    while (x + 8 <= x0 &&
+                           (std::memcpy(&eight, marks + x, 8), eight == 0x0101010101010101ull)) {
+                        x += 8;
+                    }
+                    while (x < x0 && marks[x] != 0) {
+                        ++x;
+                    }
+                    if (x == x0) {
+                        break;
+                    }
                 }
+                gather_tile_neighbors(x, id, own_walkable, count, row, up, down, ty, known);
             }
         }
     }
@@ -579,6 +609,39 @@ bool finalize_regions() {
     return true;
 }
 
+// The merge rounds' view of the regions, beside the records: the size of each region that may still merge
+// (it has tiles, lies outside region 0's group and has neighbours), 0 for one that may not, and how many
+// regions hold tiles. A sweep visits every region for the few it merges, and reads the 16 KiB of sizes where
+// the records, 72 bytes each, spread over half a megabyte; merge_into keeps the view up to date.
+//
+// A region that a sweep found no neighbour to merge into is stuck until its list is rebuilt: a neighbour
+// only ever loses its tiles or gains some, so none that failed the tests grows to pass them. The sweeps pass
+// a stuck region over without reading its list again; its size still counts towards the next limit.
+struct MergeView {
+    std::vector<uint16_t> size;
+    std::vector<uint8_t>  stuck;
+    int32_t               with_tiles = 0;
+};
+
+MergeView merging;
+
+uint16_t merge_size(const PathRegion& r) {
+    return r.group < kRegionZeroGroup && r.neighbor_count != 0 ? r.tile_count : 0;
+}
+
+// Fills the view from the records, once they have their sizes and neighbour lists.
+void view_regions_for_merge() {
+    const int32_t count = b.data->region_count;
+    merging.size.resize(static_cast<size_t>(count));
+    merging.stuck.assign(static_cast<size_t>(count), 0);
+    merging.with_tiles = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const PathRegion& r = b.data->regions[i];
+        merging.size[i]     = merge_size(r);
+        merging.with_tiles += r.tile_count != 0;
+    }
+}
+
 void merge_into(uint16_t from, uint16_t into) {
     PathRegion& r = b.data->regions[from];
     PathRegion& t = b.data->regions[into];
@@ -589,17 +652,18 @@ void merge_into(uint16_t from, uint16_t into) {
             }
         }
     }
-    t.tile_count = static_cast<uint16_t>(t.tile_count + r.tile_count);
-    t.left       = std::min(t.left, r.left);
-    t.top        = std::min(t.top, r.top);
-    t.right      = std::max(t.right, r.right);
-    t.bottom     = std::max(t.bottom, r.bottom);
-    r.tile_count = 0;
-    r.kind       = kKindEmpty;
-}
-
-bool mergeable(const PathRegion& r, int32_t limit) {
-    return r.tile_count != 0 && r.group < kRegionZeroGroup && r.tile_count < limit && r.neighbor_count != 0;
+    // A classic sum past 65,535 wraps as the classic count did, and may wrap to none.
+    const bool had_tiles = t.tile_count != 0;
+    t.tile_count         = static_cast<uint16_t>(t.tile_count + r.tile_count);
+    t.left               = std::min(t.left, r.left);
+    t.top                = std::min(t.top, r.top);
+    t.right              = std::max(t.right, r.right);
+    t.bottom             = std::max(t.bottom, r.bottom);
+    merging.with_tiles -= (r.tile_count != 0 ? 1 : 0) + (had_tiles ? 1 : 0) - (t.tile_count != 0 ? 1 : 0);
+    r.tile_count       = 0;
+    r.kind             = kKindEmpty;
+    merging.size[from] = 0;
+    merging.size[into] = merge_size(t);
 }
 
 // One sweep from the highest id down; returns whether anything merged.
@@ -607,10 +671,11 @@ bool merge_sweep(int32_t limit, bool large) {
     bool    any   = false;
     int32_t count = b.data->region_count;
     for (int32_t i = count - 1; i >= 0; --i) {
-        PathRegion& r = b.data->regions[i];
-        if (!mergeable(r, limit)) {
+        const int32_t size = merging.size[i];
+        if (size == 0 || size >= limit || merging.stuck[i] != 0) {
             continue;
         }
+        PathRegion&     r    = b.data->regions[i];
         const uint16_t* list = region_neighbors(r);
         int32_t         best = -1;
         for (int k = 0; k < r.neighbor_count; ++k) {
@@ -632,27 +697,22 @@ bool merge_sweep(int32_t limit, bool large) {
         if (best >= 0) {
             merge_into(static_cast<uint16_t>(i), static_cast<uint16_t>(best));
             any = true;
+        } else {
+            merging.stuck[i] = 1;
         }
     }
     return any;
 }
 
-int32_t regions_with_tiles() {
-    int32_t n = 0;
-    for (int32_t i = 0; i < b.data->region_count; ++i) {
-        n += b.data->regions[i].tile_count != 0;
-    }
-    return n;
-}
-
 void merge_regions_classic() {
+    view_regions_for_merge();
     int32_t largest = 0;
     for (int32_t i = 0; i < b.data->region_count; ++i) {
         largest = std::max<int32_t>(largest, b.data->regions[i].tile_count);
     }
     // The classic rounds went on while too many regions remained, even when none could merge any more; a
     // round that merges nothing once the limit is past every region's size ends them, keeping the map.
-    for (int32_t limit = 6; regions_with_tiles() >= kMergeTarget; limit += 2) {
+    for (int32_t limit = 6; merging.with_tiles >= kMergeTarget; limit += 2) {
         if (!merge_sweep(limit, false) && limit > largest) {
             return;
         }
@@ -663,12 +723,13 @@ void merge_regions_classic() {
 }
 
 bool merge_regions_large(int32_t target) {
+    view_regions_for_merge();
     int32_t limit              = 6;
     bool    rebuilt            = false;
     bool    merged_since_build = false;
     for (;;) {
         bool merged = merge_sweep(limit, true);
-        if (regions_with_tiles() < target) {
+        if (merging.with_tiles < target) {
             return true;
         }
         if (merged) {
@@ -677,11 +738,9 @@ bool merge_regions_large(int32_t target) {
             continue;
         }
         int32_t smallest = INT32_MAX;
-        for (int32_t i = 0; i < b.data->region_count; ++i) {
-            const PathRegion& r = b.data->regions[i];
-            if (r.tile_count != 0 && r.group < kRegionZeroGroup && r.neighbor_count != 0 &&
-                r.tile_count >= limit) {
-                smallest = std::min<int32_t>(smallest, r.tile_count);
+        for (const uint16_t size : merging.size) {
+            if (size != 0 && size >= limit) {
+                smallest = std::min<int32_t>(smallest, size);
             }
         }
         if (smallest != INT32_MAX) {
@@ -694,6 +753,7 @@ bool merge_regions_large(int32_t target) {
         if (!rebuild_bounds_and_lists()) {
             return false;
         }
+        view_regions_for_merge();
         rebuilt            = true;
         merged_since_build = false;
         limit              = 6;

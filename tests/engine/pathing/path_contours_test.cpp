@@ -97,6 +97,23 @@ TEST(PathContours, ListsAreSortedOnACrowdedMap) {
     EXPECT_GT(total, 60u * 4);
 }
 
+// On a classic map of full size the grid's bytes end where the map's do, so the outline scan's last steps
+// over edgeless bytes end at the grid's very end. The blocked corner grown by one tile at a time moves the
+// last edge through every place a step of many bytes can start from; each map still gets the corner's
+// outline.
+TEST(PathContours, TheScanEndsAtTheGridsEndWhereverTheLastEdgeLies) {
+    constexpr int kSide = 256;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        PathTestMap map(kSide, kSide);
+        map.set_tiles(kSide - 5 - k, kSide - 2, kSide - 5, kSide - 1, false);
+        BuiltPathMap built(map);
+        ASSERT_TRUE(built.built);
+        const int32_t corner = kSide * 32 - (20 + 4 * k) * 8;
+        EXPECT_NE(find_segment(2, kSide * 32 - 64, corner, kSide * 32), nullptr);
+    }
+}
+
 TEST(PathContours, QueriesWidenSegmentsByTheUnitsExtents) {
     PathTestMap map(16, 12);
     // A blocked square of mini-tiles: pixels 160..191 across and down.
