@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -14,8 +15,9 @@
 
 namespace {
 
-// The kind, flag and offset packed together keep a value to this size (see the header).
-static_assert(sizeof(PortJson) <= 80);
+// The kind, flag and offset packed together and the 16-byte text keep a value to this size (see the header).
+static_assert(sizeof(PortJsonText) == 16);
+static_assert(sizeof(PortJson) <= 64);
 
 const PortJson kSharedAbsent{};
 
@@ -27,6 +29,7 @@ struct JsonCursor {
     const char* end    = nullptr;
     int32_t     beyond = 0;  // steps taken past the end, over the terminating 0 that is not there
     std::string error;       // the first fault's message; empty until then
+    std::string escaped;     // a string with escapes, gathered here before it is placed in its value
 
     // The item count of the last array and the last object closed at each depth. Siblings are mostly of
     // one shape (the records of a table, the points of a path), so the next container at that depth is
@@ -50,6 +53,27 @@ inline unsigned plain_run_length8(const char* at) {
         ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((word - kOnes * 0x20) & ~word);
     found &= kHighs;
     return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
+}
+
+// The end of the plain run that starts at `at` (a quote, a backslash, a control byte or the text's end). The
+// scan keeps its place in a register; the word's count is exact, so a run that ends inside a word needs no
+// look at single bytes.
+inline const char* plain_run_end(const char* at, const char* end) {
+    while (end - at >= 8) {
+        unsigned length = plain_run_length8(at);
+        at += length;
+        if (length < 8) {
+            return at;
+        }
+    }
+    while (at < end) {
+        unsigned char b = static_cast<unsigned char>(*at);
+        if (b < 0x20 || b == '"' || b == '\\') {
+            break;
+        }
+        ++at;
+    }
+    return at;
 }
 
 // Steps over one byte, also over the virtual 0 at the end, which fault positions count.
@@ -102,33 +126,15 @@ bool json_read_hex4(JsonCursor& c, uint32_t& code) {
     return true;
 }
 
-// json_parse_string
-// Cursor on the opening quote; leaves it behind the closing one. Bytes from 0x80 up pass unchecked.
-bool json_parse_string(JsonCursor& c, std::string& out) {
-    ++c.at;
+// json_parse_string_rest
+// The rest of a string from the cursor, resolving escapes onto `out`; leaves the cursor behind the closing
+// quote.
+bool json_parse_string_rest(JsonCursor& c, std::string& out) {
     for (;;) {
-        // Plain runs are appended whole: most strings hold no escape at all, and are copied in one step.
-        // The scan keeps its place in a register; the word's count is exact, so a run that ends inside a word
-        // needs no look at single bytes.
+        // Plain runs between the escapes are appended whole.
         const char* run = c.at;
-        const char* at  = c.at;
-        bool        cut = false;
-        while (c.end - at >= 8) {
-            unsigned length = plain_run_length8(at);
-            at += length;
-            if (length < 8) {
-                cut = true;
-                break;
-            }
-        }
-        while (!cut && at < c.end) {
-            unsigned char b = static_cast<unsigned char>(*at);
-            if (b < 0x20 || b == '"' || b == '\\') {
-                break;
-            }
-            ++at;
-        }
-        c.at = at;
+        const char* at  = plain_run_end(run, c.end);
+        c.at            = at;
         out.append(run, static_cast<size_t>(at - run));
 
         unsigned char b = peek(c);
@@ -198,6 +204,38 @@ bool json_parse_string(JsonCursor& c, std::string& out) {
                 return fail(c, "a bad escape");
         }
     }
+}
+
+// json_parse_escaped_string
+// A string whose plain run from `run` stopped at `at` on anything but its closing quote: gathered with its
+// escapes resolved, then placed in `out`, also when it fails (a failed string keeps what was read before the
+// fault). Out of the readers' loops, which most strings leave by the quick path.
+[[gnu::noinline]] bool json_parse_escaped_string(JsonCursor& c, const char* run, const char* at,
+                                                 PortJsonText& out) {
+    c.escaped.assign(run, static_cast<size_t>(at - run));
+    c.at          = at;
+    const bool ok = json_parse_string_rest(c, c.escaped);
+    out.assign(c.escaped.data(), c.escaped.size());
+    return ok;
+}
+
+// json_parse_string
+// Cursor on the opening quote; leaves it behind the closing one. Bytes from 0x80 up pass unchecked. Most
+// strings hold no escape: they are copied once from the text into their place, a short one without a call.
+inline bool json_parse_string(JsonCursor& c, PortJsonText& out) {
+    const char* run = c.at + 1;
+    const char* at  = plain_run_end(run, c.end);
+    if (at < c.end && *at == '"') [[likely]] {
+        const auto size = static_cast<size_t>(at - run);
+        if (size <= PortJsonText::kInline && c.end - run >= 16) {
+            out.assign_short(run, size);
+        } else {
+            out.assign(run, size);
+        }
+        c.at = at + 1;
+        return true;
+    }
+    return json_parse_escaped_string(c, run, at, out);
 }
 
 constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -420,7 +458,7 @@ enum class ShortNumber {
 // exponent of up to four, each run's length and the byte that ends it taken from the word in a register
 // rather than read again from the text, so that each step of the number waits on one load only. `at` is on
 // the first digit with at least 32 bytes of text behind it; it moves to the number's end when read.
-inline ShortNumber json_read_short_number(const char*& at, double& value) {
+[[gnu::always_inline]] inline ShortNumber json_read_short_number(const char*& at, double& value) {
     uint64_t word;
     std::memcpy(&word, at, 8);
     const unsigned whole = digit_run_length8(word);
@@ -1125,6 +1163,10 @@ std::string json_quote(std::string_view text) {
         json_quote_to(text, sink);
     }
     return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const PortJsonText& text) {
+    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 const PortJson& json_absent() {
