@@ -15,9 +15,10 @@
 
 namespace {
 
-// The kind, flag and offset packed together and the 16-byte text keep a value to this size (see the header).
+// The kind, flag and offset packed together, the 16-byte text and the one-pointer lists keep a value to this
+// size (see the header).
 static_assert(sizeof(PortJsonText) == 16);
-static_assert(sizeof(PortJson) <= 64);
+static_assert(sizeof(PortJson) <= 48);
 
 const PortJson kSharedAbsent{};
 

@@ -43,10 +43,11 @@ enum PortJsonKind : int32_t {
 struct PortJsonMember;
 
 // PortJsonList
-// The items of an array or an object: a vector's interface over a pointer and two 32-bit counts, 16 bytes
-// where a std::vector takes 24. Every value of a document carries two of these, most of them empty, so the
-// smaller record is less to write while reading and less to read while freeing. A document's offsets are
-// 32-bit, so no container of one holds more items than these counts reach.
+// The items of an array or an object: a vector's interface over one pointer, 8 bytes where a std::vector
+// takes 24. The two 32-bit counts sit in front of the items, in the block that holds them, and an empty list
+// holds no block at all. Every value of a document carries two of these, most of them empty, so the smaller
+// record is less to write while reading and less to read while freeing. A document's offsets are 32-bit, so
+// no container of one holds more items than these counts reach.
 template <typename T>
 class PortJsonList {
 public:
@@ -62,21 +63,18 @@ public:
     PortJsonList(std::initializer_list<T> items) : PortJsonList() {
         reserve(items.size());
         for (const T& item : items) {
-            ::new (static_cast<void*>(data_ + size_)) T(item);
-            ++size_;
+            ::new (static_cast<void*>(data_ + head()->size)) T(item);
+            ++head()->size;
         }
     }
     PortJsonList(const PortJsonList& other) : PortJsonList() {
-        reserve(other.size_);
+        reserve(other.size());
         for (const T& item : other) {
-            ::new (static_cast<void*>(data_ + size_)) T(item);
-            ++size_;
+            ::new (static_cast<void*>(data_ + head()->size)) T(item);
+            ++head()->size;
         }
     }
-    PortJsonList(PortJsonList&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)),
-          size_(std::exchange(other.size_, 0)),
-          capacity_(std::exchange(other.capacity_, 0)) {}
+    PortJsonList(PortJsonList&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
     PortJsonList& operator=(const PortJsonList& other) {
         if (this != &other) {
             PortJsonList copy(other);
@@ -98,66 +96,64 @@ public:
     }
     ~PortJsonList() {
         if (data_ != nullptr) {
-            std::destroy_n(data_, size_);
-            ::operator delete(static_cast<void*>(data_));
+            std::destroy_n(data_, head()->size);
+            ::operator delete(static_cast<void*>(head()));
         }
     }
 
-    void swap(PortJsonList& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(capacity_, other.capacity_);
-    }
+    void swap(PortJsonList& other) noexcept { std::swap(data_, other.data_); }
 
-    size_t   size() const noexcept { return size_; }
-    size_t   capacity() const noexcept { return capacity_; }
-    bool     empty() const noexcept { return size_ == 0; }
+    size_t   size() const noexcept { return data_ == nullptr ? 0 : head()->size; }
+    size_t   capacity() const noexcept { return data_ == nullptr ? 0 : head()->capacity; }
+    bool     empty() const noexcept { return size() == 0; }
     T*       data() noexcept { return data_; }
     const T* data() const noexcept { return data_; }
     T*       begin() noexcept { return data_; }
-    T*       end() noexcept { return data_ + size_; }
+    T*       end() noexcept { return data_ + size(); }
     const T* begin() const noexcept { return data_; }
-    const T* end() const noexcept { return data_ + size_; }
+    const T* end() const noexcept { return data_ + size(); }
     const T* cbegin() const noexcept { return data_; }
-    const T* cend() const noexcept { return data_ + size_; }
+    const T* cend() const noexcept { return data_ + size(); }
     T&       operator[](size_t index) noexcept { return data_[index]; }
     const T& operator[](size_t index) const noexcept { return data_[index]; }
     T&       front() noexcept { return data_[0]; }
     const T& front() const noexcept { return data_[0]; }
-    T&       back() noexcept { return data_[size_ - 1]; }
-    const T& back() const noexcept { return data_[size_ - 1]; }
+    T&       back() noexcept { return data_[size() - 1]; }
+    const T& back() const noexcept { return data_[size() - 1]; }
 
     void reserve(size_t wanted) {
-        if (wanted > capacity_) {
+        if (wanted > capacity()) {
             move_to(wanted);
         }
     }
     void shrink_to_fit() {
-        if (capacity_ > size_) {
-            move_to(size_);
+        if (capacity() > size()) {
+            move_to(size());
         }
     }
     void clear() noexcept {
-        std::destroy_n(data_, size_);
-        size_ = 0;
+        if (data_ != nullptr) {
+            std::destroy_n(data_, head()->size);
+            head()->size = 0;
+        }
     }
     void push_back(const T& item) { emplace_back(item); }
     void push_back(T&& item) { emplace_back(std::move(item)); }
     template <typename... Args>
     T& emplace_back(Args&&... args) {
-        if (size_ == capacity_) [[unlikely]] {
+        if (data_ == nullptr || head()->size == head()->capacity) [[unlikely]] {
             // Made before the items move, since it may be made from one of them.
             T made(std::forward<Args>(args)...);
             grow();
-            ::new (static_cast<void*>(data_ + size_)) T(std::move(made));
+            ::new (static_cast<void*>(data_ + head()->size)) T(std::move(made));
         } else {
-            ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
+            ::new (static_cast<void*>(data_ + head()->size)) T(std::forward<Args>(args)...);
         }
-        return data_[size_++];
+        return data_[head()->size++];
     }
     void pop_back() noexcept {
-        --size_;
-        std::destroy_at(data_ + size_);
+        --head()->size;
+        std::destroy_at(data_ + head()->size);
     }
     T* erase(const T* at) {
         T* place = data_ + (at - data_);
@@ -172,44 +168,62 @@ public:
         T*         kept = std::remove_if(begin(), end(), drop);
         const auto gone = static_cast<size_t>(end() - kept);
         std::destroy(kept, end());
-        size_ -= static_cast<uint32_t>(gone);
+        if (data_ != nullptr) {
+            head()->size -= static_cast<uint32_t>(gone);
+        }
         return gone;
     }
 
 private:
     static constexpr size_t kMostItems = 0xFFFFFFFFu;
 
-    // Storage for `wanted` items, none made yet; this list stays as it is.
-    void make_storage(size_t wanted) {
+    // The counts in front of the items; the block begins with them.
+    struct Head {
+        uint32_t size;
+        uint32_t capacity;
+    };
+
+    Head* head() const noexcept {
+        return reinterpret_cast<Head*>(reinterpret_cast<char*>(data_) - sizeof(Head));
+    }
+
+    // Storage for `wanted` items (at least one), none made yet; this list stays as it is.
+    static T* make_storage(size_t wanted) {
+        static_assert(alignof(T) <= sizeof(Head), "the items follow the counts without a gap");
         if (wanted > kMostItems) {
             throw std::length_error("a JSON container of more than 2^32 items");
         }
-        data_     = static_cast<T*>(::operator new(wanted * sizeof(T)));
-        capacity_ = static_cast<uint32_t>(wanted);
+        void* block = ::operator new(sizeof(Head) + wanted * sizeof(T));
+        ::new (block) Head{0, static_cast<uint32_t>(wanted)};
+        return reinterpret_cast<T*>(static_cast<char*>(block) + sizeof(Head));
     }
     // Moves every item of `from` into this storage (which is at least as large) and empties `from`.
     void take_items_of(PortJsonList& from) noexcept {
-        for (uint32_t i = 0; i < from.size_; ++i) {
+        const uint32_t count = from.data_ == nullptr ? 0 : from.head()->size;
+        for (uint32_t i = 0; i < count; ++i) {
             ::new (static_cast<void*>(data_ + i)) T(std::move(from.data_[i]));
             std::destroy_at(from.data_ + i);
         }
-        size_      = from.size_;
-        from.size_ = 0;
+        head()->size = count;
+        if (from.data_ != nullptr) {
+            from.head()->size = 0;
+        }
     }
     // Out of the adding loops: a full list is rare, and its move is long beside the add itself.
-    [[gnu::noinline]] void grow() { move_to(capacity_ < 4 ? 4 : 2 * static_cast<size_t>(capacity_)); }
-    void                   move_to(size_t wanted) {
-                          PortJsonList moved;
-                          if (wanted > 0) {
-                              moved.make_storage(wanted);
-                              moved.take_items_of(*this);
+    [[gnu::noinline]] void grow() {
+        const size_t held = capacity();
+        move_to(held < 4 ? 4 : 2 * held);
+    }
+    void move_to(size_t wanted) {
+        PortJsonList moved;
+        if (wanted > 0) {
+            moved.data_ = make_storage(wanted);
+            moved.take_items_of(*this);
         }
-                          swap(moved);
+        swap(moved);
     }
 
-    T*       data_     = nullptr;
-    uint32_t size_     = 0;
-    uint32_t capacity_ = 0;
+    T* data_ = nullptr;
 };
 
 // PortJsonText
@@ -520,9 +534,9 @@ private:
 // A text in a stream (test reports, logs) prints its bytes, as a std::string's do.
 std::ostream& operator<<(std::ostream& out, const PortJsonText& text);
 
-// The kind, the flag and the offset share the first eight bytes, the text and the two lists take 16 bytes
-// each: a document holds a value for every number and string in it, and each byte less per value is a byte
-// less to write, read and free.
+// The kind, the flag and the offset share the first eight bytes, the text takes 16 and each list 8: a
+// document holds a value for every number and string in it, and each byte less per value is a byte less to
+// write, read and free.
 struct PortJson {
     int16_t                      kind   = kJsonAbsent;
     bool                         flag   = false;  // a bool's value

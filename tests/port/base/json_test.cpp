@@ -1004,6 +1004,11 @@ TEST(Json, ContainerListsKeepTheirItemsThroughEveryEdit) {
         {"cleared and filled again",
          {Step::kAdd, Step::kAdd, Step::kClear, Step::kShrink, Step::kAdd, Step::kReserveMany, Step::kAdd,
           Step::kShrink, Step::kClear, Step::kAdd}},
+        // A list that never held a block, and one whose block went back, read as empty through every step.
+        {"edits of an empty list",
+         {Step::kDropEvens, Step::kShrink, Step::kCopy, Step::kMove, Step::kClear, Step::kAdd,
+          Step::kDropLast, Step::kShrink, Step::kCopy, Step::kDropEvens, Step::kMove, Step::kAdd,
+          Step::kEraseFirst, Step::kShrink, Step::kAdd}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1081,7 +1086,7 @@ TEST(Json, ContainerListsKeepTheirItemsThroughEveryEdit) {
     }
     const PortJsonList<PortJson> from_values = {json_absent(), json_absent()};
     EXPECT_EQ(from_values.size(), 2u);
-    EXPECT_EQ(sizeof(PortJsonList<PortJson>), 16u);
+    EXPECT_EQ(sizeof(PortJsonList<PortJson>), 8u);
 }
 
 // A text edited step by step beside a std::string, which says what it must hold: the steps cross between
