@@ -207,12 +207,150 @@ bool json_parse_string_rest(JsonCursor& c, std::string& out) {
     }
 }
 
+// json_utf8_to
+// One code point as UTF-8 at `out` (1 to 4 bytes, as append_utf8 writes it); the end of what was written.
+inline char* json_utf8_to(uint32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        *out++ = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point <= 0xFFFF) {
+        *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return out;
+}
+
+// Four hex digits at `at` as a code, or -1 when one of them is none.
+inline int32_t json_hex4_at(const char* at) {
+    int32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = plat::hex_digit_value(static_cast<unsigned char>(at[i]));
+        if (digit < 0) {
+            return -1;
+        }
+        code = (code << 4) | digit;
+    }
+    return code;
+}
+
+// json_decode_escapes
+// The inside of a string, from `run` to its closing quote at `end`, with its escapes resolved as
+// json_parse_string_rest resolves them, written from `out` on; the end of what was written. Null for
+// anything that is not a well-formed escape or plain byte, which the byte-by-byte reading then names. What
+// is written is never longer than what is read: an escape of two bytes gives one, one of six at most three,
+// a pair of twelve four or six.
+char* json_decode_escapes(const char* run, const char* end, char* out) {
+    for (;;) {
+        const char* plain = plain_run_end(run, end);
+        std::memcpy(out, run, static_cast<size_t>(plain - run));
+        out += plain - run;
+        run = plain;
+        if (run == end) {
+            return out;
+        }
+        if (*run != '\\' || end - run < 2) {
+            return nullptr;
+        }
+        const char e = run[1];
+        run += 2;
+        switch (e) {
+            case '"':
+            case '/':
+            case '\\':
+                *out++ = e;
+                break;
+            case 'b':
+                *out++ = '\b';
+                break;
+            case 'f':
+                *out++ = '\f';
+                break;
+            case 'n':
+                *out++ = '\n';
+                break;
+            case 'r':
+                *out++ = '\r';
+                break;
+            case 't':
+                *out++ = '\t';
+                break;
+            case 'u': {
+                const int32_t code = end - run >= 4 ? json_hex4_at(run) : -1;
+                if (code < 0) {
+                    return nullptr;
+                }
+                run += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (end - run >= 6 && run[0] == '\\' && run[1] == 'u') {
+                        const int32_t low = json_hex4_at(run + 2);
+                        if (low < 0) {
+                            return nullptr;
+                        }
+                        run += 6;
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            out = json_utf8_to(0x10000 + static_cast<uint32_t>(code - 0xD800) * 0x400 +
+                                                   static_cast<uint32_t>(low - 0xDC00),
+                                               out);
+                        } else {
+                            out = json_utf8_to(0xFFFD, out);
+                            // The second code is not paired again with what follows it.
+                            out = json_utf8_to(
+                                (low >= 0xD800 && low <= 0xDBFF) ? 0xFFFD : static_cast<uint32_t>(low), out);
+                        }
+                    } else {
+                        out = json_utf8_to(0xFFFD, out);
+                    }
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    out = json_utf8_to(0xFFFD, out);
+                } else {
+                    out = json_utf8_to(static_cast<uint32_t>(code), out);
+                }
+                break;
+            }
+            default:
+                return nullptr;
+        }
+    }
+}
+
 // json_parse_escaped_string
-// A string whose plain run from `run` stopped at `at` on anything but its closing quote: gathered with its
-// escapes resolved, then placed in `out`, also when it fails (a failed string keeps what was read before the
-// fault). Out of the readers' loops, which most strings leave by the quick path.
+// A string whose plain run from `run` stopped at `at` on anything but its closing quote. When the string
+// closes (each backslash stepped over with the byte behind it), it is resolved in one pass into the reader's
+// gathering room, which is as long as the string, and copied into `out` once. Otherwise, and for a bad
+// escape, it is read byte by byte, and placed in `out` also when it fails (a failed string keeps what was
+// read before the fault). Out of the readers' loops, which most strings leave by the quick path.
 [[gnu::noinline]] bool json_parse_escaped_string(JsonCursor& c, const char* run, const char* at,
                                                  PortJsonText& out) {
+    const char* end = at;
+    while (end < c.end && *end == '\\' && c.end - end >= 2) {
+        end = plain_run_end(end + 2, c.end);
+    }
+    if (end < c.end && *end == '"') {
+        // Room for 16 more, so that a short result is placed as the quick path places a short string.
+        const auto bound = static_cast<size_t>(end - run) + 16;
+        if (c.escaped.size() < bound) {
+            c.escaped.resize(bound);
+        }
+        char* room = c.escaped.data();
+        if (const char* written = json_decode_escapes(run, end, room)) {
+            const auto size = static_cast<size_t>(written - room);
+            if (size <= PortJsonText::kInline) {
+                out.assign_short(room, size);
+            } else {
+                out.assign(room, size);
+            }
+            c.at = end + 1;
+            return true;
+        }
+    }
     c.escaped.assign(run, static_cast<size_t>(at - run));
     c.at          = at;
     const bool ok = json_parse_string_rest(c, c.escaped);

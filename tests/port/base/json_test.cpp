@@ -1280,6 +1280,63 @@ TEST(Json, StringsAndNamesAtTheEndOfTheirTextReadOnlyTheirBytes) {
     }
 }
 
+// A string with escapes is resolved in one pass when it closes and byte by byte when it does not: every
+// escape, good or bad, behind plain runs of every length about the inline limit and ahead of short and long
+// tails, reads to the same bytes or fails at the same byte. Each text lies in a block of exactly its length.
+TEST(Json, EscapedStringsReadAlikeWhereverTheEscapeFalls) {
+    struct Case {
+        std::string escape;  // as written in the text
+        std::string bytes;   // what it reads to; empty for a fault
+        int         fault;   // else the fault's byte, counted from the backslash
+        const char* message;
+    } cases[] = {
+        {"\\\"", "\"", 0, ""},
+        {"\\\\", "\\", 0, ""},
+        {"\\/", "/", 0, ""},
+        {"\\b\\f\\n\\r\\t", "\b\f\n\r\t", 0, ""},
+        {"\\u00e9", "\xC3\xA9", 0, ""},
+        {"\\u20ac\\u0041",
+         "\xE2\x82\xAC"
+         "A",
+         0, ""},
+        {"\\ud83d\\ude00", "\xF0\x9F\x98\x80", 0, ""},
+        {"\\ud83d", "\xEF\xBF\xBD", 0, ""},
+        {"\\ude00", "\xEF\xBF\xBD", 0, ""},
+        {"\\ud83d\\u0041",
+         "\xEF\xBF\xBD"
+         "A",
+         0, ""},
+        {"\\ud83d\\ud83d", "\xEF\xBF\xBD\xEF\xBF\xBD", 0, ""},
+        {"\\x", "", 2, "a bad escape"},
+        {"\\u12", "", 4, "a bad \\u escape"},
+        {"\\ud83d\\u12", "", 10, "a bad \\u escape"},
+        {"\\ud83d\\uzzzz", "", 8, "a bad \\u escape"},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before <= 20; ++before) {
+            for (size_t after : {size_t{0}, size_t{3}, size_t{20}}) {
+                const std::string head(before, 'h');
+                const std::string tail(after, 't');
+                const std::string text = "\"" + head + c.escape + tail + "\"";
+                SCOPED_TRACE(text);
+                const std::unique_ptr<char[]> exact(new char[text.size()]);
+                std::memcpy(exact.get(), text.data(), text.size());
+                PortJson    value;
+                std::string error;
+                const bool  ok = json_parse(std::string_view(exact.get(), text.size()), value, &error);
+                if (c.bytes.empty()) {
+                    EXPECT_FALSE(ok);
+                    EXPECT_EQ(error,
+                              std::string(c.message) + " at byte " + std::to_string(1 + before + c.fault));
+                } else {
+                    ASSERT_TRUE(ok) << error;
+                    EXPECT_EQ(bytes_of(std::string(value.text)), bytes_of(head + c.bytes + tail));
+                }
+            }
+        }
+    }
+}
+
 // Values copied or moved out of a document keep their strings and names once the document is gone: each
 // owns its bytes, so that the sanitized build would name a use after free if one did not.
 TEST(Json, ValuesTakenOutOfADocumentKeepTheirStringsAfterIt) {
