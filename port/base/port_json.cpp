@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <utility>
 
 #include "platform/ascii.h"
@@ -14,8 +15,10 @@
 
 namespace {
 
-// The kind, flag and offset packed together keep a value to this size (see the header).
-static_assert(sizeof(PortJson) <= 80);
+// The kind, flag and offset packed together, the 16-byte text and the one-pointer lists keep a value to this
+// size (see the header).
+static_assert(sizeof(PortJsonText) == 16);
+static_assert(sizeof(PortJson) <= 48);
 
 const PortJson kSharedAbsent{};
 
@@ -27,6 +30,7 @@ struct JsonCursor {
     const char* end    = nullptr;
     int32_t     beyond = 0;  // steps taken past the end, over the terminating 0 that is not there
     std::string error;       // the first fault's message; empty until then
+    std::string escaped;     // a string with escapes, gathered here before it is placed in its value
 
     // The item count of the last array and the last object closed at each depth. Siblings are mostly of
     // one shape (the records of a table, the points of a path), so the next container at that depth is
@@ -50,6 +54,27 @@ inline unsigned plain_run_length8(const char* at) {
         ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | ((word - kOnes * 0x20) & ~word);
     found &= kHighs;
     return found == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(found)) / 8;
+}
+
+// The end of the plain run that starts at `at` (a quote, a backslash, a control byte or the text's end). The
+// scan keeps its place in a register; the word's count is exact, so a run that ends inside a word needs no
+// look at single bytes.
+inline const char* plain_run_end(const char* at, const char* end) {
+    while (end - at >= 8) {
+        unsigned length = plain_run_length8(at);
+        at += length;
+        if (length < 8) {
+            return at;
+        }
+    }
+    while (at < end) {
+        unsigned char b = static_cast<unsigned char>(*at);
+        if (b < 0x20 || b == '"' || b == '\\') {
+            break;
+        }
+        ++at;
+    }
+    return at;
 }
 
 // Steps over one byte, also over the virtual 0 at the end, which fault positions count.
@@ -102,33 +127,15 @@ bool json_read_hex4(JsonCursor& c, uint32_t& code) {
     return true;
 }
 
-// json_parse_string
-// Cursor on the opening quote; leaves it behind the closing one. Bytes from 0x80 up pass unchecked.
-bool json_parse_string(JsonCursor& c, std::string& out) {
-    ++c.at;
+// json_parse_string_rest
+// The rest of a string from the cursor, resolving escapes onto `out`; leaves the cursor behind the closing
+// quote.
+bool json_parse_string_rest(JsonCursor& c, std::string& out) {
     for (;;) {
-        // Plain runs are appended whole: most strings hold no escape at all, and are copied in one step.
-        // The scan keeps its place in a register; the word's count is exact, so a run that ends inside a word
-        // needs no look at single bytes.
+        // Plain runs between the escapes are appended whole.
         const char* run = c.at;
-        const char* at  = c.at;
-        bool        cut = false;
-        while (c.end - at >= 8) {
-            unsigned length = plain_run_length8(at);
-            at += length;
-            if (length < 8) {
-                cut = true;
-                break;
-            }
-        }
-        while (!cut && at < c.end) {
-            unsigned char b = static_cast<unsigned char>(*at);
-            if (b < 0x20 || b == '"' || b == '\\') {
-                break;
-            }
-            ++at;
-        }
-        c.at = at;
+        const char* at  = plain_run_end(run, c.end);
+        c.at            = at;
         out.append(run, static_cast<size_t>(at - run));
 
         unsigned char b = peek(c);
@@ -198,6 +205,176 @@ bool json_parse_string(JsonCursor& c, std::string& out) {
                 return fail(c, "a bad escape");
         }
     }
+}
+
+// json_utf8_to
+// One code point as UTF-8 at `out` (1 to 4 bytes, as append_utf8 writes it); the end of what was written.
+inline char* json_utf8_to(uint32_t code_point, char* out) {
+    if (code_point < 0x80) {
+        *out++ = static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else if (code_point <= 0xFFFF) {
+        *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
+    }
+    return out;
+}
+
+// Four hex digits at `at` as a code, or -1 when one of them is none.
+inline int32_t json_hex4_at(const char* at) {
+    int32_t code = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = plat::hex_digit_value(static_cast<unsigned char>(at[i]));
+        if (digit < 0) {
+            return -1;
+        }
+        code = (code << 4) | digit;
+    }
+    return code;
+}
+
+// json_decode_escapes
+// The inside of a string, from `run` to its closing quote at `end`, with its escapes resolved as
+// json_parse_string_rest resolves them, written from `out` on; the end of what was written. Null for
+// anything that is not a well-formed escape or plain byte, which the byte-by-byte reading then names. What
+// is written is never longer than what is read: an escape of two bytes gives one, one of six at most three,
+// a pair of twelve four or six.
+char* json_decode_escapes(const char* run, const char* end, char* out) {
+    for (;;) {
+        const char* plain = plain_run_end(run, end);
+        std::memcpy(out, run, static_cast<size_t>(plain - run));
+        out += plain - run;
+        run = plain;
+        if (run == end) {
+            return out;
+        }
+        if (*run != '\\' || end - run < 2) {
+            return nullptr;
+        }
+        const char e = run[1];
+        run += 2;
+        switch (e) {
+            case '"':
+            case '/':
+            case '\\':
+                *out++ = e;
+                break;
+            case 'b':
+                *out++ = '\b';
+                break;
+            case 'f':
+                *out++ = '\f';
+                break;
+            case 'n':
+                *out++ = '\n';
+                break;
+            case 'r':
+                *out++ = '\r';
+                break;
+            case 't':
+                *out++ = '\t';
+                break;
+            case 'u': {
+                const int32_t code = end - run >= 4 ? json_hex4_at(run) : -1;
+                if (code < 0) {
+                    return nullptr;
+                }
+                run += 4;
+                if (code >= 0xD800 && code <= 0xDBFF) {
+                    if (end - run >= 6 && run[0] == '\\' && run[1] == 'u') {
+                        const int32_t low = json_hex4_at(run + 2);
+                        if (low < 0) {
+                            return nullptr;
+                        }
+                        run += 6;
+                        if (low >= 0xDC00 && low <= 0xDFFF) {
+                            out = json_utf8_to(0x10000 + static_cast<uint32_t>(code - 0xD800) * 0x400 +
+                                                   static_cast<uint32_t>(low - 0xDC00),
+                                               out);
+                        } else {
+                            out = json_utf8_to(0xFFFD, out);
+                            // The second code is not paired again with what follows it.
+                            out = json_utf8_to(
+                                (low >= 0xD800 && low <= 0xDBFF) ? 0xFFFD : static_cast<uint32_t>(low), out);
+                        }
+                    } else {
+                        out = json_utf8_to(0xFFFD, out);
+                    }
+                } else if (code >= 0xDC00 && code <= 0xDFFF) {
+                    out = json_utf8_to(0xFFFD, out);
+                } else {
+                    out = json_utf8_to(static_cast<uint32_t>(code), out);
+                }
+                break;
+            }
+            default:
+                return nullptr;
+        }
+    }
+}
+
+// json_parse_escaped_string
+// A string whose plain run from `run` stopped at `at` on anything but its closing quote. When the string
+// closes (each backslash stepped over with the byte behind it), it is resolved in one pass into the reader's
+// gathering room, which is as long as the string, and copied into `out` once. Otherwise, and for a bad
+// escape, it is read byte by byte, and placed in `out` also when it fails (a failed string keeps what was
+// read before the fault). Out of the readers' loops, which most strings leave by the quick path.
+[[gnu::noinline]] bool json_parse_escaped_string(JsonCursor& c, const char* run, const char* at,
+                                                 PortJsonText& out) {
+    const char* end = at;
+    while (end < c.end && *end == '\\' && c.end - end >= 2) {
+        end = plain_run_end(end + 2, c.end);
+    }
+    if (end < c.end && *end == '"') {
+        // Room for 16 more, so that a short result is placed as the quick path places a short string.
+        const auto bound = static_cast<size_t>(end - run) + 16;
+        if (c.escaped.size() < bound) {
+            c.escaped.resize(bound);
+        }
+        char* room = c.escaped.data();
+        if (const char* written = json_decode_escapes(run, end, room)) {
+            const auto size = static_cast<size_t>(written - room);
+            if (size <= PortJsonText::kInline) {
+                out.assign_short(room, size);
+            } else {
+                out.assign(room, size);
+            }
+            c.at = end + 1;
+            return true;
+        }
+    }
+    c.escaped.assign(run, static_cast<size_t>(at - run));
+    c.at          = at;
+    const bool ok = json_parse_string_rest(c, c.escaped);
+    out.assign(c.escaped.data(), c.escaped.size());
+    return ok;
+}
+
+// json_parse_string
+// Cursor on the opening quote; leaves it behind the closing one. Bytes from 0x80 up pass unchecked. Most
+// strings hold no escape: they are copied once from the text into their place, a short one without a call.
+inline bool json_parse_string(JsonCursor& c, PortJsonText& out) {
+    const char* run = c.at + 1;
+    const char* at  = plain_run_end(run, c.end);
+    if (at < c.end && *at == '"') [[likely]] {
+        const auto size = static_cast<size_t>(at - run);
+        if (size <= PortJsonText::kInline && c.end - run >= 16) {
+            out.assign_short(run, size);
+        } else {
+            out.assign(run, size);
+        }
+        c.at = at + 1;
+        return true;
+    }
+    return json_parse_escaped_string(c, run, at, out);
 }
 
 constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -420,7 +597,7 @@ enum class ShortNumber {
 // exponent of up to four, each run's length and the byte that ends it taken from the word in a register
 // rather than read again from the text, so that each step of the number waits on one load only. `at` is on
 // the first digit with at least 32 bytes of text behind it; it moves to the number's end when read.
-inline ShortNumber json_read_short_number(const char*& at, double& value) {
+[[gnu::always_inline]] inline ShortNumber json_read_short_number(const char*& at, double& value) {
     uint64_t word;
     std::memcpy(&word, at, 8);
     const unsigned whole = digit_run_length8(word);
@@ -1125,6 +1302,10 @@ std::string json_quote(std::string_view text) {
         json_quote_to(text, sink);
     }
     return out;
+}
+
+std::ostream& operator<<(std::ostream& out, const PortJsonText& text) {
+    return out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 const PortJson& json_absent() {

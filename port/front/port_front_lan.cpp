@@ -282,9 +282,9 @@ uint64_t lan_now_ms() {
     return ui_clock_ms();
 }
 
-const std::string& lan_text_of(const PortJson& record, const char* name) {
-    static const std::string none;
-    const PortJson&          value = json_member(record, name);
+const PortJsonText& lan_text_of(const PortJson& record, const char* name) {
+    static const PortJsonText none;
+    const PortJson&           value = json_member(record, name);
     return value.kind == kJsonString ? value.text : none;
 }
 double lan_number_of(const PortJson& record, const char* name) {

@@ -224,7 +224,7 @@ int32_t  lan_own_device();
 uint64_t lan_now_ms();
 // lan_text_of: a member's text in place, empty when it is no text: the views read every device's members
 // every frame, and a copy of each would cost more than the rows drawn.
-const std::string& lan_text_of(const PortJson& record, const char* name);
+const PortJsonText& lan_text_of(const PortJson& record, const char* name);
 // lan_number_of: a member's number, 0 when it is none.
 double lan_number_of(const PortJson& record, const char* name);
 // lan_flag_of: true only for a member that is the bool true.

@@ -63,8 +63,8 @@ bool is_nonempty_string(const PortJson& value) {
 }
 
 // A value read as text: a string's text, the empty text for any other kind.
-const std::string& text_of(const PortJson& value) {
-    static const std::string empty;
+const PortJsonText& text_of(const PortJson& value) {
+    static const PortJsonText empty;
     return value.kind == kJsonString ? value.text : empty;
 }
 

@@ -243,16 +243,16 @@ struct PortHudLook {
     int32_t           pathFit     = 0;  // 0 slice, 1 stretch, 2 fit
     // The outline's text: the layout's own value (the layout outlives its looks) or the painter's plate
     // path, which the tooltip rewrites in place; null for none.
-    const std::string* path           = nullptr;
-    bool               pathSizeGiven  = false;
-    double             pathSizeW      = 0;
-    double             pathSizeH      = 0;
-    int32_t            pathSliceCount = 0;  // 0, 2 or 4
-    double             pathSlice[4]   = {0, 0, 0, 0};
-    std::string        font           = "eurostile";
-    std::string        text;  // a layer's text as drawn
-    bool               enabled = true;
-    std::string        label;
+    const PortJsonText* path           = nullptr;
+    bool                pathSizeGiven  = false;
+    double              pathSizeW      = 0;
+    double              pathSizeH      = 0;
+    int32_t             pathSliceCount = 0;  // 0, 2 or 4
+    double              pathSlice[4]   = {0, 0, 0, 0};
+    std::string         font           = "eurostile";
+    std::string         text;  // a layer's text as drawn
+    bool                enabled = true;
+    std::string         label;
 };
 
 // init_hud_look

@@ -160,7 +160,7 @@ struct PortHudPainter {
     PortHudTipContent                  tip;
     PortHudRect                        tipAnchor;
     int32_t                            tipAnchorPanel = -1;
-    std::string                        platePath;
+    PortJsonText                       platePath;  // held as a layout's path is, so a look points at either
     PortHudRect                        plateBox;  // the plate's path box: (0, 0) and the tooltip panel's size
     std::vector<PortHudTipLayer>       tipLayers;
     std::vector<bool>                  tipLayerShown;

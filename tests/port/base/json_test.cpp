@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -1002,6 +1004,11 @@ TEST(Json, ContainerListsKeepTheirItemsThroughEveryEdit) {
         {"cleared and filled again",
          {Step::kAdd, Step::kAdd, Step::kClear, Step::kShrink, Step::kAdd, Step::kReserveMany, Step::kAdd,
           Step::kShrink, Step::kClear, Step::kAdd}},
+        // A list that never held a block, and one whose block went back, read as empty through every step.
+        {"edits of an empty list",
+         {Step::kDropEvens, Step::kShrink, Step::kCopy, Step::kMove, Step::kClear, Step::kAdd,
+          Step::kDropLast, Step::kShrink, Step::kCopy, Step::kDropEvens, Step::kMove, Step::kAdd,
+          Step::kEraseFirst, Step::kShrink, Step::kAdd}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1079,7 +1086,287 @@ TEST(Json, ContainerListsKeepTheirItemsThroughEveryEdit) {
     }
     const PortJsonList<PortJson> from_values = {json_absent(), json_absent()};
     EXPECT_EQ(from_values.size(), 2u);
-    EXPECT_EQ(sizeof(PortJsonList<PortJson>), 16u);
+    EXPECT_EQ(sizeof(PortJsonList<PortJson>), 8u);
+}
+
+// A text edited step by step beside a std::string, which says what it must hold: the steps cross between
+// the bytes held in the record (up to 15) and a block of their own both ways, and some take their bytes
+// from the text itself.
+TEST(Json, TextsKeepTheirBytesThroughEveryEdit) {
+    enum class Step {
+        kAssign,
+        kAppend,
+        kAppendOwnBytes,
+        kAssignOwnTail,
+        kPushBack,
+        kResize,
+        kCopy,
+        kMove,
+        kClear
+    };
+    struct Edit {
+        Step   step;
+        size_t count;  // how many bytes the step writes or keeps
+    };
+    struct Case {
+        const char*       name;
+        std::vector<Edit> edits;
+    };
+    const std::vector<Case> cases = {
+        {"assigned at every length about the inline limit",
+         {{Step::kAssign, 0},
+          {Step::kAssign, 1},
+          {Step::kAssign, 14},
+          {Step::kAssign, 15},
+          {Step::kAssign, 16},
+          {Step::kAssign, 17},
+          {Step::kAssign, 15},
+          {Step::kAssign, 200},
+          {Step::kAssign, 3}}},
+        {"grown by appends across the limit",
+         {{Step::kAssign, 10},
+          {Step::kAppend, 5},
+          {Step::kAppend, 1},
+          {Step::kPushBack, 1},
+          {Step::kAppend, 60},
+          {Step::kAppend, 0},
+          {Step::kAppend, 100}}},
+        {"appends and assignments of its own bytes",
+         {{Step::kAssign, 8},
+          {Step::kAppendOwnBytes, 8},
+          {Step::kAppendOwnBytes, 16},
+          {Step::kAppendOwnBytes, 3},
+          {Step::kAssignOwnTail, 30},
+          {Step::kAssignOwnTail, 12},
+          {Step::kAppendOwnBytes, 12},
+          {Step::kAssignOwnTail, 2}}},
+        {"resized, copied, moved and cleared",
+         {{Step::kAssign, 5},
+          {Step::kResize, 40},
+          {Step::kCopy, 0},
+          {Step::kResize, 7},
+          {Step::kMove, 0},
+          {Step::kResize, 15},
+          {Step::kResize, 16},
+          {Step::kCopy, 0},
+          {Step::kClear, 0},
+          {Step::kPushBack, 1},
+          {Step::kMove, 0},
+          {Step::kAssign, 90},
+          {Step::kMove, 0},
+          {Step::kClear, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortJsonText text;
+        std::string  model;
+        int          made = 0;
+        // Bytes that differ from step to step and hold a NUL and a high byte, which a text keeps as it is.
+        const auto bytes = [&made](size_t count) {
+            std::string out;
+            for (size_t i = 0; i < count; ++i) {
+                out.push_back(i % 7 == 3    ? '\0'
+                              : i % 11 == 5 ? '\xE9'
+                                            : static_cast<char>('a' + (made + i) % 26));
+            }
+            ++made;
+            return out;
+        };
+        for (const Edit& edit : c.edits) {
+            switch (edit.step) {
+                case Step::kAssign: {
+                    const std::string made_bytes = bytes(edit.count);
+                    text                         = std::string_view(made_bytes);
+                    model                        = made_bytes;
+                    break;
+                }
+                case Step::kAppend: {
+                    const std::string made_bytes = bytes(edit.count);
+                    text += std::string_view(made_bytes);
+                    model += made_bytes;
+                    break;
+                }
+                case Step::kAppendOwnBytes:
+                    text.append(text.data(), std::min(edit.count, text.size()));
+                    model.append(model.data(), std::min(edit.count, model.size()));
+                    break;
+                case Step::kAssignOwnTail: {
+                    const size_t keep = std::min(edit.count, text.size());
+                    text.assign(text.data() + text.size() - keep, keep);
+                    model = model.substr(model.size() - keep);
+                    break;
+                }
+                case Step::kPushBack:
+                    text.push_back('#');
+                    model.push_back('#');
+                    break;
+                case Step::kResize:
+                    text.resize(edit.count, '-');
+                    model.resize(edit.count, '-');
+                    break;
+                case Step::kCopy: {
+                    const PortJsonText copy(text);
+                    text.clear();
+                    text = copy;
+                    EXPECT_EQ(copy, text);
+                    break;
+                }
+                case Step::kMove: {
+                    PortJsonText moved(std::move(text));
+                    EXPECT_TRUE(text.empty());
+                    text = std::move(moved);
+                    EXPECT_TRUE(moved.empty());
+                    break;
+                }
+                case Step::kClear:
+                    text.clear();
+                    model.clear();
+                    break;
+            }
+            ASSERT_EQ(text.size(), model.size());
+            ASSERT_EQ(bytes_of(std::string(text)), bytes_of(model));
+            EXPECT_EQ(text.c_str()[text.size()], '\0') << "a text's bytes end in a NUL";
+            EXPECT_TRUE(text == model && model == text && !(text != model));
+            EXPECT_EQ(text + "!", model + "!");
+            EXPECT_EQ("<" + text, "<" + model);
+            EXPECT_EQ(text.find('#'), model.find('#'));
+            EXPECT_EQ(text < "b", model < "b");
+        }
+    }
+    // Made from literals, std::strings and views alike; a choice against a std::string gives the std::string.
+    const PortJsonText     literal = "abc";
+    const std::string      owned   = "abc";
+    const PortJsonText     from_owned(owned);
+    const std::string_view view   = literal;
+    const std::string&     either = owned.empty() ? owned : literal;
+    EXPECT_TRUE(literal == from_owned && literal == view && either == "abc");
+    EXPECT_EQ(literal.compare(1, 2, "bc"), 0);
+    EXPECT_EQ(sizeof(PortJsonText), 16u);
+}
+
+// The reader copies a short string from whole words where the text leaves room behind it, and byte by
+// byte where it does not: each text here lies in a block of exactly its length, so that a read past its
+// end is a heap fault in the sanitized build, whatever the string's length.
+TEST(Json, StringsAndNamesAtTheEndOfTheirTextReadOnlyTheirBytes) {
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string plain;
+        for (size_t i = 0; i < length; ++i) {
+            plain.push_back(static_cast<char>('a' + i % 26));
+        }
+        struct Case {
+            std::string text;
+            std::string string;  // the string's bytes: the text itself, an element or a member's value
+        } cases[] = {
+            {"\"" + plain + "\"", plain},
+            {"[\"" + plain + "\"]", plain},
+            {"{\"" + plain + "\":\"" + plain + "\"}", plain},
+            {"\"" + plain + "\\\"\"", plain + "\""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            const std::unique_ptr<char[]> exact(new char[c.text.size()]);
+            std::memcpy(exact.get(), c.text.data(), c.text.size());
+            PortJson value;
+            ASSERT_TRUE(json_parse(std::string_view(exact.get(), c.text.size()), value));
+            const PortJson& string = value.kind == kJsonArray    ? value.elements[0]
+                                     : value.kind == kJsonObject ? value.members[0].value
+                                                                 : value;
+            EXPECT_EQ(string.text, c.string);
+            if (value.kind == kJsonObject) {
+                EXPECT_EQ(value.members[0].name, plain);
+            }
+            EXPECT_EQ(json_write(value), c.text);
+        }
+    }
+}
+
+// A string with escapes is resolved in one pass when it closes and byte by byte when it does not: every
+// escape, good or bad, behind plain runs of every length about the inline limit and ahead of short and long
+// tails, reads to the same bytes or fails at the same byte. Each text lies in a block of exactly its length.
+TEST(Json, EscapedStringsReadAlikeWhereverTheEscapeFalls) {
+    struct Case {
+        std::string escape;  // as written in the text
+        std::string bytes;   // what it reads to; empty for a fault
+        int         fault;   // else the fault's byte, counted from the backslash
+        const char* message;
+    } cases[] = {
+        {"\\\"", "\"", 0, ""},
+        {"\\\\", "\\", 0, ""},
+        {"\\/", "/", 0, ""},
+        {"\\b\\f\\n\\r\\t", "\b\f\n\r\t", 0, ""},
+        {"\\u00e9", "\xC3\xA9", 0, ""},
+        {"\\u20ac\\u0041",
+         "\xE2\x82\xAC"
+         "A",
+         0, ""},
+        {"\\ud83d\\ude00", "\xF0\x9F\x98\x80", 0, ""},
+        {"\\ud83d", "\xEF\xBF\xBD", 0, ""},
+        {"\\ude00", "\xEF\xBF\xBD", 0, ""},
+        {"\\ud83d\\u0041",
+         "\xEF\xBF\xBD"
+         "A",
+         0, ""},
+        {"\\ud83d\\ud83d", "\xEF\xBF\xBD\xEF\xBF\xBD", 0, ""},
+        {"\\x", "", 2, "a bad escape"},
+        {"\\u12", "", 4, "a bad \\u escape"},
+        {"\\ud83d\\u12", "", 10, "a bad \\u escape"},
+        {"\\ud83d\\uzzzz", "", 8, "a bad \\u escape"},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before <= 20; ++before) {
+            for (size_t after : {size_t{0}, size_t{3}, size_t{20}}) {
+                const std::string head(before, 'h');
+                const std::string tail(after, 't');
+                const std::string text = "\"" + head + c.escape + tail + "\"";
+                SCOPED_TRACE(text);
+                const std::unique_ptr<char[]> exact(new char[text.size()]);
+                std::memcpy(exact.get(), text.data(), text.size());
+                PortJson    value;
+                std::string error;
+                const bool  ok = json_parse(std::string_view(exact.get(), text.size()), value, &error);
+                if (c.bytes.empty()) {
+                    EXPECT_FALSE(ok);
+                    EXPECT_EQ(error,
+                              std::string(c.message) + " at byte " + std::to_string(1 + before + c.fault));
+                } else {
+                    ASSERT_TRUE(ok) << error;
+                    EXPECT_EQ(bytes_of(std::string(value.text)), bytes_of(head + c.bytes + tail));
+                }
+            }
+        }
+    }
+}
+
+// Values copied or moved out of a document keep their strings and names once the document is gone: each
+// owns its bytes, so that the sanitized build would name a use after free if one did not.
+TEST(Json, ValuesTakenOutOfADocumentKeepTheirStringsAfterIt) {
+    const std::string long_text(80, 'x');
+    const std::string text = "[{\"short\":\"ab\",\"a name longer than fifteen bytes\":\"" + long_text +
+                             "\"},\"" + long_text + "\",[\"" + long_text + "\",\"c\\\"d\"],\"" + long_text +
+                             "\"]";
+    PortJson       copied;
+    PortJson       moved;
+    PortJson       move_assigned;
+    PortJsonMember member;
+    PortJsonText   name;
+    {
+        PortJson doc;
+        ASSERT_TRUE(json_parse(text, doc));
+        ASSERT_EQ(doc.elements.size(), 4u);
+        copied = json_copy(doc.elements[0]);
+        member = doc.elements[0].members[1];
+        name   = doc.elements[0].members[1].name;
+        moved  = std::move(doc.elements[2]);
+        json_move_assign(move_assigned, doc.elements[3]);
+        doc.elements[1].text = "overwritten";
+    }
+    EXPECT_EQ(json_write(copied),
+              "{\"short\":\"ab\",\"a name longer than fifteen bytes\":\"" + long_text + "\"}");
+    EXPECT_EQ(member.name, "a name longer than fifteen bytes");
+    EXPECT_EQ(member.value.text, long_text);
+    EXPECT_EQ(name, "a name longer than fifteen bytes");
+    EXPECT_EQ(json_write(moved), "[\"" + long_text + "\",\"c\\\"d\"]");
+    EXPECT_EQ(move_assigned.text, long_text);
 }
 
 TEST(Json, TextToUtf8KeepsSequencesAndConvertsStrayBytes) {

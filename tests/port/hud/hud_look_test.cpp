@@ -254,15 +254,15 @@ TEST(HudLook, ExpressionsAndTracksFollowTheRules) {
 // The key follows what is drawn: the path by its text, the transform only when asked for.
 TEST(HudLook, KeyFollowsWhatIsDrawn) {
     const PortHudLook base      = default_hud_look();
-    std::string       outline_a = "M 0 0 L 4 0 L 4 4 Z";
+    PortJsonText      outline_a = "M 0 0 L 4 0 L 4 4 Z";
     PortHudLook       plate     = base;
     plate.path                  = &outline_a;
     const uint64_t before       = hash_hud_look(plate, false);
     outline_a                   = "M 0 0 L 8 0 L 8 4 Z";  // rewritten in place, as the tooltip does
     EXPECT_NE(hash_hud_look(plate, false), before);
-    std::string outline_b = outline_a;
-    PortHudLook other     = base;
-    other.path            = &outline_b;
+    PortJsonText outline_b = outline_a;
+    PortHudLook  other     = base;
+    other.path             = &outline_b;
     EXPECT_EQ(hash_hud_look(plate, false), hash_hud_look(other, false));
 
     PortHudLook turned           = base;
