@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -113,9 +114,11 @@ TimedGame play_timed(DemoGameOptions options) {
         if (frame % 16 != 0) {
             return;
         }
+        std::array<int, kMaxPlayerSlots> units{};
+        units_by_owner(units);
         int alive = 0;
-        for (int slot = 0; slot < kMaxPlayerSlots; ++slot) {
-            alive += units_of(slot);
+        for (int n : units) {
+            alive += n;
         }
         game.peak_units = std::max(game.peak_units, alive);
     };

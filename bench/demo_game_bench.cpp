@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,9 +41,11 @@ void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed)
     int peak            = 0;
     options.after_frame = [&peak](uint32_t frame) {
         if (frame % 16 == 0) {
+            std::array<int, 8> units{};
+            units_by_owner(units);
             int alive = 0;
-            for (int slot = 0; slot < 8; ++slot) {
-                alive += units_of(slot);
+            for (int n : units) {
+                alive += n;
             }
             peak = std::max(peak, alive);
         }

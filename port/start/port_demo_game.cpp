@@ -1,5 +1,6 @@
 #include "port/start/port_demo_game.h"
 
+#include <array>
 #include <chrono>
 #include <cstring>
 
@@ -78,11 +79,13 @@ int computers_left(int* last) {
         }
         return sides;
     }
+    // Asked after every frame: one walk of the units for every slot, not one for each.
+    std::array<int, kMaxPlayerSlots> units{};
+    units_by_owner(units);
     int left = 0;
     for (int slot = 0; slot < game_slot_end(); ++slot) {
         const uint8_t outcome = get_game_outcome(slot);
-        if (computer_slot(slot) && outcome != kOutcomeDefeat && outcome != kOutcomeLeft &&
-            units_of(slot) > 0) {
+        if (computer_slot(slot) && outcome != kOutcomeDefeat && outcome != kOutcomeLeft && units[slot] > 0) {
             ++left;
             *last = slot;
         }
@@ -100,9 +103,11 @@ int winner_of_game() {
 }
 
 int units_in_game() {
+    std::array<int, kMaxPlayerSlots> units{};
+    units_by_owner(units);
     int n = 0;
     for (int slot = 0; slot < game_slot_end(); ++slot) {
-        n += slot != 11 ? units_of(slot) : 0;
+        n += slot != 11 ? units[slot] : 0;
     }
     return n;
 }
@@ -158,8 +163,10 @@ bool start_and_begin(DemoGameResult* result) {
     result->ready = true;
     set_game_clock(&still_clock);
     begin_game_run();
+    std::array<int, kMaxPlayerSlots> units{};
+    units_by_owner(units);
     for (int slot = 0; slot < game_slot_end(); ++slot) {
-        result->units_at_start.push_back(slot != 11 ? units_of(slot) : 0);
+        result->units_at_start.push_back(slot != 11 ? units[slot] : 0);
     }
     return true;
 }

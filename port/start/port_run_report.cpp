@@ -1,5 +1,6 @@
 #include "port/start/port_run_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -136,6 +137,15 @@ int units_of(int player) {
         n += u->owner == player && !unit_is_dead(u) ? 1 : 0;
     }
     return n;
+}
+
+void units_by_owner(std::span<int> counts) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const CUnit* u = first_visible_unit(); u != nullptr; u = u->next) {
+        if (u->owner < counts.size() && !unit_is_dead(u)) {
+            ++counts[u->owner];
+        }
+    }
 }
 
 int victorious_slot() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,6 @@ const char* outcome_word(uint8_t outcome);
 int victorious_slot();
 // units_of: the live units a player commands.
 int units_of(int player);
+// units_by_owner: counts[p] the live units player p commands, for every p the span holds, in one walk of
+// the units: a count of many players costs what units_of costs for one.
+void units_by_owner(std::span<int> counts);

@@ -1,9 +1,11 @@
 // Sixty-four computers on the demo install's map of 1,024 tiles a side, played inside the process: every
-// playing slot is seated, each town gathers and builds, the map's RGB colour dresses its slot, and a map
-// whose slot has no start seats one computer fewer; the game's frames hash the same whatever the size of
-// the pool its units' sights are laid down on.
+// playing slot is seated, each town gathers and builds (the program's counts of each slot's units agree
+// with the test's own walk), the map's RGB colour dresses its slot, and a map whose slot has no start seats
+// one computer fewer; the game's frames hash the same whatever the size of the pool its units' sights are
+// laid down on.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "port/game/port_vision.h"
 #include "port/looks/port_player_colours.h"
 #include "port/start/port_demo_game.h"
+#include "port/start/port_run_report.h"
 #include "tests/support/data_folder.h"
 #include "tests/support/temp_folder.h"
 #include "tools/fixture/fixture_demo.h"
@@ -47,7 +50,13 @@ private:
 struct SlotTally {
     int workers   = 0;
     int buildings = 0;
+    int units     = 0;
+    // The program's own counts, in one walk of every slot and of the first few alone, and one slot at a time.
+    int by_owner = 0, by_owner_first = 0, one_slot = 0;
 };
+
+// A count of the first slots alone: the walk meets owners past the span's end and must leave them out.
+constexpr size_t kFirstSlots = 20;
 
 class ExtendedGame : public ::testing::Test {
 protected:
@@ -93,6 +102,17 @@ TEST_F(ExtendedGame, SixtyFourComputersAllGatherAndBuildInTheirColours) {
             const uint32_t flags = units_dat.flags[u->unit_type];
             tally[u->owner].workers += (flags & kTypeWorker) != 0 ? 1 : 0;
             tally[u->owner].buildings += (flags & kTypeBuilding) != 0 ? 1 : 0;
+            ++tally[u->owner].units;
+        }
+        std::array<int, kMaxPlayerSlots> all{};
+        std::array<int, kFirstSlots>     first{};
+        first.fill(-1);  // the counts start from nothing, whatever the span held
+        units_by_owner(all);
+        units_by_owner(first);
+        for (size_t slot = 0; slot < tally.size(); ++slot) {
+            tally[slot].by_owner       = all[slot];
+            tally[slot].by_owner_first = slot < kFirstSlots ? first[slot] : tally[slot].units;
+            tally[slot].one_slot       = units_of(static_cast<int>(slot));
         }
     };
     const DemoGameResult game = play_demo_game(o);
@@ -111,6 +131,10 @@ TEST_F(ExtendedGame, SixtyFourComputersAllGatherAndBuildInTheirColours) {
         // Four workers and a hall start each town: more of both shows the town gathers and builds.
         EXPECT_GT(tally[static_cast<size_t>(slot)].workers, 4) << game.outcome;
         EXPECT_GE(tally[static_cast<size_t>(slot)].buildings, 2) << game.outcome;
+        const SlotTally& t = tally[static_cast<size_t>(slot)];
+        EXPECT_EQ(t.by_owner, t.units);
+        EXPECT_EQ(t.by_owner_first, t.units);
+        EXPECT_EQ(t.one_slot, t.units);
     }
     EXPECT_EQ(seated, 64);
     ASSERT_TRUE(custom_seen) << "the map's RGB colour of its slot";
