@@ -52,7 +52,7 @@
 #include "sprites/unit_links.h"
 #include "svc/svc_missing.h"
 #include "units/core/CUnitRequirements.h"
-#include "units/events/unit_mod_calls.h"
+#include "units/events/unit_events.h"
 #include "units/mods/ModRaces.h"
 #include "units/mods/RaceRules.h"
 #include "units/mods/UnitStatuses.h"
@@ -529,6 +529,12 @@ void mod_data_for_game() {
     reset_readout_state();
 }
 
-constinit const UnitModCalls unit_mod_calls = {
-    .mod_data_for_game = mod_data_for_game,
-};
+namespace {
+
+[[maybe_unused]] const bool unit_files_heard = [] {
+    unit_files_read.listen(UnitFilesReadPlace::mod_data,
+                           [](const UnitFilesRead&, void*) { mod_data_for_game(); });
+    return true;
+}();
+
+}  // namespace

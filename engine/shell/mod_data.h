@@ -3,10 +3,11 @@
 // load_mod_data runs once the image tables are read: it reads the types of every mod of the active mod's
 // load order, dependencies first, into the mod tables, hashing the files read into the mod data fingerprint.
 // The load succeeds for the whole order or leaves the program on the classic data with a warning (the log
-// line first, then a box unless the run is hidden or checks mods). mod_data_for_game, at each game's set-up
-// of units and orders, writes the loaded rows into the engine's tables and serves the mod's requirement
-// lists to the requirement checks. What a game's pushes and its mode read over that data lasts for the game
-// alone: the state loop puts it away after the game, and the next game's set-up before it makes its own.
+// line first, then a box unless the run is hidden or checks mods). mod_data_for_game, as each game's unit
+// and order files are read (units/events/unit_events.h), writes the loaded rows into the engine's tables and
+// serves the mod's requirement lists to the requirement checks. What a game's pushes and its mode read over
+// that data lasts for the game alone: the state loop puts it away after the game, and the next game's set-up
+// before it makes its own.
 #pragma once
 
 #include <cstdint>

@@ -1544,7 +1544,6 @@ void sprite_draw(CSprite* sprite) {
 
 void draw_all_sprites() {
     deferred_bar_count = 0;
-    sprite_ground_calls.before_sprites();
     sprite_draw_pass.raise({SpriteDrawPass::Stage::begins});
     for (CSprite* sprite = draw_order_sorted(); sprite != nullptr; sprite = draw_order_next()) {
         sprite_draw(sprite);

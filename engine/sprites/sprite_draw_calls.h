@@ -1,9 +1,9 @@
-// What the sprites' drawing asks of the folders that show the game: the rows of a unit's status bars, the
-// map areas' ground pass and the teams' size. Those folders sit above the sprites, so the sprites never name
-// them: they call these tables, which the console and the modern layer define with their routines (each
-// entry carries the routine's own name). The entries are constant from the start. The screen draws the
-// images' frames and the lights hear the drawing on sprite_draw_events.h; the dirty cells the sprites mark
-// and read and the interface colours are the screen's own state below them (base/screen.h).
+// What the sprites' drawing asks of the folders that show the game: the rows of a unit's status bars and the
+// teams' size. Those folders sit above the sprites, so the sprites never name them: they call these tables,
+// which the console and the teams define with their routines (each entry carries the routine's own name).
+// The entries are constant from the start. The screen draws the images' frames, and the lights and the map
+// areas' ground pass hear the drawing, on sprite_draw_events.h; the dirty cells the sprites mark and read
+// and the interface colours are the screen's own state below them (base/screen.h).
 #pragma once
 
 struct CUnit;
@@ -14,13 +14,6 @@ struct SpriteConsoleCalls {
     int (*status_bar_rows)(const CUnit* unit);
 };
 extern const SpriteConsoleCalls sprite_console_calls;
-
-// What the frame's sprites tell the modern layer before they are drawn: the map areas' ground pass, which
-// paints under them. The areas' drawing defines it.
-struct SpriteGroundCalls {
-    void (*before_sprites)();
-};
-extern const SpriteGroundCalls sprite_ground_calls;
 
 // What the team circles ask of the teams (ai/): how many players a team holds (4, 3 or 2), which caps the
 // circles a sprite carries. The teams define it.

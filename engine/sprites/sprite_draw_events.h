@@ -19,6 +19,8 @@ struct SpriteDrawPass {
     Stage stage = Stage::begins;
 };
 enum class SpriteDrawPassPlace {
+    areas,   // as the pass begins, the map areas find the crossings of their edges and paint the ground
+             // under the sprites
     lights,  // the frame's lights begin, or end and are handed on
     looks,   // as the pass begins, the looks gather this frame's looked units
     count

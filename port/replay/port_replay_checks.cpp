@@ -38,8 +38,7 @@ struct Checks {
     size_t                     save_cursor       = 0;
     // Which checkpoints have been compared: a replay sought back compares some again, and counts each once.
     std::vector<bool> checkpoint_compared;
-    void (*hook)()          = nullptr;
-    CheckpointKeeper keeper = nullptr;
+    CheckpointKeeper  keeper = nullptr;
 };
 // Constant-initialised, so the replay writer may register its keeper from its own file's start.
 constinit Checks checks;
@@ -160,9 +159,6 @@ void checkpoint_step(uint32_t frame) {
 void replay_check_frame() {
     checkpoint_step(frame_counter);
     if (checks.record.state != kChecksNone) {
-        if (checks.hook != nullptr) {
-            checks.hook();
-        }
         replay_frame_checked.raise({frame_counter});
     }
     if (!replay_playing) {
@@ -292,10 +288,6 @@ const std::vector<PortStateHash>& recorded_checkpoints() {
 
 const std::vector<uint32_t>& recorded_save_frames() {
     return checks.recorded_saves;
-}
-
-void set_replay_check_hook(void (*hook)()) {
-    checks.hook = hook;
 }
 
 CheckpointKeeper set_checkpoint_keeper(CheckpointKeeper keeps) {

@@ -69,8 +69,6 @@ void                              set_replay_checkpoints(std::vector<PortStateHa
 void                              set_replay_save_frames(std::vector<uint32_t> frames);
 const std::vector<PortStateHash>& recorded_checkpoints();
 const std::vector<uint32_t>&      recorded_save_frames();
-// set_replay_check_hook: called each checked frame while the checks are on (null: none).
-void set_replay_check_hook(void (*hook)());
 // set_checkpoint_keeper: the writer of the replays that carry checkpoints answers, at each game's start,
 // whether the game's replay is being written in that form. A live game records checkpoints only when it
 // says so; with none set, no replay keeps them and none are recorded. The replay writer registers itself

@@ -12,6 +12,7 @@
 #include "engine/base/frame_counter.h"
 #include "engine/base/state_regions.h"
 #include "engine/game/victory.h"
+#include "engine/map/terrain_view.h"
 #include "engine/net/NetTurns.h"
 #include "engine/units/combat/Bullets.h"
 #include "engine/units/finder/UnitFinder.h"
@@ -39,7 +40,6 @@ SnapshotStore& store() {
     return *made;
 }
 
-constinit std::atomic<const SnapshotViewHooks*> view_hooks{nullptr};
 // Pages may go on any thread (drop_all_snapshots from the allocator's free hook).
 constinit std::atomic<uint64_t> pages_alive{0};
 
@@ -295,10 +295,9 @@ bool apply_snap(const Snap& snap, bool drop_commands) {
 
     // What is derived from the restored state is made again from it.
     rewind_replay_checks(snap.frame);
-    const SnapshotViewHooks* hooks = view_hooks.load(std::memory_order_acquire);
-    if (hooks != nullptr && hooks->bump_view_generation != nullptr) {
-        hooks->bump_view_generation();
-    }
+    // What the view kept of the terrain and the fog was drawn from the state before: a new vision serial
+    // has both drawn again, though the view did not move.
+    ++view_vision_serial;
     // The trigger records go back into their nodes; the unit finder lays its sequences down again and makes
     // its grid and maxima from them.
     restore_trigger_records(snap.trigger_records);
@@ -345,8 +344,4 @@ double last_take_ms() {
 
 double last_restore_ms() {
     return store().restore_ms;
-}
-
-void set_snapshot_view_hooks(const SnapshotViewHooks* hooks) {
-    view_hooks.store(hooks, std::memory_order_release);
 }

@@ -55,7 +55,8 @@ inline constexpr int32_t kSnaptestSnapshotSet = 0;
 void take_snapshot(int32_t set, uint32_t frame);
 // restore_snapshot: restores the set's snapshot with the greatest frame at or before `frame` and returns
 // that frame, or -1 when nothing was restored (no such snapshot, a stale list, another recorder). With
-// drop_commands the players' pending commands keep only their sync commands.
+// drop_commands the players' pending commands keep only their sync commands. A restore changes the terrain
+// view's vision serial (map/terrain_view.h), so the view draws again what it kept of the terrain and fog.
 int32_t restore_snapshot(int32_t set, uint32_t frame, bool drop_commands);
 // snapshot_frame_at_or_before: that snapshot's frame, -1 when the set is missing or has none that early.
 int32_t snapshot_frame_at_or_before(int32_t set, uint32_t frame);
@@ -95,10 +96,3 @@ SnapshotSummary snapshot_summary();
 // The last take's and the last restore's durations in milliseconds.
 double last_take_ms();
 double last_restore_ms();
-
-// The drawing caches that a restore makes stale live above this folder: the folder that keeps them
-// installs its fix-up at start (null: none).
-struct SnapshotViewHooks {
-    void (*bump_view_generation)();
-};
-void set_snapshot_view_hooks(const SnapshotViewHooks* hooks);

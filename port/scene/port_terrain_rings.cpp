@@ -18,7 +18,6 @@
 #include "engine/world/map_state.h"
 #include "port/base/port_alloc.h"
 #include "port/base/port_log.h"
-#include "port/replay/port_snapshot.h"
 #include "port/scene/port_scene_recorder.h"
 
 namespace {
@@ -398,20 +397,3 @@ uint32_t scene_tileset_serial() {
 uint32_t scene_ring_serial() {
     return r.ring_serial;
 }
-
-void bump_scene_vision() {
-    ++view_vision_serial;
-}
-
-namespace {
-
-// A restored snapshot changes what the kept terrain and fog were drawn from without a move of the view: a
-// new vision serial makes both passes draw again.
-const SnapshotViewHooks kSnapshotViewHooks = {&bump_scene_vision};
-
-[[maybe_unused]] const bool snapshot_view_hooks_installed = [] {
-    set_snapshot_view_hooks(&kSnapshotViewHooks);
-    return true;
-}();
-
-}  // namespace

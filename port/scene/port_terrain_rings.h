@@ -75,6 +75,3 @@ int32_t  scene_megatile_count();  // -1 until a tileset was counted
 int32_t  scene_minitile_count();
 uint32_t scene_tileset_serial();
 uint32_t scene_ring_serial();
-// bump_scene_vision: a new view vision serial (the map's terrain view keeps it), so that the kept terrain
-// and fog are drawn again.
-void bump_scene_vision();

@@ -7,7 +7,7 @@
 
 #include "engine/game/game_loop.h"
 #include "engine/map/tile_cache.h"
-#include "engine/sprites/sprite_draw_calls.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/game/port_minimap.h"
 #include "port/hud/port_hud_queries.h"
@@ -579,6 +579,14 @@ const LayerDescriptor kMarksLayer = {
     nullptr, nullptr, nullptr};
 [[maybe_unused]] const bool kMarksLayerRegistered = register_layer(&kMarksLayer);
 
-}  // namespace
+// The ground pass runs as the frame's sprites begin to be drawn, so that it paints under them.
+[[maybe_unused]] const bool kGroundPassPlaced = [] {
+    sprite_draw_pass.listen(SpriteDrawPassPlace::areas, [](const SpriteDrawPass& pass, void*) {
+        if (pass.stage == SpriteDrawPass::Stage::begins) {
+            areas_frame();
+        }
+    });
+    return true;
+}();
 
-constinit const SpriteGroundCalls sprite_ground_calls = {areas_frame};
+}  // namespace

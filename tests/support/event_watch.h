@@ -112,6 +112,7 @@ using TableEmptiedWatch  = EventWatch<UnitTableEmptied, UnitTableEmptiedPlace>;
 using RestoredWatch      = EventWatch<UnitRestoredToFinder, UnitRestoredToFinderPlace>;
 using SavedReadWatch     = EventWatch<SavedUnitsRead, SavedUnitsReadPlace>;
 using TablesReadingWatch = EventWatch<UnitTablesReading, UnitTablesReadingPlace>;
+using FilesReadWatch     = EventWatch<UnitFilesRead, UnitFilesReadPlace>;
 using TablesReadWatch    = EventWatch<UnitTablesRead, UnitTablesReadPlace>;
 
 }  // namespace test_support

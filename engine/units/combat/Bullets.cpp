@@ -140,8 +140,7 @@ void unindex_bullet(const CBullet* b) {
     ensure_bullet_index();
     bullet_index.active[record_of(b)] = 0;
 }
-bool             spin_bit    = false;
-BulletEffectHook effect_hook = nullptr;
+bool spin_bit = false;
 
 bool target_alive(const CBullet* b) {
     return b->target_unit != nullptr && !unit_is_dying(b->target_unit);
@@ -496,10 +495,6 @@ void effect_one_of_area(CBullet* b) {
 }
 
 void not_built_effect(CBullet* b, int effect) {
-    if (effect_hook != nullptr) {
-        effect_hook(b, effect);
-        return;
-    }
     spell_bullet_effect(b, effect);
 }
 
@@ -509,10 +504,6 @@ void bullet_hit_by_script(const ScriptBulletHit& hit, void*) {
 }
 
 }  // namespace
-
-void set_bullet_effect_hook(BulletEffectHook hook) {
-    effect_hook = hook;
-}
 
 void clear_splash_pairs() {
     std::memset(&splash_ring, 0, sizeof(splash_ring));

@@ -46,7 +46,3 @@ void invalidate_bullet_index();
 int32_t bullet_damage_amount(const CBullet* bullet, const CUnit* unit);
 int32_t unit_max_hp(const CUnit* unit);
 bool    bullet_in_range_of_unit(const CBullet* bullet, int32_t distance, const CUnit* unit);
-
-// The effects of spells land through the status-effect code; a hook set here takes them instead.
-using BulletEffectHook = void (*)(CBullet* bullet, int effect);
-void set_bullet_effect_hook(BulletEffectHook hook);

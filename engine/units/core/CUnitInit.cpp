@@ -35,7 +35,6 @@
 #include "units/core/UnitTypeRules.h"
 #include "units/events/unit_core_calls.h"
 #include "units/events/unit_events.h"
-#include "units/events/unit_mod_calls.h"
 #include "units/events/unit_notice_events.h"
 #include "units/events/unit_work_events.h"
 #include "units/finder/UnitFinder.h"
@@ -922,7 +921,7 @@ void load_units_dat() {
     load_wide_dat_file("arr\\orders.dat", orders, order_columns);
     load_wide_dat_file("arr\\units.dat", units, unit_columns);
     // The mod's rows go in before anything is worked out from the tables.
-    unit_mod_calls.mod_data_for_game();
+    unit_files_read.raise({});
     compute_seek_ranges();
     reset_unit_table();
     unit_tables_read.raise({});

@@ -27,6 +27,7 @@ constinit EventList<UnitTableEmptied, UnitTableEmptiedPlace>             unit_ta
 constinit EventList<UnitRestoredToFinder, UnitRestoredToFinderPlace>     unit_restored_to_finder;
 constinit EventList<SavedUnitsRead, SavedUnitsReadPlace>                 saved_units_read;
 constinit EventList<UnitTablesReading, UnitTablesReadingPlace>           unit_tables_reading;
+constinit EventList<UnitFilesRead, UnitFilesReadPlace>                   unit_files_read;
 constinit EventList<UnitTablesRead, UnitTablesReadPlace>                 unit_tables_read;
 constinit EventList<UnitRecordTaken, UnitRecordTakenPlace>               unit_record_taken;
 constinit EventList<UnitBodyMade, UnitBodyMadePlace>                     unit_body_made;

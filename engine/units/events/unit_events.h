@@ -362,6 +362,15 @@ enum class UnitTablesReadingPlace {
 };
 extern EventList<UnitTablesReading, UnitTablesReadingPlace> unit_tables_reading;
 
+// The install's unit and order files are read into the tables, nothing is worked out from them yet: the mod's
+// rows go in now, before anything that reads the tables.
+struct UnitFilesRead {};
+enum class UnitFilesReadPlace {
+    mod_data,  // the shell: the mod's rows into the tables for this game, or the classic ones back
+    count
+};
+extern EventList<UnitFilesRead, UnitFilesReadPlace> unit_files_read;
+
 // The unit and order tables are read, the mod's rows in and the unit table empty: what is made from them is
 // made now, before the unit finder is emptied (the power grid's memory is taken first, as it always was).
 struct UnitTablesRead {};

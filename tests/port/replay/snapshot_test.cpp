@@ -11,6 +11,7 @@
 #include "engine/base/state_regions.h"
 #include "engine/map/Creep.h"
 #include "engine/map/Gamemap.h"
+#include "engine/map/terrain_view.h"
 #include "engine/net/GameCommand.h"
 #include "engine/net/NetTurns.h"
 #include "engine/net/TurnBuffer.h"
@@ -148,16 +149,20 @@ TEST_F(SnapshotGame, TheSetsShareRestoreThinAndCopyAsTheirCasesSay) {
     EXPECT_GT(shared_pages(*find_snapshot_at(kSet, 360), *at240), 0u);
 
     // Restores: the greatest frame at or before, or nothing at all.
+    // Only a restore that took place has the view draw again what it kept of the terrain and fog.
     const PortStateHash before = hash_now();
     const uint32_t      now    = frame_counter;
+    const uint32_t      vision = view_vision_serial;
     EXPECT_EQ(restore_snapshot(kSet, 100, false), -1);
     EXPECT_EQ(restore_snapshot(kOtherSet, 1000, false), -1) << "a missing set";
     EXPECT_EQ(frame_counter, now);
     EXPECT_EQ(state_hash_difference(before, hash_now()), 0u) << "a refused restore changed the game";
+    EXPECT_EQ(view_vision_serial, vision) << "a refused restore made the view's terrain stale";
     EXPECT_EQ(snapshot_frame_at_or_before(kSet, 100), -1);
     EXPECT_EQ(snapshot_frame_at_or_before(kSet, 479), 360);
     ASSERT_EQ(restore_snapshot(kSet, 500, false), 480);
     EXPECT_EQ(frame_counter, 480u);
+    EXPECT_NE(view_vision_serial, vision) << "the view would show the terrain and fog of before the restore";
     EXPECT_EQ(state_hash_difference(hash_now(), hash_now()), 0u);
 
     // A region registered after the take reads zeros after the restore.

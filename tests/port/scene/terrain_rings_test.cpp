@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/map/Gamemap.h"
+#include "engine/map/terrain_view.h"
 #include "engine/world/map_state.h"
 #include "tests/port/scene/scene_stage.h"
 #include "tests/support/data_folder.h"
@@ -135,12 +136,12 @@ TEST_F(RenderViewRing, RowsBelowTheMapHoldZeroAndAPausedViewIsKept) {
     ASSERT_TRUE(refresh_render_view_ring());
     EXPECT_EQ(scene_ring(1).dirty_end, 0u);
     // A changed vision rewrites only what differs: here nothing, since every cell holds its tile.
-    bump_scene_vision();
+    ++view_vision_serial;
     ASSERT_TRUE(refresh_render_view_ring());
     EXPECT_EQ(scene_ring(1).dirty_end, 0u);
     // One tile of the map changed: that cell alone.
     map_megatile_grid[2 * 8 + 3] = 0x42;
-    bump_scene_vision();
+    ++view_vision_serial;
     ASSERT_TRUE(refresh_render_view_ring());
     EXPECT_EQ(scene_ring(1).dirty_first, 3u + 6 * 2);
     EXPECT_EQ(scene_ring(1).dirty_end, 3u + 6 * 2 + 1);

@@ -1,7 +1,8 @@
 // The map areas' drawing as data: the over pass's items in the draw list (one outline for a plain circle,
 // pieces with gaps for a dashed one, alphas falling through a removal and nothing once it has ended), the
 // tint marks of the local player's units outside, the bounds the ground primitive covers and the ground
-// block's record of each shape word by word, and the "marks" layer registered at its order.
+// block's record of each shape word by word, the ground pass heard as the sprites begin to be drawn, and the
+// "marks" layer registered at its order.
 #include "port/start/port_map_areas.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "engine/game/game_loop.h"
+#include "engine/sprites/sprite_draw_events.h"
 #include "port/front/port_draw_list.h"
 #include "port/front/port_ui_gpu.h"
+#include "port/game/port_minimap.h"
 #include "port/start/port_layers.h"
 #include "port/view/port_camera.h"
 #include "port/view/port_game_view.h"
@@ -294,6 +297,27 @@ TEST_F(MapAreas, TheGroundRecordHoldsEachShapesWords) {
     EXPECT_EQ(block[1], 0xE0453Au);
     EXPECT_FLOAT_EQ(f(8), 100);
     EXPECT_FLOAT_EQ(f(10), 26);
+}
+
+TEST_F(MapAreas, TheGroundPassRunsAsTheSpritesBeginToBeDrawnAndNotAsTheyEnd) {
+    const auto ground_pass = sprite_draw_pass.listener_at(SpriteDrawPassPlace::areas);
+    ASSERT_NE(ground_pass, nullptr)
+        << "nothing would find the crossings or paint the ground under the sprites";
+    void* const context = sprite_draw_pass.context_at(SpriteDrawPassPlace::areas);
+    game_running        = true;
+    PortArea area       = circle(40);
+    area.players.set();
+    area.look.minimap.on = true;
+    map_areas().push_back(area);
+    set_minimap_shapes({});
+    ground_pass(SpriteDrawPass{SpriteDrawPass::Stage::ends}, context);
+    EXPECT_TRUE(minimap_shapes().empty()) << "the end of the sprites ran the ground pass";
+    ground_pass(SpriteDrawPass{SpriteDrawPass::Stage::begins}, context);
+    EXPECT_EQ(minimap_shapes().size(), 1u) << "the begin of the sprites did not run the ground pass";
+    // With no area left the pass empties the minimap's list once, so the next test finds none of this one's.
+    areas_clear();
+    ground_pass(SpriteDrawPass{SpriteDrawPass::Stage::begins}, context);
+    EXPECT_TRUE(minimap_shapes().empty());
 }
 
 TEST_F(MapAreas, TheMarksLayerIsRegisteredAtOrder150) {

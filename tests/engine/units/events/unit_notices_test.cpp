@@ -384,14 +384,17 @@ TEST(UnitNotices, CreationSelectionAndRemovalAreToldOnTheirEventsInOrder) {
 }
 
 // A new game's tables are read once: the state made from the last game's tables goes back to its start
-// before, and what is made from the new ones after; each hears in its place, and a place left empty would
-// keep the last game's staggers or power list.
+// before, the mod's rows go in once the files are read, and what is made from the new ones after; each hears
+// in its place, and a place left empty would keep the last game's staggers, rows or power list.
 TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
     test_support::TablesReadingWatch reading(unit_tables_reading);
+    test_support::FilesReadWatch     files(unit_files_read);
     test_support::TablesReadWatch    read(unit_tables_read);
     for (int place = 0; place < static_cast<int>(UnitTablesReadingPlace::count); ++place) {
         EXPECT_TRUE(reading.filled(static_cast<UnitTablesReadingPlace>(place))) << place;
     }
+    EXPECT_TRUE(files.filled(UnitFilesReadPlace::mod_data))
+        << "a game would be made of the classic rows alone";
     for (int place = 0; place < static_cast<int>(UnitTablesReadPlace::count); ++place) {
         EXPECT_TRUE(read.filled(static_cast<UnitTablesReadPlace>(place))) << place;
     }
@@ -407,6 +410,8 @@ TEST(UnitNotices, ANewGamesTablesAreToldBeforeAndAfterTheyAreRead) {
     ASSERT_EQ(reading.heard.size(), 2u);
     EXPECT_EQ(reading.heard[0].place, UnitTablesReadingPlace::air_push);
     EXPECT_EQ(reading.heard[1].place, UnitTablesReadingPlace::unit_step);
+    ASSERT_EQ(files.heard.size(), 1u);
+    EXPECT_EQ(files.heard[0].place, UnitFilesReadPlace::mod_data);
     ASSERT_EQ(read.heard.size(), 1u);
     EXPECT_EQ(read.heard[0].place, UnitTablesReadPlace::power_fields);
     EXPECT_EQ(power_sources.head, nullptr) << "the last game's power list is gone";
