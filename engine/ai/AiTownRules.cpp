@@ -4,6 +4,7 @@
 #include "port/data/port_modraces.h"
 #include "port/svc/svc_moddata.h"
 #include "sprites/unit_links.h"
+#include "units/economy/CUnitProduction.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"
 
@@ -33,11 +34,6 @@ int classic_unit_type(int type) {
     // A new type stands for the classic one it looks like (its base); only a type of the game's rows is
     // asked.
     return mod_unit_classic_type(type);
-}
-
-bool worker_on_build_order(const CUnit* unit) {
-    const int order = unit->order_id;
-    return order == 25 || order == 26 || order == 30 || order == 31 || order == 70;
 }
 
 bool unit_makes_type(const CUnit* unit, int type) {

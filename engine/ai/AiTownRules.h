@@ -22,9 +22,6 @@ enum AiRaceRole : int {
 int race_unit_type(int player, AiRaceRole role);
 // classic_unit_type: the classic type a mod type (256 and up) is modelled on; the type itself otherwise.
 int classic_unit_type(int type);
-// worker_on_build_order: the worker is on one of the build orders of any race (on its way to its site,
-// becoming the building there, or placing it), which put up the building of its current queue slot.
-bool worker_on_build_order(const CUnit* unit);
 // unit_makes_type: the unit is making or becoming the type (its current production entry; a worker's only
 // while it is on a build order).
 bool unit_makes_type(const CUnit* unit, int type);

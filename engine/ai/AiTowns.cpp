@@ -20,6 +20,7 @@
 #include "units/core/CUnitOrders.h"
 #include "units/core/CUnitQueries.h"
 #include "units/economy/CUnitHarvest.h"
+#include "units/economy/CUnitProduction.h"
 #include "units/finder/UnitFinder.h"
 #include "units/record/CUnit.h"
 #include "units/record/UnitsDat.h"

@@ -142,14 +142,15 @@ void unit_clear_queue(CUnit* u) {
     u->build_queue_slot = 0;
 }
 
+bool worker_on_build_order(const CUnit* unit) {
+    const int order = unit->order_id;
+    return order == 25 || order == 26 || order == 30 || order == 31 || order == 70;
+}
+
 int unit_queued_count(const CUnit* u, int type) {
     const int current = u->build_queue[u->build_queue_slot];
     if (units_dat.flags[u->unit_type] & kTypeWorker) {
-        const int o = u->order_id;
-        return unit_work_target(u) == nullptr && current == type &&
-                       (o == 25 || o == 26 || o == 30 || o == 31 || o == 70)
-                   ? 1
-                   : 0;
+        return unit_work_target(u) == nullptr && current == type && worker_on_build_order(u) ? 1 : 0;
     }
     if (is_shell(u->unit_type) || u->order_id == 43 || u->order_id == 45) {
         return current == type ? 1 : 0;

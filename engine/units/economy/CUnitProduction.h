@@ -25,6 +25,9 @@ bool unit_queue_production_for(CUnit* unit, int type, int kind, void* owner);
 void unit_cancel_queue_slot(CUnit* unit, int n);
 void unit_cancel_last_queue_entry(CUnit* unit);
 void unit_clear_queue(CUnit* unit);
+// worker_on_build_order: the worker is on one of the build orders of any race (on its way to its site,
+// becoming the building there, or placing it), which put up the building of its current queue slot.
+bool worker_on_build_order(const CUnit* unit);
 // unit_queued_count: how many of the type the unit has queued, as the computer players count.
 int unit_queued_count(const CUnit* unit, int type);
 int unit_hangar_children_queued(const CUnit* unit);
