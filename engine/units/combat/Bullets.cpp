@@ -98,8 +98,9 @@ void ensure_bullet_index() {
 
 void note_unit(const CBullet* b, CUnit* u) {
     const uint32_t slot = unit_index(u);
-    // A pointer outside the unit table (a bullet left from a table made before this one) names no unit: its
-    // distance from this table's records is no slot, and could ask for an index of any size.
+    // A pointer outside the unit table names no unit: its distance from this table's records is no slot, and
+    // could ask for an index of any size. Games and test scenes clear their bullets before they set the unit
+    // table up again, so none should come; the bound keeps a stray one from growing the index.
     if (slot == 0 || slot >= static_cast<uint32_t>(unit_table.room)) {
         return;
     }
