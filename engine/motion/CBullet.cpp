@@ -86,7 +86,11 @@ CBullet* bullet_table_add_free() {
 
 void release_bullet_table() {
     std::free(bullet_table.records);
-    bullet_table = {};
+    // The count of set-ups goes on across a release: an index built over an earlier game's table must see the
+    // next game's table as new, even when that game was set up as often as the earlier one.
+    const uint32_t generation = bullet_table.generation;
+    bullet_table              = {};
+    bullet_table.generation   = generation;
 }
 
 CFlingy* bullet_flingy(CBullet* bullet) {

@@ -413,6 +413,40 @@ TEST_F(CombatScene, BulletTableInFlightSavesAndLoadsToTheSameBytes) {
     }
 }
 
+// A game's end releases the bullet table and the next game sets it up again; a saved game's bullets are
+// read into it without passing the creation that files each bullet under its units. However often the
+// tables were set up before, the loaded bullets must still let go of a unit that goes.
+TEST_F(CombatScene, LoadedBulletsForgetAUnitAfterTheTableWasReleasedAndSetUpAgain) {
+    test_support::TempFolder tmp;
+    CUnit*                   a = make(kSoldier, 300, 300, 0);
+    CUnit*                   t = make(kSoldier, 500, 300, 1);
+    a->order_target_unit       = t;
+    ASSERT_NE(create_bullet(kTestWeapon, 300, 300, 0, 64, a), nullptr);
+    const std::string path = tmp.path() + "bullets.bin";
+    FILE*             f    = std::fopen(path.c_str(), "wb");
+    std::string       error;
+    ASSERT_TRUE(save_bullets(f, &error) && save_bullet_order(f, &error)) << error;
+    std::fclose(f);
+    // The tables as often set up since the release as before it (the load sets them up once more).
+    for (uint32_t setups = 0; setups < 4; ++setups) {
+        const uint32_t before = bullet_table.generation;
+        release_bullet_table();
+        for (uint32_t i = 1; i < before; ++i) {
+            clear_bullet_table();
+        }
+        f = std::fopen(path.c_str(), "rb");
+        ASSERT_TRUE(load_bullets(f, 3, &error) && load_bullet_order(f, &error)) << error;
+        std::fclose(f);
+        ASSERT_EQ(bullet_table.active_count, 1);
+        CBullet* b = bullet_table.active_list.head;
+        ASSERT_EQ(b->target_unit, t) << setups;
+        ASSERT_EQ(b->source_unit, a) << setups;
+        bullets_forget_unit(t);
+        EXPECT_EQ(b->target_unit, nullptr) << setups << ": the loaded bullet still names a unit that went";
+        EXPECT_EQ(b->source_unit, a) << setups;
+    }
+}
+
 TEST_F(CombatScene, AcquisitionPrefersEnemiesThatShootBackThenWorkersThenTheRest) {
     units_dat.target_range[kSoldier] = 6;
     CUnit* a                         = make(kSoldier, 300, 300, 0);
