@@ -24,6 +24,12 @@ uint64_t coarse_tick_count_ms() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000ull + static_cast<uint64_t>(ts.tv_nsec) / 1000000ull;
 }
 
+uint64_t process_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 void sleep_ms(uint32_t milliseconds) {
     timespec ts{};
     ts.tv_sec  = milliseconds / 1000;

@@ -18,6 +18,9 @@ uint64_t coarse_tick_count_ms();
 
 void sleep_ms(uint32_t milliseconds);
 
+// The processor time all of this process's threads have used, in nanoseconds.
+uint64_t process_cpu_ns();
+
 // The local wall-clock time, broken down, for log names and headers.
 struct LocalTime {
     int year        = 0;  // e.g. 2026

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/fault_box.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -86,13 +87,14 @@ struct Choice {
     }
 
     void start_watchdog(uint32_t id, const std::string& name) {
-        PresenterStarter* s        = &starter;
-        const uint32_t    interval = input.watchdog_interval_ms;
-        const uint32_t    checks   = input.watchdog_checks;
+        PresenterStarter*   s = &starter;
+        const WatchdogTimes times{input.watchdog_interval_ms, input.watchdog_checks,
+                                  std::max(input.watchdog_limit, input.watchdog_checks),
+                                  input.work_ns != nullptr ? input.work_ns : &plat::process_cpu_ns};
         watchdogs.fetch_add(1);
         try {
-            std::thread([id, name, s, interval, checks] {
-                presenter_watchdog_body(id, name, s, interval, checks);
+            std::thread([id, name, s, times] {
+                presenter_watchdog_body(id, name, s, times);
                 watchdogs.fetch_sub(1);
             }).detach();
         } catch (const std::system_error&) {
@@ -101,16 +103,34 @@ struct Choice {
         }
     }
 
+    struct WatchdogTimes {
+        uint32_t interval_ms;
+        uint32_t idle_checks;  // checks without work before the restart
+        uint32_t all_checks;   // checks in all before the restart, working or not
+        uint64_t (*work_ns)();
+    };
+
     static void presenter_watchdog_body(uint32_t id, const std::string& name, PresenterStarter* s,
-                                        uint32_t interval, uint32_t checks) {
-        for (uint32_t i = 0; i < checks; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(interval));
+                                        const WatchdogTimes& t) {
+        // A check in which the process worked a twentieth of the time does not count towards the restart: a
+        // driver that never comes back waits, while one compiling its shaders on a loaded machine works on,
+        // only slowly. A start that works past the limit is restarted all the same.
+        const uint64_t busy  = uint64_t(t.interval_ms) * 1000000u / 20;
+        uint64_t       done  = t.work_ns();
+        uint32_t       idle  = 0;
+        uint32_t       count = 0;
+        while (idle < t.idle_checks && count < t.all_checks) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(t.interval_ms));
             if (attempt_id.load() != id) {
                 return;
             }
+            const uint64_t now = t.work_ns();
+            idle += now - done < busy ? 1 : 0;
+            done = now;
+            ++count;
         }
         log_startup_step("presenter", "%s has not come back in %d s; Vantrell starts again without it",
-                         name.c_str(), static_cast<int>(uint64_t(interval) * checks / 1000));
+                         name.c_str(), static_cast<int>(uint64_t(t.interval_ms) * count / 1000));
         // When the new copy cannot be started this one keeps waiting on the driver: there is nothing better.
         if (s->restart_self()) {
             s->end_process();
@@ -459,6 +479,7 @@ void choose_renderer(SDL_Window* window, bool hidden) {
     if (const int ms = start_switches().watchdog_ms; ms > 0) {
         input.watchdog_interval_ms = 10;
         input.watchdog_checks      = static_cast<uint32_t>(std::max(1, ms / 10));
+        input.watchdog_limit       = input.watchdog_checks * 6;
     }
     const std::string asked = lower(input.asked);
     if (hidden && !gpu_check_on() && asked != "vulkan" && asked != "gpu") {

@@ -3,7 +3,9 @@
 // a device.
 //
 // Each start attempt of an automatic choice is written down in "presenter.txt" before it begins, and a
-// watchdog thread starts the program again when the attempt has not come back after 20 seconds; the next
+// watchdog thread starts the program again when the attempt has not come back after 20 seconds without work
+// (a start that keeps the processor busy, a software driver compiling its shaders on a loaded machine, is
+// slow rather than hung, and is given up to two minutes); the next
 // start finds the unfinished attempt and leaves that presenter out until the graphics driver or the Renderer
 // setting changes. The file goes through a temporary name, renamed and synced, because the guard is needed
 // exactly when a start is killed half-way.
@@ -57,7 +59,11 @@ struct PresenterChoiceInput {
     bool        hidden = false;
     std::string gpus;  // gpu_description()
     uint32_t    watchdog_interval_ms = 100;
-    uint32_t    watchdog_checks      = 200;  // 20 s
+    uint32_t    watchdog_checks      = 200;   // 20 s without work
+    uint32_t    watchdog_limit       = 1200;  // 2 min in all, working or not
+    // The work done so far in nanoseconds, read by the watchdog thread; null for the process's processor
+    // time.
+    uint64_t (*work_ns)() = nullptr;
 };
 
 struct PresenterChoiceResult {

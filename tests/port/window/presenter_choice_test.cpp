@@ -24,6 +24,12 @@ std::string guard_file_text(const test_support::TestDataFolder& data) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The work the fake's starts have done, as the watchdog reads it: only a busy start adds to it.
+std::atomic<uint64_t> fake_work{0};
+uint64_t              fake_work_ns() {
+                 return fake_work.load();
+}
+
 class FakeStarter : public PresenterStarter {
 public:
     bool start_gpu(const char* driver) override {
@@ -38,6 +44,14 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             return false;
+        }
+        if (name == busy) {
+            // Stands in for a driver that compiles its shaders on a loaded machine: slow, but working.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(busy_ms);
+            while (!ended.load() && std::chrono::steady_clock::now() < end) {
+                fake_work.fetch_add(1000000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         return name == works;
     }
@@ -55,6 +69,8 @@ public:
     void end_process() override { ended.store(true); }
 
     std::string              hang;
+    std::string              busy;
+    int                      busy_ms        = 0;
     std::string              works          = "vulkan";
     bool                     sdl_works      = true;
     bool                     software_works = true;
@@ -83,6 +99,7 @@ protected:
         in.gpus                 = "card0 test GPU";
         in.watchdog_interval_ms = 5;
         in.watchdog_checks      = 10;  // 50 ms
+        in.work_ns              = &fake_work_ns;
         return in;
     }
     void write_guard(const PresenterGuard& g) { ASSERT_TRUE(write_presenter_txt(g)); }
@@ -275,6 +292,29 @@ TEST_F(PresenterChoice, TheWatchdogRestartsAStartThatDoesNotComeBackAndALateOneE
     ASSERT_EQ(presenter_watchdogs_running(), 0);
     EXPECT_EQ(quick.restarts.load(), 0);
     EXPECT_FALSE(quick.ended.load());
+}
+
+// A start that keeps working is slow, not hung: it is waited for past the time the watchdog gives a start
+// without work, up to the limit, where it is restarted as a hung one is.
+TEST_F(PresenterChoice, AStartThatKeepsWorkingIsWaitedForUpToTheLimit) {
+    PresenterChoiceInput in = input();
+    in.watchdog_limit       = 2000;  // 10 s
+    FakeStarter slow;
+    slow.busy                        = "vulkan";
+    slow.busy_ms                     = 120;  // more than twice the 50 ms without work
+    const PresenterChoiceResult done = choose_presenter(slow, in);
+    EXPECT_TRUE(done.gpu);
+    EXPECT_EQ(slow.tried, (std::vector<std::string>{"vulkan"}));
+    EXPECT_EQ(slow.restarts.load(), 0) << "a working start was taken for a hung one";
+
+    in.watchdog_limit = 40;  // 200 ms in all
+    FakeStarter endless;
+    endless.busy    = "vulkan";
+    endless.busy_ms = 10000;
+    endless.works   = "direct3d12";
+    choose_presenter(endless, in);
+    EXPECT_EQ(endless.restarts.load(), 1) << "a start working on past the limit is restarted";
+    EXPECT_TRUE(endless.ended.load());
 }
 
 }  // namespace
