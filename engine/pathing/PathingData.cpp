@@ -59,15 +59,17 @@ void set_pathing_limits() {
     bool large        = width > kClassicMapSide || height > kClassicMapSide;
     // Large maps need more regions and larger search budgets to cross them; a classic-sized map keeps the
     // classic values so that its regions and paths stay what classic saves expect.
-    limits.stride              = large ? 1024 : 256;
-    limits.region_capacity     = large ? 8176 : 5000;
-    limits.build_mode          = large ? 2 : 1;
-    bool large_budgets         = large && (rules_flags() & 1) == 0;
-    limits.region_search_nodes = large_budgets ? 4000 : 350;
-    limits.region_search_open  = large_budgets ? 2000 : 125;
-    limits.local_search_nodes  = large_budgets ? 1000 : 250;
-    limits.local_search_open   = large_budgets ? 600 : 150;
-    pathing_limits             = limits;
+    limits.stride                    = large ? 1024 : 256;
+    limits.region_capacity           = large ? 8176 : 5000;
+    limits.build_mode                = large ? 2 : 1;
+    bool large_budgets               = large && (rules_flags() & 1) == 0;
+    limits.region_search_nodes       = large_budgets ? 4000 : 350;
+    limits.region_search_open        = large_budgets ? 2000 : 125;
+    limits.local_search_nodes        = large_budgets ? 1000 : 250;
+    limits.local_search_open         = large_budgets ? 600 : 150;
+    limits.final_stretch_regions     = large_budgets ? 2 : 4;
+    limits.final_stretch_whole_chain = large_budgets;
+    pathing_limits                   = limits;
 }
 
 uint32_t region_points_generation = 0;

@@ -48,6 +48,14 @@ struct PathingLimits {
     int32_t region_search_open;
     int32_t local_search_nodes;
     int32_t local_search_open;
+    // A stretch aims at the destination itself once fewer than this many regions of the chain lie ahead of
+    // the unit's (the classic 4). A large map's merged regions are many times a classic map's, and one local
+    // search's budget does not walk across four of them: aimed that far, it ran out short of the
+    // destination and called it unreachable, so its end is nearer.
+    int32_t final_stretch_regions;
+    // Whether a stretch aims at the destination only on a chain kept whole: the last regions of a chain cut
+    // to fit the search or the path record are not the destination's. The classic rules aimed there anyway.
+    bool final_stretch_whole_chain;
 };
 
 extern PathingLimits pathing_limits;

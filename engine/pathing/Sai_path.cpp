@@ -656,15 +656,21 @@ bool GetClosestReachable(PathSearch* s) {
         }
         s->region_index = j;
     }
-    int     remaining = s->region_count - s->region_index - 1;
-    bool    final     = remaining < 4;
+    const int  remaining = s->region_count - s->region_index - 1;
+    const bool cut       = pathing_limits.final_stretch_whole_chain && s->region_count < s->chain_length;
+    if (cut && remaining == 0) {
+        // The unit stands at the end of a cut chain, not at the destination's region: a fresh search from
+        // here goes on towards it.
+        return false;
+    }
+    bool    final = !cut && remaining < pathing_limits.final_stretch_regions;
     int32_t aim_x;
     int32_t aim_y;
     if (final) {
         aim_x = s->waypoint_x;
         aim_y = s->waypoint_y;
     } else {
-        region_center_xy(s->regions[s->region_index + 2], &aim_x, &aim_y);
+        region_center_xy(s->regions[s->region_index + std::min(2, remaining)], &aim_x, &aim_y);
     }
     uint16_t next = remaining > 0 ? s->regions[s->region_index + 1] : kRegionNoNext;
     if (next == kRegionNoNext && s->source_region != s->destination_region) {

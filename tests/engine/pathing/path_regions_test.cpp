@@ -275,7 +275,8 @@ TEST(PathRegions, LimitsFollowTheMapSize) {
         int stride;
         int mode;
         int region_nodes;
-    } cases[] = {{256, 256, 256, 1, 350}, {257, 64, 1024, 2, 4000}, {64, 257, 1024, 2, 4000}};
+        int final_regions;
+    } cases[] = {{256, 256, 256, 1, 350, 4}, {257, 64, 1024, 2, 4000, 2}, {64, 257, 1024, 2, 4000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width * 10000 + c.height);
         PathTestMap map(c.width, c.height);
@@ -284,6 +285,9 @@ TEST(PathRegions, LimitsFollowTheMapSize) {
         EXPECT_EQ(pathing_limits.stride, c.stride);
         EXPECT_EQ(pathing_limits.build_mode, c.mode);
         EXPECT_EQ(pathing_limits.region_search_nodes, c.region_nodes);
+        EXPECT_EQ(pathing_limits.final_stretch_regions, c.final_regions);
+        // Only the large maps' own rules tell a chain cut short from one that ends at the destination.
+        EXPECT_EQ(pathing_limits.final_stretch_whole_chain, c.mode == 2);
     }
     PathTestMap map(257, 64);
     map.publish();
@@ -296,6 +300,8 @@ TEST(PathRegions, LimitsFollowTheMapSize) {
     set_current_rules(own, flags, mod);
     EXPECT_EQ(pathing_limits.region_search_nodes, 350);
     EXPECT_EQ(pathing_limits.local_search_open, 150);
+    EXPECT_EQ(pathing_limits.final_stretch_regions, 4);
+    EXPECT_FALSE(pathing_limits.final_stretch_whole_chain);
     EXPECT_EQ(pathing_limits.region_capacity, 8176);
 }
 

@@ -160,6 +160,44 @@ TEST(PathRegionSearch, LongChainIsCutAtFiftyAndSearchedAgain) {
     EXPECT_EQ(again.chain_length, s.chain_length - kPathChainMax + 1);
 }
 
+// A chain cut to its first fifty regions ends far short of the destination: a stretch near the cut end
+// aims at the chain's next regions, not at the destination a search's budget cannot walk to, and the cut
+// end itself is no answer (a fresh search from there goes on). Neither calls the destination unreachable.
+TEST(PathRegionSearch, TheEndOfACutChainIsNotTheDestination) {
+    PathTestMap  map(1024, 1024);
+    BuiltPathMap built(map);
+    ASSERT_TRUE(built.built) << path_build_refusal();
+    const int32_t dx = 980 * 32;
+    const int32_t dy = 980 * 32;
+    PathSearch    whole;
+    init_search_for_points(&whole, 50 * 32, 50 * 32, dx, dy, kSmallUnit);
+    whole.source_region      = region_at(whole.source_x, whole.source_y);
+    whole.destination_region = region_at(dx, dy);
+    ASSERT_TRUE(region_search(&whole));
+    ASSERT_EQ(whole.region_count, kPathChainMax);
+    ASSERT_GT(whole.chain_length, kPathChainMax + 4);
+    struct Case {
+        int  ahead;  // the chain's kept regions past the unit's
+        bool answers;
+    } cases[] = {{3, true}, {1, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ahead);
+        PathSearch s  = whole;
+        const int  at = kPathChainMax - 1 - c.ahead;
+        region_center_xy(s.regions[at], &s.source_x, &s.source_y);
+        s.source_region = s.regions[at];
+        s.region_index  = static_cast<int16_t>(at - 1);
+        s.waypoint_x    = dx;
+        s.waypoint_y    = dy;
+        EXPECT_EQ(GetClosestReachable(&s), c.answers);
+        EXPECT_FALSE(s.destination_unreachable);
+        if (c.answers) {
+            ASSERT_GT(s.point_count, 0);
+            EXPECT_FALSE(s.take_path_end) << "a stretch of a cut chain is not the path's end";
+        }
+    }
+}
+
 TEST(PathRegionSearch, SameRegionNeedsNoSearch) {
     PathTestMap  map(32, 24);
     BuiltPathMap built(map);
@@ -362,6 +400,70 @@ TEST(PathRecords, StraightLineUnitsGetAPlainRecord) {
     EXPECT_EQ(path_delay_tick(unit), 0);
     EXPECT_EQ(path_delay_tick(unit), 1);
     EXPECT_EQ(unit_path_distance(unit, 300, 200), point_distance(0, 0, 300, 200));
+}
+
+// A unit walked from waypoint to waypoint as the movement code walks it, the step to each waypoint clear of
+// the widened contours; the number of waypoints it was given, or -1 when it gave up on the way or stopped.
+int walk_to(CUnit& walker, int32_t dx, int32_t dy, int most_steps) {
+    set_contour_offsets(-kSmallUnit[0], -kSmallUnit[1], kSmallUnit[2], kSmallUnit[3]);
+    int steps = 0;
+    while (walker.position_x != dx || walker.position_y != dy) {
+        if (++steps > most_steps || !unit_path_step(&walker, dx, dy)) {
+            ADD_FAILURE() << "stopped at " << walker.position_x << "," << walker.position_y;
+            return -1;
+        }
+        const PathRecord* r = path_record_at(unit_path_record_number(&walker));
+        if (r == nullptr || (walker.status & kUnitMoveGaveUp) != 0) {
+            ADD_FAILURE() << "gave up at " << walker.position_x << "," << walker.position_y << " towards "
+                          << (r != nullptr ? r->destination_x : -1) << ","
+                          << (r != nullptr ? r->destination_y : -1);
+            return -1;
+        }
+        const int32_t wx = point_x(r->waypoint);
+        const int32_t wy = point_y(r->waypoint);
+        EXPECT_TRUE(contour_box_is_free(walker.position_x, walker.position_y, wx, wy))
+            << "the step from " << walker.position_x << "," << walker.position_y << " to " << wx << "," << wy;
+        walker.position_x      = wx;
+        walker.position_y      = wy;
+        walker.next_waypoint_x = walker.next_waypoint_y = -1;
+    }
+    return steps;
+}
+
+// A large map's regions are merged to a few thousand, each many times a classic map's, so that the last
+// regions of a chain lie far further from the destination than one local search walks. Aimed at the
+// destination while four regions were left, the search ran out of nodes on the way and called a destination
+// the regions reach unreachable: the soldiers of the sixty-four-computer game gave up every charge across
+// their open heath. Across open ground, and through the one narrow gap of a wall between two halves, the unit
+// walks all the way.
+TEST(PathRecords, AUnitCrossesALargeMapToADestinationFarAcross) {
+    struct Case {
+        const char* name;
+        bool        wall;
+        int32_t     sx, sy, dx, dy;
+    } cases[] = {
+        {"open heath, a charge three thousand pixels long", false, 14192, 6408, 14016, 9308},
+        {"open heath, corner to corner", false, 50 * 32, 50 * 32, 980 * 32, 980 * 32},
+        {"wall with one gap, across it", true, 100 * 32, 100 * 32, 900 * 32, 120 * 32},
+        {"wall with one gap, back", true, 980 * 32, 960 * 32, 20 * 32, 900 * 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PathTestMap map(1024, 1024);
+        if (c.wall) {
+            map.set_tiles(500, 0, 504, 1024, false);
+            map.set_tiles(500, 700, 504, 703, true);
+        }
+        BuiltPathMap built(map);
+        ASSERT_TRUE(built.built) << path_build_refusal();
+        ASSERT_EQ(region_group(region_at(c.sx, c.sy)), region_group(region_at(c.dx, c.dy)));
+        RecordUnits units;
+        CUnit       walker;
+        make_walker(walker, c.sx, c.sy);
+        const int steps = walk_to(walker, c.dx, c.dy, 2000);
+        EXPECT_GT(steps, 0);
+        release_path_record(&walker);
+    }
 }
 
 TEST(PathRecords, SegmentClipping) {
