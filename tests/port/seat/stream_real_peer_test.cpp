@@ -980,11 +980,18 @@ TEST_F(StreamSeatProgram, TheSeatStreamsToAiortcSurvivesBadSignallingAndEndsWith
               std::string(R"({"t":"rtc","type":"answer","sdp":"no session here"})")}) {
             send(room, bad);
         }
+        // The seat tells the long answer once it has read all of its mebibyte, which may come after a
+        // figure it had already sent: the room's messages are read on until the log says so, or 30 s pass.
+        const auto told = [&] {
+            return log("vantrell_lan.log").find("stream: the browser's answer was not taken: too long\n") !=
+                   std::string::npos;
+        };
+        for (int i = 0; i < 15 && !told(); ++i) {
+            take_kind(room, "streaming", 2000);
+        }
+        EXPECT_TRUE(told()) << said();
         const PortJson later = take_kind(room, "streaming", 10000);
         EXPECT_EQ(json_string_or(json_member(later, "peer"), ""), "connected") << said();
-        EXPECT_NE(log("vantrell_lan.log").find("stream: the browser's answer was not taken: too long\n"),
-                  std::string::npos)
-            << said();
         // The room goes: the seat ends at once with code 0, its start-up log's last line saying so.
         net_close(room);
         EXPECT_EQ(wait_end(copy, 20000), 0) << said();
