@@ -821,7 +821,7 @@ struct FreshMember {
 // A short number read in its container's own loop, the commonest item of long arrays: from the separator to
 // the number's end the cursor takes no trip through json_parse_value. False, the cursor unmoved, for every
 // other value, which json_parse_value then reads. The item must lie within the nesting limit.
-inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
+[[gnu::always_inline]] inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
     const char*         at       = c.at;
     const unsigned char b        = c.end - at >= 33 ? static_cast<unsigned char>(*at) : 0;
     const bool          negative = b == '-';
@@ -840,6 +840,38 @@ inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
     return true;
 }
 
+// json_take_number_run
+// After a short number of an array: the short numbers that follow it, each behind a bare comma, read in one
+// loop with the place kept in a register, without the trips through the separator and space steps of the
+// array's own loop. A height map's rows and a sample table are such runs. The loop takes items only while
+// the array has room, so that a full array still grows in the array's loop, sized from the rest of the
+// text. The cursor stops on the comma in front of the first item it does not take (one behind a space,
+// another kind of value, a long or unusual number), or on the byte behind the last number.
+inline void json_take_number_run(JsonCursor& c, PortJsonList<PortJson>& items) {
+    const char* at    = c.at;
+    const char* end   = c.end;
+    const char* start = c.start;
+    // The short reading wants 32 bytes behind the first digit, which lies at most two behind the comma.
+    while (items.size() < items.capacity() && end - at >= 34 && *at == ',') {
+        const char* number   = at + 1;
+        const bool  negative = *number == '-';
+        const char* digits   = number + (negative ? 1 : 0);
+        if (!is_digit(*digits)) {
+            break;
+        }
+        double value = 0.0;
+        if (json_read_short_number(digits, value) != ShortNumber::kRead) {
+            break;
+        }
+        PortJson& item = items.emplace_back(FreshValue{});
+        item.offset    = static_cast<int32_t>(number - start);
+        item.kind      = kJsonNumber;
+        item.number    = negative ? -value : value;
+        at             = digits;
+    }
+    c.at = at;
+}
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -855,8 +887,9 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
         make_room(out.elements, c, opened);
         PortJson& item = out.elements.emplace_back(FreshValue{});
         skip_space(c);
-        if (!(depth < kJsonMaxDepth && json_take_short_number(c, item)) &&
-            !json_parse_value(c, item, depth + 1)) {
+        if (depth < kJsonMaxDepth && json_take_short_number(c, item)) {
+            json_take_number_run(c, out.elements);
+        } else if (!json_parse_value(c, item, depth + 1)) {
             break;
         }
         if (!json_another_item(c, ']', "an array not closed", ok)) {
