@@ -754,8 +754,10 @@ void keep_size(PortJsonList<T>& items, size_t& guess) {
 // map's rows) grows in two or three steps instead of a doubling chain, each step a move of every item so
 // far onto fresh pages. The step is held between twice and eight times the size, so that a container that
 // ends long before the text does is never given more than that; short ones grow as the vector grows them.
+// The document's own container (depth 0) holds all the rest of the text but its closing spaces, so its
+// step is the estimate alone: a height map's 10 MB of rows then grows once, from 256 items to its end.
 template <typename T>
-void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened) {
+void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened, int depth) {
     constexpr size_t kManyItems = 256;
     const size_t     size       = items.size();
     if (size < kManyItems || size != items.capacity()) {
@@ -765,7 +767,7 @@ void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened) 
     const auto left = static_cast<size_t>(c.end - c.at);
     size_t more = used == 0 ? size : static_cast<size_t>(static_cast<unsigned __int128>(size) * left / used);
     more += more / 16 + 1;  // the rate of the first items is not exact for the rest
-    more = std::clamp(more, size, 7 * size);
+    more = depth == 0 ? std::max(more, size) : std::clamp(more, size, 7 * size);
     items.reserve(size + more);
 }
 
@@ -884,7 +886,7 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     const char* opened = c.at;
     bool        ok     = false;
     for (;;) {
-        make_room(out.elements, c, opened);
+        make_room(out.elements, c, opened, depth);
         PortJson& item = out.elements.emplace_back(FreshValue{});
         skip_space(c);
         if (depth < kJsonMaxDepth && json_take_short_number(c, item)) {
@@ -912,7 +914,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     const char* opened = c.at;
     bool        ok     = false;
     for (;;) {
-        make_room(out.members, c, opened);
+        make_room(out.members, c, opened, depth);
         skip_space(c);
         if (peek(c) != '"') {
             fail(c, "a member without a name");

@@ -765,6 +765,14 @@ TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
         {"a long object before a longer tail", "[{" + items(3000, member) + "}," + long_tail + "]", true,
          3000},
         {"just past the first step", "[" + items(257, number) + "]", false, 257},
+        // The document's own array grows by the rate of its first items alone: far too much room here, far
+        // too little there.
+        {"a top-level array of short items, then long ones",
+         "[" + items(300, [](int i) { return std::to_string(i % 10); }) + "," + items(3000, record) + "]",
+         false, 3300},
+        {"a top-level array of long items, then short ones",
+         "[" + items(300, record) + "," + items(30000, [](int i) { return std::to_string(i % 10); }) + "]",
+         false, 30300},
         {"long siblings of unlike lengths",
          "[[" + items(300, number) + "],[" + items(5000, number) + "],[" + items(400, number) + "]]", true,
          300},
@@ -774,7 +782,12 @@ TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
         std::string error;
         ASSERT_TRUE(json_parse(c.text, value, &error)) << c.name << ": " << error;
         EXPECT_EQ(json_write(value), c.text) << c.name;
-        EXPECT_EQ(json_count(c.nested ? json_element(value, 0) : value), c.count) << c.name;
+        const PortJson& container = c.nested ? json_element(value, 0) : value;
+        EXPECT_EQ(json_count(container), c.count) << c.name;
+        // Room given beyond a quarter more than the items goes back when the container closes.
+        const size_t held =
+            container.kind == kJsonArray ? container.elements.capacity() : container.members.capacity();
+        EXPECT_LE(held, c.count + c.count / 4 + 1) << c.name;
     }
 }
 
