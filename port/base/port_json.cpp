@@ -754,8 +754,10 @@ void keep_size(PortJsonList<T>& items, size_t& guess) {
 // map's rows) grows in two or three steps instead of a doubling chain, each step a move of every item so
 // far onto fresh pages. The step is held between twice and eight times the size, so that a container that
 // ends long before the text does is never given more than that; short ones grow as the vector grows them.
+// The document's own container (depth 0) holds all the rest of the text but its closing spaces, so its
+// step is the estimate alone: a height map's 10 MB of rows then grows once, from 256 items to its end.
 template <typename T>
-void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened) {
+void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened, int depth) {
     constexpr size_t kManyItems = 256;
     const size_t     size       = items.size();
     if (size < kManyItems || size != items.capacity()) {
@@ -765,7 +767,7 @@ void make_room(PortJsonList<T>& items, const JsonCursor& c, const char* opened) 
     const auto left = static_cast<size_t>(c.end - c.at);
     size_t more = used == 0 ? size : static_cast<size_t>(static_cast<unsigned __int128>(size) * left / used);
     more += more / 16 + 1;  // the rate of the first items is not exact for the rest
-    more = std::clamp(more, size, 7 * size);
+    more = depth == 0 ? std::max(more, size) : std::clamp(more, size, 7 * size);
     items.reserve(size + more);
 }
 
@@ -821,7 +823,7 @@ struct FreshMember {
 // A short number read in its container's own loop, the commonest item of long arrays: from the separator to
 // the number's end the cursor takes no trip through json_parse_value. False, the cursor unmoved, for every
 // other value, which json_parse_value then reads. The item must lie within the nesting limit.
-inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
+[[gnu::always_inline]] inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
     const char*         at       = c.at;
     const unsigned char b        = c.end - at >= 33 ? static_cast<unsigned char>(*at) : 0;
     const bool          negative = b == '-';
@@ -840,6 +842,38 @@ inline bool json_take_short_number(JsonCursor& c, PortJson& out) {
     return true;
 }
 
+// json_take_number_run
+// After a short number of an array: the short numbers that follow it, each behind a bare comma, read in one
+// loop with the place kept in a register, without the trips through the separator and space steps of the
+// array's own loop. A height map's rows and a sample table are such runs. The loop takes items only while
+// the array has room, so that a full array still grows in the array's loop, sized from the rest of the
+// text. The cursor stops on the comma in front of the first item it does not take (one behind a space,
+// another kind of value, a long or unusual number), or on the byte behind the last number.
+inline void json_take_number_run(JsonCursor& c, PortJsonList<PortJson>& items) {
+    const char* at    = c.at;
+    const char* end   = c.end;
+    const char* start = c.start;
+    // The short reading wants 32 bytes behind the first digit, which lies at most two behind the comma.
+    while (items.size() < items.capacity() && end - at >= 34 && *at == ',') {
+        const char* number   = at + 1;
+        const bool  negative = *number == '-';
+        const char* digits   = number + (negative ? 1 : 0);
+        if (!is_digit(*digits)) {
+            break;
+        }
+        double value = 0.0;
+        if (json_read_short_number(digits, value) != ShortNumber::kRead) {
+            break;
+        }
+        PortJson& item = items.emplace_back(FreshValue{});
+        item.offset    = static_cast<int32_t>(number - start);
+        item.kind      = kJsonNumber;
+        item.number    = negative ? -value : value;
+        at             = digits;
+    }
+    c.at = at;
+}
+
 // json_parse_array
 // Cursor on the bracket. The failing element stays in the array as far as it got.
 bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
@@ -852,11 +886,12 @@ bool json_parse_array(JsonCursor& c, PortJson& out, int depth) {
     const char* opened = c.at;
     bool        ok     = false;
     for (;;) {
-        make_room(out.elements, c, opened);
+        make_room(out.elements, c, opened, depth);
         PortJson& item = out.elements.emplace_back(FreshValue{});
         skip_space(c);
-        if (!(depth < kJsonMaxDepth && json_take_short_number(c, item)) &&
-            !json_parse_value(c, item, depth + 1)) {
+        if (depth < kJsonMaxDepth && json_take_short_number(c, item)) {
+            json_take_number_run(c, out.elements);
+        } else if (!json_parse_value(c, item, depth + 1)) {
             break;
         }
         if (!json_another_item(c, ']', "an array not closed", ok)) {
@@ -879,7 +914,7 @@ bool json_parse_object(JsonCursor& c, PortJson& out, int depth) {
     const char* opened = c.at;
     bool        ok     = false;
     for (;;) {
-        make_room(out.members, c, opened);
+        make_room(out.members, c, opened, depth);
         skip_space(c);
         if (peek(c) != '"') {
             fail(c, "a member without a name");

@@ -42,6 +42,13 @@ enum PortJsonKind : int32_t {
 
 struct PortJsonMember;
 
+// Whether a list may move its items to a larger block by copying their bytes, the old places then given
+// back unbuilt. It holds for the value and the member (below), whose texts and lists point only at blocks
+// of their own, never into themselves: a long array's growth then costs one copy of its bytes in place of
+// a move and a destruction of every item.
+template <typename T>
+inline constexpr bool kJsonMovesAsBytes = std::is_trivially_copyable_v<T>;
+
 // PortJsonList
 // The items of an array or an object: a vector's interface over one pointer, 8 bytes where a std::vector
 // takes 24. The two 32-bit counts sit in front of the items, in the block that holds them, and an empty list
@@ -200,9 +207,16 @@ private:
     // Moves every item of `from` into this storage (which is at least as large) and empties `from`.
     void take_items_of(PortJsonList& from) noexcept {
         const uint32_t count = from.data_ == nullptr ? 0 : from.head()->size;
-        for (uint32_t i = 0; i < count; ++i) {
-            ::new (static_cast<void*>(data_ + i)) T(std::move(from.data_[i]));
-            std::destroy_at(from.data_ + i);
+        if constexpr (kJsonMovesAsBytes<T>) {
+            if (count > 0) {
+                std::memcpy(static_cast<void*>(data_), static_cast<const void*>(from.data_),
+                            count * sizeof(T));
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                ::new (static_cast<void*>(data_ + i)) T(std::move(from.data_[i]));
+                std::destroy_at(from.data_ + i);
+            }
         }
         head()->size = count;
         if (from.data_ != nullptr) {
@@ -555,6 +569,13 @@ struct PortJsonMember {
     PortJsonMember(std::string_view member_name, PortJson member_value)
         : name(member_name), value(std::move(member_value)) {}
 };
+
+// Every field of the two is a plain number, a PortJsonText or a PortJsonList. A field that points into its
+// own record (a std::string does, for a short text) would end this.
+template <>
+inline constexpr bool kJsonMovesAsBytes<PortJson> = true;
+template <>
+inline constexpr bool kJsonMovesAsBytes<PortJsonMember> = true;
 
 // The deepest nesting the reader accepts: the document is depth 0, its elements depth 1, and so on.
 inline constexpr int kJsonMaxDepth = 64;

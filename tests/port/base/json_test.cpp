@@ -765,6 +765,14 @@ TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
         {"a long object before a longer tail", "[{" + items(3000, member) + "}," + long_tail + "]", true,
          3000},
         {"just past the first step", "[" + items(257, number) + "]", false, 257},
+        // The document's own array grows by the rate of its first items alone: far too much room here, far
+        // too little there.
+        {"a top-level array of short items, then long ones",
+         "[" + items(300, [](int i) { return std::to_string(i % 10); }) + "," + items(3000, record) + "]",
+         false, 3300},
+        {"a top-level array of long items, then short ones",
+         "[" + items(300, record) + "," + items(30000, [](int i) { return std::to_string(i % 10); }) + "]",
+         false, 30300},
         {"long siblings of unlike lengths",
          "[[" + items(300, number) + "],[" + items(5000, number) + "],[" + items(400, number) + "]]", true,
          300},
@@ -774,7 +782,12 @@ TEST(Json, LongContainersReadWholeWhereverTheyEnd) {
         std::string error;
         ASSERT_TRUE(json_parse(c.text, value, &error)) << c.name << ": " << error;
         EXPECT_EQ(json_write(value), c.text) << c.name;
-        EXPECT_EQ(json_count(c.nested ? json_element(value, 0) : value), c.count) << c.name;
+        const PortJson& container = c.nested ? json_element(value, 0) : value;
+        EXPECT_EQ(json_count(container), c.count) << c.name;
+        // Room given beyond a quarter more than the items goes back when the container closes.
+        const size_t held =
+            container.kind == kJsonArray ? container.elements.capacity() : container.members.capacity();
+        EXPECT_LE(held, c.count + c.count / 4 + 1) << c.name;
     }
 }
 
@@ -902,6 +915,142 @@ TEST(Json, SignificandsAtEveryPowerOfTenGiveTheStandardConversionsDouble) {
             EXPECT_EQ(std::memcmp(&value.number, &want, sizeof want), 0)
                 << text << " reads as " << value.number;
         }
+    }
+}
+
+// Numbers behind bare commas in an array are read one after another in a loop of their own, until one of
+// them is of a form that loop leaves to the general reading (a space, a long run of digits, an exponent of
+// many digits, hexadecimal) or the array is full. A seeded sweep of every form, in one long array and in rows
+// of eight, the hard cases among them, must give each number the standard conversion's double to the bit
+// and the byte where it begins; a fault inside such a run is named at the byte it is named at elsewhere.
+TEST(Json, NumbersInRunsGiveTheStandardConversionsDoubleAndOffset) {
+    std::vector<std::string> numbers = {
+        "-0",
+        "-0.0",
+        "0e-5",
+        "9007199254740993",
+        "-9007199254740995.0",
+        "4503599627370497.5",
+        "1e23",
+        "8.98846567431158e307",
+        "1.7976931348623157e308",
+        "1.7976931348623159e308",
+        "2.2250738585072011e-308",
+        "2.4703282292062327e-324",
+        "2.4703282292062328e-324",
+        "4.9406564584124654e-324",
+        "1e-400",
+        "-1e400",
+        "1234567.1234567e-300",
+        "0.1e-22",
+        "999.9999999e-22",
+        "123456789012345678901234567890.5",
+        "0x1F",
+        "7" + std::string(300, '1') + "e-300",
+    };
+    uint32_t s    = 41;
+    auto     next = [&s](uint32_t below) {
+        s = s * 1664525u + 1013904223u;
+        return (s >> 8) % below;
+    };
+    auto digits = [&next](int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k) {
+            out.push_back(static_cast<char>('0' + next(10)));
+        }
+        return out;
+    };
+    char buffer[64];
+    while (numbers.size() < 300000) {
+        std::string t = next(3) == 0 ? "-" : "";
+        switch (next(6)) {
+            case 0:  // whole numbers of up to 19 digits
+                t += std::to_string(1 + next(9)) + digits(static_cast<int>(next(19)));
+                break;
+            case 1:  // fractions of the lengths a word holds and longer
+                t += digits(1 + static_cast<int>(next(8))) + "." + digits(1 + static_cast<int>(next(10)));
+                break;
+            case 2:  // exponents of every sign, near the edges of the range too
+                t += digits(1 + static_cast<int>(next(7))) + "." + digits(1 + static_cast<int>(next(7))) +
+                     (next(2)   ? "e-"
+                      : next(2) ? "E+"
+                                : "e") +
+                     std::to_string(next(2) ? next(30) : next(330));
+                break;
+            case 3: {  // the doubles nearest to halfway between two doubles, in 17 to 19 digits
+                const uint64_t word = (static_cast<uint64_t>(1 + next(2045)) << 52) |
+                                      (static_cast<uint64_t>(next(1u << 26)) << 26) | next(1u << 26);
+                double low;
+                std::memcpy(&low, &word, sizeof low);
+                const long double middle = (static_cast<long double>(low) + std::nextafter(low, 2 * low)) / 2;
+                std::snprintf(buffer, sizeof buffer, "%.*Le", 16 + static_cast<int>(next(3)), middle);
+                t += buffer;
+                break;
+            }
+            case 4: {  // subnormals
+                const uint64_t word = (static_cast<uint64_t>(next(1u << 26)) << 26) | next(1u << 26);
+                double         tiny;
+                std::memcpy(&tiny, &word, sizeof tiny);
+                std::snprintf(buffer, sizeof buffer, "%.*e", 1 + static_cast<int>(next(17)), tiny);
+                t += buffer;
+                break;
+            }
+            default:  // the short forms of a height map or a sample table
+                t += std::to_string(next(100000)) + (next(2) ? "." + std::to_string(next(100000)) : "");
+                break;
+        }
+        numbers.push_back(t);
+    }
+    // Mostly bare commas, now and then one that the loop leaves to the general reading.
+    const char* between[] = {",", ",", ",", ",", ",", ",", ", ", "\n,"};
+    for (const bool rows : {false, true}) {
+        std::string         text = "[";
+        std::vector<size_t> offsets;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            if (rows && i % 8 == 0) {
+                text += i > 0 ? "],[" : "[";
+            } else if (i > 0) {
+                text += between[next(static_cast<uint32_t>(std::size(between)))];
+            }
+            offsets.push_back(text.size());
+            text += numbers[i];
+        }
+        text += rows ? "]]" : "]";
+        PortJson    doc;
+        std::string error;
+        ASSERT_TRUE(json_parse(text, doc, &error)) << error;
+        ASSERT_EQ(json_count(doc), rows ? (numbers.size() + 7) / 8 : numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const PortJson& got = rows ? json_element(json_element(doc, i / 8), i % 8) : json_element(doc, i);
+            const double    want = plat::strtod_classic(numbers[i].c_str(), nullptr);
+            ASSERT_EQ(got.kind, kJsonNumber) << numbers[i];
+            ASSERT_EQ(std::memcmp(&got.number, &want, sizeof want), 0)
+                << numbers[i] << " reads as " << got.number;
+            ASSERT_EQ(got.offset, static_cast<int32_t>(offsets[i])) << numbers[i];
+        }
+    }
+
+    struct Fault {
+        const char* behind;  // what follows the fourth number of a run
+        const char* error;
+        size_t      at;  // the fault's byte, counted from the end of the fourth number
+    } faults[] = {
+        {"x", "an array not closed", 0},  {".", "an array not closed", 0}, {"e", "an array not closed", 0},
+        {"e-", "an array not closed", 0}, {"-", "an array not closed", 0}, {":", "an array not closed", 0},
+        {",]", "not a value", 1},         {",-]", "not a value", 1},       {",,", "not a value", 1},
+        {",+1", "not a value", 1},        {",.5", "not a value", 1},       {",--1", "not a value", 1},
+    };
+    for (const Fault& fault : faults) {
+        const std::string head = "[1,-22.5,3e3,4.25";
+        const std::string bad  = head + fault.behind + ",5,6,7,8,9,10,11,12,13,14,15,16]" + kRoomBehind;
+        PortJson          value;
+        std::string       error;
+        ASSERT_FALSE(json_parse(bad, value, &error)) << bad;
+        EXPECT_EQ(error, std::string(fault.error) + " at byte " + std::to_string(head.size() + fault.at))
+            << bad;
+        ASSERT_GE(json_count(value), 4u) << bad;
+        EXPECT_EQ(json_element(value, 1).number, -22.5) << bad;
+        EXPECT_EQ(json_element(value, 3).number, 4.25) << bad;
     }
 }
 
