@@ -12,11 +12,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_demo_folder.h"
+#include "engine/ai/SAI_Banker.h"
+#include "engine/base/player_slot.h"
 #include "engine/base/step_times.h"
+#include "engine/units/record/PlayerTables.h"
 #include "port/start/port_demo_game.h"
 #include "port/start/port_run_report.h"
 #include "tools/fixture/fixture_demo.h"
@@ -26,6 +31,32 @@ namespace {
 using bench_support::open_demo_game;
 using bench_support::report_step_shares;
 using bench_support::sample_percentile;
+
+// With VANTRELL_SLOT_TRACE=N set, every N frames a line per live slot goes to stderr: its units, supply used
+// and available (whole supply), minerals and gas banked, halls, workers, soldiers, flyers and production
+// buildings, and the size and top (priority, kind, type) of its request heap, so that what holds a side's
+// growth back is read from a run, not guessed.
+void trace_slots(uint32_t frame, const std::array<int, 8>& units) {
+    for (int p = 0; p < 8; ++p) {
+        if (units[p] == 0) {
+            continue;
+        }
+        const int                race = player_slots[p].race;
+        const fixture::DemoRace& d    = fixture::demo_race(race);
+        const AiPlayer*          ai   = ai_player(p);
+        std::fprintf(stderr,
+                     "frame %6u slot %d race %d units %4d supply %3d/%3d minerals %5d gas %5d halls %u "
+                     "workers %3u soldiers %3u flyers %3u production %u requests %2u top %u/%u/%u\n",
+                     frame, p, race, units[p], player_supply_used(race, p) / 2,
+                     player_supply_available(race, p) / 2, player_minerals[p], player_gas[p],
+                     player_unit_count(d.hall, p) + (race == 0 ? player_unit_count(d.tech_building, p) : 0),
+                     player_unit_count(d.worker, p), player_unit_count(d.soldier, p),
+                     player_unit_count(d.flyer, p), player_unit_count(d.production, p), ai->request_count,
+                     ai->request_count > 0 ? ai->requests[0].priority : 0,
+                     ai->request_count > 0 ? ai->requests[0].kind : 0,
+                     ai->request_count > 0 ? ai->requests[0].id : 0);
+    }
+}
 
 void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed) {
     DemoInstallSession session;
@@ -38,8 +69,15 @@ void play(benchmark::State& state, const char* map, bool watcher, uint32_t seed)
     options.frame_cap   = 90000;  // past the end of every game these seeds play
     options.time_frames = true;
     options.time_steps  = true;
-    int peak            = 0;
-    options.after_frame = [&peak](uint32_t frame) {
+    int         peak    = 0;
+    const char* every   = std::getenv("VANTRELL_SLOT_TRACE");
+    const long  trace   = every != nullptr ? std::atol(every) : 0;
+    options.after_frame = [&peak, trace](uint32_t frame) {
+        if (trace > 0 && frame % trace == 0) {
+            std::array<int, 8> units{};
+            units_by_owner(units);
+            trace_slots(frame, units);
+        }
         if (frame % 16 == 0) {
             std::array<int, 8> units{};
             units_by_owner(units);

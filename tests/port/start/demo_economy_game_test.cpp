@@ -20,8 +20,10 @@
 
 namespace {
 
-constexpr uint32_t kSeed           = 7;
-constexpr uint32_t kFrameCap       = 9000;
+constexpr uint32_t kSeed = 7;
+// The map's towns play the grand plan, which grows a town's producers and workers before it arms: the Skor
+// towns' first soldiers and the first second bases come after frame 9,000.
+constexpr uint32_t kFrameCap       = 20000;
 constexpr int      kSampleEvery    = 16;
 constexpr int      kStartWorkers   = 4;
 constexpr int      kSecondBaseAway = 16 * 32;  // pixels, along x and y together

@@ -219,8 +219,9 @@ TEST_F(DemoMeleeGame,
 // requirement list asks for (the Skor hall grows into its next form), then the air building, which trains
 // flyers for the waves. No flyer stands on the map at the start, so every one seen was trained.
 TEST_F(DemoMeleeGame, GrownTownsPutUpTheAirBuildingsRequirementAndTheAirBuildingAndTrainFlyers) {
-    constexpr uint32_t kCap = 16000;
-    // A seed on which towns of every race train flyers by the cap (the last race's first at frame 14,088).
+    // The map's towns play the grand plan, whose first wave asks for its soldiers before its flyers.
+    constexpr uint32_t kCap = 20000;
+    // A seed on which towns of every race train flyers by the cap (the last race's first near frame 18,500).
     constexpr uint32_t kFlyerSeed = 6;
     struct Race {
         int tech_at   = -1;  // its requirement building stood complete
